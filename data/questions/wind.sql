@@ -1,0 +1,13 @@
+-- category: Wind
+insert into quiz values('0', 'What is the removal of loose dust and fine sand from the ground by wind called?','Abrasion','Attrition','Saltation','Deflation')
+insert into quiz values('1', 'What is the sandblasting of rock surfaces by windborne grains called?','Deflation','Attrition','Surface creep','Abrasion')
+insert into quiz values('2', 'How is most sand carried by the wind?','In suspension','In solution','By flotation','By saltation')
+insert into quiz values('3', 'Which dune is crescent-shaped with its horns pointing downwind?','Seif','Parabolic dune','Star dune','Barchan')
+insert into quiz values('4', 'Which dunes are long, narrow ridges lying parallel to the main wind direction?','Barchans','Transverse dunes','Parabolic dunes','Seifs')
+insert into quiz values('5', 'What are thick, unstratified deposits of yellowish windblown silt called?','Till','Laterite','Varves','Loess')
+insert into quiz values('6', 'What is a pebble with flat faces and sharp edges cut by windblown sand called?','Geode','Erratic','Concretion','Ventifact')
+insert into quiz values('7', 'Desert pedestal (mushroom) rocks form because wind abrasion is strongest where?','At the tops of outcrops','On downwind faces only','In the shade of cliffs','Within a metre or two of the ground')
+insert into quiz values('8', 'What are streamlined ridges carved by wind in soft rock, lying parallel to the wind, called?','Eskers','Drumlins','Inselbergs','Yardangs')
+insert into quiz values('9', 'In arid lands, what is a surface of tightly packed pebbles, left after the wind has removed the fines, called?','A playa','An erg','A loess plain','A desert pavement')
+insert into quiz values('10', 'At about what angle does the steep slip face of a dry sand dune stand?','10 degrees','20 degrees','60 degrees','34 degrees')
+insert into quiz values('11', 'Which dunes have arms pointing upwind, held by vegetation, and are common on coasts?','Barchan dunes','Seif dunes','Star dunes','Parabolic dunes')
