@@ -1,0 +1,130 @@
+#include "quiz/QuestionStore.h"
+
+#include <sqlite3.h>
+
+#include "engine/Log.h"
+
+namespace tallyra {
+
+// One open/close cycle of the database file. The working copy is in WAL mode (set when the packaged file is
+// made), so each statement is one small append; synchronous=NORMAL keeps the file sound if the game is
+// killed, and skipping the checkpoint on close keeps the per-statement cycle cheap.
+struct QuestionStore::Connection {
+    Connection(const std::filesystem::path& path, bool& openFlag) : openFlag_(openFlag) {
+        if (openFlag_) {
+            throw StoreError("There is already an open connection");
+        }
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            throw StoreError("Could not open database file: " + path.string());
+        }
+        openFlag_ = true;
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    ~Connection() {
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        openFlag_ = false;
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void Prepare(const std::string& sql) {
+        if (db == nullptr) {
+            throw StoreError("SQLite database is not open.");
+        }
+        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+            throw StoreError(sqlite3_errmsg(db));
+        }
+    }
+
+    void Finalize() {
+        int result = sqlite3_finalize(statement);
+        statement = nullptr;
+        if (result != SQLITE_OK) {
+            throw StoreError("Could not finalize SQL statement.");
+        }
+    }
+
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+
+private:
+    bool& openFlag_;
+};
+
+namespace {
+
+QueryValue ReadCell(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER: return static_cast<int32_t>(sqlite3_column_int(statement, column));
+        case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            return std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+        }
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement, column));
+            return std::vector<uint8_t>(bytes, bytes + sqlite3_column_bytes(statement, column));
+        }
+        default: return std::monostate{};
+    }
+}
+
+constexpr const char* kUnusableStore = "ERROR: Can't execute the query, verify DB origin file";
+
+}  // namespace
+
+QuestionStore::QuestionStore(engine::Log& log) : log_(log) {}
+
+void QuestionStore::Open(const std::filesystem::path& path) {
+    path_ = path;
+    std::error_code error;
+    usable_ = std::filesystem::is_regular_file(path, error);
+    if (!usable_) {
+        log_.Error("ERROR: the file DB named " + path.string() + " doesn't exist");
+    }
+}
+
+void QuestionStore::ExecuteStatement(const std::string& sql) {
+    if (!usable_) {
+        log_.Error(kUnusableStore);
+        return;
+    }
+    Connection connection(path_, connectionOpen_);
+    connection.Prepare(sql);
+    int step;
+    while ((step = sqlite3_step(connection.statement)) == SQLITE_ROW) {
+    }
+    if (step != SQLITE_DONE) {
+        throw StoreError("Could not execute SQL statement.");
+    }
+    connection.Finalize();
+}
+
+QueryResult QuestionStore::ExecuteQuery(const std::string& sql) {
+    QueryResult result;
+    if (!usable_) {
+        log_.Error(kUnusableStore);
+        return result;
+    }
+    Connection connection(path_, connectionOpen_);
+    connection.Prepare(sql);
+    const int columnCount = sqlite3_column_count(connection.statement);
+    for (int c = 0; c < columnCount; ++c) {
+        result.columns.emplace_back(sqlite3_column_name(connection.statement, c));
+    }
+    // Reading stops at the first step that yields no row; the rows read so far are the answer.
+    while (sqlite3_step(connection.statement) == SQLITE_ROW) {
+        QueryResult::Row row;
+        for (int c = 0; c < columnCount; ++c) {
+            row.insert_or_assign(result.columns[static_cast<size_t>(c)], ReadCell(connection.statement, c));
+        }
+        result.rows.push_back(std::move(row));
+    }
+    connection.Finalize();
+    return result;
+}
+
+}  // namespace tallyra

@@ -1,0 +1,65 @@
+#include "quiz/WorkingCopy.h"
+
+#include <fstream>
+
+#include "engine/Log.h"
+
+namespace tallyra {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WriteAtomically(const fs::path& path, const std::string& bytes) {
+    const fs::path temporary = path.string() + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    fs::rename(temporary, path, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+fs::path WorkingCopy::Place(const fs::path& dataDir, const fs::path& assetsDir, AssetPlatform platform,
+                            const Fetch& fetch, engine::Log& log) {
+    const fs::path workingPath = dataDir / kFileName;
+    const fs::path packagedPath = assetsDir / kFileName;
+    std::error_code error;
+    if (fs::exists(workingPath, error)) {
+        return workingPath;
+    }
+    fs::create_directories(dataDir, error);
+
+    std::optional<std::string> bytes;
+    if (platform == AssetPlatform::Android) {
+        bytes = fetch ? fetch("file://" + fs::absolute(packagedPath).string()) : std::nullopt;
+    } else {
+        bytes = ReadFile(packagedPath);
+    }
+    if (!bytes || bytes->empty() || !WriteAtomically(workingPath, *bytes)) {
+        log.Warning("Could not copy the packaged " + packagedPath.string() + " to " + workingPath.string());
+    }
+    return workingPath;
+}
+
+}  // namespace tallyra

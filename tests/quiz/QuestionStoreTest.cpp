@@ -1,0 +1,142 @@
+#include "quiz/QuestionStore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/Log.h"
+#include "quiz/WorkingCopy.h"
+#include "support/TempDir.h"
+
+namespace tallyra {
+namespace {
+
+namespace fs = std::filesystem;
+
+class QuestionStoreTest : public ::testing::Test {
+protected:
+    fs::path PlaceCopy() {
+        return WorkingCopy::Place(dir.Path(), TALLYRA_ASSETS_DIR, AssetPlatform::Desktop, nullptr, log);
+    }
+
+    test::TempDir dir;
+    engine::Log log;
+    QuestionStore store{log};
+};
+
+TEST_F(QuestionStoreTest, StatementsAndQueriesRoundTripThroughThePackagedTable) {
+    store.Open(PlaceCopy());
+    store.ExecuteStatement("insert into quiz values('0', 'Q0?','a','b','c','d')");
+    store.ExecuteStatement("insert into quiz values('1', 'It''s Q1?','a','b','c','d')");
+    QueryResult result = store.ExecuteQuery("Select * From quiz");
+    EXPECT_EQ(result.columns, (std::vector<std::string>{"Index_Number", "Question_Text", "Option_A", "Option_B",
+                                                        "Option_C", "Option_D"}));
+    ASSERT_EQ(result.rows.size(), 2u);
+    EXPECT_EQ(ToText(QueryResult::Cell(result.rows[1], "Question_Text")), "It's Q1?");
+    EXPECT_EQ(ToText(QueryResult::Cell(result.rows[1], "NoSuchColumn")), "");
+    store.ExecuteStatement("Delete from quiz");
+    EXPECT_TRUE(store.ExecuteQuery("SELECT * FROM quiz").rows.empty());
+}
+
+TEST_F(QuestionStoreTest, CellsKeepTheirStoredKindAndReadAsText) {
+    store.Open(PlaceCopy());
+    QueryResult result = store.ExecuteQuery("SELECT 42 AS i, 2.5 AS r, 'x' AS t, NULL AS n, x'4142' AS b");
+    ASSERT_EQ(result.rows.size(), 1u);
+    const auto& row = result.rows[0];
+    EXPECT_EQ(std::get<int32_t>(QueryResult::Cell(row, "i")), 42);
+    EXPECT_EQ(ToText(QueryResult::Cell(row, "i")), "42");
+    EXPECT_DOUBLE_EQ(std::get<double>(QueryResult::Cell(row, "r")), 2.5);
+    EXPECT_EQ(ToText(QueryResult::Cell(row, "t")), "x");
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(QueryResult::Cell(row, "n")));
+    EXPECT_EQ(ToText(QueryResult::Cell(row, "n")), "");
+    EXPECT_EQ(ToText(QueryResult::Cell(row, "b")), "AB");
+}
+
+TEST_F(QuestionStoreTest, AStatementThatDoesNotCompileRaisesTheDatabasesMessage) {
+    store.Open(PlaceCopy());
+    try {
+        store.ExecuteStatement("Delete from missing_table");
+        FAIL() << "expected a store error";
+    } catch (const StoreError& error) {
+        EXPECT_STREQ(error.what(), "no such table: missing_table");
+    }
+}
+
+TEST_F(QuestionStoreTest, AStatementThatFailsWhileRunningRaisesCouldNotExecute) {
+    store.Open(PlaceCopy());
+    // Compiles, but fails when it runs.
+    EXPECT_THROW(
+        {
+            try {
+                store.ExecuteStatement("SELECT abs(-9223372036854775807 - 1)");
+            } catch (const StoreError& error) {
+                EXPECT_STREQ(error.what(), "Could not execute SQL statement.");
+                throw;
+            }
+        },
+        StoreError);
+}
+
+TEST_F(QuestionStoreTest, AFolderInPlaceOfTheWorkingCopyMakesTheStoreUnusable) {
+    const fs::path path = dir.Path() / "quiz.db";
+    fs::create_directory(path);  // a folder where the file should be
+    store.Open(path);
+    EXPECT_FALSE(store.Usable());
+}
+
+TEST_F(QuestionStoreTest, AMissingWorkingCopyMakesTheStoreUnusable) {
+    const fs::path missing = dir.Path() / "quiz.db";
+    store.Open(missing);
+    EXPECT_TRUE(log.Contains("ERROR: the file DB named " + missing.string()));
+    store.ExecuteStatement("Delete from quiz");
+    EXPECT_TRUE(store.ExecuteQuery("Select * From quiz").rows.empty());
+    EXPECT_EQ(log.Count("ERROR: Can't execute the query, verify DB origin file"), 2);
+}
+
+TEST_F(QuestionStoreTest, ACorruptWorkingCopyFailsEachStatementWithoutCrashing) {
+    const fs::path path = dir.Path() / "quiz.db";
+    {
+        std::ofstream out(path);
+        out << "this is not a database, just some text that is long enough to look like a header";
+    }
+    store.Open(path);
+    EXPECT_THROW(store.ExecuteStatement("Delete from quiz"), StoreError);
+    EXPECT_THROW(store.ExecuteQuery("Select * From quiz"), StoreError);
+}
+
+TEST(WorkingCopyTest, AnExistingCopyIsReusedEvenWhenThePackagedOneIsNewer) {
+    test::TempDir dir;
+    engine::Log log;
+    const fs::path working = dir.Path() / "quiz.db";
+    { std::ofstream(working) << "older copy"; }
+    WorkingCopy::Place(dir.Path(), TALLYRA_ASSETS_DIR, AssetPlatform::Desktop, nullptr, log);
+    std::ifstream in(working);
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(content, "older copy");
+}
+
+TEST(WorkingCopyTest, AndroidFetchesThePackagedFileAndAFailedFetchLeavesNoCopy) {
+    test::TempDir dir;
+    engine::Log log;
+    std::string askedFor;
+    auto failing = [&](const std::string& url) -> std::optional<std::string> {
+        askedFor = url;
+        return std::nullopt;
+    };
+    const fs::path working = WorkingCopy::Place(dir.Path(), TALLYRA_ASSETS_DIR, AssetPlatform::Android, failing, log);
+    EXPECT_EQ(askedFor, "file://" + (fs::path(TALLYRA_ASSETS_DIR) / "quiz.db").string());
+    EXPECT_FALSE(fs::exists(working));
+
+    auto fetching = [](const std::string& url) -> std::optional<std::string> {
+        std::ifstream in(url.substr(std::string("file://").size()), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    WorkingCopy::Place(dir.Path(), TALLYRA_ASSETS_DIR, AssetPlatform::Android, fetching, log);
+    QuestionStore store(log);
+    store.Open(working);
+    store.ExecuteStatement("insert into quiz values('0', 'Q?','a','b','c','d')");
+    EXPECT_EQ(store.ExecuteQuery("SELECT * FROM quiz").rows.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tallyra
