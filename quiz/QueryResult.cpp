@@ -19,9 +19,13 @@ std::string ToText(const QueryValue& value) {
     return std::visit(Visitor{}, value);
 }
 
-QueryValue QueryResult::Cell(const Row& row, std::string_view column) {
-    auto found = row.find(column);
-    return found == row.end() ? QueryValue{} : found->second;
+QueryValue QueryResult::Cell(size_t row, std::string_view column) const {
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c] == column) {
+            return c < rows.at(row).size() ? rows[row][c] : QueryValue{};
+        }
+    }
+    return {};
 }
 
 }  // namespace tallyra

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,15 +14,17 @@ using QueryValue = std::variant<std::monostate, int32_t, double, std::string, st
 // The usual text form of a cell: an integer as its decimal digits, nothing as the empty text.
 std::string ToText(const QueryValue& value);
 
-// A query's answer: column names in result order, and the rows in result order, each mapping a column name
-// to its cell. A column the result lacks reads as nothing.
+// A query's answer: column names in result order, and the rows in result order, each holding one cell per
+// column. Cells are read by column name; a column the result lacks reads as nothing.
 struct QueryResult {
-    using Row = std::map<std::string, QueryValue, std::less<>>;
+    using Row = std::vector<QueryValue>;
 
     std::vector<std::string> columns;
     std::vector<Row> rows;
 
-    static QueryValue Cell(const Row& row, std::string_view column);
+    QueryValue Cell(size_t row, std::string_view column) const;
+    // The cell's text form (see ToText).
+    std::string Text(size_t row, std::string_view column) const { return ToText(Cell(row, column)); }
 };
 
 }  // namespace tallyra

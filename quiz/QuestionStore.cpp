@@ -6,9 +6,10 @@
 
 namespace tallyra {
 
-// One open/close cycle of the database file. The working copy is in WAL mode (set when the packaged file is
-// made), so each statement is one small append; synchronous=NORMAL keeps the file sound if the game is
-// killed, and skipping the checkpoint on close keeps the per-statement cycle cheap.
+// One open/close cycle of the database file. A persistent rollback journal without syncs keeps the cycle
+// cheap (a quiz start runs up to 190 of them) while a killed game still leaves a sound file: the journal
+// rolls an interrupted statement back at the next open. Only a power cut could lose the last statements,
+// and the table is rebuilt at every quiz start anyway.
 struct QuestionStore::Connection {
     Connection(const std::filesystem::path& path, bool& openFlag) : openFlag_(openFlag) {
         if (openFlag_) {
@@ -19,8 +20,7 @@ struct QuestionStore::Connection {
             throw StoreError("Could not open database file: " + path.string());
         }
         openFlag_ = true;
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=OFF;PRAGMA journal_mode=PERSIST", nullptr, nullptr, nullptr);
     }
     ~Connection() {
         sqlite3_finalize(statement);
@@ -117,11 +117,11 @@ QueryResult QuestionStore::ExecuteQuery(const std::string& sql) {
     }
     // Reading stops at the first step that yields no row; the rows read so far are the answer.
     while (sqlite3_step(connection.statement) == SQLITE_ROW) {
-        QueryResult::Row row;
+        auto& row = result.rows.emplace_back();
+        row.reserve(static_cast<size_t>(columnCount));
         for (int c = 0; c < columnCount; ++c) {
-            row.insert_or_assign(result.columns[static_cast<size_t>(c)], ReadCell(connection.statement, c));
+            row.push_back(ReadCell(connection.statement, c));
         }
-        result.rows.push_back(std::move(row));
     }
     connection.Finalize();
     return result;

@@ -22,20 +22,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s\n", temporary.c_str());
         return 1;
     }
-    // WAL is recorded in the file itself, so every working copy made from it starts in WAL mode.
     char* message = nullptr;
-    const std::string sql = "PRAGMA journal_mode=WAL;" + schema.str();
+    const std::string sql = schema.str();
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         std::fprintf(stderr, "schema failed: %s\n", message);
         sqlite3_free(message);
         sqlite3_close(db);
         return 1;
     }
-    // Fold the WAL back in so the packaged copy is one self-contained file.
-    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    std::filesystem::remove(temporary + "-wal");
-    std::filesystem::remove(temporary + "-shm");
     std::filesystem::rename(temporary, argv[2]);
     return 0;
 }

@@ -32,8 +32,8 @@ TEST_F(QuestionStoreTest, StatementsAndQueriesRoundTripThroughThePackagedTable) 
     EXPECT_EQ(result.columns, (std::vector<std::string>{"Index_Number", "Question_Text", "Option_A", "Option_B",
                                                         "Option_C", "Option_D"}));
     ASSERT_EQ(result.rows.size(), 2u);
-    EXPECT_EQ(ToText(QueryResult::Cell(result.rows[1], "Question_Text")), "It's Q1?");
-    EXPECT_EQ(ToText(QueryResult::Cell(result.rows[1], "NoSuchColumn")), "");
+    EXPECT_EQ(result.Text(1, "Question_Text"), "It's Q1?");
+    EXPECT_EQ(result.Text(1, "NoSuchColumn"), "");
     store.ExecuteStatement("Delete from quiz");
     EXPECT_TRUE(store.ExecuteQuery("SELECT * FROM quiz").rows.empty());
 }
@@ -42,14 +42,13 @@ TEST_F(QuestionStoreTest, CellsKeepTheirStoredKindAndReadAsText) {
     store.Open(PlaceCopy());
     QueryResult result = store.ExecuteQuery("SELECT 42 AS i, 2.5 AS r, 'x' AS t, NULL AS n, x'4142' AS b");
     ASSERT_EQ(result.rows.size(), 1u);
-    const auto& row = result.rows[0];
-    EXPECT_EQ(std::get<int32_t>(QueryResult::Cell(row, "i")), 42);
-    EXPECT_EQ(ToText(QueryResult::Cell(row, "i")), "42");
-    EXPECT_DOUBLE_EQ(std::get<double>(QueryResult::Cell(row, "r")), 2.5);
-    EXPECT_EQ(ToText(QueryResult::Cell(row, "t")), "x");
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(QueryResult::Cell(row, "n")));
-    EXPECT_EQ(ToText(QueryResult::Cell(row, "n")), "");
-    EXPECT_EQ(ToText(QueryResult::Cell(row, "b")), "AB");
+    EXPECT_EQ(std::get<int32_t>(result.Cell(0, "i")), 42);
+    EXPECT_EQ(result.Text(0, "i"), "42");
+    EXPECT_DOUBLE_EQ(std::get<double>(result.Cell(0, "r")), 2.5);
+    EXPECT_EQ(result.Text(0, "t"), "x");
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(result.Cell(0, "n")));
+    EXPECT_EQ(result.Text(0, "n"), "");
+    EXPECT_EQ(result.Text(0, "b"), "AB");
 }
 
 TEST_F(QuestionStoreTest, AStatementThatDoesNotCompileRaisesTheDatabasesMessage) {
