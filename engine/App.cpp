@@ -1,0 +1,246 @@
+#include "engine/App.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/Camera.h"
+#include "engine/Component.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/MainThreadQueue.h"
+#include "engine/Prefs.h"
+#include "engine/Random.h"
+#include "engine/SceneManager.h"
+#include "engine/Time.h"
+#include "engine/internal/BackendFactory.h"
+#include "engine/internal/HeadlessBackend.h"
+#include "engine/internal/SequenceRunner.h"
+#include "engine/internal/TweenRunner.h"
+#include "engine/ui/EventSystem.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kTimeEpsilon = 1e-9;
+// The window's clock never jumps by more than this in one frame (after a stall, a debugger stop).
+constexpr double kMaxRealDeltaTime = 0.25;
+
+double WallSeconds() {
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+fs::path ExecutableFolder() {
+    std::error_code error;
+    fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : exe.parent_path();
+}
+
+}  // namespace
+
+App::App(AppOptions options)
+    : options_(std::move(options)),
+      log_(std::make_unique<Log>()),
+      time_(std::make_unique<Time>()),
+      input_(std::make_unique<Input>()),
+      random_(std::make_unique<Random>()),
+      queue_(std::make_unique<MainThreadQueue>()) {
+    dataDir_ = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
+    assetsDir_ = options_.assetsDir.empty() ? DefaultAssetsDir() : options_.assetsDir;
+    std::error_code error;
+    fs::create_directories(dataDir_, error);
+    if (error) {
+        log_->Error("The data folder " + dataDir_.string() + " could not be made: " + error.message());
+    }
+    prefs_ = std::make_unique<Prefs>(dataDir_, *log_);
+    sequences_ = std::make_unique<internal::SequenceRunner>(*this);
+    tweens_ = std::make_unique<internal::TweenRunner>();
+    events_ = std::make_unique<EventSystem>(*this);
+    backend_ = internal::CreateBackend(options_);
+    if (!backend_) {
+        log_->Error("This build has no window backend; running headless");
+        options_.backend = BackendKind::Headless;
+        backend_ = std::make_unique<internal::HeadlessBackend>(options_.width, options_.height);
+    }
+    scenes_ = std::make_unique<SceneManager>(*this);
+}
+
+App::~App() {
+    // Scenes first: OnDestroy may still read class-level state and services.
+    scenes_->UnloadAll();
+    sequences_->StopAll();
+    statics_.clear();
+    services_.clear();
+    while (!destructionOrder_.empty()) {
+        destructionOrder_.pop_back();
+    }
+    scenes_.reset();
+    backend_.reset();
+}
+
+void App::SetBackend(std::unique_ptr<Backend> backend) { backend_ = std::move(backend); }
+
+bool App::HasBackend(BackendKind kind) {
+    return internal::BackendAvailable(kind);
+}
+
+void App::Frame() {
+    AdvanceClock();
+    backend_->PollEvents(*this);
+    input_->BeginFrame();
+    events_->Process();
+    queue_->RunPending();
+    RunStarts();
+    RunUpdates();
+    tweens_->Update(time_->DeltaTime());
+    sequences_->ResumeTimed();
+    backend_->Render(*this);
+    backend_->BeginGui(*this);
+    RunGuiPass();
+    backend_->EndGui(*this);
+    sequences_->ResumeEndOfFrame();
+    for (Scene* scene : scenes_->LoadedScenes()) {
+        scene->DestroyRequested();
+    }
+    scenes_->ProcessLoads();
+    backend_->EndFrame(*this);
+}
+
+void App::AdvanceClock() {
+    const double step = options_.fixedStep;
+    const bool headless = options_.backend == BackendKind::Headless;
+    const bool paced = headless ? options_.realtime : !backend_->PacesItself();
+    if (frameIndex_ == 0) {
+        wallStart_ = WallSeconds();
+    } else if (paced) {
+        double due = wallStart_ + static_cast<double>(frameIndex_) * step;
+        double wait = due - WallSeconds();
+        if (wait > 0) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        }
+    }
+    double now;
+    double delta;
+    if (headless) {
+        now = static_cast<double>(frameIndex_) * step;
+        delta = step;
+    } else {
+        now = frameIndex_ == 0 ? 0 : WallSeconds() - wallStart_;
+        delta = frameIndex_ == 0 ? step : std::min(now - time_->Now(), kMaxRealDeltaTime);
+    }
+    ++frameIndex_;
+    time_->BeginFrame(now, delta);
+}
+
+void App::CollectComponents() {
+    frameComponents_.clear();
+    for (Scene* scene : scenes_->LoadedScenes()) {
+        for (const auto& object : scene->Objects()) {
+            if (!object->ActiveInHierarchy()) {
+                continue;
+            }
+            for (const auto& component : object->Components()) {
+                frameComponents_.push_back(component.get());
+            }
+        }
+    }
+}
+
+void App::RunStarts() {
+    CollectComponents();
+    for (Component* component : frameComponents_) {
+        if (!component->started_ && component->IsActiveAndEnabled()) {
+            component->started_ = true;
+            component->Start();
+        }
+    }
+}
+
+void App::RunUpdates() {
+    CollectComponents();
+    for (Component* component : frameComponents_) {
+        if (component->started_ && component->IsActiveAndEnabled()) {
+            component->Update();
+        }
+    }
+}
+
+void App::RunGuiPass() {
+    CollectComponents();
+    for (Component* component : frameComponents_) {
+        if (component->started_ && component->IsActiveAndEnabled()) {
+            component->OnGUI();
+        }
+    }
+}
+
+void App::RunFrames(int count) {
+    for (int i = 0; i < count; ++i) {
+        Frame();
+    }
+}
+
+void App::RunSeconds(double seconds) {
+    double target = time_->Now() + seconds;
+    while (frameIndex_ == 0 || time_->Now() + kTimeEpsilon < target) {
+        Frame();
+    }
+}
+
+bool App::RunUntil(const std::function<bool()>& done, double maxSeconds) {
+    double limit = time_->Now() + maxSeconds;
+    while (!done()) {
+        if (frameIndex_ > 0 && time_->Now() + kTimeEpsilon >= limit) {
+            return false;
+        }
+        Frame();
+    }
+    return true;
+}
+
+int App::Run() {
+    while (!quitRequested_) {
+        Frame();
+    }
+    return 0;
+}
+
+Vec2 App::CameraViewSize() {
+    Vec2 screen = ScreenSize();
+    if (auto* camera = scenes_->FindObjectOfType<Camera>()) {
+        return camera->ViewSize(screen);
+    }
+    return Camera().ViewSize(screen);
+}
+
+bool App::Screenshot(const fs::path& path, std::string* error) { return backend_->Capture(*this, path, error); }
+
+fs::path App::DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+        return fs::path(xdg) / "tallyra";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return fs::path(home) / ".local" / "share" / "tallyra";
+    }
+    return fs::temp_directory_path() / "tallyra";
+}
+
+fs::path App::DefaultAssetsDir() {
+    fs::path exe = ExecutableFolder();
+    std::error_code error;
+    for (const fs::path& candidate : {exe / "assets", exe.parent_path() / "assets",
+                                      exe.parent_path() / "share" / "tallyra", fs::path("/usr/share/tallyra")}) {
+        if (fs::is_directory(candidate, error)) {
+            return candidate;
+        }
+    }
+    return exe.parent_path() / "assets";
+}
+
+}  // namespace engine

@@ -1,0 +1,169 @@
+#include "engine/ui/EventSystem.h"
+
+#include <algorithm>
+
+#include "engine/App.h"
+#include "engine/Input.h"
+#include "engine/Object.h"
+#include "engine/SceneManager.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
+
+namespace engine {
+
+namespace {
+
+// How far (reference units) a press may move before a scroll rect takes it as a drag.
+constexpr float kDragThreshold = 20;
+
+void CollectCanvases(Object& object, std::vector<Canvas*>& out) {
+    if (!object.ActiveSelf() || object.DestroyRequested()) {
+        return;
+    }
+    if (auto* canvas = object.GetComponent<Canvas>(); canvas != nullptr && canvas->enabled) {
+        out.push_back(canvas);
+        return;
+    }
+    for (Object* child : object.Children()) {
+        CollectCanvases(*child, out);
+    }
+}
+
+void CollectActive(Object& object, std::vector<Object*>& out) {
+    if (!object.ActiveSelf() || object.DestroyRequested()) {
+        return;
+    }
+    out.push_back(&object);
+    for (Object* child : object.Children()) {
+        CollectActive(*child, out);
+    }
+}
+
+}  // namespace
+
+EventSystem::EventSystem(App& app) : app_(app) {}
+
+std::vector<Canvas*> EventSystem::CanvasesInDrawOrder() const {
+    std::vector<Canvas*> canvases;
+    for (Scene* scene : app_.GetSceneManager().LoadedScenes()) {
+        for (Object* root : scene->RootObjects()) {
+            CollectCanvases(*root, canvases);
+        }
+    }
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    return canvases;
+}
+
+std::vector<Object*> EventSystem::ElementsInDrawOrder() const {
+    std::vector<Object*> elements;
+    for (Canvas* canvas : CanvasesInDrawOrder()) {
+        CollectActive(canvas->GetObject(), elements);
+    }
+    return elements;
+}
+
+bool EventSystem::InsideMasks(const Object& object, Vec2 point) {
+    for (const Object* above = object.Parent(); above != nullptr; above = above->Parent()) {
+        if (above->GetComponent<RectMask>() != nullptr && !RectTransform::Place(*above).rect.Contains(point)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Selectable* EventSystem::RaycastSelectable(Vec2 point) const {
+    auto elements = ElementsInDrawOrder();
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        auto* control = (*it)->GetComponent<Selectable>();
+        if (control != nullptr && control->IsInteractable() && RectTransform::Place(**it).rect.Contains(point) &&
+            InsideMasks(**it, point)) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
+ScrollRect* EventSystem::RaycastScrollRect(Vec2 point) const {
+    auto elements = ElementsInDrawOrder();
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        auto* scroll = (*it)->GetComponent<ScrollRect>();
+        if (scroll != nullptr && scroll->enabled && scroll->ViewRect().Contains(point) && InsideMasks(**it, point)) {
+            return scroll;
+        }
+    }
+    return nullptr;
+}
+
+void EventSystem::Process() {
+    Input& input = app_.GetInput();
+    for (const PointerEvent& event : input.PointerEvents()) {
+        switch (event.kind) {
+            case PointerEventKind::Down: PointerDown(event.position); break;
+            case PointerEventKind::Move: PointerMove(event.position); break;
+            case PointerEventKind::Up: PointerUp(event.position); break;
+        }
+    }
+    if (input.WheelDelta() != 0) {
+        Wheel(input.WheelDelta());
+    }
+}
+
+void EventSystem::PointerDown(Vec2 point) {
+    Selectable* hit = RaycastSelectable(point);
+    InputField* focused = app_.GetInput().FocusedInputField();
+    if (focused != nullptr && focused != hit) {
+        focused->Unfocus();
+    }
+    pressed_ = ComponentRef<Selectable>(hit);
+    dragging_ = {};
+    scrollCandidate_ = {};
+    if (hit == nullptr || !hit->WantsDrag()) {
+        scrollCandidate_ = ComponentRef<ScrollRect>(RaycastScrollRect(point));
+    }
+    pressPoint_ = lastPoint_ = point;
+    if (hit != nullptr) {
+        hit->OnPointerDown(point);
+    }
+}
+
+void EventSystem::PointerMove(Vec2 point) {
+    if (!app_.GetInput().PointerHeld() && !pressed_ && !dragging_) {
+        lastPoint_ = point;
+        return;
+    }
+    if (!dragging_ && scrollCandidate_ && (point - pressPoint_).Length() > kDragThreshold) {
+        dragging_ = scrollCandidate_;
+        if (Selectable* control = pressed_.Get()) {
+            control->OnPointerCancel();
+        }
+        pressed_ = {};
+    }
+    if (ScrollRect* scroll = dragging_.Get()) {
+        scroll->ScrollBy(point - lastPoint_);
+    } else if (Selectable* control = pressed_.Get()) {
+        control->OnDrag(point);
+    }
+    lastPoint_ = point;
+}
+
+void EventSystem::PointerUp(Vec2 point) {
+    if (Selectable* control = pressed_.Get()) {
+        control->OnPointerUp(point, RaycastSelectable(point) == control);
+    }
+    pressed_ = {};
+    dragging_ = {};
+    scrollCandidate_ = {};
+}
+
+void EventSystem::Wheel(float steps) {
+    if (ScrollRect* scroll = RaycastScrollRect(app_.GetInput().PointerPosition())) {
+        scroll->ScrollBy({0, -steps * scroll->scrollSensitivity});
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/ComponentRef.h"
+#include "engine/Math.h"
+
+namespace engine {
+
+class App;
+class Canvas;
+class Object;
+class ScrollRect;
+class Selectable;
+
+// Routes the pointer to the UI: a press goes to the topmost interactable control under it, a release over
+// the same control clicks it; the wheel and drags go to the scroll rect under the pointer. Runs in the
+// App's input step, so click handlers run there. Layout and hit testing only: drawing is the renderer's.
+class EventSystem {
+public:
+    explicit EventSystem(App& app);
+
+    // Active canvases of the loaded scenes in draw order (last drawn is on top).
+    std::vector<Canvas*> CanvasesInDrawOrder() const;
+    // Active objects under the canvases in draw order, depth first.
+    std::vector<Object*> ElementsInDrawOrder() const;
+    // The topmost interactable control whose rectangle holds the point and is not clipped there; null if none.
+    Selectable* RaycastSelectable(Vec2 point) const;
+    ScrollRect* RaycastScrollRect(Vec2 point) const;
+    // Whether the point lies inside every RectMask above the object.
+    static bool InsideMasks(const Object& object, Vec2 point);
+
+    // The App's input step.
+    void Process();
+
+private:
+    void PointerDown(Vec2 point);
+    void PointerMove(Vec2 point);
+    void PointerUp(Vec2 point);
+    void Wheel(float steps);
+
+    App& app_;
+    ComponentRef<Selectable> pressed_;
+    ComponentRef<ScrollRect> dragging_;
+    ComponentRef<ScrollRect> scrollCandidate_;
+    Vec2 pressPoint_;
+    Vec2 lastPoint_;
+};
+
+}  // namespace engine
