@@ -27,30 +27,53 @@ InputField* Input::FocusedInputField() const {
     return field != nullptr && field->IsInteractable() ? field : nullptr;
 }
 
-void Input::PressKey(Key key) { queue_.push_back({.kind = EventKind::KeyPress, .key = key}); }
+void Input::PressKey(Key key) {
+    Event event;
+    event.kind = EventKind::KeyPress;
+    event.key = key;
+    queue_.push_back(std::move(event));
+}
 
 void Input::Click(Vec2 position) {
     PointerButton(true, position);
     PointerButton(false, position);
 }
 
-void Input::TypeText(std::string text) { queue_.push_back({.kind = EventKind::Text, .text = std::move(text)}); }
+void Input::TypeText(std::string text) {
+    Event event;
+    event.kind = EventKind::Text;
+    event.text = std::move(text);
+    queue_.push_back(std::move(event));
+}
 
 void Input::KeyEvent(Key key, bool down) {
-    queue_.push_back({.kind = down ? EventKind::KeyDown : EventKind::KeyUp, .key = key});
+    Event event;
+    event.kind = down ? EventKind::KeyDown : EventKind::KeyUp;
+    event.key = key;
+    queue_.push_back(std::move(event));
 }
 
 void Input::PointerMove(Vec2 position) {
-    queue_.push_back({.kind = EventKind::Pointer, .pointer = {PointerEventKind::Move, position}});
+    Event event;
+    event.kind = EventKind::Pointer;
+    event.pointer = {PointerEventKind::Move, position};
+    queue_.push_back(std::move(event));
 }
 
 void Input::PointerButton(bool down, Vec2 position) {
     PointerMove(position);
-    queue_.push_back(
-        {.kind = EventKind::Pointer, .pointer = {down ? PointerEventKind::Down : PointerEventKind::Up, position}});
+    Event event;
+    event.kind = EventKind::Pointer;
+    event.pointer = {down ? PointerEventKind::Down : PointerEventKind::Up, position};
+    queue_.push_back(std::move(event));
 }
 
-void Input::Wheel(float steps) { queue_.push_back({.kind = EventKind::Wheel, .wheel = steps}); }
+void Input::Wheel(float steps) {
+    Event event;
+    event.kind = EventKind::Wheel;
+    event.wheel = steps;
+    queue_.push_back(std::move(event));
+}
 
 void Input::BeginFrame() {
     down_.reset();

@@ -67,7 +67,7 @@ public:
 private:
     enum class EventKind { KeyDown, KeyUp, KeyPress, Pointer, Text, Wheel };
     struct Event {
-        EventKind kind;
+        EventKind kind = EventKind::Text;
         Key key = Key::None;
         PointerEvent pointer{PointerEventKind::Move, {}};
         std::string text;
