@@ -31,4 +31,10 @@ public:
                                        AssetPlatform platform, const Fetch& fetch, engine::Log& log);
 };
 
+// Per App: how the packaged assets are reached. The game sets it up at start; tests pick the Android path.
+struct WorkingCopySettings {
+    AssetPlatform platform = AssetPlatform::Desktop;
+    WorkingCopy::Fetch fetch;
+};
+
 }  // namespace tallyra

@@ -1,0 +1,504 @@
+#include "quiz/MultiPlayerGameController.h"
+
+#include <chrono>
+#include <random>
+#include <sstream>
+
+#include "engine/App.h"
+#include "engine/Audio.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Prefs.h"
+#include "engine/SceneManager.h"
+#include "engine/Time.h"
+#include "engine/Tween.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Scrollbar.h"
+#include "engine/ui/Text.h"
+#include "menus/BackKey.h"
+#include "menus/GameControllerMainMenu.h"
+#include "menus/LoadingRotator.h"
+#include "menus/TakeScreenshot.h"
+#include "online/GetNameScript.h"
+#include "online/NetworkManagerDuringQuiz.h"
+#include "quiz/QuestionBank.h"
+#include "quiz/QuizColors.h"
+#include "quiz/WorkingCopy.h"
+#include "services/AdManager.h"
+#include "services/FacebookAndPlayFabManager.h"
+
+namespace tallyra {
+
+namespace {
+
+// A fresh general-purpose generator seeded from the clock, as each shuffle draws one.
+std::mt19937 ClockSeededGenerator() {
+    return std::mt19937(static_cast<std::mt19937::result_type>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+}
+
+// Floats print in their shortest form: a whole value without a decimal part.
+std::string FloatText(float value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+void SetText(engine::Text* text, const std::string& value) {
+    if (text != nullptr) {
+        text->text = value;
+    }
+}
+
+void SetShown(engine::Object* object, bool shown) {
+    if (object != nullptr) {
+        object->SetActive(shown);
+    }
+}
+
+}  // namespace
+
+template <class Work>
+bool MultiPlayerGameController::RunStore(Work&& work) {
+    try {
+        work();
+        return true;
+    } catch (const StoreError& error) {
+        GetApp().GetLog().Error(error.what());
+        return false;
+    }
+}
+
+MultiPlayerGameController::Shared& MultiPlayerGameController::Results() {
+    return GetApp().Statics<Shared>();
+}
+
+bool MultiPlayerGameController::Online() {
+    return GetApp().Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate;
+}
+
+std::string MultiPlayerGameController::GameMode() { return GetApp().GetPrefs().GetString("GameMode", "Solo"); }
+
+std::vector<engine::Button*> MultiPlayerGameController::Buttons() const {
+    return {ButtonA, ButtonB, ButtonC, ButtonD};
+}
+
+// When the canvas is created.
+void MultiPlayerGameController::Awake() {
+    Shared& results = Results();
+    results.Player1Score = results.Player2Score = 0;
+    results.Bot2Score = results.Bot3Score = results.Bot4Score = 0;
+    results.CorrectAnswersCounter = 0;
+    results.WrongAnswersCounter = 0;
+    results.CorrectAnswersCounterBot2 = results.CorrectAnswersCounterBot3 = results.CorrectAnswersCounterBot4 = 0;
+    results.WrongAnswersCounterBot2 = results.WrongAnswersCounterBot3 = results.WrongAnswersCounterBot4 = 0;
+
+    pictureColor = "White";
+    offlinePictureColor = "White";
+    SetShown(soloAddon, GameMode() == "Solo" && !Online());
+
+    if (GameCanvas != nullptr) {
+        GameCanvas->enabled = false;
+    }
+    bot2CorrectProbability = bot3CorrectProbability = bot4CorrectProbability = 0;
+
+    results.QuestionsThreshold = MaximumQuesions;
+    counter = 0;
+    CorrectAnswer.clear();
+    OptionClickFlag = true;
+    RemainingQuestions = static_cast<int>(results.QuestionsThreshold);
+
+    engine::App& app = GetApp();
+    const auto& placement = app.Statics<WorkingCopySettings>();
+    const auto workingCopy =
+        WorkingCopy::Place(app.DataDir(), app.AssetsDir(), placement.platform, placement.fetch, app.GetLog());
+    sqlDB = std::make_unique<QuestionStore>(app.GetLog());
+    sqlDB->Open(workingCopy);
+
+    Player1Finished = false;
+    Player2Finished = false;
+}
+
+// The canvas's first frame.
+void MultiPlayerGameController::Start() {
+    engine::App& app = GetApp();
+    Shared& results = Results();
+
+    engine::Object* managerObject = app.GetSceneManager().Find("TallyraManager");
+    FPlay = managerObject != nullptr ? managerObject->GetComponent<FacebookAndPlayFabManager>() : nullptr;
+    if (FPlay != nullptr) {
+        for (engine::Image* panel : {RemainingImage, Player1Background, Player2Background, Player3Background,
+                                     Player4Background}) {
+            if (panel != nullptr) {
+                panel->sprite = FPlay->genericButtonImage;
+            }
+        }
+        if (TimerImage != nullptr) {
+            TimerImage->sprite = FPlay->genericTimerButtonImage;
+        }
+        if (FPlay->genericButtonText != nullptr) {
+            for (engine::Text* text : {RemainingText, TimerImageText, Player1BackgroundText, Player2BackgroundText,
+                                       Player3BackgroundText, Player4BackgroundText}) {
+                if (text != nullptr) {
+                    text->color = FPlay->genericButtonText->color;
+                }
+            }
+        }
+        FPlay->FirebaseSelectEvent("During Quiz", "12");
+    }
+
+    auto& names = app.Statics<GetNameScript::Shared>();
+    if (FPlay != nullptr && FPlay->IsLoggedOnFacebook) {
+        names.Username = FPlay->FacebookUserName;
+        results.Player1Name = FPlay->FacebookUserName;
+        if (PlayerImage != nullptr) {
+            PlayerImage->sprite = FPlay->FacebookUserPictureSprite;
+        }
+    } else {
+        const std::string& name = app.Statics<GameControllerMainMenu::Shared>().mainMenuPlayerName;
+        names.Username = name;
+        results.Player1Name = name;
+    }
+    SetShown(Player1NameContaniner, true);
+    SetText(Player1NameText, results.Player1Name);
+
+    Delete();
+    insert();
+    QueryResult table;
+    RunStore([&] { table = sqlDB->ExecuteQuery("SELECT * FROM quiz"); });
+    app.GetLog().Info("Total questions in database quiz = " + std::to_string(table.rows.size()));
+    QuestionsArrayLength = static_cast<int>(table.rows.size());
+    RandomIndexes.assign(static_cast<size_t>(QuestionsArrayLength), 0);
+
+    GenerateRandomIndexes();
+    ChangeQuestion();
+
+    SceneStartTime = static_cast<float>(app.GetTime().Now());
+    n = m = 0;
+    TimeFLag = true;
+    AudioSound = GetObject().GetComponent<engine::AudioSource>();
+    if (AudioSound != nullptr) {
+        AudioSound->volume = app.GetPrefs().GetFloat("SoundsVolume", 0.5f) * 0.5f;
+    }
+
+    if (Online()) {
+        DuelSetUp();
+    }
+
+    const std::string mode = GameMode();
+    if (!Online()) {
+        app.Statics<LoadingRotator::Shared>().GameSettingUpFlag = false;
+        if (GameCanvas != nullptr) {
+            GameCanvas->enabled = true;
+        }
+        if (Player2ScoreText != nullptr) {
+            Player2ScoreText->enabled = false;
+        }
+        if (mode == "Solo") {
+            SetShown(Bot2NameContaniner, false);
+            SetShown(Bot3NameContaniner, false);
+            SetShown(Bot4NameContaniner, false);
+        } else if (mode == "Vs1") {
+            NameOpponent(2);
+            SetShown(Bot3NameContaniner, false);
+            SetShown(Bot4NameContaniner, false);
+        } else if (mode == "Vs4") {
+            NameOpponent(2);
+            NameOpponent(3);
+            NameOpponent(4);
+        }
+    }
+
+    if (mode == "Vs1") {
+        SetShown(Player2Panel, true);
+        if (Player2ScoreText != nullptr) {
+            Player2ScoreText->enabled = true;
+        }
+        SetOpponentParameters(2);
+    } else if (mode == "Vs4") {
+        SetShown(Player2Panel, true);
+        SetShown(Player3Panel, true);
+        SetShown(Player4Panel, true);
+        for (engine::Text* score : {Player2ScoreText, Player3ScoreText, Player4ScoreText}) {
+            if (score != nullptr) {
+                score->enabled = true;
+            }
+        }
+        SetOpponentParameters(2);
+        SetOpponentParameters(3);
+        SetOpponentParameters(4);
+    }
+
+    StartSequence(ScrollbarAdjustment());
+}
+
+void MultiPlayerGameController::Delete() {
+    RunStore([&] { sqlDB->ExecuteStatement("Delete from quiz"); });
+}
+
+void MultiPlayerGameController::insert() {
+    const std::string key = GetApp().GetPrefs().GetString("SelectedCategory");
+    RunStore([&] {
+        for (std::string_view statement : QuestionBank::StatementsFor(key)) {
+            sqlDB->ExecuteStatement(std::string(statement));
+        }
+    });
+}
+
+void MultiPlayerGameController::GenerateRandomIndexes() {
+    const int length = QuestionsArrayLength;
+    RandomIndexes.assign(static_cast<size_t>(length), 0);
+    // Every row once, in a fresh order: tables of any size are shuffled whole.
+    for (int i = 0; i < length; ++i) {
+        RandomIndexes[static_cast<size_t>(i)] = i;
+    }
+    auto generator = ClockSeededGenerator();
+    for (int e = length - 1; e >= 1; --e) {
+        const int b = std::uniform_int_distribution<int>(0, e)(generator);
+        std::swap(RandomIndexes[static_cast<size_t>(b)], RandomIndexes[static_cast<size_t>(e)]);
+    }
+}
+
+void MultiPlayerGameController::GenerateRandomAnswers(std::vector<std::string>& answers) {
+    auto generator = ClockSeededGenerator();
+    for (int e = static_cast<int>(answers.size()) - 1; e >= 1; --e) {
+        const int b = std::uniform_int_distribution<int>(0, e)(generator);
+        std::swap(answers[static_cast<size_t>(b)], answers[static_cast<size_t>(e)]);
+    }
+}
+
+void MultiPlayerGameController::ChangeQuestion() {
+    engine::App& app = GetApp();
+    Shared& results = Results();
+
+    if (RemainingQuestions <= 24) {
+        if (RemainingQuestions == 24) {
+            results.Player1Score = 0;
+            results.Player2Score = 0;
+        }
+        app.Statics<LoadingRotator::Shared>().GameSettingUpFlag = false;
+        if (GameCanvas != nullptr) {
+            GameCanvas->enabled = true;
+        }
+    }
+    if (results.QuestionsThreshold * 0.5f == static_cast<float>(counter) && !Online()) {
+        DisplayAd();
+    }
+    // The quiz ends when its count is reached, and also when the order has no further row (a category with
+    // fewer rows than the count, or none).
+    if (results.QuestionsThreshold <= static_cast<float>(counter) ||
+        counter >= static_cast<int>(RandomIndexes.size())) {
+        app.GetSceneManager().LoadScene("Result");
+        return;
+    }
+
+    DrawOpponentAnswerTimes();
+    if (belowPanel != nullptr) {
+        engine::PunchScale(*belowPanel, {0.1f, 0.1f, 0}, 2);
+    }
+    LoadingTime = AnswerTimer;
+
+    QueryResult table;
+    if (!RunStore([&] { table = sqlDB->ExecuteQuery("Select * From quiz"); })) {
+        return;
+    }
+    const auto position = static_cast<size_t>(RandomIndexes[static_cast<size_t>(counter)]);
+    if (position >= table.rows.size()) {
+        app.GetLog().Error("The quiz table has no row " + std::to_string(position));
+        app.GetSceneManager().LoadScene("Result");
+        return;
+    }
+    SetText(Question, table.Text(position, "Question_Text"));
+    std::vector<std::string> options{table.Text(position, "Option_A"), table.Text(position, "Option_B"),
+                                     table.Text(position, "Option_C"), table.Text(position, "Option_D")};
+    CorrectAnswer = options[3];
+    GenerateRandomAnswers(options);
+    SetText(OptionA, options[0]);
+    SetText(OptionB, options[1]);
+    SetText(OptionC, options[2]);
+    SetText(OptionD, options[3]);
+
+    counter += 1;
+    SetText(Correct_Answers, "C:" + FloatText(results.CorrectAnswersCounter));
+    SetText(Wrong_Answers, "W:" + std::to_string(results.WrongAnswersCounter));
+    SetText(Remaining_Questions, std::to_string(RemainingQuestions) + "/" + FloatText(results.QuestionsThreshold));
+    TimeFLag = true;
+    RemainingQuestions -= 1;
+    if (ScrollingAdjuster != nullptr) {
+        ScrollingAdjuster->SetValue(1);
+    }
+}
+
+void MultiPlayerGameController::Click_OptionA() { PlayerAnswer(OptionA, ButtonA); }
+void MultiPlayerGameController::Click_OptionB() { PlayerAnswer(OptionB, ButtonB); }
+void MultiPlayerGameController::Click_OptionC() { PlayerAnswer(OptionC, ButtonC); }
+void MultiPlayerGameController::Click_OptionD() { PlayerAnswer(OptionD, ButtonD); }
+
+void MultiPlayerGameController::PlayerAnswer(engine::Text* option, engine::Button* button) {
+    if (!OptionClickFlag) {
+        return;
+    }
+    OptionClickFlag = false;
+    Shared& results = Results();
+    if (results.QuestionsThreshold < static_cast<float>(counter)) {
+        return;
+    }
+    if (PlayerImage != nullptr) {
+        engine::PunchScale(PlayerImage->GetObject(), {1, 1, 1}, 2);
+    }
+    const bool correct = option != nullptr && option->text == CorrectAnswer;
+    if (correct) {
+        OfflineChangeColor("Player", "Green");
+        results.CorrectAnswersCounter += 1;
+        results.Player1Score += 5 * LoadingTime;
+        PlaySound(CorrectSound, 0.2f);
+        SetPictureColor(button, kGreen);
+    } else {
+        OfflineChangeColor("Player", "Red");
+        results.WrongAnswersCounter += 1;
+        results.Player1Score -= 2 * LoadingTime;
+        PlaySound(WrongSound, 0.2f);
+        SetPictureColor(button, kRed);
+        StartSequence(SelectionColorsGreen());
+    }
+    if (Online()) {
+        SendSelectionDelayToAll();
+        SendPictureShakerToOthers(correct ? "Green" : "Red");
+        return;
+    }
+    StartAdvance();
+}
+
+void MultiPlayerGameController::Update() {
+    engine::App& app = GetApp();
+    Shared& results = Results();
+
+    if (!Online()) {
+        OpponentsAnswer();
+    }
+    DeveloperKeysBeforeCountdown();
+
+    SetText(Player1ScoreText, std::to_string(results.Player1Score));
+    SetText(Player2ScoreText, std::to_string(Online() ? results.Player2Score : results.Bot2Score));
+    SetText(Player3ScoreText, std::to_string(results.Bot3Score));
+    SetText(Player4ScoreText, std::to_string(results.Bot4Score));
+
+    if (Player1Finished && Player2Finished) {
+        app.GetSceneManager().LoadScene("Result");
+    }
+
+    n = static_cast<int>(static_cast<float>(app.GetTime().Now()) - SceneStartTime);
+    if (n != m && LoadingTime >= 1 && OptionClickFlag) {
+        PlaySound(ClockTic, 0.9f);
+        LoadingTime -= 1;
+        SetText(Timer, std::to_string(LoadingTime));
+        m = n;
+    }
+
+    if (LoadingTime == 0 && TimeFLag) {
+        PlaySound(WrongSound, 0.2f);
+        TimeFLag = false;
+        if (Online()) {
+            SendSelectionDelayToAll();
+        } else {
+            StartAdvance();
+        }
+    }
+
+    DeveloperKeysAfterCountdown();
+}
+
+void MultiPlayerGameController::DeveloperKeysBeforeCountdown() {
+    engine::App& app = GetApp();
+    if (BackKeyPressed(app)) {
+        app.GetSceneManager().LoadScene("MainMenu");
+    }
+    const engine::Input& input = app.GetInput();
+    if (!input.KeysAllowed()) {
+        return;
+    }
+    if (input.GetKeyDown(engine::Key::C)) {
+        QueryResult table;
+        RunStore([&] { table = sqlDB->ExecuteQuery("SELECT * FROM quiz"); });
+        app.GetLog().Info("Total questions in database quiz = " + std::to_string(table.rows.size()));
+    }
+    if (input.GetKeyDown(engine::Key::P)) {
+        TakeScreenshot::OnTakeScreenshot(app);
+    }
+}
+
+void MultiPlayerGameController::DeveloperKeysAfterCountdown() {
+    const engine::Input& input = GetApp().GetInput();
+    if (!input.KeysAllowed()) {
+        return;
+    }
+    if (input.GetKeyDown(engine::Key::C)) {
+        ChangeQuestion();
+    }
+    if (input.GetKeyDown(engine::Key::F)) {
+        ShowFirstRow();
+    }
+    if (input.GetKeyDown(engine::Key::I)) {
+        RunStore([&] { sqlDB->ExecuteStatement("INSERT into quiz values('0', '1','2','3','4','5')"); });
+    }
+    if (input.GetKeyDown(engine::Key::G)) {
+        GenerateRandomIndexes();
+    }
+    if (input.GetKeyDown(engine::Key::D)) {
+        DisplayValues();
+    }
+}
+
+void MultiPlayerGameController::ShowFirstRow() {
+    QueryResult table;
+    if (!RunStore([&] { table = sqlDB->ExecuteQuery("Select * From quiz"); }) || table.rows.empty()) {
+        return;
+    }
+    SetText(Question, table.Text(0, "Index_Number") + table.Text(0, "Question_Text") + table.Text(0, "Option_A") +
+                          table.Text(0, "Option_B") + table.Text(0, "Option_C") + table.Text(0, "Option_D"));
+}
+
+void MultiPlayerGameController::SetQuestion() {
+    QueryResult table;
+    if (!RunStore([&] { table = sqlDB->ExecuteQuery("Select * From quiz"); }) || table.rows.empty()) {
+        return;
+    }
+    SetText(Question, table.Text(0, "Index_Number") + "--> " + table.Text(0, "Question_Text") +
+                          table.Text(0, "Option_A") + table.Text(0, "Option_B") + table.Text(0, "Option_C") +
+                          table.Text(0, "Option_D"));
+}
+
+void MultiPlayerGameController::DisplayValues() {
+    if (Question == nullptr) {
+        return;
+    }
+    for (int index : RandomIndexes) {
+        Question->text += " " + std::to_string(index);
+    }
+}
+
+void MultiPlayerGameController::DisplayAd() {
+    engine::Object* adManager = GetApp().GetSceneManager().Find("AdManager");
+    if (adManager == nullptr) {
+        return;
+    }
+    if (auto* ads = adManager->GetComponent<AdManager>()) {
+        ads->ShowInterstitial();
+    }
+}
+
+void MultiPlayerGameController::Player1Bool() { Player1Finished = true; }
+void MultiPlayerGameController::Player2Bool() { Player2Finished = true; }
+void MultiPlayerGameController::ActivateScroll() { SetShown(ActivityScroll, true); }
+void MultiPlayerGameController::DeactivateScroll() { SetShown(ActivityScroll, false); }
+
+void MultiPlayerGameController::PlaySound(const std::shared_ptr<engine::AudioClip>& clip, float volumeScale) {
+    if (AudioSound != nullptr && clip) {
+        AudioSound->PlayOneShot(clip, volumeScale);
+    }
+}
+
+}  // namespace tallyra

@@ -1,0 +1,254 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Sequence.h"
+#include "quiz/QuestionStore.h"
+
+namespace engine {
+class AudioClip;
+class AudioSource;
+class Button;
+class Canvas;
+class Image;
+class Object;
+class Scrollbar;
+class Sprite;
+class Text;
+}  // namespace engine
+
+namespace tallyra {
+
+class FacebookAndPlayFabManager;
+
+// Runs one quiz on the quiz canvas, in every mode: "Solo", "Vs1" (a computer opponent, or a live opponent
+// when the online flag is set) and "Vs4" (three computer opponents). It fills the quiz table with the chosen
+// category, asks the rows in a random order with shuffled options against a countdown, scores the first
+// answer to each question, and loads "Result" when the quiz is over; the results stay in Shared.
+//
+// The flow is in this file's .cpp; the answer feedback sequences, the computer opponents and the duel calls
+// are in the files beside it.
+class MultiPlayerGameController : public engine::Component {
+public:
+    // Class-level results: they outlive the quiz scene and are read by the results screen.
+    struct Shared {
+        float QuestionsThreshold = 0;
+        float CorrectAnswersCounter = 0;
+        int WrongAnswersCounter = 0;
+        float CorrectAnswersCounterBot2 = 0;
+        float CorrectAnswersCounterBot3 = 0;
+        float CorrectAnswersCounterBot4 = 0;
+        int WrongAnswersCounterBot2 = 0;
+        int WrongAnswersCounterBot3 = 0;
+        int WrongAnswersCounterBot4 = 0;
+        int Player1Score = 0;
+        int Player2Score = 0;
+        int Bot2Score = 0;
+        int Bot3Score = 0;
+        int Bot4Score = 0;
+        std::string Player1Name;
+        std::string Player2Name;
+        std::string Bot2Name;
+        std::string Bot3Name;
+        std::string Bot4Name;
+        std::shared_ptr<engine::Sprite> Bot2Sprite;
+        std::shared_ptr<engine::Sprite> Bot3Sprite;
+        std::shared_ptr<engine::Sprite> Bot4Sprite;
+        std::shared_ptr<engine::Sprite> Player2Sprite;
+        std::string player2PhotoUrl;
+    };
+
+    // The default pool of opponent names: 77 male names, then 86 female names.
+    static std::vector<std::string> DefaultNames();
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+    // Store operations: `Delete` empties the quiz table (C++ keeps the word "delete" for itself); `insert`
+    // loads the selected category's set.
+    void Delete();
+    void insert();
+
+    void GenerateRandomIndexes();
+    void ChangeQuestion();
+    static void GenerateRandomAnswers(std::vector<std::string>& answers);
+
+    // The player's answers, bound to ButtonA to ButtonD.
+    void Click_OptionA();
+    void Click_OptionB();
+    void Click_OptionC();
+    void Click_OptionD();
+
+    // A computer opponent's answers: "bot2", "bot3", anything else opponent 4.
+    void Click_OptionABot(const std::string& bot);
+    void Click_OptionBBot(const std::string& bot);
+    void Click_OptionCBot(const std::string& bot);
+    void Click_OptionDBot(const std::string& bot);
+
+    void DisplayAd();
+    void Player1Bool();
+    void Player2Bool();
+    void ActivateScroll();
+    void DeactivateScroll();
+    void MusicOn() {}
+    void MusicOff() {}
+    void DisplayValues();
+    void SetQuestion();
+
+    // Answer feedback.
+    void OfflineChangeColor(const std::string& name, const std::string& color);
+    void PictureShaker(const std::string& color);
+    engine::Sequence SelectionDelayMultiPlayerOffline();
+    engine::Sequence SelectionDelayMultiPlayer();
+    engine::Sequence SelectionDelay();
+    engine::Sequence SelectionDelayMultiPlayerLoadingTime();
+    engine::Sequence SelectionColorsGreen();
+    engine::Sequence ColorChangerDelay();
+    engine::Sequence PictureColorChanger();
+    engine::Sequence ScrollbarAdjustment();
+
+    // Tuning, set per canvas by the scene.
+    float MaximumQuesions = 10;
+    int AnswerTimer = 30;
+
+    // Interface references, wired by the scene.
+    engine::Text* Question = nullptr;
+    engine::Text* OptionA = nullptr;
+    engine::Text* OptionB = nullptr;
+    engine::Text* OptionC = nullptr;
+    engine::Text* OptionD = nullptr;
+    engine::Text* Correct_Answers = nullptr;
+    engine::Text* Wrong_Answers = nullptr;
+    engine::Text* Remaining_Questions = nullptr;
+    engine::Text* Timer = nullptr;
+    engine::Text* Player1ScoreText = nullptr;
+    engine::Text* Player2ScoreText = nullptr;
+    engine::Text* Player3ScoreText = nullptr;
+    engine::Text* Player4ScoreText = nullptr;
+    engine::Text* Player1NameText = nullptr;
+    engine::Text* Player2NameText = nullptr;
+    engine::Text* Bot2NameText = nullptr;
+    engine::Text* Bot3NameText = nullptr;
+    engine::Text* Bot4NameText = nullptr;
+    engine::Text* RemainingText = nullptr;
+    engine::Text* TimerImageText = nullptr;
+    engine::Text* Player1BackgroundText = nullptr;
+    engine::Text* Player2BackgroundText = nullptr;
+    engine::Text* Player3BackgroundText = nullptr;
+    engine::Text* Player4BackgroundText = nullptr;
+
+    engine::Button* ButtonA = nullptr;
+    engine::Button* ButtonB = nullptr;
+    engine::Button* ButtonC = nullptr;
+    engine::Button* ButtonD = nullptr;
+
+    engine::Object* Player2Panel = nullptr;
+    engine::Object* Player3Panel = nullptr;
+    engine::Object* Player4Panel = nullptr;
+    engine::Object* Player1NameContaniner = nullptr;
+    engine::Object* Player2NameContaniner = nullptr;
+    engine::Object* Bot2NameContaniner = nullptr;
+    engine::Object* Bot3NameContaniner = nullptr;
+    engine::Object* Bot4NameContaniner = nullptr;
+    engine::Object* soloAddon = nullptr;
+    engine::Object* ActivityScroll = nullptr;
+    engine::Object* MusicOnButton = nullptr;
+    engine::Object* MusicOffButton = nullptr;
+
+    engine::Image* PlayerImage = nullptr;
+    engine::Image* Bot2Image = nullptr;
+    engine::Image* Bot3Image = nullptr;
+    engine::Image* Bot4Image = nullptr;
+    engine::Image* RemainingImage = nullptr;
+    engine::Image* TimerImage = nullptr;
+    engine::Image* Player1Background = nullptr;
+    engine::Image* Player2Background = nullptr;
+    engine::Image* Player3Background = nullptr;
+    engine::Image* Player4Background = nullptr;
+    engine::Object* belowPanel = nullptr;
+
+    engine::Canvas* GameCanvas = nullptr;
+    engine::Scrollbar* ScrollingAdjuster = nullptr;
+
+    std::shared_ptr<engine::AudioClip> CorrectSound;
+    std::shared_ptr<engine::AudioClip> WrongSound;
+    std::shared_ptr<engine::AudioClip> ClockTic;
+    engine::AudioSource* AudioSound = nullptr;
+
+    std::vector<std::shared_ptr<engine::Sprite>> MaleImages;
+    std::vector<std::shared_ptr<engine::Sprite>> FemaleImages;
+    std::vector<std::string> randomNames = DefaultNames();
+
+    // Per-quiz state.
+    std::unique_ptr<QuestionStore> sqlDB;
+    int QuestionsArrayLength = 0;
+    std::vector<int> RandomIndexes;
+    int counter = 0;
+    int RemainingQuestions = 0;
+    std::string CorrectAnswer;
+    bool OptionClickFlag = true;
+    int LoadingTime = 0;
+    float SceneStartTime = 0;
+    int n = 0;
+    int m = 0;
+    bool TimeFLag = false;
+    bool Player1Finished = false;
+    bool Player2Finished = false;
+    FacebookAndPlayFabManager* FPlay = nullptr;
+    std::string pictureColor;
+    std::string offlinePictureColor;
+    int bot2CorrectProbability = 0;
+    int bot2AnswerTimer = 0;
+    int bot3CorrectProbability = 0;
+    int bot3AnswerTimer = 0;
+    int bot4CorrectProbability = 0;
+    int bot4AnswerTimer = 0;
+
+private:
+    struct Opponent;
+
+    Shared& Results();
+    bool Online();
+    std::string GameMode();
+    std::vector<engine::Button*> Buttons() const;
+
+    // Runs a store call; a store error ends it with a log line and false.
+    template <class Work>
+    bool RunStore(Work&& work);
+
+    void PlayerAnswer(engine::Text* option, engine::Button* button);
+    void OpponentAnswer(const std::string& bot, engine::Text* option, engine::Button* button);
+    void StartAdvance();
+    engine::Sequence AdvanceEnd();
+    void SetButtonsInteractable(bool interactable);
+    void SetButtonsWhite();
+    void PlaySound(const std::shared_ptr<engine::AudioClip>& clip, float volumeScale);
+
+    // Computer opponents.
+    Opponent OpponentFor(const std::string& bot);
+    void NameOpponent(int number);
+    void SetOpponentParameters(int number);
+    void DrawOpponentAnswerTimes();
+    void OpponentsAnswer();
+    void OpponentTries(int number);
+
+    // Duel calls (online play).
+    void DuelSetUp();
+    void SendSelectionDelayToAll();
+    void SendPictureShakerToOthers(const std::string& color);
+    void SendScoreToOthers();
+
+    void DeveloperKeysBeforeCountdown();
+    void DeveloperKeysAfterCountdown();
+    void ShowFirstRow();
+
+    // Offline, the first advance step of a question closes it; a second one for the same question (a
+    // time-out and an opponent answering at 0) would skip a question, so it changes nothing.
+    int advanceStartedAt_ = -1;
+};
+
+}  // namespace tallyra

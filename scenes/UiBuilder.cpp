@@ -1,0 +1,91 @@
+#include "scenes/UiBuilder.h"
+
+#include "engine/Object.h"
+#include "engine/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+namespace tallyra::ui {
+
+Place Place::TopLeft(float left, float top, float width, float height) {
+    return {{0, 1}, {0, 1}, {0, 1}, {left, -top}, {width, height}};
+}
+
+Place Place::Centred(float x, float top, float width, float height) {
+    return {{0, 1}, {0, 1}, {0.5f, 0.5f}, {x, -top}, {width, height}};
+}
+
+Place Place::Fill(float margin) { return {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-2 * margin, -2 * margin}}; }
+
+namespace {
+
+engine::Object& MakeElement(engine::Object& parent, const std::string& name, const Place& place) {
+    engine::Object& object = parent.GetScene().CreateObject(name, &parent);
+    auto& rect = object.AddComponent<engine::RectTransform>();
+    rect.anchorMin = place.anchorMin;
+    rect.anchorMax = place.anchorMax;
+    rect.pivot = place.pivot;
+    rect.anchoredPosition = place.position;
+    rect.sizeDelta = place.size;
+    return object;
+}
+
+}  // namespace
+
+engine::Object& MakeCanvas(engine::Scene& scene, const std::string& name, int sortOrder) {
+    engine::Object& object = scene.CreateObject(name);
+    object.AddComponent<engine::Canvas>().sortOrder = sortOrder;
+    return object;
+}
+
+engine::Object& MakePanel(engine::Object& parent, const std::string& name, const Place& place, engine::Color color,
+                          std::shared_ptr<engine::Sprite> sprite) {
+    engine::Object& object = MakeElement(parent, name, place);
+    if (color.a > 0 || sprite) {
+        auto& image = object.AddComponent<engine::Image>();
+        image.color = color;
+        image.sprite = std::move(sprite);
+    }
+    return object;
+}
+
+engine::Image& MakeImage(engine::Object& parent, const std::string& name, const Place& place,
+                         std::shared_ptr<engine::Sprite> sprite, engine::Color color) {
+    engine::Object& object = MakeElement(parent, name, place);
+    auto& image = object.AddComponent<engine::Image>();
+    image.sprite = std::move(sprite);
+    image.color = color;
+    image.preserveAspect = true;
+    return image;
+}
+
+engine::Text& MakeText(engine::Object& parent, const std::string& name, const Place& place, const std::string& text,
+                       int fontSize, engine::Color color, engine::TextAnchor alignment) {
+    engine::Object& object = MakeElement(parent, name, place);
+    auto& label = object.AddComponent<engine::Text>();
+    label.text = text;
+    label.fontSize = fontSize;
+    label.color = color;
+    label.alignment = alignment;
+    label.bestFit = true;
+    label.bestFitMaxSize = fontSize;
+    label.bestFitMinSize = std::max(12, fontSize / 2);
+    return label;
+}
+
+engine::Button& MakeButton(engine::Object& parent, const std::string& name, const Place& place,
+                           const std::string& label, std::shared_ptr<engine::Sprite> sprite, int fontSize,
+                           engine::Color labelColor) {
+    engine::Object& object = MakeElement(parent, name, place);
+    auto& picture = object.AddComponent<engine::Image>();
+    picture.sprite = std::move(sprite);
+    auto& button = object.AddComponent<engine::Button>();
+    button.targetGraphic = &picture;
+    MakeText(object, "Text", Place::Fill(24), label, fontSize, labelColor, engine::TextAnchor::MiddleCenter);
+    return button;
+}
+
+}  // namespace tallyra::ui

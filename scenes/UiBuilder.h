@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/Math.h"
+
+namespace engine {
+class Button;
+class Canvas;
+class Image;
+class Object;
+class Scene;
+class Sprite;
+class Text;
+enum class TextAnchor;
+}  // namespace engine
+
+namespace tallyra::ui {
+
+// Where an element sits in its parent, in reference units (the layout is 1080 x 1920, portrait).
+struct Place {
+    engine::Vec2 anchorMin{0.5f, 0.5f};
+    engine::Vec2 anchorMax{0.5f, 0.5f};
+    engine::Vec2 pivot{0.5f, 0.5f};
+    engine::Vec2 position;
+    engine::Vec2 size{100, 100};
+
+    // A box whose top-left corner is `left` across and `top` down from the parent's top-left corner.
+    static Place TopLeft(float left, float top, float width, float height);
+    // A box centred `x` across and `top` (its centre) down from the parent's top-left corner.
+    static Place Centred(float x, float top, float width, float height);
+    // The whole parent, inset by a margin on every side.
+    static Place Fill(float margin = 0);
+};
+
+// The small vocabulary every scene builder lays its screen out with.
+engine::Object& MakeCanvas(engine::Scene& scene, const std::string& name, int sortOrder = 0);
+engine::Object& MakePanel(engine::Object& parent, const std::string& name, const Place& place,
+                          engine::Color color = {1, 1, 1, 0}, std::shared_ptr<engine::Sprite> sprite = nullptr);
+engine::Image& MakeImage(engine::Object& parent, const std::string& name, const Place& place,
+                         std::shared_ptr<engine::Sprite> sprite, engine::Color color = {1, 1, 1, 1});
+engine::Text& MakeText(engine::Object& parent, const std::string& name, const Place& place, const std::string& text,
+                       int fontSize, engine::Color color, engine::TextAnchor alignment);
+// A button with a picture (its colour is the button's colour) and a centred label, the child "Text".
+engine::Button& MakeButton(engine::Object& parent, const std::string& name, const Place& place,
+                           const std::string& label, std::shared_ptr<engine::Sprite> sprite, int fontSize = 48,
+                           engine::Color labelColor = {1, 1, 1, 1});
+
+}  // namespace tallyra::ui

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "menus/MonoSingleton.h"
+#include "sdk/ads/Interstitial.h"
+
+namespace engine {
+class Button;
+class Image;
+class Object;
+class Sprite;
+}  // namespace engine
+
+namespace tallyra {
+
+// The advert manager, on the object "AdManager": kept across scene loads, it keeps one interstitial loading
+// and shows it when asked.
+class AdManager : public MonoSingleton<AdManager> {
+public:
+    static constexpr const char* kClassName = "AdManager";
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+    // Shows the loaded interstitial, or only logs "Interstitial is not ready yet".
+    void ShowInterstitial();
+
+    // Settings.
+    std::string applicationId;
+    std::string interstitialUnitId;
+    std::shared_ptr<engine::Sprite> houseAdvert;
+
+    // The full-screen advert, wired by the scene: hidden until an advert shows.
+    engine::Object* advertPanel = nullptr;
+    engine::Image* advertImage = nullptr;
+    engine::Button* closeButton = nullptr;
+
+    sdk::ads::Interstitial& GetInterstitial() { return *interstitial_; }
+
+private:
+    void RequestInterstitial();
+
+    std::unique_ptr<sdk::ads::Interstitial> interstitial_;
+};
+
+}  // namespace tallyra
