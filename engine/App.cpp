@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "engine/Audio.h"
+#include "engine/BuildScope.h"
 #include "engine/Camera.h"
 #include "engine/Component.h"
 #include "engine/Input.h"
@@ -15,6 +17,7 @@
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
+#include "engine/Web.h"
 #include "engine/internal/BackendFactory.h"
 #include "engine/internal/HeadlessBackend.h"
 #include "engine/internal/SequenceRunner.h"
@@ -68,7 +71,31 @@ App::App(AppOptions options)
         options_.backend = BackendKind::Headless;
         backend_ = std::make_unique<internal::HeadlessBackend>(options_.width, options_.height);
     }
+    // Only a window plays sound and opens addresses with the desktop; headless Apps stay silent and record.
+    const bool window = options_.backend == BackendKind::Window;
+    audio_ = std::make_unique<Audio>(*log_, window);
+    web_ = std::make_unique<Web>(*log_, *queue_, window);
     scenes_ = std::make_unique<SceneManager>(*this);
+}
+
+BuildScope::BuildScope(App& app) : app_(app) { ++app_.buildDepth_; }
+
+BuildScope::~BuildScope() { app_.EndBuild(); }
+
+void App::DeferAwake(Component& component) { pendingAwakes_.emplace_back(&component, component.alive_); }
+
+void App::EndBuild() {
+    if (--buildDepth_ > 0) {
+        return;
+    }
+    // Awakes may add components of their own; those wake at once, since no scope is open any more.
+    auto pending = std::move(pendingAwakes_);
+    pendingAwakes_.clear();
+    for (auto& [component, alive] : pending) {
+        if (!alive.expired()) {
+            component->Awake();
+        }
+    }
 }
 
 App::~App() {
@@ -81,6 +108,8 @@ App::~App() {
         destructionOrder_.pop_back();
     }
     scenes_.reset();
+    web_.reset();
+    audio_.reset();
     backend_.reset();
 }
 

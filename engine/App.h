@@ -16,6 +16,7 @@
 
 namespace engine {
 
+class Audio;
 class Component;
 class EventSystem;
 class Input;
@@ -25,6 +26,7 @@ class Prefs;
 class Random;
 class SceneManager;
 class Time;
+class Web;
 
 namespace internal {
 class SequenceRunner;
@@ -55,6 +57,8 @@ public:
     SceneManager& GetSceneManager() { return *scenes_; }
     MainThreadQueue& GetMainThreadQueue() { return *queue_; }
     EventSystem& GetEventSystem() { return *events_; }
+    Audio& GetAudio() { return *audio_; }
+    Web& GetWeb() { return *web_; }
     Backend& GetBackend() { return *backend_; }
     // Replaces the backend (the window backend plugs in here; tests may plug their own).
     void SetBackend(std::unique_ptr<Backend> backend);
@@ -106,6 +110,14 @@ public:
     internal::TweenRunner& Tweens() { return *tweens_; }
 
 private:
+    friend class BuildScope;
+    friend class Object;
+
+    // Awake waits while a BuildScope is open (see BuildScope.h).
+    bool Building() const { return buildDepth_ > 0; }
+    void DeferAwake(Component& component);
+    void EndBuild();
+
     void AdvanceClock();
     void RunStarts();
     void RunUpdates();
@@ -126,6 +138,10 @@ private:
     std::unique_ptr<EventSystem> events_;
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<Web> web_;
+    int buildDepth_ = 0;
+    std::vector<std::pair<Component*, std::weak_ptr<void>>> pendingAwakes_;
 
     // Class-level state and services, destroyed in reverse order of creation after the scenes.
     std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;

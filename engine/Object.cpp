@@ -1,5 +1,7 @@
 #include "engine/Object.h"
 
+#include "engine/App.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +98,11 @@ Component& Object::Attach(std::unique_ptr<Component> component) {
     Component& attached = *component;
     attached.object_ = this;
     components_.push_back(std::move(component));
-    attached.Awake();
+    if (GetApp().Building()) {
+        GetApp().DeferAwake(attached);
+    } else {
+        attached.Awake();
+    }
     return attached;
 }
 

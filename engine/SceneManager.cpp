@@ -1,5 +1,7 @@
 #include "engine/SceneManager.h"
 
+#include "engine/BuildScope.h"
+
 #include <algorithm>
 
 #include "engine/App.h"
@@ -111,7 +113,10 @@ void SceneManager::Replace(const Entry& entry) {
     current_->DestroyAll();
     current_ = std::make_unique<Scene>(app_, entry.name, entry.buildIndex);
     SceneBuilder builder = entry.builder;  // The builder may register scenes.
-    builder(*current_);
+    {
+        BuildScope scope(app_);
+        builder(*current_);
+    }
     app_.GetLog().Debug("Loaded scene " + entry.name);
 }
 

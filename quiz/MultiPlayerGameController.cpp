@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "engine/App.h"
-#include "engine/Audio.h"
+#include "engine/AudioSource.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Object.h"

@@ -1,7 +1,7 @@
 #include "scenes/QuizCanvasBuilder.h"
 
 #include "engine/App.h"
-#include "engine/Audio.h"
+#include "engine/AudioSource.h"
 #include "engine/Object.h"
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
