@@ -1,0 +1,247 @@
+#include "server/BackendService.h"
+
+#include <spdlog/spdlog.h>
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "server/Clock.h"
+#include "server/HttpError.h"
+#include "server/HttpService.h"
+#include "server/RequestBody.h"
+#include "server/StorageError.h"
+
+namespace server {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view kPlayerIdAlphabet = "0123456789ABCDEF";
+
+json EntriesJson(const std::vector<BackendService::Entry>& entries) {
+    json list = json::array();
+    for (const auto& e : entries) {
+        list.push_back({{"player_id", e.playerId},
+                        {"display_name", e.displayName},
+                        {"position", e.position},
+                        {"value", e.value}});
+    }
+    return list;
+}
+
+struct PageRequest {
+    std::string statisticName;
+    int startPosition;
+    int maxResultsCount;
+};
+
+PageRequest ReadPage(const json& body) {
+    return {RequestBody::String(body, "statistic_name", BackendService::kMaxStatisticNameBytes),
+            static_cast<int>(RequestBody::OptionalInteger(body, "start_position", 0, BackendService::kMaxStartPosition, 0)),
+            static_cast<int>(RequestBody::Integer(body, "max_results_count", 1, BackendService::kMaxResultsCount))};
+}
+
+}  // namespace
+
+BackendService::BackendService(Storage& storage, Secrets& secrets, SocialService& social, Options options)
+    : storage_(storage), secrets_(secrets), social_(social), options_(options) {}
+
+BackendService::LoginResult BackendService::LogIn(const std::string& titleId, const std::string& accessToken,
+                                                  bool createAccount) {
+    // The backend trusts only what the social network says of the token.
+    auto token = social_.CheckToken(accessToken);
+    if (!token) {
+        throw HttpError(401, "InvalidSocialToken", "the social access token is unknown, revoked or expired");
+    }
+    LoginResult result;
+    auto db = storage_.Acquire();
+    Database::Transaction transaction(*db);
+    std::int64_t row = 0;
+    {
+        auto find = db->Prepare("SELECT id, player_id FROM backend_players WHERE title_id = ? AND social_user_id = ?");
+        if (find->Bind(1, titleId).Bind(2, token->userId).Step()) {
+            row = find->Int(0);
+            result.playerId = find->Text(1);
+        }
+    }
+    if (row == 0) {
+        if (!createAccount) {
+            throw HttpError(404, "AccountNotFound", "no player of this title for the social account");
+        }
+        result.playerId = Secrets::RandomText(kPlayerIdAlphabet, 16);
+        auto insert = db->Prepare(
+            "INSERT INTO backend_players (player_id, title_id, social_user_id, created_at) VALUES (?, ?, ?, ?)");
+        insert->Bind(1, result.playerId).Bind(2, titleId).Bind(3, token->userId).Bind(4, UnixSeconds()).Run();
+        row = db->LastInsertRowId();
+        result.newlyCreated = true;
+    }
+    result.sessionTicket = secrets_.NewToken();
+    result.expiresAt = UnixSeconds() + options_.ticketLifetimeSeconds;
+    db->Prepare("DELETE FROM backend_tickets WHERE player = ? AND expires_at <= ?")->Bind(1, row).Bind(2, UnixSeconds()).Run();
+    db->Prepare("INSERT INTO backend_tickets (ticket_hash, player, expires_at) VALUES (?, ?, ?)")
+        ->BindBlob(1, Secrets::TokenHash(result.sessionTicket))
+        .Bind(2, row)
+        .Bind(3, result.expiresAt)
+        .Run();
+    transaction.Commit();
+    if (result.newlyCreated) {
+        spdlog::info("backend: player {} created for title {}", result.playerId, titleId);
+    }
+    return result;
+}
+
+BackendService::Player BackendService::Authorize(const std::string& sessionTicket) {
+    if (sessionTicket.empty() || sessionTicket.size() > 256) {
+        throw HttpError::Unauthorized("missing session ticket");
+    }
+    auto db = storage_.Acquire();
+    auto find = db->Prepare(
+        "SELECT p.id, p.player_id, p.title_id, p.social_user_id, t.expires_at FROM backend_tickets t "
+        "JOIN backend_players p ON p.id = t.player WHERE t.ticket_hash = ?");
+    if (!find->BindBlob(1, Secrets::TokenHash(sessionTicket)).Step() || find->Int(4) <= UnixSeconds()) {
+        throw HttpError::Unauthorized("unknown or expired session ticket");
+    }
+    return {find->Int(0), find->Text(1), find->Text(2), find->Int(3)};
+}
+
+void BackendService::SetDisplayName(const Player& player, const std::string& displayName) {
+    auto db = storage_.Acquire();
+    db->Prepare("UPDATE backend_players SET display_name = ? WHERE id = ?")->Bind(1, displayName).Bind(2, player.row).Run();
+}
+
+void BackendService::UpdateStatistics(const Player& player,
+                                      const std::vector<std::pair<std::string, std::int32_t>>& values) {
+    auto db = storage_.Acquire();
+    Database::Transaction transaction(*db);
+    // The board keeps each player's best; a lower value changes nothing, not even the time.
+    auto upsert = db->Prepare(
+        "INSERT INTO backend_statistics (player, title_id, name, value, updated_at) VALUES (?, ?, ?, ?, ?) "
+        "ON CONFLICT (player, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at "
+        "WHERE excluded.value > backend_statistics.value");
+    const std::int64_t now = UnixMillis();
+    for (const auto& [name, value] : values) {
+        upsert->Bind(1, player.row).Bind(2, player.titleId).Bind(3, name).Bind(4, value).Bind(5, now).Run();
+        upsert->Reset();
+    }
+    transaction.Commit();
+}
+
+std::vector<BackendService::Entry> BackendService::Leaderboard(const std::string& titleId,
+                                                               const std::string& statisticName, int startPosition,
+                                                               int maxResultsCount) {
+    auto db = storage_.Acquire();
+    // Ties go to whoever reached the value first.
+    auto page = db->Prepare(
+        "SELECT p.player_id, p.display_name, s.value FROM backend_statistics s "
+        "JOIN backend_players p ON p.id = s.player WHERE s.title_id = ? AND s.name = ? "
+        "ORDER BY s.value DESC, s.updated_at, s.player LIMIT ? OFFSET ?");
+    page->Bind(1, titleId).Bind(2, statisticName).Bind(3, maxResultsCount).Bind(4, startPosition);
+    std::vector<Entry> entries;
+    while (page->Step()) {
+        entries.push_back({page->Text(0), page->Text(1), startPosition + static_cast<int>(entries.size()),
+                           static_cast<std::int32_t>(page->Int(2))});
+    }
+    return entries;
+}
+
+std::vector<BackendService::Entry> BackendService::FriendsLeaderboard(const Player& player,
+                                                                      const std::string& statisticName,
+                                                                      int startPosition, int maxResultsCount,
+                                                                      bool includeSocialFriends) {
+    auto db = storage_.Acquire();
+    auto page = db->Prepare(
+        "SELECT p.player_id, p.display_name, s.value FROM backend_statistics s "
+        "JOIN backend_players p ON p.id = s.player "
+        "WHERE s.title_id = ?1 AND s.name = ?2 AND s.player IN ("
+        "  SELECT ?3 UNION ALL SELECT fp.id FROM social_friends f "
+        "  JOIN backend_players fp ON fp.title_id = ?1 AND fp.social_user_id = f.friend_id "
+        "  WHERE f.user_id = ?4 AND ?5) "
+        "ORDER BY s.value DESC, s.updated_at, s.player LIMIT ?6 OFFSET ?7");
+    page->Bind(1, player.titleId)
+        .Bind(2, statisticName)
+        .Bind(3, player.row)
+        .Bind(4, player.socialUserId)
+        .Bind(5, includeSocialFriends ? 1 : 0)
+        .Bind(6, maxResultsCount)
+        .Bind(7, startPosition);
+    std::vector<Entry> entries;
+    while (page->Step()) {
+        entries.push_back({page->Text(0), page->Text(1), startPosition + static_cast<int>(entries.size()),
+                           static_cast<std::int32_t>(page->Int(2))});
+    }
+    return entries;
+}
+
+void BackendService::RegisterRoutes(HttpService& http) {
+    http.Post("/backend/login", [this](const httplib::Request& request, httplib::Response& response) {
+        json body = RequestBody::Object(request);
+        std::string titleId = RequestBody::String(body, "title_id", kMaxTitleIdBytes);
+        std::string accessToken = RequestBody::String(body, "access_token", 256);
+        bool create = RequestBody::OptionalBool(body, "create_account", false);
+        LoginResult result = LogIn(titleId, accessToken, create);
+        HttpService::Reply(response, {{"player_id", result.playerId},
+                                      {"session_ticket", result.sessionTicket},
+                                      {"expires_at", result.expiresAt},
+                                      {"newly_created", result.newlyCreated}});
+    });
+
+    http.Post("/backend/display-name", [this](const httplib::Request& request, httplib::Response& response) {
+        Player player = Authorize(HttpService::BearerToken(request));
+        json body = RequestBody::Object(request);
+        std::string name = RequestBody::String(body, "display_name", kMaxDisplayNameBytes);
+        SetDisplayName(player, name);
+        HttpService::Reply(response, {{"display_name", name}});
+    });
+
+    http.Post("/backend/statistics", [this](const httplib::Request& request, httplib::Response& response) {
+        Player player = Authorize(HttpService::BearerToken(request));
+        json body = RequestBody::Object(request);
+        const json& list = RequestBody::Array(body, "statistics", kMaxStatisticsPerUpdate);
+        if (list.empty()) {
+            throw HttpError::BadField("statistics", "must hold at least one item");
+        }
+        std::vector<std::pair<std::string, std::int32_t>> values;
+        for (const auto& item : list) {
+            if (!item.is_object()) {
+                throw HttpError::BadField("statistics", "must be a list of objects");
+            }
+            values.emplace_back(RequestBody::String(item, "statistic_name", kMaxStatisticNameBytes),
+                                static_cast<std::int32_t>(RequestBody::Integer(
+                                    item, "value", std::numeric_limits<std::int32_t>::min(),
+                                    std::numeric_limits<std::int32_t>::max())));
+        }
+        UpdateStatistics(player, values);
+        HttpService::Reply(response, json::object());
+    });
+
+    http.Get("/backend/statistics", [this](const httplib::Request& request, httplib::Response& response) {
+        Player player = Authorize(HttpService::BearerToken(request));
+        auto db = storage_.Acquire();
+        auto list = db->Prepare("SELECT name, value FROM backend_statistics WHERE player = ? ORDER BY name");
+        list->Bind(1, player.row);
+        json statistics = json::array();
+        while (list->Step()) {
+            statistics.push_back({{"statistic_name", list->Text(0)}, {"value", list->Int(1)}});
+        }
+        HttpService::Reply(response, {{"player_id", player.playerId}, {"statistics", statistics}});
+    });
+
+    http.Post("/backend/leaderboard", [this](const httplib::Request& request, httplib::Response& response) {
+        Player player = Authorize(HttpService::BearerToken(request));
+        PageRequest page = ReadPage(RequestBody::Object(request));
+        auto entries = Leaderboard(player.titleId, page.statisticName, page.startPosition, page.maxResultsCount);
+        HttpService::Reply(response, {{"leaderboard", EntriesJson(entries)}});
+    });
+
+    http.Post("/backend/friends-leaderboard", [this](const httplib::Request& request, httplib::Response& response) {
+        Player player = Authorize(HttpService::BearerToken(request));
+        json body = RequestBody::Object(request);
+        PageRequest page = ReadPage(body);
+        bool friends = RequestBody::OptionalBool(body, "include_social_friends", true);
+        auto entries = FriendsLeaderboard(player, page.statisticName, page.startPosition, page.maxResultsCount, friends);
+        HttpService::Reply(response, {{"leaderboard", EntriesJson(entries)}});
+    });
+}
+
+}  // namespace server

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/Secrets.h"
+#include "server/SocialService.h"
+#include "server/Storage.h"
+
+namespace server {
+
+class HttpService;
+
+// The game backend: players of a title, logged in with a social access token; display names; statistics
+// that keep each player's best value; global and friends leaderboard pages.
+class BackendService {
+public:
+    struct Options {
+        std::int64_t ticketLifetimeSeconds = 24 * 3600;
+    };
+
+    // The logged-in caller of a request.
+    struct Player {
+        std::int64_t row = 0;
+        std::string playerId;
+        std::string titleId;
+        std::int64_t socialUserId = 0;
+    };
+
+    struct LoginResult {
+        std::string playerId;
+        std::string sessionTicket;
+        std::int64_t expiresAt = 0;
+        bool newlyCreated = false;
+    };
+
+    struct Entry {
+        std::string playerId;
+        std::string displayName;
+        int position = 0;
+        std::int32_t value = 0;
+    };
+
+    static constexpr std::size_t kMaxTitleIdBytes = 64;
+    static constexpr std::size_t kMaxDisplayNameBytes = 64;
+    static constexpr std::size_t kMaxStatisticNameBytes = 64;
+    static constexpr std::size_t kMaxStatisticsPerUpdate = 25;
+    static constexpr int kMaxResultsCount = 100;
+    static constexpr int kMaxStartPosition = 10'000'000;
+
+    BackendService(Storage& storage, Secrets& secrets, SocialService& social, Options options);
+
+    void RegisterRoutes(HttpService& http);
+
+    // The handlers' own work, each throwing HttpError for what the caller got wrong.
+    LoginResult LogIn(const std::string& titleId, const std::string& accessToken, bool createAccount);
+    Player Authorize(const std::string& sessionTicket);
+    void SetDisplayName(const Player& player, const std::string& displayName);
+    void UpdateStatistics(const Player& player, const std::vector<std::pair<std::string, std::int32_t>>& values);
+    std::vector<Entry> Leaderboard(const std::string& titleId, const std::string& statisticName, int startPosition,
+                                   int maxResultsCount);
+    std::vector<Entry> FriendsLeaderboard(const Player& player, const std::string& statisticName, int startPosition,
+                                          int maxResultsCount, bool includeSocialFriends);
+
+private:
+    Storage& storage_;
+    Secrets& secrets_;
+    SocialService& social_;
+    Options options_;
+};
+
+}  // namespace server

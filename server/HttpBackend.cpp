@@ -1,0 +1,21 @@
+#include "server/HttpBackend.h"
+
+namespace server {
+
+HttpBackend::HttpBackend(Storage& storage, Secrets& secrets, Options options)
+    : http_(options.threads),
+      social_(storage, secrets, options.social),
+      backend_(storage, secrets, social_, options.backend),
+      database_(storage, social_),
+      analytics_(storage) {
+    // For whoever waits for the server to come up (the play script, test fixtures).
+    http_.Get("/health", [](const httplib::Request&, httplib::Response& response) {
+        HttpService::Reply(response, {{"status", "ok"}});
+    });
+    social_.RegisterRoutes(http_);
+    backend_.RegisterRoutes(http_);
+    database_.RegisterRoutes(http_);
+    analytics_.RegisterRoutes(http_);
+}
+
+}  // namespace server

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace server {
+
+// Reading the JSON body of a request with its limits. Every failure throws HttpError with status 400
+// (413 for a body over the limit) and names the field, so a client learns exactly what was wrong.
+class RequestBody {
+public:
+    static constexpr std::size_t kMaxJsonBytes = 64 * 1024;
+    static constexpr int kMaxDepth = 32;
+
+    // The body as a JSON object.
+    static nlohmann::json Object(const httplib::Request& request, std::size_t maxBytes = kMaxJsonBytes);
+
+    // A string of 1 to maxBytes bytes without control characters.
+    static std::string String(const nlohmann::json& object, const char* field, std::size_t maxBytes);
+    // The same, but an absent field (or null) gives the fallback.
+    static std::string OptionalString(const nlohmann::json& object, const char* field, std::size_t maxBytes,
+                                      const std::string& fallback);
+    // Any text of at most maxBytes bytes, empty and control characters allowed (passwords).
+    static std::string Secret(const nlohmann::json& object, const char* field, std::size_t maxBytes);
+    // A whole number in [min, max].
+    static std::int64_t Integer(const nlohmann::json& object, const char* field, std::int64_t min, std::int64_t max);
+    static std::int64_t OptionalInteger(const nlohmann::json& object, const char* field, std::int64_t min,
+                                        std::int64_t max, std::int64_t fallback);
+    static bool OptionalBool(const nlohmann::json& object, const char* field, bool fallback);
+    // An array (possibly empty) of at most maxItems items.
+    static const nlohmann::json& Array(const nlohmann::json& object, const char* field, std::size_t maxItems);
+
+    // Parses JSON text of any kind; nothing when it is not JSON or nests deeper than kMaxDepth (deep
+    // nesting would cost the server stack when the value is written back).
+    static std::optional<nlohmann::json> ParseValue(const std::string& text);
+
+    // Whether the text is usable as a name: no control characters.
+    static bool Printable(const std::string& text);
+};
+
+}  // namespace server

@@ -1,0 +1,122 @@
+#include "server/Schema.h"
+
+#include <string>
+#include <vector>
+
+#include "server/StorageError.h"
+
+namespace server {
+
+namespace {
+
+// Each entry is one version; never edit a shipped step, add a new one.
+const std::vector<const char*> kSteps = {
+    // 1: the social network, the game backend, the hosted database and analytics.
+    R"sql(
+CREATE TABLE social_users (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL,
+    email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    password_hash TEXT NOT NULL,
+    picture BLOB,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE social_tokens (
+    token_hash BLOB PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES social_users(id) ON DELETE CASCADE,
+    permissions TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX social_tokens_user ON social_tokens(user_id);
+CREATE TABLE social_friends (
+    user_id INTEGER NOT NULL REFERENCES social_users(id) ON DELETE CASCADE,
+    friend_id INTEGER NOT NULL REFERENCES social_users(id) ON DELETE CASCADE,
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY (user_id, friend_id)
+) WITHOUT ROWID;
+CREATE TABLE social_friend_requests (
+    from_id INTEGER NOT NULL REFERENCES social_users(id) ON DELETE CASCADE,
+    to_id INTEGER NOT NULL REFERENCES social_users(id) ON DELETE CASCADE,
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY (from_id, to_id)
+) WITHOUT ROWID;
+CREATE TABLE social_shares (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES social_users(id) ON DELETE CASCADE,
+    content_url TEXT NOT NULL,
+    title TEXT NOT NULL,
+    description TEXT NOT NULL,
+    picture_url TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE backend_players (
+    id INTEGER PRIMARY KEY,
+    player_id TEXT NOT NULL UNIQUE,
+    title_id TEXT NOT NULL,
+    social_user_id INTEGER NOT NULL REFERENCES social_users(id) ON DELETE CASCADE,
+    display_name TEXT NOT NULL DEFAULT '',
+    created_at INTEGER NOT NULL,
+    UNIQUE (title_id, social_user_id)
+);
+CREATE TABLE backend_tickets (
+    ticket_hash BLOB PRIMARY KEY,
+    player INTEGER NOT NULL REFERENCES backend_players(id) ON DELETE CASCADE,
+    expires_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX backend_tickets_player ON backend_tickets(player);
+CREATE TABLE backend_statistics (
+    player INTEGER NOT NULL REFERENCES backend_players(id) ON DELETE CASCADE,
+    title_id TEXT NOT NULL,
+    name TEXT NOT NULL,
+    value INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    PRIMARY KEY (player, name)
+) WITHOUT ROWID;
+CREATE INDEX backend_statistics_board ON backend_statistics(title_id, name, value DESC, updated_at, player);
+CREATE TABLE database_nodes (
+    path TEXT PRIMARY KEY,
+    value TEXT NOT NULL,
+    writer INTEGER,
+    written_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE TABLE analytics_events (
+    id INTEGER PRIMARY KEY,
+    installation_id TEXT NOT NULL,
+    name TEXT NOT NULL,
+    content_type TEXT NOT NULL,
+    item_id TEXT NOT NULL,
+    event_time INTEGER NOT NULL,
+    received_at INTEGER NOT NULL
+);
+CREATE INDEX analytics_events_installation ON analytics_events(installation_id, id);
+)sql",
+};
+
+}  // namespace
+
+int Schema::LatestVersion() { return static_cast<int>(kSteps.size()); }
+
+int Schema::Version(Database& db) {
+    db.Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    auto query = db.Prepare("SELECT max(version) FROM schema_version");
+    return query->Step() && !query->IsNull(0) ? static_cast<int>(query->Int(0)) : 0;
+}
+
+void Schema::Migrate(Database& db) {
+    int version = Version(db);
+    if (version > LatestVersion()) {
+        throw StorageError("the store's schema version " + std::to_string(version) +
+                               " is newer than this server's " + std::to_string(LatestVersion()),
+                           SQLITE_MISMATCH);
+    }
+    for (int step = version; step < LatestVersion(); ++step) {
+        Database::Transaction transaction(db);
+        db.Exec(kSteps[step]);
+        auto record = db.Prepare("INSERT INTO schema_version (version) VALUES (?)");
+        record->Bind(1, step + 1).Run();
+        transaction.Commit();
+    }
+}
+
+}  // namespace server

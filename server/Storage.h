@@ -1,0 +1,56 @@
+#pragma once
+
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "server/Database.h"
+
+namespace server {
+
+// The server's store: one SQLite file in WAL mode under the data folder, its schema created and migrated
+// on open, and a pool of connections shared by every service (readers run side by side; SQLite serialises
+// the writers).
+class Storage {
+public:
+    // A connection borrowed from the pool for the length of one request.
+    class Lease {
+    public:
+        Lease(Storage& storage, std::unique_ptr<Database> db) : storage_(&storage), db_(std::move(db)) {}
+        ~Lease();
+        Lease(Lease&& other) noexcept = default;
+        Lease& operator=(Lease&&) = delete;
+        Database* operator->() const { return db_.get(); }
+        Database& operator*() const { return *db_; }
+
+    private:
+        Storage* storage_;
+        std::unique_ptr<Database> db_;
+    };
+
+    static constexpr const char* kFileName = "tallyra.db";
+
+    // Creates the folder when missing, opens the file and migrates the schema. Throws StorageError (or
+    // std::filesystem::filesystem_error) when the folder or file cannot be used.
+    Storage(const std::filesystem::path& dataDir, int connections);
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    // Waits for a free connection.
+    Lease Acquire();
+
+    const std::filesystem::path& File() const { return file_; }
+    int SchemaVersion();
+
+private:
+    void Release(std::unique_ptr<Database> db);
+
+    std::filesystem::path file_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::vector<std::unique_ptr<Database>> idle_;
+};
+
+}  // namespace server

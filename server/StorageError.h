@@ -1,0 +1,19 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace server {
+
+// A failure of the SQLite store (disk, corruption, a constraint the caller did not expect).
+class StorageError : public std::runtime_error {
+public:
+    StorageError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
+    // The SQLite result code (SQLITE_CONSTRAINT, SQLITE_BUSY, ...).
+    int Code() const { return code_; }
+
+private:
+    int code_;
+};
+
+}  // namespace server

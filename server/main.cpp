@@ -1,0 +1,126 @@
+// tallyra-server: the HTTP backend (social network, game backend, hosted database, analytics) and the room
+// service, on one SQLite store in the data folder.
+//
+//   tallyra-server [--data DIR] [--host 127.0.0.1] [--http-port 8750] [--room-port 8751]
+//   tallyra-server [--data DIR] friends add A B
+#include <signal.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "server/HttpBackend.h"
+#include "server/HttpError.h"
+#include "server/Secrets.h"
+#include "server/Storage.h"
+
+namespace {
+
+std::filesystem::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        return std::filesystem::path(xdg) / "tallyra" / "server";
+    }
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : ".") / ".local" / "share" / "tallyra" / "server";
+}
+
+struct Listener {
+    std::unique_ptr<server::Service> service;
+    int port;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    spdlog::set_default_logger(spdlog::stderr_color_mt("tallyra-server"));
+
+    CLI::App app{"tallyra-server: accounts, leaderboards, hosted database, analytics and rooms"};
+    std::filesystem::path dataDir = DefaultDataDir();
+    std::string host = "127.0.0.1";
+    int httpPort = 8750;
+    int roomPort = 8751;
+    server::HttpBackend::Options httpOptions;
+    app.add_option("--data", dataDir, "data folder (the SQLite store lives here)");
+    app.add_option("--host", host, "address to listen on");
+    app.add_option("--http-port", httpPort, "HTTP port; 0 picks a free one")->check(CLI::Range(0, 65535));
+    app.add_option("--room-port", roomPort, "room service port; 0 picks a free one")->check(CLI::Range(0, 65535));
+    app.add_option("--threads", httpOptions.threads, "HTTP connections served at once")->check(CLI::Range(1, 1024));
+    app.add_option("--token-lifetime", httpOptions.social.tokenLifetimeSeconds, "social access token lifetime, seconds")
+        ->check(CLI::Range(1LL, 10LL * 365 * 24 * 3600));
+    app.add_option("--ticket-lifetime", httpOptions.backend.ticketLifetimeSeconds,
+                   "backend session ticket lifetime, seconds")
+        ->check(CLI::Range(1LL, 365LL * 24 * 3600));
+
+    auto* friends = app.add_subcommand("friends", "manage friendships");
+    auto* add = friends->add_subcommand("add", "make two users friends (by user id or e-mail)");
+    std::string first, second;
+    add->add_option("A", first)->required();
+    add->add_option("B", second)->required();
+    friends->require_subcommand(1);
+    CLI11_PARSE(app, argc, argv);
+    (void)roomPort;  // the room service's listener takes it
+
+    // Worker threads inherit this mask, so only sigwait below sees the stop signals.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<server::Storage> storage;
+    std::unique_ptr<server::Secrets> secrets;
+    try {
+        storage = std::make_unique<server::Storage>(dataDir, httpOptions.threads + 2);
+        secrets = std::make_unique<server::Secrets>();
+    } catch (const std::exception& error) {
+        std::cerr << "tallyra-server: cannot open the store in " << dataDir << ": " << error.what() << "\n";
+        return 1;
+    }
+
+    if (add->parsed()) {
+        try {
+            server::HttpBackend backend(*storage, *secrets, httpOptions);
+            backend.Social().AddFriends(first, second);
+            std::cout << "friends: " << first << " and " << second << "\n";
+            return 0;
+        } catch (const server::HttpError& error) {
+            std::cerr << "tallyra-server: " << error.Message() << "\n";
+            return 1;
+        }
+    }
+
+    // Every listener of the program; each binds on the same host.
+    std::vector<Listener> listeners;
+    listeners.push_back({std::make_unique<server::HttpBackend>(*storage, *secrets, httpOptions), httpPort});
+
+    std::string line = "listening";
+    for (auto& listener : listeners) {
+        try {
+            int bound = listener.service->Start(host, listener.port);
+            line += " " + std::string(listener.service->Name()) + "=" + host + ":" + std::to_string(bound);
+        } catch (const std::exception& error) {
+            std::cerr << "tallyra-server: " << error.what() << "\n";
+            for (auto& started : listeners) {
+                started.service->Stop();
+            }
+            return 1;
+        }
+    }
+    std::cout << line << std::endl;
+    spdlog::info("{}; data in {}", line, dataDir.string());
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    spdlog::info("stopping on signal {}", signal);
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
+        it->service->Stop();
+    }
+    return 0;
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+// Starts the real tallyra-server on 127.0.0.1 with free ports and a fresh data folder, waits until it
+// answers, and stops it when the object goes. A test program that uses it calls
+// tallyra_test_uses_server(tests_AREA) in its tests/AREA/CMakeLists.txt, which gives TALLYRA_SERVER_BINARY.
+
+#include <fcntl.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace tallyra::test {
+
+class ServerProcess {
+public:
+    // `extraArgs` go after the defaults (e.g. {"--token-lifetime", "1"}).
+    explicit ServerProcess(std::vector<std::string> extraArgs = {}) : extraArgs_(std::move(extraArgs)) { Start(); }
+    ~ServerProcess() { Stop(); }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    const std::string& Host() const { return host_; }
+    int HttpPort() const { return httpPort_; }
+    // 0 when the server runs no room service.
+    int RoomPort() const { return roomPort_; }
+    std::string BaseUrl() const { return "http://" + host_ + ":" + std::to_string(httpPort_); }
+    const std::filesystem::path& DataDir() const { return dataDir_.Path(); }
+    std::filesystem::path StoreFile() const { return DataDir() / "tallyra.db"; }
+    // What the server wrote to standard error.
+    std::string Log() const {
+        std::ifstream in(DataDir() / "server.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Stops (SIGTERM, then SIGKILL after 10 seconds) and returns the exit status.
+    int Stop() {
+        if (pid_ <= 0) {
+            return exitStatus_;
+        }
+        kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 1000; ++i) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return exitStatus_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+        exitStatus_ = 137;
+        return exitStatus_;
+    }
+
+    // Starts again on the same data folder (new ports).
+    void Restart() {
+        Stop();
+        Start();
+    }
+
+    // Runs the server binary once with these arguments (e.g. {"friends", "add", "1", "2"}) on this data
+    // folder and returns its exit status.
+    int RunCommand(const std::vector<std::string>& args) const {
+        std::vector<std::string> all = {TALLYRA_SERVER_BINARY, "--data", DataDir().string()};
+        all.insert(all.end(), args.begin(), args.end());
+        pid_t pid = Spawn(all, -1);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t Spawn(const std::vector<std::string>& args, int stdoutFd) const {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (stdoutFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+        }
+        const std::string log = (DataDir() / "server.log").string();
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        std::vector<char*> argv;
+        for (const auto& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            throw std::runtime_error("cannot start " + args[0]);
+        }
+        return pid;
+    }
+
+    void Start() {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        std::vector<std::string> args = {TALLYRA_SERVER_BINARY, "--data", DataDir().string(), "--host", host_,
+                                         "--http-port", "0", "--room-port", "0"};
+        args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
+        pid_ = Spawn(args, out[1]);
+        close(out[1]);
+        std::string line = ReadFirstLine(out[0]);
+        close(out[0]);
+        httpPort_ = PortOf(line, "http=");
+        roomPort_ = PortOf(line, "room=");
+        if (httpPort_ == 0) {
+            Stop();
+            throw std::runtime_error("tallyra-server did not start: '" + line + "'\n" + Log());
+        }
+        httplib::Client client(host_, httpPort_);
+        client.set_connection_timeout(std::chrono::seconds(1));
+        for (int i = 0; i < 200; ++i) {
+            if (auto answer = client.Get("/health"); answer && answer->status == 200) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        Stop();
+        throw std::runtime_error("tallyra-server does not answer on " + BaseUrl());
+    }
+
+    // The "listening ..." line, read with a 30-second limit (a sanitized build starts slowly).
+    static std::string ReadFirstLine(int fd) {
+        std::string line;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) {
+                continue;
+            }
+            char c;
+            if (read(fd, &c, 1) != 1 || c == '\n') {
+                break;
+            }
+            line.push_back(c);
+        }
+        return line;
+    }
+
+    static int PortOf(const std::string& line, const std::string& key) {
+        auto at = line.find(key);
+        if (at == std::string::npos) {
+            return 0;
+        }
+        auto colon = line.find(':', at);
+        return colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+    }
+
+    std::vector<std::string> extraArgs_;
+    TempDir dataDir_;
+    std::string host_ = "127.0.0.1";
+    pid_t pid_ = 0;
+    int exitStatus_ = -1;
+    int httpPort_ = 0;
+    int roomPort_ = 0;
+};
+
+}  // namespace tallyra::test
