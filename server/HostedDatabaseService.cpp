@@ -9,7 +9,8 @@
 
 namespace server {
 
-using nlohmann::json;
+// Raw values keep their members in the order the client wrote them.
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -64,7 +65,7 @@ void HostedDatabaseService::Set(const std::string& path, const std::string& rawJ
     if (!keys) {
         throw HttpError::BadField("path", "must be keys of letters, digits, '-' and '_' separated by '/'");
     }
-    auto value = RequestBody::ParseValue(rawJson);
+    auto value = RequestBody::ParseOrderedValue(rawJson);
     if (!value) {
         throw HttpError(400, "InvalidJson", "the value is not valid JSON");
     }
@@ -190,7 +191,7 @@ void HostedDatabaseService::RegisterRoutes(HttpService& http) {
         }
         std::int64_t writer = caller(request);
         Set(request.matches[1], request.body, writer);
-        HttpService::Reply(response, json::object());
+        HttpService::Reply(response, nlohmann::json::object());
     });
     http.Get(R"(/database/(.+))", [this, caller](const httplib::Request& request, httplib::Response& response) {
         std::int64_t reader = caller(request);

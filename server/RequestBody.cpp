@@ -24,6 +24,28 @@ json RequestBody::Object(const httplib::Request& request, std::size_t maxBytes) 
 }
 
 std::optional<json> RequestBody::ParseValue(const std::string& text) {
+    if (!DepthWithinLimit(text)) {
+        return std::nullopt;
+    }
+    json value = json::parse(text, nullptr, false);
+    if (value.is_discarded()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<nlohmann::ordered_json> RequestBody::ParseOrderedValue(const std::string& text) {
+    if (!DepthWithinLimit(text)) {
+        return std::nullopt;
+    }
+    auto value = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (value.is_discarded()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool RequestBody::DepthWithinLimit(const std::string& text) {
     int depth = 0;
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -38,17 +60,13 @@ std::optional<json> RequestBody::ParseValue(const std::string& text) {
             inString = true;
         } else if (c == '[' || c == '{') {
             if (++depth > kMaxDepth) {
-                return std::nullopt;
+                return false;
             }
         } else if (c == ']' || c == '}') {
             --depth;
         }
     }
-    json value = json::parse(text, nullptr, false);
-    if (value.is_discarded()) {
-        return std::nullopt;
-    }
-    return value;
+    return true;
 }
 
 bool RequestBody::Printable(const std::string& text) {
@@ -116,7 +134,7 @@ std::int64_t RequestBody::Integer(const json& object, const char* field, std::in
     const std::string range = "must be between " + std::to_string(min) + " and " + std::to_string(max);
     if (found->is_number_unsigned()) {
         auto value = found->get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(max)) {
+        if (value > static_cast<std::uint64_t>(max) || (min > 0 && value < static_cast<std::uint64_t>(min))) {
             throw HttpError::BadField(field, range);
         }
         return static_cast<std::int64_t>(value);

@@ -37,6 +37,9 @@ public:
     // Parses JSON text of any kind; nothing when it is not JSON or nests deeper than kMaxDepth (deep
     // nesting would cost the server stack when the value is written back).
     static std::optional<nlohmann::json> ParseValue(const std::string& text);
+    // The same, keeping the members of objects in the order written.
+    static std::optional<nlohmann::ordered_json> ParseOrderedValue(const std::string& text);
+    static bool DepthWithinLimit(const std::string& text);
 
     // Whether the text is usable as a name: no control characters.
     static bool Printable(const std::string& text);

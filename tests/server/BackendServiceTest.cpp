@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "server/Api.h"
+
+namespace tallyra::test {
+namespace {
+
+using nlohmann::json;
+
+class BackendServiceTest : public ::testing::Test {
+protected:
+    // Names and scores of players made by AddPlayers, with the ticket of each.
+    std::vector<std::string> AddPlayers(const std::vector<std::pair<std::string, int>>& players) {
+        std::vector<std::string> tickets;
+        for (const auto& [name, score] : players) {
+            api.SignUp(name, name + "@example.org");
+            std::string ticket = api.Player(name + "@example.org");
+            EXPECT_EQ(api.Post("/backend/display-name", {{"display_name", name}}, ticket).status, 200);
+            EXPECT_EQ(api.Post("/backend/statistics", {{"statistics", {{{"statistic_name", "Default"}, {"value", score}}}}},
+                               ticket)
+                          .status,
+                      200);
+            tickets.push_back(ticket);
+        }
+        return tickets;
+    }
+
+    json Board(const std::string& route, const std::string& ticket, int start, int max) {
+        Answer a = api.Post(route, {{"statistic_name", "Default"}, {"start_position", start}, {"max_results_count", max}},
+                            ticket);
+        EXPECT_EQ(a.status, 200) << a.body;
+        return a.json["leaderboard"];
+    }
+
+    static std::vector<std::string> Names(const json& page) {
+        std::vector<std::string> names;
+        for (const auto& e : page) {
+            names.push_back(e["display_name"]);
+        }
+        return names;
+    }
+
+    ServerProcess server;
+    Api api{server};
+};
+
+TEST_F(BackendServiceTest, LoginWithAGoodSocialTokenCreatesThePlayerOnce) {
+    api.SignUp("Ann", "ann@example.org");
+    std::string token = api.LogIn("ann@example.org");
+    Answer refused = api.Post("/backend/login", {{"title_id", "TQ1"}, {"access_token", token}, {"create_account", false}});
+    EXPECT_EQ(refused.status, 404);
+    EXPECT_EQ(refused.json["error"], "AccountNotFound");
+
+    Answer first = api.Post("/backend/login", {{"title_id", "TQ1"}, {"access_token", token}, {"create_account", true}});
+    ASSERT_EQ(first.status, 200) << first.body;
+    EXPECT_TRUE(first.json["newly_created"].get<bool>());
+    const std::string playerId = first.json["player_id"];
+    EXPECT_FALSE(playerId.empty());
+    Answer again = api.Post("/backend/login", {{"title_id", "TQ1"}, {"access_token", token}, {"create_account", true}});
+    EXPECT_FALSE(again.json["newly_created"].get<bool>());
+    EXPECT_EQ(again.json["player_id"], playerId);
+    EXPECT_EQ(api.Get("/backend/statistics", again.json["session_ticket"]).json["player_id"], playerId);
+}
+
+TEST_F(BackendServiceTest, AForgedSocialTokenIsRefused) {
+    api.SignUp("Ann", "ann@example.org");
+    std::string token = api.LogIn("ann@example.org");
+    std::string forged = token;
+    forged[5] = forged[5] == 'A' ? 'B' : 'A';
+    for (const std::string& bad : {forged, std::string("not-a-token"), std::string(200, 'x')}) {
+        Answer a = api.Post("/backend/login", {{"title_id", "TQ1"}, {"access_token", bad}, {"create_account", true}});
+        EXPECT_EQ(a.status, 401) << bad;
+        EXPECT_EQ(a.json["error"], "InvalidSocialToken");
+    }
+    EXPECT_EQ(api.Post("/backend/statistics", {{"statistics", json::array()}}, token).status, 401)
+        << "a social token is no session ticket";
+}
+
+TEST(BackendServiceExpiry, AnExpiredSocialTokenIsRefused) {
+    ServerProcess server({"--token-lifetime", "1"});
+    Api api(server);
+    api.SignUp("Ann", "ann@example.org");
+    std::string token = api.LogIn("ann@example.org");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    Answer a = api.Post("/backend/login", {{"title_id", "TQ1"}, {"access_token", token}, {"create_account", true}});
+    EXPECT_EQ(a.status, 401);
+    EXPECT_EQ(api.Get("/social/graph/me", token).status, 401);
+}
+
+TEST_F(BackendServiceTest, TheBoardKeepsEachPlayersBestValueAndTheDisplayName) {
+    auto tickets = AddPlayers({{"1001", 50}});
+    auto post = [&](std::int64_t value) {
+        return api.Post("/backend/statistics", {{"statistics", {{{"statistic_name", "Default"}, {"value", value}}}}},
+                        tickets[0]);
+    };
+    EXPECT_EQ(post(20).status, 200);
+    EXPECT_EQ(Board("/backend/leaderboard", tickets[0], 0, 10)[0]["value"], 50);
+    EXPECT_EQ(post(2147483647).status, 200);
+    EXPECT_EQ(Board("/backend/leaderboard", tickets[0], 0, 10)[0]["value"], 2147483647);
+    EXPECT_EQ(api.Post("/backend/display-name", {{"display_name", "1234567890"}}, tickets[0]).status, 200);
+    EXPECT_EQ(Board("/backend/leaderboard", tickets[0], 0, 10)[0]["display_name"], "1234567890");
+    EXPECT_EQ(api.Post("/backend/display-name", {{"display_name", std::string(65, 'n')}}, tickets[0]).status, 400);
+}
+
+TEST_F(BackendServiceTest, NegativeValuesRankBelowAndTiesGoToWhoeverCameFirst) {
+    auto tickets = AddPlayers({{"first", 10}, {"low", -5}, {"second", 10}});
+    json page = Board("/backend/leaderboard", tickets[0], 0, 10);
+    EXPECT_EQ(Names(page), (std::vector<std::string>{"first", "second", "low"}));
+    EXPECT_EQ(page[2]["value"], -5);
+}
+
+TEST_F(BackendServiceTest, GlobalPagesRunByStartPositionWithAShortLastPageAndThenAnEmptyOne) {
+    auto tickets = AddPlayers({{"a", 70}, {"b", 60}, {"c", 50}, {"d", 40}, {"e", 30}});
+    json first = Board("/backend/leaderboard", tickets[0], 0, 2);
+    EXPECT_EQ(Names(first), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(first[0]["position"], 0);
+    EXPECT_EQ(first[1]["position"], 1);
+    json second = Board("/backend/leaderboard", tickets[0], 2, 2);
+    EXPECT_EQ(Names(second), (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(second[0]["position"], 2);
+    json last = Board("/backend/leaderboard", tickets[0], 4, 2);
+    EXPECT_EQ(Names(last), (std::vector<std::string>{"e"}));
+    EXPECT_EQ(last[0]["position"], 4);
+    EXPECT_EQ(last[0]["value"], 30);
+    EXPECT_TRUE(Board("/backend/leaderboard", tickets[0], 5, 2).empty());
+}
+
+TEST_F(BackendServiceTest, TheFriendsBoardHoldsThePlayerAndTheFriendsOnly) {
+    auto tickets = AddPlayers({{"ann", 10}, {"bob", 40}, {"cy", 30}, {"dee", 99}, {"eve", 20}});
+    // ann's friends: bob, cy, eve; dee is a stranger with the best score.
+    for (const char* other : {"bob", "cy", "eve"}) {
+        ASSERT_EQ(server.RunCommand({"friends", "add", "ann@example.org", std::string(other) + "@example.org"}), 0);
+    }
+    json page = Board("/backend/friends-leaderboard", tickets[0], 0, 10);
+    EXPECT_EQ(Names(page), (std::vector<std::string>{"bob", "cy", "eve", "ann"}));
+    EXPECT_EQ(page[3]["position"], 3);
+    json paged = Board("/backend/friends-leaderboard", tickets[0], 2, 3);
+    EXPECT_EQ(Names(paged), (std::vector<std::string>{"eve", "ann"}));
+    EXPECT_EQ(paged[0]["position"], 2);
+    EXPECT_TRUE(Board("/backend/friends-leaderboard", tickets[0], 4, 3).empty());
+    // bob's board holds only bob and ann.
+    EXPECT_EQ(Names(Board("/backend/friends-leaderboard", tickets[1], 0, 10)), (std::vector<std::string>{"bob", "ann"}));
+    EXPECT_EQ(Board("/backend/leaderboard", tickets[0], 0, 10).size(), 5u);
+}
+
+TEST_F(BackendServiceTest, TitlesKeepBoardsApart) {
+    auto tickets = AddPlayers({{"ann", 10}});
+    api.SignUp("bob", "bob@example.org");
+    std::string other = api.Player("bob@example.org", "OtherTitle");
+    EXPECT_TRUE(Board("/backend/leaderboard", other, 0, 10).empty());
+    EXPECT_EQ(Board("/backend/leaderboard", tickets[0], 0, 10).size(), 1u);
+}
+
+TEST(BackendServiceExpiry, AnExpiredSessionTicketIsRefused) {
+    ServerProcess server({"--ticket-lifetime", "1"});
+    Api api(server);
+    api.SignUp("Ann", "ann@example.org");
+    std::string ticket = api.Player("ann@example.org");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(api.Get("/backend/statistics", ticket).status, 401);
+}
+
+}  // namespace
+}  // namespace tallyra::test
