@@ -19,6 +19,9 @@ class App;
 //   tint OBJECT   -> "OBJECT: R G B A"       interactable OBJECT -> "OBJECT: yes" / "OBJECT: no"
 //   set text|int|float KEY VALUE             get text|int|float KEY -> "KEY: value" / "KEY: (absent)"
 //
+// `type` and `set text` take the rest of the line as the text; `get` reads "(absent)" for a key that holds
+// no value of that kind. A '#' at the start of a word starts a comment.
+//
 // Output goes to `out`, flushed after every command, so another program can drive a game through pipes.
 // The first error (an unknown command or element, a bad argument, a control a player could not use) is
 // written to `err` as "line N: message" and ends the run.

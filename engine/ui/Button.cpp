@@ -11,8 +11,13 @@ void Button::OnPointerUp(Vec2 point, bool over) {
     bool wasPressed = pressed_;
     Selectable::OnPointerUp(point, over);
     if (wasPressed && over && IsInteractable() && onClick) {
-        auto handler = onClick;  // The handler may replace onClick.
+        // Held aside while it runs, so a handler may replace onClick; kept (with its state) otherwise.
+        auto handler = std::move(onClick);
+        onClick = nullptr;
         handler();
+        if (!onClick) {
+            onClick = std::move(handler);
+        }
     }
 }
 

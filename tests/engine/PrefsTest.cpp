@@ -6,7 +6,7 @@
 #include <memory>
 #include <sstream>
 
-#include "TestApp.h"
+#include "support/TestApp.h"
 #include "engine/Log.h"
 
 namespace {

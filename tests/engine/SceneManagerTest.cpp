@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestApp.h"
+#include "support/TestApp.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TestApp.h"
+#include "support/TestApp.h"
 #include "engine/Object.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"

@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/Log.h"
+#include "support/MathPrinters.h"
 #include "support/TempDir.h"
 
 namespace tallyra::test {

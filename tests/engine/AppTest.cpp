@@ -1,0 +1,128 @@
+#include "engine/App.h"
+
+#include <gtest/gtest.h>
+
+#include "support/TestApp.h"
+#include "engine/Input.h"
+#include "engine/MainThreadQueue.h"
+#include "engine/Object.h"
+#include "engine/SceneManager.h"
+#include "engine/Time.h"
+
+namespace {
+
+// Class-level fields of a game class, kept per App.
+struct NetworkManagerStatics {
+    bool MultiPlayerActivate = false;
+    int playerCountAtLevelExecution = 0;
+};
+
+TEST(App, TwoAppsKeepSeparateClassLevelState) {
+    tallyra::test::TestApp first;
+    tallyra::test::TestApp second;
+    first.app.Statics<NetworkManagerStatics>().MultiPlayerActivate = true;
+    first.app.Statics<NetworkManagerStatics>().playerCountAtLevelExecution = 2;
+    EXPECT_FALSE(second.app.Statics<NetworkManagerStatics>().MultiPlayerActivate);
+    EXPECT_EQ(second.app.Statics<NetworkManagerStatics>().playerCountAtLevelExecution, 0);
+    EXPECT_EQ(&first.app.Statics<NetworkManagerStatics>(), &first.app.Statics<NetworkManagerStatics>());
+}
+
+TEST(App, ClassLevelStateOutlivesSceneLoads) {
+    tallyra::test::TestApp t;
+    auto& scenes = t.app.GetSceneManager();
+    scenes.Register("MainMenu", 0, [](engine::Scene& scene) {
+        scene.GetApp().Statics<NetworkManagerStatics>().playerCountAtLevelExecution += 1;
+    });
+    scenes.LoadScene("MainMenu");
+    t.app.Frame();
+    scenes.LoadScene("MainMenu");
+    t.app.Frame();
+    EXPECT_EQ(t.app.Statics<NetworkManagerStatics>().playerCountAtLevelExecution, 2);
+}
+
+// Writes every lifecycle call into a trace.
+struct Recorder : engine::Component {
+    std::vector<std::string>& trace;
+    explicit Recorder(std::vector<std::string>& t) : trace(t) {}
+    void Note(const std::string& what) { trace.push_back(GetObject().Name() + "." + what); }
+    void Awake() override { Note("Awake"); }
+    void Start() override { Note("Start"); }
+    void Update() override { Note("Update"); }
+    void OnGUI() override { Note("OnGUI"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+};
+
+TEST(App, AFrameRunsItsStepsInOrder) {
+    std::vector<std::string> trace;
+    tallyra::test::TestApp t;
+    engine::Object& object = t.app.GetSceneManager().CurrentScene().CreateObject("A");
+    object.AddComponent<Recorder>(trace);
+    t.app.GetMainThreadQueue().Post([&] { trace.push_back("queue"); });
+    t.app.GetInput().PressKey(engine::Key::Escape);
+    t.app.GetMainThreadQueue().Post([&] {
+        trace.push_back(t.app.GetInput().GetKeyDown(engine::Key::Escape) ? "escape seen" : "escape missed");
+    });
+    object.Destroy();
+    t.app.Frame();
+    EXPECT_EQ(trace, (std::vector<std::string>{"A.Awake", "queue", "escape seen", "A.Start", "A.Update", "A.OnGUI",
+                                               "A.OnDestroy"}));
+}
+
+TEST(App, InactiveOrDisabledComponentsWaitForTheirStart) {
+    std::vector<std::string> trace;
+    tallyra::test::TestApp t;
+    engine::Object& parent = t.app.GetSceneManager().CurrentScene().CreateObject("Panel");
+    engine::Object& child = t.app.GetSceneManager().CurrentScene().CreateObject("B", &parent);
+    auto& recorder = child.AddComponent<Recorder>(trace);
+    parent.SetActive(false);
+    t.app.Frame();
+    EXPECT_EQ(trace, (std::vector<std::string>{"B.Awake"}));
+    parent.SetActive(true);
+    recorder.enabled = false;
+    t.app.Frame();
+    EXPECT_EQ(trace.size(), 1u);
+    recorder.enabled = true;
+    t.app.Frame();
+    EXPECT_EQ(trace, (std::vector<std::string>{"B.Awake", "B.Start", "B.Update", "B.OnGUI"}));
+}
+
+TEST(App, HeadlessClockMovesOneFixedStepAFrame) {
+    tallyra::test::TestApp t;
+    t.app.Frame();
+    EXPECT_EQ(t.app.GetTime().Now(), 0);
+    EXPECT_EQ(t.app.GetTime().FrameCount(), 1);
+    t.app.RunSeconds(2);
+    EXPECT_DOUBLE_EQ(t.app.GetTime().Now(), 2);
+    EXPECT_EQ(t.app.GetTime().FrameCount(), 121);
+    EXPECT_DOUBLE_EQ(t.app.GetTime().DeltaTime(), 1.0 / 60);
+}
+
+TEST(App, RunUntilStopsAtTheConditionOrTheLimit) {
+    tallyra::test::TestApp t;
+    EXPECT_TRUE(t.app.RunUntil([&] { return t.app.GetTime().FrameCount() == 10; }, 5));
+    EXPECT_EQ(t.app.GetTime().FrameCount(), 10);
+    EXPECT_FALSE(t.app.RunUntil([] { return false; }, 1));
+    EXPECT_NEAR(t.app.GetTime().Now(), 9.0 / 60 + 1, 1e-9);
+}
+
+TEST(App, ServicesAreFoundByTypeAndRunQuitEndsTheLoop) {
+    struct Analytics {
+        std::vector<std::string> events;
+    };
+    tallyra::test::TestApp t;
+    EXPECT_EQ(t.app.FindService<Analytics>(), nullptr);
+    t.app.SetService(std::make_unique<Analytics>());
+    t.app.Service<Analytics>().events.push_back("Quit");
+    EXPECT_EQ(t.app.FindService<Analytics>()->events.size(), 1u);
+
+    struct Quitter : engine::Component {
+        void Update() override {
+            if (GetApp().GetTime().FrameCount() == 3) GetApp().Quit();
+        }
+    };
+    t.app.GetSceneManager().CurrentScene().CreateObject("Quitter").AddComponent<Quitter>();
+    EXPECT_EQ(t.app.Run(), 0);
+    EXPECT_EQ(t.app.GetTime().FrameCount(), 3);
+}
+
+}  // namespace

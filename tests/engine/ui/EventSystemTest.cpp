@@ -1,0 +1,123 @@
+#include "engine/ui/EventSystem.h"
+
+#include <gtest/gtest.h>
+
+#include "support/TestApp.h"
+#include "engine/Input.h"
+#include "engine/SceneManager.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/VerticalLayoutGroup.h"
+#include "support/UiBuilder.h"
+
+namespace {
+
+using engine::Button;
+using engine::Vec2;
+
+struct Pointer : ::testing::Test {
+    tallyra::test::TestApp t;
+    engine::Scene& scene = t.app.GetSceneManager().CurrentScene();
+    engine::Object& canvas = tallyra::test::MakeCanvas(scene);
+    std::vector<std::string> clicks;
+
+    Button& Make(engine::Object& parent, const std::string& name, Vec2 centre) {
+        Button& button = tallyra::test::MakeButton(parent, name, centre);
+        button.onClick = [this, name] { clicks.push_back(name); };
+        return button;
+    }
+    void ClickAt(Vec2 point) {
+        t.app.GetInput().Click(point);
+        t.app.Frame();
+    }
+};
+
+TEST_F(Pointer, ClickGoesToTheTopmostInteractableShownButton) {
+    Button& below = Make(canvas, "Below", {540, 960});
+    Button& above = Make(canvas, "Above", {540, 960});  // Later in the hierarchy: drawn on top.
+    ClickAt({540, 960});
+    above.interactable = false;
+    ClickAt({540, 960});
+    above.interactable = true;
+    above.GetObject().SetActive(false);
+    ClickAt({540, 960});
+    below.interactable = false;
+    ClickAt({540, 960});
+    ClickAt({100, 100});  // Nothing there.
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Above", "Below", "Below"}));
+}
+
+TEST_F(Pointer, HigherSortOrderCanvasIsOnTopWhateverItsPlace) {
+    engine::Object& overlay = tallyra::test::MakeCanvas(scene, "Overlay", 5);
+    Make(overlay, "OverlayButton", {540, 960});
+    engine::Object& later = tallyra::test::MakeCanvas(scene, "Later", 0);
+    Make(later, "LaterButton", {540, 960});
+    ClickAt({540, 960});
+    EXPECT_EQ(clicks, (std::vector<std::string>{"OverlayButton"}));
+}
+
+TEST_F(Pointer, ReleaseAwayFromThePressedButtonIsNoClickAndItTintsWhilePressed) {
+    Button& button = Make(canvas, "ButtonA", {540, 960});
+    engine::Input& input = t.app.GetInput();
+    input.PointerButton(true, {540, 960});
+    t.app.Frame();
+    EXPECT_EQ(button.targetGraphic->DrawColor(), button.pressedColor);
+    input.PointerButton(false, {900, 100});
+    t.app.Frame();
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_EQ(button.targetGraphic->DrawColor(), engine::Color::White());
+    button.interactable = false;
+    EXPECT_EQ(button.targetGraphic->DrawColor(), button.disabledColor);
+}
+
+struct List : Pointer {
+    engine::Object& view = tallyra::test::MakeElement(canvas, "RoomsList", {540, 960}, {400, 300});
+    engine::Object& content = scene.CreateObject("RoomsListPanel", &view);
+    engine::ScrollRect& scroll = view.AddComponent<engine::ScrollRect>();
+
+    void SetUp() override {
+        view.AddComponent<engine::RectMask>();
+        auto& rect = content.AddComponent<engine::RectTransform>();
+        rect.anchorMin = rect.anchorMax = rect.pivot = {0, 1};
+        rect.sizeDelta = {400, 0};
+        content.AddComponent<engine::VerticalLayoutGroup>();
+        scroll.content = &rect;
+        for (int i = 0; i < 10; ++i) {
+            Make(content, "Row" + std::to_string(i), {0, 0});
+        }
+        t.app.Frame();  // The layout places the rows: 100 high each, from the top of the view.
+    }
+};
+
+TEST_F(List, RowsAreStackedAndOnlyTheShownOnesTakeClicks) {
+    auto rowRect = [&](int i) {
+        engine::Object* row = t.app.GetSceneManager().Find("Row" + std::to_string(i));
+        return row->GetComponent<engine::RectTransform>()->ReferenceRect();
+    };
+    EXPECT_EQ(rowRect(0), (engine::Rect{340, 1010, 400, 100}));
+    EXPECT_EQ(rowRect(3), (engine::Rect{340, 710, 400, 100}));
+    ClickAt({540, 1050});
+    ClickAt({540, 750});  // Row 3 lies there, outside the view: clipped.
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Row0"}));
+}
+
+TEST_F(List, WheelAndDragScrollWithinRangeAndADragIsNoClick) {
+    EXPECT_EQ(scroll.VerticalNormalizedPosition(), 1);
+    t.app.GetInput().PointerMove({540, 960});
+    t.app.GetInput().Wheel(-2);  // Down two steps of 60.
+    t.app.Frame();
+    EXPECT_NEAR(scroll.VerticalNormalizedPosition(), 1 - 120.0f / 700, 1e-5);
+    engine::Input& input = t.app.GetInput();
+    input.PointerButton(true, {540, 900});
+    t.app.Frame();
+    input.PointerMove({540, 3000});  // Far past the end.
+    t.app.Frame();
+    input.PointerButton(false, {540, 3000});
+    t.app.Frame();
+    EXPECT_EQ(scroll.VerticalNormalizedPosition(), 0);
+    EXPECT_TRUE(clicks.empty());
+    ClickAt({540, 1050});  // Scrolled to the end: the top of the view shows row 7.
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Row7"}));
+}
+
+}  // namespace
