@@ -10,6 +10,7 @@
 #include "engine/BuildScope.h"
 #include "engine/Camera.h"
 #include "engine/Component.h"
+#include "engine/Gui.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
@@ -19,6 +20,7 @@
 #include "engine/Time.h"
 #include "engine/Web.h"
 #include "engine/internal/BackendFactory.h"
+#include "engine/internal/FontSet.h"
 #include "engine/internal/HeadlessBackend.h"
 #include "engine/internal/SequenceRunner.h"
 #include "engine/internal/TweenRunner.h"
@@ -65,9 +67,11 @@ App::App(AppOptions options)
     sequences_ = std::make_unique<internal::SequenceRunner>(*this);
     tweens_ = std::make_unique<internal::TweenRunner>();
     events_ = std::make_unique<EventSystem>(*this);
-    backend_ = internal::CreateBackend(options_);
+    gui_ = std::make_unique<Gui>(internal::FontSet::Find(assetsDir_));
+    std::string backendError;
+    backend_ = internal::CreateBackend(options_, &backendError);
     if (!backend_) {
-        log_->Error("This build has no window backend; running headless");
+        log_->Error("The window could not be opened (" + backendError + "); running headless");
         options_.backend = BackendKind::Headless;
         backend_ = std::make_unique<internal::HeadlessBackend>(options_.width, options_.height);
     }

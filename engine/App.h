@@ -19,6 +19,7 @@ namespace engine {
 class Audio;
 class Component;
 class EventSystem;
+class Gui;
 class Input;
 class Log;
 class MainThreadQueue;
@@ -59,6 +60,8 @@ public:
     EventSystem& GetEventSystem() { return *events_; }
     Audio& GetAudio() { return *audio_; }
     Web& GetWeb() { return *web_; }
+    // The OnGUI pass (Dear ImGui); the backend draws it.
+    Gui& GetGui() { return *gui_; }
     Backend& GetBackend() { return *backend_; }
     // Replaces the backend (the window backend plugs in here; tests may plug their own).
     void SetBackend(std::unique_ptr<Backend> backend);
@@ -136,6 +139,7 @@ private:
     std::unique_ptr<internal::SequenceRunner> sequences_;
     std::unique_ptr<internal::TweenRunner> tweens_;
     std::unique_ptr<EventSystem> events_;
+    std::unique_ptr<Gui> gui_;  // outlives the backend, which draws it
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<Audio> audio_;

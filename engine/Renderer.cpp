@@ -1,0 +1,264 @@
+#include "engine/Renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/App.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Sprite.h"
+#include "engine/Texture.h"
+#include "engine/Time.h"
+#include "engine/internal/FontSet.h"
+#include "engine/internal/TextCache.h"
+#include "engine/internal/TextureCache.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+namespace engine {
+
+namespace {
+
+Uint8 Channel(float value) { return Uint8(std::lround(std::clamp(value, 0.0f, 1.0f) * 255)); }
+
+void Tint(SDL_Texture* texture, Color color) {
+    SDL_SetTextureColorMod(texture, Channel(color.r), Channel(color.g), Channel(color.b));
+    SDL_SetTextureAlphaMod(texture, Channel(color.a));
+}
+
+// Where the element turns: its pivot, relative to the drawn rectangle's corner.
+SDL_FPoint PivotIn(const Object& object, const Rect& element, const SDL_FRect& drawn) {
+    Vec2 pivot{0.5f, 0.5f};
+    if (const auto* layout = object.GetComponent<RectTransform>()) {
+        pivot = layout->pivot;
+    }
+    return {element.x + element.width * pivot.x - drawn.x, element.y + element.height * (1 - pivot.y) - drawn.y};
+}
+
+constexpr double kCaretBlinkSeconds = 0.5;
+
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* target, Log& log, const std::filesystem::path& fontFile)
+    : target_(target),
+      fonts_(std::make_unique<internal::FontSet>(fontFile)),
+      texts_(std::make_unique<internal::TextCache>(target, *fonts_)),
+      textures_(std::make_unique<internal::TextureCache>(target)) {
+    if (!fonts_->Valid()) {
+        log.Error("Renderer: no usable font at \"" + fontFile.string() + "\"; texts will not be drawn");
+    }
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::Draw(App& app, Vec2 screen) {
+    ++frame_;
+    screen_ = screen;
+    canvasScale_ = Canvas::ScaleFactor(screen);
+    now_ = app.GetTime().Now();
+    stats_ = {};
+
+    SDL_RenderSetClipRect(target_, nullptr);
+    applied_ = {};
+    SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
+    SDL_RenderClear(target_);
+    for (Canvas* canvas : app.GetEventSystem().CanvasesInDrawOrder()) {
+        DrawObject(app, canvas->GetObject(), 0, {});
+    }
+    SDL_RenderSetClipRect(target_, nullptr);
+    applied_ = {};
+
+    if (frame_ % 60 == 0) {
+        texts_->Trim(frame_);
+        textures_->Trim(frame_);
+    }
+    stats_.textRenders = texts_->Renders();
+    stats_.cachedTexts = texts_->Size();
+}
+
+void Renderer::ApplyClip(const Clip& clip) {
+    if (clip.on == applied_.on && (!clip.on || (clip.x == applied_.x && clip.y == applied_.y &&
+                                                 clip.width == applied_.width && clip.height == applied_.height))) {
+        return;
+    }
+    applied_ = clip;
+    if (!clip.on) {
+        SDL_RenderSetClipRect(target_, nullptr);
+        return;
+    }
+    // SDL reads an empty clip rectangle as "no clipping"; one pixel off screen clips everything instead.
+    const SDL_Rect rect = clip.width > 0 && clip.height > 0 ? SDL_Rect{clip.x, clip.y, clip.width, clip.height}
+                                                            : SDL_Rect{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(target_, &rect);
+}
+
+void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip) {
+    if (!object.ActiveSelf() || object.DestroyRequested()) {
+        return;
+    }
+    const float angle = parentAngle + object.transform.rotationZ;
+    const auto* image = object.GetComponent<Image>();
+    const auto* text = object.GetComponent<Text>();
+    const bool masks = object.GetComponent<RectMask>() != nullptr;
+    const bool drawsImage = image != nullptr && image->enabled;
+    const bool drawsText = text != nullptr && text->enabled && !text->text.empty();
+
+    if (drawsImage || drawsText || masks) {
+        const RectTransform::Placement place = RectTransform::Place(object);
+        const Rect element = Canvas::ReferenceToScreen(place.rect, screen_);
+        ApplyClip(clip);
+        // SDL turns clockwise, the UI counter-clockwise.
+        const double sdlAngle = -angle;
+
+        if (drawsImage) {
+            const Color color = image->DrawColor();
+            if (color.a > 0 && element.width > 0 && element.height > 0) {
+                ++stats_.images;
+                SDL_FRect drawn{element.x, element.y, element.width, element.height};
+                SDL_Texture* texture = nullptr;
+                SDL_Rect source{0, 0, 1, 1};
+                if (image->sprite != nullptr && image->sprite->GetTexture() != nullptr) {
+                    texture = textures_->Get(*image->sprite->GetTexture(), frame_);
+                    const SpriteRect r = image->sprite->Rect();
+                    source = {r.x, r.y, r.width, r.height};
+                    if (image->preserveAspect) {
+                        const float aspect = image->sprite->Aspect();
+                        float width = element.width;
+                        float height = width / aspect;
+                        if (height > element.height) {
+                            height = element.height;
+                            width = height * aspect;
+                        }
+                        drawn = {element.x + (element.width - width) / 2, element.y + (element.height - height) / 2,
+                                 width, height};
+                    }
+                } else if (angle == 0) {
+                    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+                    SDL_SetRenderDrawColor(target_, Channel(color.r), Channel(color.g), Channel(color.b),
+                                           Channel(color.a));
+                    SDL_RenderFillRectF(target_, &drawn);
+                } else {
+                    texture = textures_->White();
+                }
+                if (texture != nullptr) {
+                    Tint(texture, color);
+                    const SDL_FPoint pivot = PivotIn(object, element, drawn);
+                    SDL_RenderCopyExF(target_, texture, &source, &drawn, sdlAngle, &pivot, SDL_FLIP_NONE);
+                }
+            }
+        }
+
+        const Vec2 scale = place.scale;
+        if (drawsText && text->color.a > 0 && scale.x > 0 && scale.y > 0) {
+            ++stats_.texts;
+            // Laid out at the element's own size, then drawn scaled with it, so a punch never re-renders.
+            const float boxWidth = place.localSize.x * canvasScale_;
+            const float boxHeight = place.localSize.y * canvasScale_;
+            internal::TextRequest request;
+            request.text = text->text;
+            request.style = text->fontStyle;
+            request.pixels = std::max(1, int(std::lround(float(text->fontSize) * canvasScale_)));
+            request.wrap = text->wrap;
+            request.bestFit = text->bestFit;
+            request.minPixels = std::max(1, int(std::lround(float(text->bestFitMinSize) * canvasScale_)));
+            request.maxPixels = std::max(1, int(std::lround(float(text->bestFitMaxSize) * canvasScale_)));
+            request.boxWidth = std::max(0, int(std::lround(boxWidth)));
+            request.boxHeight = std::max(0, int(std::lround(boxHeight)));
+            request.lineSpacing = text->lineSpacing;
+            const int alignment = int(text->alignment);
+            request.column = alignment % 3;
+            const internal::TextImage& rendered = texts_->Get(request, frame_);
+
+            const int row = alignment / 3;
+            const float offsetX = request.column == 0   ? 0
+                                  : request.column == 1 ? (boxWidth - float(rendered.width)) / 2
+                                                        : boxWidth - float(rendered.width);
+            const float offsetY = row == 0 ? 0 : row == 1 ? (boxHeight - float(rendered.height)) / 2
+                                                          : boxHeight - float(rendered.height);
+            SDL_FRect drawn{element.x + offsetX * scale.x, element.y + offsetY * scale.y,
+                            float(rendered.width) * scale.x, float(rendered.height) * scale.y};
+            if (scale.x == 1 && scale.y == 1) {
+                drawn.x = std::round(drawn.x);  // whole pixels keep glyphs sharp
+                drawn.y = std::round(drawn.y);
+            }
+            if (rendered.texture != nullptr) {
+                Tint(rendered.texture, text->color);
+                const SDL_FPoint pivot = PivotIn(object, element, drawn);
+                SDL_RenderCopyExF(target_, rendered.texture, nullptr, &drawn, sdlAngle, &pivot, SDL_FLIP_NONE);
+            }
+        }
+
+        if (masks) {
+            int x = int(std::floor(element.x));
+            int y = int(std::floor(element.y));
+            int right = int(std::ceil(element.x + element.width));
+            int bottom = int(std::ceil(element.y + element.height));
+            if (clip.on) {
+                x = std::max(x, clip.x);
+                y = std::max(y, clip.y);
+                right = std::min(right, clip.x + clip.width);
+                bottom = std::min(bottom, clip.y + clip.height);
+            }
+            clip = {true, x, y, std::max(0, right - x), std::max(0, bottom - y)};
+        }
+    }
+
+    // The caret of a focused input field, after its text.
+    if (const auto* field = object.GetComponent<InputField>();
+        field != nullptr && field->IsFocused() && std::fmod(now_, 2 * kCaretBlinkSeconds) < kCaretBlinkSeconds &&
+        field->textComponent != nullptr) {
+        const Text& shown = *field->textComponent;
+        const Rect box = Canvas::ReferenceToScreen(RectTransform::Place(shown.GetObject()).rect, screen_);
+        const float height = std::max(2.0f, float(shown.fontSize) * canvasScale_ * 1.1f);
+        int textRight = 0;
+        if (!shown.text.empty()) {
+            internal::TextRequest measure;
+            measure.text = shown.text;
+            measure.style = shown.fontStyle;
+            measure.pixels = std::max(1, int(std::lround(float(shown.fontSize) * canvasScale_)));
+            measure.wrap = false;
+            textRight = texts_->Get(measure, frame_).width;
+        }
+        const int alignment = int(shown.alignment);
+        const float left = alignment % 3 == 0 ? box.x + float(textRight)
+                           : alignment % 3 == 1 ? box.x + (box.width + float(textRight)) / 2
+                                                : box.x + box.width;
+        const float top = alignment / 3 == 0 ? box.y : alignment / 3 == 1 ? box.y + (box.height - height) / 2
+                                                                            : box.y + box.height - height;
+        ApplyClip(clip);
+        SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(target_, Channel(shown.color.r), Channel(shown.color.g), Channel(shown.color.b), 255);
+        const SDL_FRect caret{left + 1, top, std::max(1.0f, 2 * canvasScale_ * 2), height};
+        SDL_RenderFillRectF(target_, &caret);
+    }
+
+    for (Object* child : object.Children()) {
+        DrawObject(app, *child, angle, clip);
+    }
+}
+
+std::unique_ptr<Texture> Renderer::ReadPixels(Vec2 size) const {
+    const int width = std::max(1, int(size.x));
+    const int height = std::max(1, int(size.y));
+    std::vector<std::uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    SDL_RenderSetClipRect(target_, nullptr);
+    const SDL_Rect area{0, 0, width, height};
+    if (SDL_RenderReadPixels(target_, &area, SDL_PIXELFORMAT_RGBA32, pixels.data(), width * 4) != 0) {
+        return nullptr;
+    }
+    // The screen is opaque whatever the drawing left in the alpha channel.
+    for (size_t i = 3; i < pixels.size(); i += 4) {
+        pixels[i] = 255;
+    }
+    return std::make_unique<Texture>(width, height, std::move(pixels));
+}
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/Math.h"
+
+struct SDL_Renderer;
+
+namespace engine {
+
+class App;
+class Log;
+class Object;
+class Texture;
+namespace internal {
+class FontSet;
+class TextCache;
+class TextureCache;
+}  // namespace internal
+
+// Draws the retained UI of an App's loaded scenes with an SDL renderer: the window's, or headless a
+// software renderer over pixels in memory. Canvases in their draw order, each tree depth first; on each
+// element its Image (sprite or plain colour, tinted, rotated about its pivot), then its Text (DejaVu Sans,
+// wrapped at the element's width, shrunk to fit with bestFit, lines allowed to run past the bottom). A
+// RectMask clips what lies below it. Rendered texts and uploaded sprites are cached, so a frame that shows
+// what the last one showed renders no text.
+class Renderer {
+public:
+    struct Stats {
+        int images = 0;
+        int texts = 0;
+        long long textRenders = 0;  // since the renderer was made
+        std::size_t cachedTexts = 0;
+    };
+
+    // `fontFile` may be empty or unreadable: texts are then not drawn (logged once).
+    Renderer(SDL_Renderer* target, Log& log, const std::filesystem::path& fontFile);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Clears to black (the letter-box colour) and draws the UI for a screen of `screen` pixels.
+    void Draw(App& app, Vec2 screen);
+    // The target's pixels as they are now, `size` pixels from the top-left corner.
+    std::unique_ptr<Texture> ReadPixels(Vec2 size) const;
+    Stats LastStats() const { return stats_; }
+
+private:
+    struct Clip {
+        bool on = false;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    void DrawObject(App& app, Object& object, float parentAngle, Clip clip);
+    void ApplyClip(const Clip& clip);
+
+    SDL_Renderer* target_;
+    std::unique_ptr<internal::FontSet> fonts_;
+    std::unique_ptr<internal::TextCache> texts_;
+    std::unique_ptr<internal::TextureCache> textures_;
+    Vec2 screen_;
+    float canvasScale_ = 1;
+    double now_ = 0;
+    long long frame_ = 0;
+    Clip applied_;
+    Stats stats_;
+};
+
+}  // namespace engine

@@ -1,0 +1,192 @@
+#include "engine/internal/WindowBackend.h"
+
+#include <SDL.h>
+
+#include "engine/App.h"
+#include "engine/Gui.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/Texture.h"
+#include "engine/Time.h"
+#include "engine/internal/FontSet.h"
+#include "engine/ui/Canvas.h"
+
+namespace engine::internal {
+
+namespace {
+
+Key KeyOf(SDL_Keycode code) {
+    if (code >= SDLK_a && code <= SDLK_z) {
+        return Key(int(Key::A) + (code - SDLK_a));
+    }
+    if (code >= SDLK_0 && code <= SDLK_9) {
+        return Key(int(Key::Num0) + (code - SDLK_0));
+    }
+    if (code >= SDLK_F1 && code <= SDLK_F12) {
+        return Key(int(Key::F1) + (code - SDLK_F1));
+    }
+    switch (code) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return Key::Escape;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::Return;
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_DELETE: return Key::Delete;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_HOME: return Key::Home;
+        case SDLK_END: return Key::End;
+        default: return Key::None;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<WindowBackend> WindowBackend::Create(const AppOptions& options, std::string* error) {
+    std::unique_ptr<WindowBackend> backend(new WindowBackend());
+    auto fail = [&](const char* what) {
+        if (error != nullptr) {
+            *error = std::string(what) + ": " + SDL_GetError();
+        }
+        return nullptr;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return fail("cannot start SDL video");
+    }
+    backend->videoOpen_ = true;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");  // smooth scaling of pictures and punched texts
+    backend->window_ = SDL_CreateWindow("Tallyra Quiz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        std::max(1, options.width), std::max(1, options.height),
+                                        SDL_WINDOW_RESIZABLE);
+    if (backend->window_ == nullptr) {
+        return fail("cannot open the window");
+    }
+    backend->target_ = SDL_CreateRenderer(backend->window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (backend->target_ == nullptr) {
+        backend->target_ = SDL_CreateRenderer(backend->window_, -1, 0);
+    }
+    if (backend->target_ == nullptr) {
+        return fail("cannot make a renderer for the window");
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(backend->target_, &info) == 0) {
+        // The software renderer accepts the flag but does not wait for the display.
+        backend->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+    }
+    SDL_StartTextInput();
+    backend->MeasureSize();
+    return backend;
+}
+
+WindowBackend::~WindowBackend() {
+    if (gui_ != nullptr) {
+        gui_->Detach();
+    }
+    ui_.reset();
+    if (target_ != nullptr) {
+        SDL_DestroyRenderer(target_);
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+    }
+    if (videoOpen_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+void WindowBackend::MeasureSize() {
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(target_, &width, &height) != 0) {
+        SDL_GetWindowSize(window_, &width, &height);
+    }
+    size_ = {float(width), float(height)};
+}
+
+void WindowBackend::Bind(App& app) {
+    if (ui_ != nullptr) {
+        return;
+    }
+    const auto font = FontSet::Find(app.AssetsDir());
+    ui_ = std::make_unique<Renderer>(target_, app.GetLog(), font);
+    gui_ = &app.GetGui();
+    gui_->AttachWindow(window_, target_);
+}
+
+void WindowBackend::PollEvents(App& app) {
+    Bind(app);
+    Input& input = app.GetInput();
+    // Mouse positions are in window pixels; the UI works in reference units.
+    auto reference = [this](int x, int y) { return Canvas::ScreenToReference(Vec2{float(x), float(y)}, size_); };
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        gui_->ProcessEvent(event);
+        switch (event.type) {
+            case SDL_QUIT: app.Quit(); break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const Key key = KeyOf(event.key.keysym.sym);
+                const bool down = event.type == SDL_KEYDOWN;
+                // Held keys repeat only for erasing, as text fields expect.
+                if (key != Key::None && (!event.key.repeat || key == Key::Backspace)) {
+                    input.KeyEvent(key, down);
+                }
+                break;
+            }
+            case SDL_TEXTINPUT: input.TypeText(event.text.text); break;
+            case SDL_MOUSEMOTION: input.PointerMove(reference(event.motion.x, event.motion.y)); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT) {
+                    input.PointerButton(event.type == SDL_MOUSEBUTTONDOWN, reference(event.button.x, event.button.y));
+                }
+                break;
+            case SDL_MOUSEWHEEL: input.Wheel(event.wheel.preciseY); break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    MeasureSize();
+                }
+                break;
+            default: break;
+        }
+    }
+}
+
+void WindowBackend::Render(App& app) {
+    Bind(app);
+    ui_->Draw(app, size_);
+}
+
+void WindowBackend::BeginGui(App& app) {
+    Bind(app);
+    gui_->BeginPass(size_, float(app.GetTime().DeltaTime()));
+}
+
+void WindowBackend::EndGui(App& app) {
+    gui_->EndPass();
+    gui_->Draw();
+}
+
+void WindowBackend::EndFrame(App& app) { SDL_RenderPresent(target_); }
+
+bool WindowBackend::Capture(App& app, const std::filesystem::path& path, std::string* error) {
+    Bind(app);
+    // Drawn again into the back buffer and read from there; the frame's own drawing replaces it.
+    ui_->Draw(app, size_);
+    gui_->Draw();
+    const std::unique_ptr<Texture> shot = ui_->ReadPixels(size_);
+    if (shot == nullptr) {
+        if (error != nullptr) {
+            *error = std::string("cannot read the window: ") + SDL_GetError();
+        }
+        return false;
+    }
+    return shot->SavePng(path, error);
+}
+
+}  // namespace engine::internal
