@@ -52,7 +52,7 @@ AudioVoice Audio::Play(const AudioClip& clip, float volume, bool loop) {
     if (plays_.size() > kRecordedPlays) {
         plays_.pop_front();
     }
-    AudioVoice voice{-1, &clip, loop};
+    AudioVoice voice{-1, clip.Chunk(), true, loop};
     if (!deviceOpen_ || clip.Chunk() == nullptr) {
         return voice;
     }
@@ -69,8 +69,8 @@ AudioVoice Audio::Play(const AudioClip& clip, float volume, bool loop) {
 
 bool Audio::Owns(const AudioVoice& voice) const {
     // A channel is reused once its sound ends; it is still ours only while it plays our clip.
-    return deviceOpen_ && voice.channel >= 0 && voice.clip != nullptr && Mix_Playing(voice.channel) != 0 &&
-           Mix_GetChunk(voice.channel) == voice.clip->Chunk();
+    return deviceOpen_ && voice.channel >= 0 && voice.samples != nullptr && Mix_Playing(voice.channel) != 0 &&
+           Mix_GetChunk(voice.channel) == voice.samples;
 }
 
 void Audio::Stop(const AudioVoice& voice) {
@@ -80,7 +80,7 @@ void Audio::Stop(const AudioVoice& voice) {
 }
 
 bool Audio::IsPlaying(const AudioVoice& voice) const {
-    if (voice.clip == nullptr) {
+    if (!voice.playing) {
         return false;
     }
     if (voice.channel < 0) {

@@ -18,10 +18,12 @@ struct AudioPlay {
     bool loop = false;
 };
 
-// A handle on one playing sound, to stop it or change its volume.
+// A handle on one playing sound, to stop it or change its volume. It never touches the clip itself, so a
+// voice may outlive its clip.
 struct AudioVoice {
     int channel = -1;  // -1: playing silently (no device) or not at all
-    const AudioClip* clip = nullptr;
+    const void* samples = nullptr;  // the clip's samples while they play; identifies the sound on its channel
+    bool playing = false;  // a play was started
     bool loop = false;
 };
 

@@ -30,13 +30,13 @@ void AudioSource::Play() {
 }
 
 void AudioSource::Stop() {
-    if (voice_.clip != nullptr) {
+    if (voice_.playing) {
         GetApp().GetAudio().Stop(voice_);
         voice_ = {};
     }
 }
 
-bool AudioSource::IsPlaying() const { return voice_.clip != nullptr && GetApp().GetAudio().IsPlaying(voice_); }
+bool AudioSource::IsPlaying() const { return voice_.playing && GetApp().GetAudio().IsPlaying(voice_); }
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
     if (oneShot) {

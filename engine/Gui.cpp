@@ -67,7 +67,6 @@ void Gui::Detach() {
     rendererBackend_ = platformBackend_ = false;
     window_ = nullptr;
     renderer_ = nullptr;
-    drawData_ = false;
 }
 
 bool Gui::ProcessEvent(const SDL_Event& event) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/App.h"
+#include "engine/Gui.h"
 #include "engine/Input.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/Button.h"
@@ -75,6 +76,12 @@ Selectable& Usable(Object& object, std::string_view name) {
 }  // namespace
 
 void Player::Click(std::string_view name) {
+    // A button of the OnGUI pass has no object: it is pressed by its label, if the last pass drew it.
+    if (app_.GetSceneManager().FindAny(name) == nullptr && app_.GetGui().ButtonCount(name) > 0) {
+        app_.GetGui().Click(std::string(name));
+        app_.Frame();
+        return;
+    }
     Object& object = Element(name);
     Selectable& control = Usable(object, name);
     Vec2 centre = RectTransform::Place(object).rect.Center();

@@ -33,7 +33,8 @@ public:
     void UntilScene(std::string_view scene, double maxSeconds = 60);
 
     // Presses and releases the pointer on the element's centre, which must be a shown, interactable control
-    // and the topmost one there.
+    // and the topmost one there. Without such an element, a button of that label drawn by the last OnGUI
+    // pass is pressed instead.
     void Click(std::string_view name);
     // Gives the input field the keyboard (clicking it) and types the text; the field keeps the focus.
     void Type(std::string_view name, std::string_view text);

@@ -1,0 +1,210 @@
+#include "engine/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include "TestApp.h"
+#include "engine/Object.h"
+#include "engine/Scene.h"
+#include "engine/SceneManager.h"
+#include "engine/Sprite.h"
+#include "engine/Texture.h"
+#include "engine/internal/HeadlessBackend.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+namespace {
+
+using engine::Color;
+using engine::Object;
+using engine::RectTransform;
+using engine::Vec2;
+
+// A reference-layout rectangle by its bottom-left corner and size (the screen is 540 x 960: half scale).
+RectTransform& Place(Object& object, Vec2 corner, Vec2 size) {
+    auto& layout = object.AddComponent<RectTransform>();
+    layout.anchorMin = layout.anchorMax = {0, 0};
+    layout.pivot = {0, 0};
+    layout.anchoredPosition = corner;
+    layout.sizeDelta = size;
+    return layout;
+}
+
+engine::Image& Paint(engine::Scene& scene, Object* parent, const char* name, Vec2 corner, Vec2 size, Color color) {
+    Object& object = scene.CreateObject(name, parent);
+    Place(object, corner, size);
+    auto& image = object.AddComponent<engine::Image>();
+    image.color = color;
+    return image;
+}
+
+engine::Text& Write(engine::Scene& scene, Object* parent, const char* name, Vec2 corner, Vec2 size, std::string text) {
+    Object& object = scene.CreateObject(name, parent);
+    Place(object, corner, size);
+    auto& label = object.AddComponent<engine::Text>();
+    label.text = std::move(text);
+    label.color = Color::White();
+    label.fontSize = 100;
+    return label;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb At(const engine::Texture& shot, int x, int y) {
+    const std::uint32_t p = shot.PixelRgba(x, y);
+    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
+}
+
+bool Near(Rgb a, Rgb b, int tolerance = 3) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// Pixels in [x0, x1) x [y0, y1) that are not the background colour.
+int Ink(const engine::Texture& shot, int x0, int y0, int x1, int y1, Rgb background) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            count += Near(At(shot, x, y), background, 30) ? 0 : 1;
+        }
+    }
+    return count;
+}
+
+// The lowest screen row (y grows downwards) above `below` holding ink in the column range, or -1.
+int LowestInk(const engine::Texture& shot, int x0, int x1, int below, Rgb background) {
+    for (int y = below - 1; y >= 0; --y) {
+        if (Ink(shot, x0, y, x1, y + 1, background) > 0) {
+            return y;
+        }
+    }
+    return -1;
+}
+
+constexpr Rgb kBackground{51, 102, 204};
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto checker = std::make_shared<engine::Texture>(2, 1);
+        checker->SetPixelRgba(0, 0, 0x00FF00FF);
+        checker->SetPixelRgba(1, 0, 0xFF00FFFF);
+        sprite_ = engine::Sprite::Create(checker);
+        t.app.GetSceneManager().Register("Shot", 0, [this](engine::Scene& scene) { Build(scene); });
+        t.app.GetSceneManager().LoadScene("Shot");
+        t.app.Frame();
+    }
+
+    void Build(engine::Scene& scene) {
+        Object& root = scene.CreateObject("Canvas");
+        root.AddComponent<engine::Canvas>();
+        Object& background = scene.CreateObject("Background", &root);
+        background.AddComponent<RectTransform>().Stretch();
+        background.AddComponent<engine::Image>().color = Color::FromBytes(kBackground.r, kBackground.g, kBackground.b);
+
+        Paint(scene, &root, "Red", {0, 0}, {540, 480}, Color::Red());
+        auto& picture = Paint(scene, &root, "Picture", {540, 0}, {540, 480}, Color::White());
+        picture.sprite = sprite_;
+        // Drawn on top of "Red" but switched off.
+        Paint(scene, &root, "Hidden", {0, 0}, {1080, 1920}, Color::Black()).GetObject().SetActive(false);
+
+        // A mask over the left half of a band; its child reaches across the whole band.
+        Object& viewport = scene.CreateObject("Viewport", &root);
+        Place(viewport, {0, 600}, {540, 200});
+        viewport.AddComponent<engine::RectMask>();
+        Paint(scene, &viewport, "Wide", {0, 0}, {1080, 200}, Color::Yellow());
+
+        // A disabled button draws in its disabled tint over the background.
+        auto& face = Paint(scene, &root, "Disabled", {0, 900}, {200, 100}, Color::White());
+        auto& button = face.GetObject().AddComponent<engine::Button>();
+        button.interactable = false;
+
+        title_ = &Write(scene, &root, "Title", {0, 1700}, {1080, 200}, "Tallyra");
+        title_->alignment = engine::TextAnchor::MiddleCenter;
+        // Too long for its box at its size: shrunk with bestFit, spilling below without it.
+        fitted_ = &Write(scene, &root, "Fitted", {40, 1300}, {480, 200}, "A question that runs long");
+        fitted_->bestFit = true;
+        fitted_->bestFitMaxSize = 100;
+        spilled_ = &Write(scene, &root, "Spilled", {560, 1300}, {480, 200}, "A question that runs long");
+    }
+
+    std::shared_ptr<engine::Texture> Shoot() {
+        const auto path = t.dir.Path() / "shot.png";
+        lastShot_ = path;
+        std::string error;
+        EXPECT_TRUE(t.app.Screenshot(path, &error)) << error;
+        if (const char* keep = std::getenv("TALLYRA_KEEP_SHOT")) {
+            std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
+        }
+        auto shot = engine::Texture::LoadFromFile(path, &error);
+        EXPECT_NE(shot, nullptr) << error;
+        return shot;
+    }
+
+    tallyra::test::TestApp t;
+    std::shared_ptr<engine::Sprite> sprite_;
+    engine::Text* title_ = nullptr;
+    engine::Text* fitted_ = nullptr;
+    engine::Text* spilled_ = nullptr;
+    std::filesystem::path lastShot_;
+};
+
+TEST_F(RendererTest, HeadlessScreenshotShowsImagesTextsAndMasks) {
+    const auto shot = Shoot();
+    ASSERT_NE(shot, nullptr);
+    ASSERT_EQ(shot->Width(), 540);
+    ASSERT_EQ(shot->Height(), 960);
+    const Rgb yellow{255, 235, 4};
+
+    EXPECT_TRUE(Near(At(*shot, 5, 5), kBackground));
+    EXPECT_TRUE(Near(At(*shot, 100, 900), {255, 0, 0})) << "bottom-left quarter, not the hidden cover";
+    EXPECT_TRUE(Near(At(*shot, 330, 900), {0, 255, 0})) << "left pixel of the sprite";
+    EXPECT_TRUE(Near(At(*shot, 500, 900), {255, 0, 255})) << "right pixel of the sprite";
+    EXPECT_TRUE(Near(At(*shot, 100, 600), yellow)) << "inside the mask";
+    EXPECT_TRUE(Near(At(*shot, 400, 600), kBackground)) << "clipped by the mask";
+    // White at 0.78 grey and half opacity over the background.
+    const Rgb disabled{int(51 * 0.5 + 199 * 0.5), int(102 * 0.5 + 199 * 0.5), int(204 * 0.5 + 199 * 0.5)};
+    EXPECT_TRUE(Near(At(*shot, 50, 480), disabled, 4));
+
+    // The title is centred in its band; nothing of it reaches the band's sides.
+    EXPECT_GT(Ink(*shot, 170, 10, 370, 110, kBackground), 300);
+    EXPECT_EQ(Ink(*shot, 0, 10, 100, 110, kBackground), 0);
+    EXPECT_EQ(Ink(*shot, 440, 10, 540, 110, kBackground), 0);
+
+    // Box bottoms (screen rows): 960 - 1300 / 2 = 310.
+    EXPECT_LE(LowestInk(*shot, 20, 260, 440, kBackground), 310) << "bestFit keeps the text inside its box";
+    EXPECT_GT(LowestInk(*shot, 280, 520, 440, kBackground), 310) << "without bestFit the lines run past it";
+}
+
+TEST_F(RendererTest, HeadlessDrawsNothingUntilAsked) {
+    auto& backend = dynamic_cast<engine::internal::HeadlessBackend&>(t.app.GetBackend());
+    t.app.RunFrames(3);
+    EXPECT_EQ(backend.GetRenderer(), nullptr);
+    Shoot();
+    ASSERT_NE(backend.GetRenderer(), nullptr);
+    EXPECT_EQ(backend.GetRenderer()->LastStats().texts, 3);
+}
+
+TEST_F(RendererTest, TextsRenderOnceAndColourChangesDoNotRenderAgain) {
+    auto& backend = dynamic_cast<engine::internal::HeadlessBackend&>(t.app.GetBackend());
+    backend.SetDrawEveryFrame(true);
+    t.app.Frame();
+    const auto first = backend.GetRenderer()->LastStats();
+    EXPECT_EQ(first.texts, 3);
+    EXPECT_EQ(first.images, 5);
+
+    title_->color = Color::Red();
+    title_->GetObject().transform.localScale = {1.2f, 1.2f, 1};  // a punch draws the same texture scaled
+    t.app.RunFrames(10);
+    EXPECT_EQ(backend.GetRenderer()->LastStats().textRenders, first.textRenders);
+
+    title_->text = "Tallyra Quiz";
+    t.app.RunFrames(2);
+    EXPECT_EQ(backend.GetRenderer()->LastStats().textRenders, first.textRenders + 1);
+}
+
+}  // namespace
