@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestApp.h"
+#include "support/TestApp.h"
 #include "engine/Object.h"
 #include "engine/Player.h"
 #include "engine/Scene.h"
