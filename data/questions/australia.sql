@@ -26,7 +26,7 @@ insert into quiz values('23', 'What is the title of the unofficial Australian so
 insert into quiz values('24', 'Which dessert of meringue, cream and fruit is claimed by both Australia and New Zealand?','Lamington','Eton mess','Trifle','Pavlova')
 insert into quiz values('25', 'Which sponge cake coated in chocolate and desiccated coconut is an Australian classic?','Pavlova','Anzac biscuit','Vanilla slice','Lamington')
 insert into quiz values('26', 'Which discovery of 1851 in New South Wales and Victoria sparked rapid immigration to Australia?','Silver','Copper','Opals','Gold')
-insert into quiz values('27', 'Which Dutch navigator reached Tasmania in 1642?','James Cook','Willem Janszoon','Dirk Hartog','Abel Tasman')
+insert into quiz values('27', 'Which Dutch navigator became the first known European to reach New Zealand, in 1642?','James Cook','Willem Janszoon','Dirk Hartog','Abel Tasman')
 insert into quiz values('28', 'Which 1854 armed rebellion of miners took place at Ballarat, Victoria?','Rum Rebellion','Castle Hill Rebellion','Lambing Flat Riots','Eureka Stockade')
 insert into quiz values('29', 'Which Australian-born singer had hits with "Can''t Get You Out of My Head" and "Spinning Around"?','Olivia Newton-John','Delta Goodrem','Dannii Minogue','Kylie Minogue')
 insert into quiz values('30', 'Which Australian runner lit the Olympic cauldron and won the 400 metres at Sydney 2000?','Betty Cuthbert','Dawn Fraser','Sally Pearson','Cathy Freeman')

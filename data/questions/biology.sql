@@ -39,4 +39,4 @@ insert into quiz values('36', 'What kind of bonds hold the two strands of a DNA 
 insert into quiz values('37', 'What is an organism called that makes its own food from light or chemical energy?','Heterotroph','Decomposer','Parasite','Autotroph')
 insert into quiz values('38', 'Who discovered penicillin in 1928?','Louis Pasteur','Joseph Lister','Edward Jenner','Alexander Fleming')
 insert into quiz values('39', 'How many bones does a typical adult human skeleton have?','186','212','306','206')
-insert into quiz values('40', 'Which naturalist argued that traits gained during an animal''s life are passed to its young?','Charles Darwin','Gregor Mendel','Carl Linnaeus','Jean-Baptiste Lamarck')
+insert into quiz values('40', 'Which naturalist''s 1809 theory held that traits gained during an animal''s life are passed to its young?','Charles Darwin','Gregor Mendel','Carl Linnaeus','Jean-Baptiste Lamarck')

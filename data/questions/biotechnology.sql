@@ -22,7 +22,7 @@ insert into quiz values('19', 'Which enzyme, found in retroviruses, builds DNA f
 insert into quiz values('20', 'Embryonic stem cells can become any cell type of the body. What are such cells called?','Unipotent','Multipotent','Oligopotent','Pluripotent')
 insert into quiz values('21', 'Who shared the 2012 Nobel Prize in Medicine for reprogramming mature cells into stem cells?','Ian Wilmut','James Thomson','Robert Edwards','Shinya Yamanaka')
 insert into quiz values('22', 'What are the fused cells called that produce monoclonal antibodies?','Plasmids','Liposomes','Protoplasts','Hybridomas')
-insert into quiz values('23', 'Which technique, developed by Alec Jeffreys in 1984, identifies a person from repeated stretches of their genes?','Karyotyping','Gene therapy','Microarray analysis','DNA fingerprinting')
+insert into quiz values('23', 'Which technique, developed by Alec Jeffreys in 1984, identifies a person from highly variable repeated stretches of their genome?','Karyotyping','Gene therapy','Microarray analysis','DNA fingerprinting')
 insert into quiz values('24', 'What is the use of living organisms to clean up polluted soil or water called?','Biomagnification','Bioaccumulation','Biosynthesis','Bioremediation')
 insert into quiz values('25', 'What is DNA called that has been made by joining pieces from different sources?','Mitochondrial DNA','Junk DNA','Satellite DNA','Recombinant DNA')
 insert into quiz values('26', 'What type of vaccine was the Pfizer-BioNTech COVID-19 vaccine, first approved in 2020?','Inactivated virus','Viral vector','Protein subunit','mRNA')

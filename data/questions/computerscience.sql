@@ -44,7 +44,7 @@ insert into quiz values('41', 'Which sorting algorithm is stable and always runs
 insert into quiz values('42', 'In binary, what is 1111 + 1?','11111','11110','10001','10000')
 insert into quiz values('43', 'In 8-bit two''s complement, how is -1 written?','10000001','11111110','00000001','11111111')
 insert into quiz values('44', 'Which TCP port does HTTPS use by default?','80','21','8080','443')
-insert into quiz values('45', 'Which layer of the OSI model routes packets between different networks?','Data link layer','Transport layer','Session layer','Network layer')
+insert into quiz values('45', 'Which layer of the OSI model handles logical addressing and routing, the job of IP?','Data link layer','Transport layer','Session layer','Network layer')
 insert into quiz values('46', 'Which program beat the Go champion Lee Sedol in 2016?','Deep Blue','Watson','Stockfish','AlphaGo')
 insert into quiz values('47', 'Which character encoding defines 128 characters using 7 bits?','Unicode','EBCDIC','UTF-16','ASCII')
 insert into quiz values('48', 'Which version control system did Linus Torvalds write in 2005?','Subversion','Mercurial','CVS','Git')

@@ -8,7 +8,7 @@ insert into quiz values('5', 'What do children traditionally say when knocking o
 insert into quiz values('6', 'Which vegetable was traditionally carved into lanterns in Ireland and Scotland before pumpkins?','Carrot','Onion','Cabbage','Turnip')
 insert into quiz values('7', 'Which Mexican festival, held on 1 and 2 November, honours deceased loved ones?','Dia de los Reyes','Las Posadas','Semana Santa','Day of the Dead')
 insert into quiz values('8', 'Which Irish folk figure tricked the Devil and wanders with a coal inside a carved turnip?','Banshee','Fionn mac Cumhaill','Puca','Stingy Jack')
-insert into quiz values('9', 'Which party game involves trying to catch floating apples using only your teeth?','Hot potato','Musical chairs','Pass the parcel','Apple bobbing')
+insert into quiz values('9', 'Which party game has players try to catch fruit floating in a tub of water using only their teeth?','Hot potato','Musical chairs','Pass the parcel','Apple bobbing')
 insert into quiz values('10', 'Which colours are most associated with Halloween?','Red and green','Blue and white','Purple and yellow','Orange and black')
 insert into quiz values('11', 'Which animal is traditionally a witch''s companion, or familiar?','Grey wolf','Owl','Rat','Black cat')
 insert into quiz values('12', 'Which flying mammal is a common Halloween symbol?','Flying squirrel','Sugar glider','Owl','Bat')
