@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Sequence.h"
 #include "engine/Texture.h"
 
 namespace engine {
@@ -38,6 +39,11 @@ public:
     // Runs `action` on the main thread once the request is done (at once when it already is).
     void OnDone(std::function<void(WebRequest&)> action);
 
+    // `co_await *request` in a Sequence goes on in the frame the answer arrives; keep the request alive.
+    WaitUntil operator co_await() const {
+        return WaitUntil{[this] { return done_; }};
+    }
+
 private:
     friend class Web;
     // Called by Web on the main thread when the answer is in.
@@ -53,5 +59,10 @@ private:
     bool decoded_ = false;
     std::vector<std::function<void(WebRequest&)>> onDone_;
 };
+
+// `co_await WaitFor(request)`: as `co_await *request`, holding the request while it waits.
+inline WaitUntil WaitFor(std::shared_ptr<WebRequest> request) {
+    return WaitUntil{[request = std::move(request)] { return request->IsDone(); }};
+}
 
 }  // namespace engine

@@ -6,7 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/AudioSource.h"
 #include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Scene.h"
+#include "engine/SceneManager.h"
+#include "support/TestApp.h"
 
 namespace {
 
@@ -98,6 +103,35 @@ TEST_F(AudioTest, RecordKeepsTheLatestPlays) {
     }
     EXPECT_EQ(audio.Plays().size(), engine::Audio::kRecordedPlays);
     EXPECT_EQ(audio.Plays().front().clip, "later");
+}
+
+TEST(AudioSource, OneShotsScaleTheSourceVolume) {
+    tallyra::test::TestApp t;
+    engine::AudioSource* source = nullptr;
+    auto music = std::make_shared<engine::AudioClip>("theme");
+    t.app.GetSceneManager().Register("Menu", 0, [&](engine::Scene& scene) {
+        source = &scene.CreateObject("Music").AddComponent<engine::AudioSource>();
+        source->clip = music;
+        source->loop = true;
+        source->volume = 0.8f;
+        source->playOnStart = true;
+    });
+    t.app.GetSceneManager().LoadScene("Menu");
+    t.app.RunFrames(2);
+    engine::Audio& audio = t.app.GetAudio();
+    EXPECT_FALSE(audio.HasDevice()) << "headless Apps stay silent";
+    ASSERT_EQ(audio.Plays().size(), 1u);
+    EXPECT_EQ(audio.Plays()[0].clip, "theme");
+    EXPECT_TRUE(source->IsPlaying());
+
+    source->PlayOneShot(std::make_shared<engine::AudioClip>("BriefCaseSound"), 0.5f);
+    EXPECT_EQ(audio.Plays().back().clip, "BriefCaseSound");
+    EXPECT_FLOAT_EQ(audio.Plays().back().volume, 0.4f);
+
+    source->clip.reset();  // the playing voice outlives its clip
+    t.app.Frame();
+    source->Stop();
+    EXPECT_FALSE(source->IsPlaying());
 }
 
 }  // namespace

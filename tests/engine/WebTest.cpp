@@ -11,7 +11,11 @@
 
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
+#include "engine/Object.h"
+#include "engine/Scene.h"
+#include "engine/SceneManager.h"
 #include "engine/internal/Url.h"
+#include "support/TestApp.h"
 
 namespace {
 
@@ -304,6 +308,53 @@ TEST(Url, ParsesTheFormsTheEngineFetches) {
             EXPECT_EQ(url->port, c.port) << c.text;
             EXPECT_EQ(url->target, c.target) << c.text;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Fetches one address in a sequence and keeps what came back.
+struct Fetcher : engine::Component {
+    std::string url;
+    bool useWaitFor = true;
+    std::string text;
+    bool done = false;
+
+    engine::Sequence Fetch() {
+        auto request = GetApp().GetWeb().Download(url, engine::Origin::Program);
+        if (useWaitFor) {
+            co_await engine::WaitFor(request);
+        } else {
+            co_await *request;
+        }
+        text = std::string(request->Text());
+        done = true;
+    }
+    void Start() override { StartSequence(Fetch()); }
+};
+
+TEST(WebSequence, ASequenceWaitsForTheAnswerEitherWay) {
+    tallyra::test::TestApp t;
+    std::ofstream(t.dir.Path() / "answer.txt") << "forty-two";
+    for (bool useWaitFor : {true, false}) {
+        Fetcher* fetcher = nullptr;
+        t.app.GetSceneManager().Register(useWaitFor ? "A" : "B", useWaitFor ? 0 : 1, [&](engine::Scene& scene) {
+            fetcher = &scene.CreateObject("Fetcher").AddComponent<Fetcher>();
+            fetcher->url = "file://" + (t.dir.Path() / "answer.txt").string();
+            fetcher->useWaitFor = useWaitFor;
+        });
+        t.app.GetSceneManager().LoadScene(useWaitFor ? "A" : "B");
+        const auto limit = std::chrono::steady_clock::now() + 5s;
+        t.app.Frame();
+        while (!fetcher->done && std::chrono::steady_clock::now() < limit) {
+            EXPECT_TRUE(fetcher->text.empty());
+            t.app.Frame();
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_TRUE(fetcher->done);
+        EXPECT_EQ(fetcher->text, "forty-two");
     }
 }
 
