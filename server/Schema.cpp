@@ -91,6 +91,15 @@ CREATE TABLE analytics_events (
 );
 CREATE INDEX analytics_events_installation ON analytics_events(installation_id, id);
 )sql",
+    // 2: app activations reported by the social client.
+    R"sql(
+CREATE TABLE social_activations (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER REFERENCES social_users(id) ON DELETE SET NULL,
+    address TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+)sql",
 };
 
 }  // namespace

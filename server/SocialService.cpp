@@ -81,7 +81,8 @@ SocialService::SocialService(Storage& storage, Secrets& secrets, Options options
       options_(options),
       accountFailures_(options.failuresPerAccount, options.window),
       addressFailures_(options.failuresPerAddress, options.window),
-      signUps_(options.signUpsPerAddress, options.window) {}
+      signUps_(options.signUpsPerAddress, options.window),
+      activations_(120, std::chrono::seconds(60)) {}
 
 std::int64_t SocialService::CreateAccount(const std::string& name, const std::string& email,
                                           const std::string& password, const std::string& address) {
@@ -311,6 +312,25 @@ void SocialService::RegisterRoutes(HttpService& http) {
         std::string token = HttpService::BearerToken(request);
         Authorize(token);
         LogOut(token);
+        HttpService::Reply(response, json::object());
+    });
+
+    // An app start; the token is optional (a device opens the app before anyone logs in).
+    http.Post("/social/activations", [this](const httplib::Request& request, httplib::Response& response) {
+        if (activations_.Blocked(request.remote_addr)) {
+            throw HttpError(429, "TooManyRequests", "too many activations from this address")
+                .WithRetryAfter(activations_.RetryAfterSeconds(request.remote_addr));
+        }
+        activations_.Record(request.remote_addr);
+        auto info = CheckToken(HttpService::BearerToken(request));
+        auto db = storage_.Acquire();
+        auto insert = db->Prepare("INSERT INTO social_activations (user_id, address, created_at) VALUES (?, ?, ?)");
+        if (info) {
+            insert->Bind(1, info->userId);
+        } else {
+            insert->BindNull(1);
+        }
+        insert->Bind(2, request.remote_addr).Bind(3, UnixSeconds()).Run();
         HttpService::Reply(response, json::object());
     });
 

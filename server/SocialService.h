@@ -80,6 +80,7 @@ private:
     RateLimiter accountFailures_;
     RateLimiter addressFailures_;
     RateLimiter signUps_;
+    RateLimiter activations_;
 };
 
 }  // namespace server

@@ -1,0 +1,146 @@
+#include "sdk/backend/Backend.h"
+
+#include <nlohmann/json.hpp>
+
+#include "sdk/http/ServiceError.h"
+
+namespace sdk::backend {
+
+using nlohmann::json;
+
+namespace {
+
+BackendError ToBackendError(const http::Answer& answer) {
+    auto e = http::ServiceError::FromAnswer(answer);
+    return {e.status, e.code, e.message, e.details};
+}
+
+LeaderboardResult ReadBoard(const std::string& body) {
+    LeaderboardResult result;
+    auto page = json::parse(body, nullptr, false);
+    if (!page.is_object() || !page.contains("leaderboard")) {
+        return result;
+    }
+    for (const auto& e : page["leaderboard"]) {
+        result.leaderboard.push_back({e.value("display_name", ""), e.value("player_id", ""), e.value("position", 0),
+                                      e.value("value", std::int32_t{0})});
+    }
+    return result;
+}
+
+}  // namespace
+
+Backend::Backend(engine::MainThreadQueue& queue, engine::Log& log, http::Endpoint endpoint)
+    : log_(log), worker_(queue, std::move(endpoint)) {}
+
+void Backend::Call(const std::string& path, const std::string& body, std::function<void(const std::string&)> onOk,
+                   Error onError) {
+    worker_.Send({"POST", path, body, "application/json", ticket_},
+                 [onOk = std::move(onOk), onError = std::move(onError)](http::Answer answer) {
+                     if (answer.Ok()) {
+                         onOk(answer.body);
+                     } else if (onError) {
+                         onError(ToBackendError(answer));
+                     }
+                 });
+}
+
+bool Backend::RequireLogin(const Error& onError) {
+    if (IsLoggedIn()) {
+        return true;
+    }
+    if (onError) {
+        onError({0, "NotLoggedIn", "log in to the backend first", {}});
+    }
+    return false;
+}
+
+void Backend::LoginWithSocialToken(const LoginWithSocialTokenRequest& request, Success<LoginResult> onSuccess,
+                                   Error onError) {
+    json body = {{"title_id", request.titleId.empty() ? titleId_ : request.titleId},
+                 {"access_token", request.accessToken},
+                 {"create_account", request.createAccount}};
+    Call("/backend/login", body.dump(),
+         [this, onSuccess = std::move(onSuccess)](const std::string& text) {
+             auto answer = json::parse(text, nullptr, false);
+             ticket_ = answer.value("session_ticket", "");
+             playerId_ = answer.value("player_id", "");
+             if (onSuccess) {
+                 onSuccess(LoginResult{playerId_, answer.value("newly_created", false)});
+             }
+         },
+         std::move(onError));
+}
+
+void Backend::UpdateDisplayName(const UpdateDisplayNameRequest& request, Success<UpdateDisplayNameResult> onSuccess,
+                                Error onError) {
+    if (!RequireLogin(onError)) {
+        return;
+    }
+    Call("/backend/display-name", json({{"display_name", request.displayName}}).dump(),
+         [onSuccess = std::move(onSuccess)](const std::string& text) {
+             if (onSuccess) {
+                 onSuccess({json::parse(text, nullptr, false).value("display_name", "")});
+             }
+         },
+         std::move(onError));
+}
+
+void Backend::UpdateStatistics(const UpdateStatisticsRequest& request, Success<UpdateStatisticsResult> onSuccess,
+                               Error onError) {
+    if (!RequireLogin(onError)) {
+        return;
+    }
+    json list = json::array();
+    for (const auto& s : request.statistics) {
+        list.push_back({{"statistic_name", s.statisticName}, {"value", s.value}});
+    }
+    Call("/backend/statistics", json({{"statistics", list}}).dump(),
+         [onSuccess = std::move(onSuccess)](const std::string&) {
+             if (onSuccess) {
+                 onSuccess({});
+             }
+         },
+         std::move(onError));
+}
+
+void Backend::GetLeaderboard(const GetLeaderboardRequest& request, Success<LeaderboardResult> onSuccess,
+                             Error onError) {
+    if (!RequireLogin(onError)) {
+        return;
+    }
+    json body = {{"statistic_name", request.statisticName},
+                 {"start_position", request.startPosition},
+                 {"max_results_count", request.maxResultsCount}};
+    Call("/backend/leaderboard", body.dump(),
+         [onSuccess = std::move(onSuccess)](const std::string& text) {
+             if (onSuccess) {
+                 onSuccess(ReadBoard(text));
+             }
+         },
+         std::move(onError));
+}
+
+void Backend::GetFriendsLeaderboard(const GetFriendsLeaderboardRequest& request, Success<LeaderboardResult> onSuccess,
+                                    Error onError) {
+    if (!RequireLogin(onError)) {
+        return;
+    }
+    json body = {{"statistic_name", request.statisticName},
+                 {"start_position", request.startPosition},
+                 {"max_results_count", request.maxResultsCount},
+                 {"include_social_friends", request.includeSocialFriends}};
+    Call("/backend/friends-leaderboard", body.dump(),
+         [onSuccess = std::move(onSuccess)](const std::string& text) {
+             if (onSuccess) {
+                 onSuccess(ReadBoard(text));
+             }
+         },
+         std::move(onError));
+}
+
+void Backend::LogOut() {
+    ticket_.clear();
+}
+
+}  // namespace sdk::backend

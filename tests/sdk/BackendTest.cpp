@@ -1,0 +1,109 @@
+#include "sdk/backend/Backend.h"
+
+#include "sdk/SdkFixture.h"
+#include "sdk/social/Social.h"
+
+namespace tallyra::test {
+namespace {
+
+using namespace sdk::backend;
+
+class BackendTest : public SdkFixture {
+protected:
+    BackendTest() { log.SetEcho(false); }
+
+    // A social account logged in through `social`, then into `backend`.
+    std::string LogIn(const std::string& name, sdk::social::Social& social, Backend& backend) {
+        bool done = false;
+        social.CreateAccount(name, name + "@example.org", "password1", [&](const auto&) {
+            social.LogInWithPassword(name + "@example.org", "password1", {"public_profile"}, [&](const auto&) { done = true; });
+        });
+        EXPECT_TRUE(RunUntil([&] { return done; }));
+        std::optional<LoginResult> login;
+        backend.LoginWithSocialToken({"", social.CurrentAccessToken()->tokenString, true},
+                                     [&](const LoginResult& r) { login = r; },
+                                     [&](const BackendError& e) { ADD_FAILURE() << e.errorMessage; });
+        EXPECT_TRUE(RunUntil([&] { return login.has_value(); }));
+        return social.CurrentAccessToken()->userId;
+    }
+
+    template <class Call>
+    std::optional<LeaderboardResult> Page(Call call) {
+        std::optional<LeaderboardResult> page;
+        call([&](const LeaderboardResult& r) { page = r; });
+        EXPECT_TRUE(RunUntil([&] { return page.has_value(); }));
+        return page;
+    }
+};
+
+TEST_F(BackendTest, CallsBeforeTheLoginAnswerNotLoggedIn) {
+    Backend backend(queue, log, Endpoint());
+    std::optional<BackendError> error;
+    backend.UpdateStatistics({{{"Default", 5}}}, nullptr, [&](const BackendError& e) { error = e; });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->error, "NotLoggedIn");
+}
+
+TEST_F(BackendTest, AForgedTokenAnswersTheErrorAction) {
+    Backend backend(queue, log, Endpoint());
+    backend.SetTitleId("TQ1");
+    std::optional<BackendError> error;
+    backend.LoginWithSocialToken({"", "forged-token", true}, [&](const auto&) { ADD_FAILURE(); },
+                                 [&](const BackendError& e) { error = e; });
+    ASSERT_TRUE(RunUntil([&] { return error.has_value(); }));
+    EXPECT_EQ(error->httpCode, 401);
+    EXPECT_EQ(error->error, "InvalidSocialToken");
+    EXPECT_FALSE(backend.IsLoggedIn());
+}
+
+TEST_F(BackendTest, DisplayNameStatisticsAndBothBoardsWithPaging) {
+    sdk::social::Social annSocial(queue, log, Endpoint(), device.Path() / "ann");
+    sdk::social::Social bobSocial(queue, log, Endpoint(), device.Path() / "bob");
+    sdk::social::Social cySocial(queue, log, Endpoint(), device.Path() / "cy");
+    Backend ann(queue, log, Endpoint()), bob(queue, log, Endpoint()), cy(queue, log, Endpoint());
+    for (auto* b : {&ann, &bob, &cy}) {
+        b->SetTitleId("TQ1");
+    }
+    std::string annId = LogIn("ann", annSocial, ann);
+    std::string bobId = LogIn("bob", bobSocial, bob);
+    LogIn("cy", cySocial, cy);
+    EXPECT_FALSE(ann.PlayerId().empty());
+
+    int answers = 0;
+    std::vector<std::pair<Backend*, std::pair<std::string, int>>> players = {
+        {&ann, {annId, 30}}, {&bob, {bobId, 50}}, {&cy, {"cy", 70}}};
+    for (auto& [backend, entry] : players) {
+        backend->UpdateDisplayName({entry.first}, [&](const UpdateDisplayNameResult&) { ++answers; }, nullptr);
+        backend->UpdateStatistics({{{"Default", entry.second}}}, [&](const UpdateStatisticsResult&) { ++answers; }, nullptr);
+    }
+    ASSERT_TRUE(RunUntil([&] { return answers == 6; }));
+    ASSERT_EQ(server.RunCommand({"friends", "add", annId, bobId}), 0);
+
+    auto first = Page([&](auto onPage) { ann.GetLeaderboard({"Default", 0, 2}, onPage, nullptr); });
+    ASSERT_EQ(first->leaderboard.size(), 2u);
+    EXPECT_EQ(first->leaderboard[0].displayName, "cy");
+    EXPECT_EQ(first->leaderboard[0].statValue, 70);
+    EXPECT_EQ(first->leaderboard[1].displayName, bobId);
+    EXPECT_EQ(first->leaderboard[1].position, 1);
+    auto last = Page([&](auto onPage) { ann.GetLeaderboard({"Default", 2, 2}, onPage, nullptr); });
+    ASSERT_EQ(last->leaderboard.size(), 1u);
+    EXPECT_EQ(last->leaderboard[0].displayName, annId);
+    EXPECT_EQ(last->leaderboard[0].position, 2);
+    EXPECT_TRUE(Page([&](auto onPage) { ann.GetLeaderboard({"Default", 3, 2}, onPage, nullptr); })->leaderboard.empty());
+
+    auto friends = Page([&](auto onPage) { ann.GetFriendsLeaderboard({"Default", 0, 10, true}, onPage, nullptr); });
+    ASSERT_EQ(friends->leaderboard.size(), 2u);
+    EXPECT_EQ(friends->leaderboard[0].displayName, bobId);
+    EXPECT_EQ(friends->leaderboard[1].displayName, annId);
+    EXPECT_EQ(friends->leaderboard[1].position, 1);
+
+    std::optional<BackendError> error;
+    ann.GetLeaderboard({"Default", 0, 0}, nullptr, [&](const BackendError& e) { error = e; });
+    ASSERT_TRUE(RunUntil([&] { return error.has_value(); }));
+    EXPECT_EQ(error->httpCode, 400);
+    ASSERT_EQ(error->errorDetails.size(), 1u);
+    EXPECT_EQ(error->errorDetails[0].first, "max_results_count");
+}
+
+}  // namespace
+}  // namespace tallyra::test
