@@ -1,0 +1,103 @@
+#include "scenes/Game.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/App.h"
+#include "engine/BuildScope.h"
+#include "engine/MainThreadQueue.h"
+#include "engine/Object.h"
+#include "engine/Scene.h"
+#include "engine/SceneManager.h"
+#include "engine/Web.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "quiz/WorkingCopy.h"
+#include "scenes/Assets.h"
+#include "scenes/QuizCanvasBuilder.h"
+#include "scenes/Theme.h"
+#include "scenes/UiBuilder.h"
+#include "sdk/analytics/RecordingAnalytics.h"
+#include "services/AdManager.h"
+#include "services/FacebookAndPlayFabManager.h"
+
+namespace tallyra {
+
+namespace {
+
+using ui::Place;
+
+void BuildLevel1(engine::Scene& scene) {
+    BuildSetUpOverlay(scene);
+    BuildQuizCanvas(scene, "OfflineCanvas", {.MaximumQuesions = 10, .AnswerTimer = 30});
+}
+
+void MakeAccountManager(engine::App& app, const GameSettings& settings) {
+    engine::Object& object = app.GetSceneManager().CurrentScene().CreateObject("TallyraManager");
+    auto& manager = object.AddComponent<FacebookAndPlayFabManager>();
+    manager.PlayFabTitleId = settings.playFabTitleId;
+    manager.genericTitleButtonImage = LoadSprite(app, "images/title_button.png");
+    manager.genericButtonImage = LoadSprite(app, "images/button.png");
+    manager.genericRateUsButtonImage = LoadSprite(app, "images/rate_button.png");
+    manager.genericAboutUsButtonImage = LoadSprite(app, "images/about_button.png");
+    manager.genericLeaderboardButtonImage = LoadSprite(app, "images/leaderboard_button.png");
+    manager.genericSettingsButtonImage = LoadSprite(app, "images/settings_button.png");
+    manager.genericTimerButtonImage = LoadSprite(app, "images/timer_button.png");
+    manager.genericLoadingImage = LoadSprite(app, "images/loading.png");
+    // The template labels only carry colours; they are never drawn.
+    engine::Object& templates = app.GetSceneManager().CurrentScene().CreateObject("TextTemplates", &object);
+    templates.SetActive(false);
+    auto& titleText = app.GetSceneManager().CurrentScene().CreateObject("genericTitleButtonText", &templates)
+                          .AddComponent<engine::Text>();
+    titleText.color = theme::kButtonText;
+    auto& buttonText =
+        app.GetSceneManager().CurrentScene().CreateObject("genericButtonText", &templates).AddComponent<engine::Text>();
+    buttonText.color = theme::kButtonText;
+    manager.genericTitleButtonText = &titleText;
+    manager.genericButtonText = &buttonText;
+}
+
+void MakeAdManager(engine::App& app, const GameSettings& settings) {
+    engine::Scene& scene = app.GetSceneManager().CurrentScene();
+    engine::Object& object = ui::MakeCanvas(scene, "AdManager", 100);
+    auto& ads = object.AddComponent<AdManager>();
+    ads.applicationId = settings.advertApplicationId;
+    ads.interstitialUnitId = settings.interstitialUnitId;
+    ads.houseAdvert = LoadSprite(app, "images/advert.png");
+    engine::Object& panel = ui::MakePanel(object, "AdvertPanel", Place::Fill(), {0, 0, 0, 1});
+    ads.advertImage = &ui::MakeImage(panel, "AdvertImage", Place::Fill(), nullptr);
+    ads.closeButton = &ui::MakeButton(panel, "CloseAdButton", Place::TopLeft(900, 40, 140, 140), "X",
+                                      LoadSprite(app, "images/about_button.png"), 64);
+    ads.advertPanel = &panel;
+}
+
+// The packaged assets of a phone build are fetched with a web request, and the caller waits for it.
+std::optional<std::string> FetchPackaged(engine::App& app, const std::string& url) {
+    auto request = app.GetWeb().Download(url, engine::Origin::Program);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!request->IsDone() && std::chrono::steady_clock::now() < deadline) {
+        app.GetMainThreadQueue().RunPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!request->Succeeded()) {
+        return std::nullopt;
+    }
+    return std::string(request->Text());
+}
+
+}  // namespace
+
+void RegisterScenes(engine::SceneManager& scenes) { scenes.Register("Level1", 2, BuildLevel1); }
+
+void SetUpGame(engine::App& app, const GameSettings& settings) {
+    app.SetService<sdk::analytics::Analytics>(std::make_unique<sdk::analytics::RecordingAnalytics>());
+    app.Statics<WorkingCopySettings>().fetch = [&app](const std::string& url) { return FetchPackaged(app, url); };
+    {
+        engine::BuildScope scope(app);
+        MakeAccountManager(app, settings);
+        MakeAdManager(app, settings);
+    }
+    RegisterScenes(app.GetSceneManager());
+}
+
+}  // namespace tallyra

@@ -1,0 +1,345 @@
+// The quiz as a player meets it: questions, countdown, scores, colours and the one-second advance.
+#include "quiz/MultiPlayerGameController.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/Object.h"
+#include "engine/Prefs.h"
+#include "quiz/QuestionBank.h"
+#include "quiz/QuestionStore.h"
+#include "quiz/WorkingCopy.h"
+#include "scenes/QuizCanvasBuilder.h"
+#include "support/BankAnswers.h"
+#include "support/GameApp.h"
+
+namespace tallyra {
+namespace {
+
+constexpr engine::Color kGreen{0, 1, 0, 1};
+constexpr engine::Color kRed{1, 0, 0, 1};
+constexpr engine::Color kWhite{1, 1, 1, 1};
+const char* const kLetters[] = {"A", "B", "C", "D"};
+
+class QuizTest : public ::testing::Test {
+protected:
+    QuizTest() {
+        game.StandIn("Result", 3);
+        game.StandIn("MainMenu", 0);
+    }
+
+    // Stores the mode and category as the menus do, and opens the quiz scene (or a test canvas of `questions`).
+    void Start(const std::string& mode, const std::string& key = "Velorian", int questions = 0) {
+        game.app.GetPrefs().SetString("GameMode", mode);
+        game.app.GetPrefs().SetString("SelectedCategory", key);
+        answers = test::RightAnswers(key);
+        std::string scene = "Level1";
+        if (questions > 0) {
+            scene = "Level" + std::to_string(questions);
+            game.app.GetSceneManager().Register(scene, 20 + questions, [questions](engine::Scene& s) {
+                BuildSetUpOverlay(s);
+                BuildQuizCanvas(s, "OfflineCanvas", {.MaximumQuesions = static_cast<float>(questions), .AnswerTimer = 30});
+            });
+        }
+        player.Load(scene);
+        player.Frames(1);
+    }
+
+    std::string Question() { return player.Text("Question"); }
+
+    // The button showing the right answer, and one showing a wrong one.
+    std::string RightButton() {
+        for (const char* letter : kLetters) {
+            if (player.Text(std::string("Option") + letter) == answers.at(Question())) {
+                return std::string("Button") + letter;
+            }
+        }
+        ADD_FAILURE() << "no option shows the answer to " << Question();
+        return "ButtonA";
+    }
+    std::string WrongButton() {
+        const std::string right = RightButton();
+        return right == "ButtonA" ? "ButtonB" : "ButtonA";
+    }
+
+    void WaitForTimer(int seconds) {
+        ASSERT_TRUE(game.app.RunUntil([&] { return player.Text("Timer") == std::to_string(seconds); }, 60))
+            << "the countdown never showed " << seconds;
+    }
+
+    MultiPlayerGameController::Shared& Results() { return game.app.Statics<MultiPlayerGameController::Shared>(); }
+    MultiPlayerGameController& Controller() {
+        return *game.app.GetSceneManager().FindObjectOfType<MultiPlayerGameController>();
+    }
+
+    test::GameApp game;
+    engine::Player& player = game.player;
+    std::map<std::string, std::string> answers;
+};
+
+enum class Answer { Right, Wrong, None };
+
+struct ScoringCase {
+    const char* name;
+    Answer answer;
+    int score;
+    float correct;
+    int wrong;
+};
+
+class QuizScoring : public QuizTest, public ::testing::WithParamInterface<ScoringCase> {};
+
+TEST_P(QuizScoring, ScoresByTheSecondsLeftOnTheCountdown) {
+    const ScoringCase& c = GetParam();
+    Start("Solo");
+    if (c.answer == Answer::None) {
+        WaitForTimer(0);
+        player.Frames(2);
+    } else {
+        WaitForTimer(7);
+        player.Click(c.answer == Answer::Right ? RightButton() : WrongButton());
+    }
+    player.Frames(1);
+    EXPECT_EQ(Results().Player1Score, c.score);
+    EXPECT_EQ(player.Text("Player1ScoreText"), std::to_string(c.score));
+    EXPECT_EQ(Results().CorrectAnswersCounter, c.correct);
+    EXPECT_EQ(Results().WrongAnswersCounter, c.wrong);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, QuizScoring,
+                         ::testing::Values(ScoringCase{"RightAtSevenAdds35", Answer::Right, 35, 1, 0},
+                                           ScoringCase{"WrongAtSevenTakes14", Answer::Wrong, -14, 0, 1},
+                                           ScoringCase{"TimeOutChangesNothing", Answer::None, 0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FeedbackCase {
+    const char* name;
+    Answer answer;
+};
+
+class QuizFeedback : public QuizTest, public ::testing::WithParamInterface<FeedbackCase> {};
+
+TEST_P(QuizFeedback, ShowsTheAnswerForOneSecondThenTheNextQuestion) {
+    Start("Solo");
+    WaitForTimer(20);
+    const std::string right = RightButton();
+    const std::string wrong = WrongButton();
+    const std::string first = Question();
+    const Answer answer = GetParam().answer;
+    if (answer == Answer::Right) {
+        player.Click(right);
+        EXPECT_EQ(player.Tint(right), kGreen);
+        EXPECT_EQ(player.Tint(wrong), kWhite);
+        EXPECT_EQ(player.Tint("PlayerImage"), kGreen);
+    } else if (answer == Answer::Wrong) {
+        player.Click(wrong);
+        EXPECT_EQ(player.Tint(wrong), kRed);
+        EXPECT_EQ(player.Tint(right), kGreen);
+        EXPECT_EQ(player.Tint("PlayerImage"), kRed);
+    } else {
+        WaitForTimer(0);
+        player.Frames(1);
+        EXPECT_EQ(player.Tint(right), kWhite);
+    }
+    // During the second after an answer or a time-out no option takes input.
+    for (const char* letter : kLetters) {
+        EXPECT_FALSE(player.Interactable(std::string("Button") + letter));
+    }
+    player.Wait(0.9);
+    EXPECT_EQ(Question(), first);
+    player.Wait(0.2);
+    EXPECT_NE(Question(), first);
+    EXPECT_EQ(player.Text("Remaining_Questions"), "9/10");
+    for (const char* letter : kLetters) {
+        EXPECT_EQ(player.Tint(std::string("Button") + letter), kWhite);
+        EXPECT_TRUE(player.Interactable(std::string("Button") + letter));
+    }
+    EXPECT_EQ(player.Tint("PlayerImage"), kWhite);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, QuizFeedback,
+                         ::testing::Values(FeedbackCase{"Right", Answer::Right}, FeedbackCase{"Wrong", Answer::Wrong},
+                                           FeedbackCase{"TimeOut", Answer::None}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QuizTest, OnlyTheFirstAnswerToAQuestionCounts) {
+    Start("Solo");
+    const std::string wrong = WrongButton();
+    player.Click(RightButton());
+    EXPECT_THROW(player.Click(wrong), engine::PlayerError);
+    Controller().Click_OptionA();
+    Controller().Click_OptionB();
+    EXPECT_EQ(Results().CorrectAnswersCounter, 1);
+    EXPECT_EQ(Results().WrongAnswersCounter, 0);
+}
+
+TEST_F(QuizTest, TenQuestionsCountDownToResultsWithOneAdvertAfterTheFifth) {
+    Start("Solo");
+    std::set<std::string> asked;
+    for (int q = 10; q >= 1; --q) {
+        EXPECT_EQ(player.Text("Remaining_Questions"), std::to_string(q) + "/10");
+        asked.insert(Question());
+        EXPECT_FALSE(player.Shown("AdvertPanel")) << "before question " << 11 - q;
+        player.Click(RightButton());
+        player.Wait(1.1);
+        if (q == 6) {
+            ASSERT_TRUE(player.Shown("AdvertPanel")) << "the advert after the fifth question";
+            player.Click("CloseAdButton");
+        }
+    }
+    EXPECT_EQ(asked.size(), 10u);
+    EXPECT_EQ(game.CurrentScene(), "Result");
+    EXPECT_EQ(Results().CorrectAnswersCounter, 10);
+    EXPECT_EQ(Results().QuestionsThreshold, 10);
+}
+
+TEST_F(QuizTest, AQuizOfTwentyFiveNeverAsksForAnAdvertAndAsksEachQuestionOnce) {
+    Start("Solo", "Velorian", 25);
+    std::set<std::string> asked;
+    for (int q = 0; q < 25; ++q) {
+        asked.insert(Question());
+        player.Click(WrongButton());
+        player.Wait(1.1);
+    }
+    EXPECT_EQ(asked.size(), 25u);
+    EXPECT_EQ(game.CurrentScene(), "Result");
+    EXPECT_EQ(game.app.GetLog().Count("Interstitial is not ready yet"), 0);
+    EXPECT_EQ(Results().WrongAnswersCounter, 25);
+}
+
+TEST_F(QuizTest, TheOrderHoldsEveryRowOfTheCategoryOnce) {
+    Start("Solo", "Velorian", 33);
+    std::set<std::string> asked;
+    for (int q = 0; q < 33; ++q) {
+        asked.insert(Question());
+        player.Click(RightButton());
+        player.Wait(1.1);
+    }
+    std::set<std::string> all;
+    for (const auto& [question, answer] : answers) {
+        all.insert(question);
+    }
+    EXPECT_EQ(asked, all);
+}
+
+TEST_F(QuizTest, TheCorrectOptionIsFoundByItsText) {
+    Start("Solo");
+    // Give every row a second option with the right text.
+    QuestionStore store(game.app.GetLog());
+    store.Open(game.app.DataDir() / "quiz.db");
+    store.ExecuteStatement("UPDATE quiz SET Option_A = Option_D");
+    player.Click(RightButton());
+    player.Wait(1.1);
+
+    std::vector<std::string> matching;
+    for (const char* letter : kLetters) {
+        if (player.Text(std::string("Option") + letter) == answers.at(Question())) {
+            matching.push_back(std::string("Button") + letter);
+        }
+    }
+    ASSERT_EQ(matching.size(), 2u);
+    std::string wrong;
+    for (const char* letter : kLetters) {
+        const std::string button = std::string("Button") + letter;
+        if (std::find(matching.begin(), matching.end(), button) == matching.end()) {
+            wrong = button;
+        }
+    }
+    player.Click(wrong);
+    EXPECT_EQ(player.Tint(matching[0]), kGreen);
+    EXPECT_EQ(player.Tint(matching[1]), kGreen);
+    player.Wait(1.1);
+    player.Click(matching[1]);
+    EXPECT_EQ(Results().CorrectAnswersCounter, 2);
+}
+
+TEST_F(QuizTest, TheTableHoldsExactlyTheCategoryWhateverItHeldBefore) {
+    for (const std::string key : {"QuickStart", "Wind"}) {
+        SCOPED_TRACE(key);
+        Start("Solo", key);
+        QuestionStore store(game.app.GetLog());
+        store.Open(game.app.DataDir() / "quiz.db");
+        store.ExecuteStatement("insert into quiz values('99', 'left over?','a','b','c','d')");
+        // The next quiz start rebuilds the table.
+        Start("Solo", key);
+        QueryResult table = store.ExecuteQuery("Select * From quiz");
+        const auto statements = QuestionBank::StatementsFor(key);
+        ASSERT_EQ(table.rows.size(), statements.size());
+        for (size_t k = 0; k < table.rows.size(); ++k) {
+            EXPECT_EQ(table.Text(k, "Index_Number"), std::to_string(k));
+        }
+    }
+    EXPECT_EQ(test::RightAnswers("QuickStart"), test::RightAnswers("Velorian"));
+}
+
+TEST_F(QuizTest, AnUnknownCategoryEndsTheQuizAtOnce) {
+    Start("Solo", "velorian");
+    player.Frames(2);
+    EXPECT_EQ(game.CurrentScene(), "Result");
+    EXPECT_TRUE(game.app.GetLog().Contains("Total questions in database quiz = 0"));
+}
+
+TEST_F(QuizTest, ABrokenWorkingCopyIsLoggedAndTheQuizEndsWithoutCrashing) {
+    { std::ofstream(game.app.DataDir() / "quiz.db") << "not a database at all, only some text to fill the header"; }
+    Start("Solo");
+    player.Frames(2);
+    EXPECT_EQ(game.CurrentScene(), "Result");
+    EXPECT_TRUE(game.app.GetLog().Contains("file is not a database"));
+}
+
+TEST_F(QuizTest, OpponentTwoTakesTheFirstQuestionOfVs4At25) {
+    Start("Vs4");
+    EXPECT_TRUE(player.Shown("Player4Panel"));
+    WaitForTimer(25);
+    player.Frames(1);
+    const auto& r = Results();
+    EXPECT_EQ(r.CorrectAnswersCounterBot2 + static_cast<float>(r.WrongAnswersCounterBot2), 1);
+    EXPECT_EQ(r.CorrectAnswersCounterBot3 + static_cast<float>(r.WrongAnswersCounterBot3), 0);
+    EXPECT_EQ(r.CorrectAnswersCounterBot4 + static_cast<float>(r.WrongAnswersCounterBot4), 0);
+    EXPECT_EQ(r.CorrectAnswersCounter + static_cast<float>(r.WrongAnswersCounter), 0);
+    EXPECT_EQ(r.Bot2Score, r.CorrectAnswersCounterBot2 == 1 ? 125 : -50);
+    EXPECT_FALSE(player.Interactable("ButtonA"));
+}
+
+TEST_F(QuizTest, APlayerWhoAnswersFirstFreezesTheOpponentsOut) {
+    Start("Vs1");
+    WaitForTimer(27);
+    player.Click(RightButton());
+    player.Wait(0.8);
+    EXPECT_EQ(Results().CorrectAnswersCounterBot2 + static_cast<float>(Results().WrongAnswersCounterBot2), 0);
+    EXPECT_EQ(Results().Player1Score, 135);
+}
+
+TEST_F(QuizTest, AnOpponentsWrongAnswerAtTenCostsTwentyAndLeavesThePlayerAlone) {
+    Start("Vs1");
+    Controller().bot2AnswerTimer = -1;  // keep the opponent out of this question
+    WaitForTimer(10);
+    const std::string wrong = WrongButton();
+    const std::string letter = wrong.substr(std::string("Button").size());
+    if (letter == "A") Controller().Click_OptionABot("bot2");
+    if (letter == "B") Controller().Click_OptionBBot("bot2");
+    EXPECT_EQ(Results().Bot2Score, -20);
+    EXPECT_EQ(Results().WrongAnswersCounterBot2, 1);
+    EXPECT_EQ(Results().WrongAnswersCounter, 0);
+    EXPECT_EQ(Results().Player1Score, 0);
+    EXPECT_EQ(player.Tint("Bot2Image"), kRed);
+}
+
+TEST_F(QuizTest, NoOpponentAnswersInSolo) {
+    Start("Solo");
+    WaitForTimer(3);
+    player.Frames(1);
+    EXPECT_EQ(Results().CorrectAnswersCounterBot2 + static_cast<float>(Results().WrongAnswersCounterBot2), 0);
+    EXPECT_FALSE(player.Shown("Bot2NameContaniner"));
+    EXPECT_FALSE(player.Shown("Player2Panel"));
+}
+
+TEST_F(QuizTest, TheQuizLogsItsAnalyticsEvent) {
+    Start("Solo");
+    ASSERT_FALSE(game.Analytics().Events().empty());
+    EXPECT_EQ(game.Analytics().Events().back(), (sdk::analytics::RecordingAnalytics::Event{"During Quiz", "12"}));
+}
+
+}  // namespace
+}  // namespace tallyra

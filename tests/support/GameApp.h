@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "engine/App.h"
+#include "engine/Log.h"
+#include "engine/Player.h"
+#include "engine/Scene.h"
+#include "engine/SceneManager.h"
+#include "scenes/Game.h"
+#include "sdk/analytics/RecordingAnalytics.h"
+#include "support/TempDir.h"
+
+namespace tallyra::test {
+
+// A headless game on the virtual clock, on a fresh data folder, with the build's packaged assets: one
+// device, played through `player` as a person would.
+struct GameApp {
+    GameApp() {
+        app.GetLog().SetEcho(false);
+        SetUpGame(app);
+    }
+
+    static engine::AppOptions Options(const TempDir& dir) {
+        engine::AppOptions options;
+        options.dataDir = dir.Path();
+        options.assetsDir = TALLYRA_ASSETS_DIR;
+        return options;
+    }
+
+    sdk::analytics::RecordingAnalytics& Analytics() {
+        return static_cast<sdk::analytics::RecordingAnalytics&>(app.Service<sdk::analytics::Analytics>());
+    }
+
+    // An empty scene under a name the flow loads, for screens that a test does not need.
+    void StandIn(const std::string& scene, int buildIndex) {
+        if (!app.GetSceneManager().IsRegistered(scene)) {
+            app.GetSceneManager().Register(scene, buildIndex, [](engine::Scene&) {});
+        }
+    }
+
+    std::string CurrentScene() { return app.GetSceneManager().CurrentScene().Name(); }
+
+    TempDir dir;
+    engine::App app{Options(dir)};
+    engine::Player player{app};
+};
+
+}  // namespace tallyra::test
