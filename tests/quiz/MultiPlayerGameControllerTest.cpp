@@ -6,11 +6,14 @@
 #include <set>
 
 #include "engine/Object.h"
+#include "engine/Sprite.h"
+#include "engine/Texture.h"
 #include "engine/Prefs.h"
 #include "quiz/QuestionBank.h"
 #include "quiz/QuestionStore.h"
 #include "quiz/WorkingCopy.h"
 #include "scenes/QuizCanvasBuilder.h"
+#include "services/AdManager.h"
 #include "support/BankAnswers.h"
 #include "support/GameApp.h"
 
@@ -175,6 +178,9 @@ TEST_F(QuizTest, OnlyTheFirstAnswerToAQuestionCounts) {
 }
 
 TEST_F(QuizTest, TenQuestionsCountDownToResultsWithOneAdvertAfterTheFifth) {
+    // A house advert of its own, so the interstitial loads whatever pictures the build packs.
+    game.app.GetSceneManager().FindObjectOfType<AdManager>()->houseAdvert =
+        engine::Sprite::Create(std::make_shared<engine::Texture>(4, 4));
     Start("Solo");
     std::set<std::string> asked;
     for (int q = 10; q >= 1; --q) {
