@@ -238,12 +238,16 @@ TEST_F(QuizTest, TheCorrectOptionIsFoundByItsText) {
     player.Click(RightButton());
     player.Wait(1.1);
 
-    std::vector<std::string> matching;
-    for (const char* letter : kLetters) {
-        if (player.Text(std::string("Option") + letter) == answers.at(Question())) {
-            matching.push_back(std::string("Button") + letter);
+    auto buttonsWithTheAnswer = [&] {
+        std::vector<std::string> matching;
+        for (const char* letter : kLetters) {
+            if (player.Text(std::string("Option") + letter) == answers.at(Question())) {
+                matching.push_back(std::string("Button") + letter);
+            }
         }
-    }
+        return matching;
+    };
+    std::vector<std::string> matching = buttonsWithTheAnswer();
     ASSERT_EQ(matching.size(), 2u);
     std::string wrong;
     for (const char* letter : kLetters) {
@@ -252,10 +256,15 @@ TEST_F(QuizTest, TheCorrectOptionIsFoundByItsText) {
             wrong = button;
         }
     }
+    // A wrong answer reveals both options that carry the right text.
     player.Click(wrong);
     EXPECT_EQ(player.Tint(matching[0]), kGreen);
     EXPECT_EQ(player.Tint(matching[1]), kGreen);
     player.Wait(1.1);
+
+    // Either of the two counts as right: here the second one.
+    matching = buttonsWithTheAnswer();
+    ASSERT_EQ(matching.size(), 2u);
     player.Click(matching[1]);
     EXPECT_EQ(Results().CorrectAnswersCounter, 2);
 }
