@@ -90,7 +90,7 @@ std::optional<std::string> FetchPackaged(engine::App& app, const std::string& ur
 void RegisterScenes(engine::SceneManager& scenes) { scenes.Register("Level1", 2, BuildLevel1); }
 
 void SetUpGame(engine::App& app, const GameSettings& settings) {
-    app.SetService<sdk::analytics::Analytics>(std::make_unique<sdk::analytics::RecordingAnalytics>());
+    app.SetService<sdk::analytics::AnalyticsService>(std::make_unique<sdk::analytics::RecordingAnalytics>());
     app.Statics<WorkingCopySettings>().fetch = [&app](const std::string& url) { return FetchPackaged(app, url); };
     {
         engine::BuildScope scope(app);

@@ -2,7 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/SceneManager.h"
-#include "sdk/analytics/Analytics.h"
+#include "sdk/analytics/AnalyticsService.h"
 
 namespace tallyra {
 
@@ -15,7 +15,7 @@ void FacebookAndPlayFabManager::Awake() {
 }
 
 void FacebookAndPlayFabManager::FirebaseSelectEvent(const std::string& message, const std::string& id) {
-    if (auto* analytics = GetApp().FindService<sdk::analytics::Analytics>()) {
+    if (auto* analytics = GetApp().FindService<sdk::analytics::AnalyticsService>()) {
         analytics->LogSelectContent(message, id);
     }
 }

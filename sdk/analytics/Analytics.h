@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/Log.h"
+#include "sdk/analytics/AnalyticsService.h"
 #include "sdk/http/Endpoint.h"
 
 namespace sdk::analytics {
@@ -19,7 +20,7 @@ namespace sdk::analytics {
 // posts the queue oldest first, in batches. While the server cannot be reached the events wait there,
 // across restarts, and go out once it answers again. The installation id is made once and kept in
 // "analytics-installation".
-class Analytics {
+class Analytics : public AnalyticsService {
 public:
     static constexpr const char* kQueueFileName = "analytics-queue.jsonl";
     static constexpr const char* kInstallationFileName = "analytics-installation";
@@ -43,7 +44,7 @@ public:
 
     // Off: events are not recorded. On by default.
     void SetAnalyticsCollectionEnabled(bool enabled);
-    void LogSelectContent(const std::string& contentType, const std::string& itemId);
+    void LogSelectContent(const std::string& contentType, const std::string& itemId) override;
     // Starts a sending round now instead of at the next interval.
     void Flush();
 

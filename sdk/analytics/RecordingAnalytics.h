@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "sdk/analytics/Analytics.h"
+#include "sdk/analytics/AnalyticsService.h"
 
 namespace sdk::analytics {
 
 // Keeps every event in order, in memory: what the game logged, for tests and for a game with no analytics
 // service attached.
-class RecordingAnalytics : public Analytics {
+class RecordingAnalytics : public AnalyticsService {
 public:
     struct Event {
         std::string contentType;

@@ -29,7 +29,7 @@ struct GameApp {
     }
 
     sdk::analytics::RecordingAnalytics& Analytics() {
-        return static_cast<sdk::analytics::RecordingAnalytics&>(app.Service<sdk::analytics::Analytics>());
+        return static_cast<sdk::analytics::RecordingAnalytics&>(app.Service<sdk::analytics::AnalyticsService>());
     }
 
     // An empty scene under a name the flow loads, for screens that a test does not need.
