@@ -11,7 +11,8 @@ class Object;
 struct Transform;
 
 // A piece of behaviour on an Object. Every component has the same lifecycle:
-//   Awake      inside Object::AddComponent, once the component is attached;
+//   Awake      inside Object::AddComponent, once the component is attached; while a scene builder (or any
+//              BuildScope) runs, at its end instead, so the builder's wiring is in place;
 //   Start      once, before its first Update (the frame after it was added, or the first frame its object is
 //              active and it is enabled);
 //   Update     every frame while enabled and its object is active in the hierarchy;
