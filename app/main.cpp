@@ -1,0 +1,83 @@
+// tallyra: the game. Without options it opens a 540 x 960 window; `--headless` runs without one, and with
+// `--script FILE` (or `-` for standard input) plays the player actions of the file and exits with its result.
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <iostream>
+
+#include "engine/App.h"
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "engine/ScriptDriver.h"
+#include "scenes/StartScene.h"
+
+namespace {
+
+constexpr const char* kVersion = "tallyra 0.1.0";
+
+// Seconds the first scene may take to come up before a script starts.
+constexpr double kFirstSceneSeconds = 10;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Tallyra Quiz: a multiple-choice quiz game", "tallyra"};
+    bool headless = false;
+    bool realtime = false;
+    std::string script;
+    std::string logFile;
+    std::string dataDir;
+    std::string assetsDir;
+    cli.add_flag("--headless", headless, "Run without a window, on a virtual clock");
+    cli.add_option("--script", script, "Play the player actions of FILE ('-' reads standard input), then exit")
+        ->type_name("FILE");
+    cli.add_option("--log", logFile, "Also write the game's log lines to FILE")->type_name("FILE");
+    cli.add_flag("--realtime", realtime, "Headless: pace the clock to the wall clock (play over the network)");
+    cli.add_option("--data-dir", dataDir, "Keep the game's files in DIR (default: the XDG data folder)")
+        ->type_name("DIR");
+    cli.add_option("--assets-dir", assetsDir, "Read the packaged assets from DIR")->type_name("DIR");
+    cli.set_version_flag("--version", kVersion);
+    CLI11_PARSE(cli, argc, argv);
+
+    if (!script.empty() && !headless) {
+        std::cerr << "tallyra: --script needs --headless\n";
+        return 2;
+    }
+    engine::AppOptions options;
+    options.backend = headless ? engine::BackendKind::Headless : engine::BackendKind::Window;
+    options.realtime = realtime;
+    options.dataDir = dataDir;
+    options.assetsDir = assetsDir;
+    if (!headless && !engine::App::HasBackend(engine::BackendKind::Window)) {
+        std::cerr << "tallyra: this build has no window backend yet; run with --headless\n";
+        return 1;
+    }
+
+    std::ifstream scriptFile;
+    if (!script.empty() && script != "-") {
+        scriptFile.open(script);
+        if (!scriptFile) {
+            std::cerr << "tallyra: cannot read the script " << script << "\n";
+            return 2;
+        }
+    }
+
+    engine::App app(options);
+    if (!logFile.empty() && !app.GetLog().SetFile(logFile)) {
+        std::cerr << "tallyra: cannot write the log file " << logFile << "\n";
+        return 2;
+    }
+    engine::SceneManager& scenes = app.GetSceneManager();
+    scenes.Register("Start", 0, tallyra::BuildStartScene);
+    if (!scenes.LoadScene(0)) {
+        std::cerr << "tallyra: the build has no first scene\n";
+        return 1;
+    }
+
+    if (script.empty()) {
+        return app.Run();
+    }
+    app.RunUntil([&] { return !scenes.LoadPending(); }, kFirstSceneSeconds);
+    engine::ScriptDriver driver(app, std::cout, std::cerr);
+    return driver.Run(script == "-" ? std::cin : scriptFile);
+}
