@@ -89,13 +89,26 @@ void Scene::DestroyObjects(std::vector<Object*> doomed) {
             object->components_[i]->OnDestroy();
         }
     }
+    std::unordered_set<Object*> set(doomed.begin(), doomed.end());
+    for (Object* object : doomed) {
+        // An OnDestroy may have started a sequence or made a child; neither may outlive what it points at.
+        for (const auto& component : object->components_) {
+            app_->Sequences().StopOwnedBy(*component);
+        }
+        for (Object* child : std::vector<Object*>(object->children_)) {
+            if (!set.contains(child)) {
+                child->parent_ = nullptr;
+                child->scene_->AddRoot(*child);
+                std::erase(object->children_, child);
+            }
+        }
+    }
     for (Object* object : doomed) {
         object->alive_.reset();
         for (const auto& component : object->components_) {
             component->alive_.reset();
         }
     }
-    std::unordered_set<Object*> set(doomed.begin(), doomed.end());
     for (Object* object : doomed) {
         if (object->parent_ == nullptr) {
             RemoveRoot(*object);

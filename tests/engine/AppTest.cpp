@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "support/TestApp.h"
 #include "engine/Input.h"
 #include "engine/MainThreadQueue.h"
@@ -95,6 +97,17 @@ TEST(App, HeadlessClockMovesOneFixedStepAFrame) {
     EXPECT_DOUBLE_EQ(t.app.GetTime().Now(), 2);
     EXPECT_EQ(t.app.GetTime().FrameCount(), 121);
     EXPECT_DOUBLE_EQ(t.app.GetTime().DeltaTime(), 1.0 / 60);
+}
+
+TEST(App, RealtimeHeadlessClockWaitsForTheWallClock) {
+    tallyra::test::TempDir dir;
+    engine::AppOptions options = tallyra::test::TestApp::Options(dir);
+    options.realtime = true;
+    engine::App app(options);
+    auto start = std::chrono::steady_clock::now();
+    app.RunFrames(13);  // Frame 13 is due 12 steps (0.2 s) after the first.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(195));
+    EXPECT_DOUBLE_EQ(app.GetTime().Now(), 0.2);
 }
 
 TEST(App, RunUntilStopsAtTheConditionOrTheLimit) {

@@ -150,3 +150,23 @@ TEST_F(Scenes, LoadedHookRunsAfterEachLoadWithTheNewScene) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leaves a marker behind when it goes, under its own (dying) object.
+struct LeavesMarker : engine::Component {
+    void OnDestroy() override { GetObject().GetScene().CreateObject("Marker", &GetObject()); }
+};
+
+TEST_F(Scenes, AnObjectMadeDuringOnDestroyUnderTheDyingOneLivesOnAsARoot) {
+    Object& dying = scenes.CurrentScene().CreateObject("Dying");
+    dying.AddComponent<LeavesMarker>();
+    dying.Destroy();
+    t.app.Frame();
+    Object* marker = scenes.Find("Marker");
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->Parent(), nullptr);
+    EXPECT_EQ(scenes.CurrentScene().RootObjects(), (std::vector<Object*>{marker}));
+}
+
+}  // namespace
