@@ -9,7 +9,7 @@
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/ScriptDriver.h"
-#include "scenes/StartScene.h"
+#include "scenes/Game.h"
 
 namespace {
 
@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
         std::cerr << "tallyra: cannot write the log file " << logFile << "\n";
         return 2;
     }
+    tallyra::SetUpGame(app);
     engine::SceneManager& scenes = app.GetSceneManager();
-    scenes.Register("Start", 0, tallyra::BuildStartScene);
     if (!scenes.LoadScene(0)) {
         std::cerr << "tallyra: the build has no first scene\n";
         return 1;

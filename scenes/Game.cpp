@@ -15,6 +15,7 @@
 #include "quiz/WorkingCopy.h"
 #include "scenes/Assets.h"
 #include "scenes/QuizCanvasBuilder.h"
+#include "scenes/StartScene.h"
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
 #include "sdk/analytics/RecordingAnalytics.h"
@@ -87,7 +88,10 @@ std::optional<std::string> FetchPackaged(engine::App& app, const std::string& ur
 
 }  // namespace
 
-void RegisterScenes(engine::SceneManager& scenes) { scenes.Register("Level1", 2, BuildLevel1); }
+void RegisterScenes(engine::SceneManager& scenes) {
+    scenes.Register("Start", 0, BuildStartScene);  // Until the main menu takes build position 0.
+    scenes.Register("Level1", 2, BuildLevel1);
+}
 
 void SetUpGame(engine::App& app, const GameSettings& settings) {
     app.SetService<sdk::analytics::AnalyticsService>(std::make_unique<sdk::analytics::RecordingAnalytics>());
