@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "server/AnalyticsService.h"
@@ -15,10 +16,15 @@ namespace server {
 class HttpBackend : public Service {
 public:
     struct Options {
-        int threads = 32;
+        // Each keep-alive connection holds a thread while it is open, so this is the number of clients
+        // served at once; the store's connection pool stays small (SQLite gains nothing past the cores).
+        int threads = 128;
         SocialService::Options social;
         BackendService::Options backend;
     };
+
+    // Store connections worth having for this many HTTP threads.
+    static int StoreConnections(int threads) { return std::min(threads, 16) + 1; }
 
     HttpBackend(Storage& storage, Secrets& secrets, Options options);
 

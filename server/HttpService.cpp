@@ -3,6 +3,8 @@
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
+#include <sys/socket.h>
+
 #include <stdexcept>
 
 #include "server/HttpError.h"
@@ -53,7 +55,16 @@ HttpService::HttpService(int threads) {
     server_.set_payload_max_length(kMaxBodyBytes);
     server_.set_read_timeout(10, 0);
     server_.set_write_timeout(10, 0);
-    server_.set_keep_alive_max_count(1000);
+    server_.set_keep_alive_max_count(100);
+    // Answers are small: without this, Nagle's algorithm and delayed acknowledgements hold each one back
+    // by tens of milliseconds.
+    server_.set_tcp_nodelay(true);
+    // The library listens with a backlog of 5; keep the listening socket so Start can raise it, or a burst
+    // of new connections waits a second for the retried handshake.
+    server_.set_socket_options([this](int socket) {
+        httplib::default_socket_options(socket);
+        listenSocket_ = socket;
+    });
     // Answers httplib makes on its own (unknown route, body over the limit, a request it cannot parse)
     // get the same JSON shape as the handlers' refusals.
     server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& request,
@@ -76,6 +87,9 @@ int HttpService::Start(const std::string& host, int port) {
     int bound = port == 0 ? server_.bind_to_any_port(host) : (server_.bind_to_port(host, port) ? port : -1);
     if (bound <= 0) {
         throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+    }
+    if (listenSocket_ >= 0) {
+        ::listen(listenSocket_, kListenBacklog);
     }
     baseUrl_ = "http://" + host + ":" + std::to_string(bound);
     running_ = true;

@@ -20,6 +20,7 @@ public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
     static constexpr std::size_t kMaxBodyBytes = 1024 * 1024 + 4096;
+    static constexpr int kListenBacklog = 1024;
 
     // `threads` serve connections at once (keep-alive connections hold one each).
     explicit HttpService(int threads);
@@ -50,6 +51,7 @@ private:
     std::thread thread_;
     std::string baseUrl_;
     bool running_ = false;
+    int listenSocket_ = -1;
 };
 
 }  // namespace server

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<server::Storage> storage;
     std::unique_ptr<server::Secrets> secrets;
     try {
-        storage = std::make_unique<server::Storage>(dataDir, httpOptions.threads + 2);
+        storage = std::make_unique<server::Storage>(dataDir, server::HttpBackend::StoreConnections(httpOptions.threads));
         secrets = std::make_unique<server::Secrets>();
     } catch (const std::exception& error) {
         std::cerr << "tallyra-server: cannot open the store in " << dataDir << ": " << error.what() << "\n";

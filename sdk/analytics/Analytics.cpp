@@ -172,6 +172,7 @@ bool Analytics::SendBatch() {
     json body = {{"installation_id", installationId_}, {"events", events}};
     httplib::Client client(endpoint_.host, endpoint_.port);
     client.set_connection_timeout(std::chrono::seconds(3));
+    client.set_tcp_nodelay(true);
     client.set_read_timeout(std::chrono::seconds(10));
     auto result = client.Post("/analytics/events", body.dump(), "application/json");
     if (!result || result->status >= 500 || result->status == 429) {

@@ -9,7 +9,7 @@ Database::Database(engine::MainThreadQueue& queue, engine::Log& log, http::Endpo
     : log_(log), worker_(queue, std::move(endpoint)), tokenSource_(std::move(tokenSource)) {}
 
 void Database::CheckAndFixDependencies(std::function<void(DependencyStatus)> done) {
-    worker_.Send({"GET", "/health"}, [done = std::move(done)](http::Answer answer) {
+    worker_.Send({"GET", "/health", "", "application/json", ""}, [done = std::move(done)](http::Answer answer) {
         if (done) {
             done(answer.Ok() ? DependencyStatus::Available : DependencyStatus::Unavailable);
         }

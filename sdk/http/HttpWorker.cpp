@@ -30,6 +30,7 @@ void HttpWorker::Send(Request request, std::function<void(Answer)> done, Prepare
 Answer HttpWorker::SendNow(const Request& request) const {
     httplib::Client client(endpoint_.host, endpoint_.port);
     client.set_connection_timeout(std::chrono::seconds(3));
+    client.set_tcp_nodelay(true);
     client.set_read_timeout(std::chrono::seconds(10));
     client.set_write_timeout(std::chrono::seconds(10));
     httplib::Headers headers;

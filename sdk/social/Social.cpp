@@ -129,7 +129,7 @@ void Social::LogInWithReadPermissions(std::vector<std::string> permissions,
 void Social::LogInWithPassword(const std::string& email, const std::string& password,
                                std::vector<std::string> permissions, std::function<void(const LoginResult&)> callback) {
     json body = {{"email", email}, {"password", password}, {"permissions", permissions}};
-    worker_.Send({"POST", "/social/login", body.dump()}, [this, callback = std::move(callback)](http::Answer answer) {
+    worker_.Send({"POST", "/social/login", body.dump(), "application/json", ""}, [this, callback = std::move(callback)](http::Answer answer) {
         auto result = ResultFrom<LoginResult>(answer);
         if (result.error.empty()) {
             const json& d = result.resultDictionary;
@@ -148,7 +148,7 @@ void Social::LogInWithPassword(const std::string& email, const std::string& pass
 void Social::CreateAccount(const std::string& name, const std::string& email, const std::string& password,
                            std::function<void(const Result&)> callback) {
     json body = {{"name", name}, {"email", email}, {"password", password}};
-    worker_.Send({"POST", "/social/accounts", body.dump()}, [callback = std::move(callback)](http::Answer answer) {
+    worker_.Send({"POST", "/social/accounts", body.dump(), "application/json", ""}, [callback = std::move(callback)](http::Answer answer) {
         if (callback) {
             callback(ResultFrom<Result>(answer));
         }

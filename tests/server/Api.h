@@ -24,6 +24,7 @@ class Api {
 public:
     explicit Api(const ServerProcess& server) : client_(server.Host(), server.HttpPort()) {
         client_.set_read_timeout(std::chrono::seconds(30));
+        client_.set_tcp_nodelay(true);
     }
 
     Answer Send(const std::string& method, const std::string& path, const std::string& body = "",
