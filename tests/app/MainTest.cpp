@@ -72,3 +72,11 @@ TEST_F(Program, EscapeOnTheStartSceneQuitsTheGame) {
 }
 
 }  // namespace
+
+TEST_F(Program, PlaysAWholeSoloQuizFromAScript) {
+    Outcome run = Play(ReadFile(fs::path(TALLYRA_SOURCE_DIR) / "tests" / "scripts" / "solo-quiz.txt"));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Remaining_Questions: 10/10\nPlayer2Panel: hidden\nButtonB: no\nRemaining_Questions: 9/10\n"
+              "Remaining_Questions: 1/10\n");
+}
