@@ -113,7 +113,7 @@ engine::Object& BuildQuizCanvas(engine::Scene& scene, const char* name, QuizCanv
     // The question, in a scrolling box for long texts.
     engine::Object& questionBox =
         ui::MakePanel(root, "QuestionBox", Place::TopLeft(40, 740, 1000, 420), {1, 1, 1, 1}, LoadSprite(app, "images/panel.png"));
-    engine::Text& question = ui::MakeText(questionBox, "Question", Place::Fill(40), "", 56, theme::kDarkText,
+    engine::Text& question = ui::MakeText(questionBox, "Question", Place::Fill(40), "", 56, theme::kLightText,
                                           TextAnchor::MiddleCenter);
     engine::Object& scrollObject = ui::MakePanel(questionBox, "ScrollingAdjuster", {{1, 0}, {1, 1}, {1, 0.5f}, {0, 0}, {16, -40}},
                                                  {1, 1, 1, 0.15f});
