@@ -29,6 +29,11 @@ namespace {
 
 Uint8 Channel(float value) { return Uint8(std::lround(std::clamp(value, 0.0f, 1.0f) * 255)); }
 
+std::uint32_t Rgba(Color color) {
+    return (std::uint32_t{Channel(color.r)} << 24) | (std::uint32_t{Channel(color.g)} << 16) |
+           (std::uint32_t{Channel(color.b)} << 8) | Channel(color.a);
+}
+
 void Tint(SDL_Texture* texture, Color color) {
     SDL_SetTextureColorMod(texture, Channel(color.r), Channel(color.g), Channel(color.b));
     SDL_SetTextureAlphaMod(texture, Channel(color.a));
@@ -68,8 +73,11 @@ void Renderer::Draw(App& app, Vec2 screen) {
 
     SDL_RenderSetClipRect(target_, nullptr);
     applied_ = {};
-    SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
-    SDL_RenderClear(target_);
+    if (!FillDirect(SDL_FRect{0, 0, float(pixels_ != nullptr ? pixels_->w : 0), float(pixels_ != nullptr ? pixels_->h : 0)},
+                    Color::Black())) {
+        SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
+        SDL_RenderClear(target_);
+    }
     for (Canvas* canvas : app.GetEventSystem().CanvasesInDrawOrder()) {
         DrawObject(app, canvas->GetObject(), 0, {});
     }
@@ -82,6 +90,48 @@ void Renderer::Draw(App& app, Vec2 screen) {
     }
     stats_.textRenders = texts_->Renders();
     stats_.cachedTexts = texts_->Size();
+}
+
+void Renderer::Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& drawn, const Object& object,
+                    const Rect& element, double angle) {
+    // The software renderer turns every rotated copy into scratch surfaces; most elements do not turn.
+    if (angle == 0) {
+        SDL_RenderCopyF(target_, texture, source, &drawn);
+        return;
+    }
+    const SDL_FPoint pivot = PivotIn(object, element, drawn);
+    SDL_RenderCopyExF(target_, texture, source, &drawn, angle, &pivot, SDL_FLIP_NONE);
+}
+
+bool Renderer::FillDirect(const SDL_FRect& rect, Color color) {
+    if (pixels_ == nullptr || color.a < 1 || pixels_->format->BytesPerPixel != 4 || SDL_MUSTLOCK(pixels_)) {
+        return false;
+    }
+    // Edges round as SDL rounds them, so direct and SDL fills meet without gaps.
+    int x0 = int(std::lround(rect.x));
+    int y0 = int(std::lround(rect.y));
+    int x1 = int(std::lround(rect.x + rect.w));
+    int y1 = int(std::lround(rect.y + rect.h));
+    if (applied_.on) {
+        x0 = std::max(x0, applied_.x);
+        y0 = std::max(y0, applied_.y);
+        x1 = std::min(x1, applied_.x + applied_.width);
+        y1 = std::min(y1, applied_.y + applied_.height);
+    }
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, pixels_->w);
+    y1 = std::min(y1, pixels_->h);
+    SDL_RenderFlush(target_);  // what SDL still holds is drawn first
+    if (x0 >= x1 || y0 >= y1) {
+        return true;
+    }
+    const Uint32 value = SDL_MapRGB(pixels_->format, Channel(color.r), Channel(color.g), Channel(color.b));
+    for (int y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels_->pixels) + size_t(y) * size_t(pixels_->pitch));
+        std::fill(row + x0, row + x1, value);
+    }
+    return true;
 }
 
 void Renderer::ApplyClip(const Clip& clip) {
@@ -141,17 +191,18 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
                                  width, height};
                     }
                 } else if (angle == 0) {
-                    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
-                    SDL_SetRenderDrawColor(target_, Channel(color.r), Channel(color.g), Channel(color.b),
-                                           Channel(color.a));
-                    SDL_RenderFillRectF(target_, &drawn);
+                    if (!FillDirect(drawn, color)) {
+                        SDL_SetRenderDrawBlendMode(target_, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                        SDL_SetRenderDrawColor(target_, Channel(color.r), Channel(color.g), Channel(color.b),
+                                               Channel(color.a));
+                        SDL_RenderFillRectF(target_, &drawn);
+                    }
                 } else {
                     texture = textures_->White();
                 }
                 if (texture != nullptr) {
                     Tint(texture, color);
-                    const SDL_FPoint pivot = PivotIn(object, element, drawn);
-                    SDL_RenderCopyExF(target_, texture, &source, &drawn, sdlAngle, &pivot, SDL_FLIP_NONE);
+                    Copy(texture, &source, drawn, object, element, sdlAngle);
                 }
             }
         }
@@ -175,6 +226,7 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
             request.lineSpacing = text->lineSpacing;
             const int alignment = int(text->alignment);
             request.column = alignment % 3;
+            request.rgba = Rgba(text->color);
             const internal::TextImage& rendered = texts_->Get(request, frame_);
 
             const int row = alignment / 3;
@@ -190,9 +242,7 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
                 drawn.y = std::round(drawn.y);
             }
             if (rendered.texture != nullptr) {
-                Tint(rendered.texture, text->color);
-                const SDL_FPoint pivot = PivotIn(object, element, drawn);
-                SDL_RenderCopyExF(target_, rendered.texture, nullptr, &drawn, sdlAngle, &pivot, SDL_FLIP_NONE);
+                Copy(rendered.texture, nullptr, drawn, object, element, sdlAngle);
             }
         }
 

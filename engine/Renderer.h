@@ -6,6 +6,10 @@
 #include "engine/Math.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Rect;
+struct SDL_FRect;
 
 namespace engine {
 
@@ -42,6 +46,10 @@ public:
 
     // Clears to black (the letter-box colour) and draws the UI for a screen of `screen` pixels.
     void Draw(App& app, Vec2 screen);
+    // The pixels a software renderer draws into, or null (a GPU renderer). With them, clears and opaque
+    // plain rectangles are written directly: SDL's own fill streams past the cache and costs most of a
+    // software frame.
+    void SetPixelTarget(SDL_Surface* pixels) { pixels_ = pixels; }
     // The target's pixels as they are now, `size` pixels from the top-left corner.
     std::unique_ptr<Texture> ReadPixels(Vec2 size) const;
     Stats LastStats() const { return stats_; }
@@ -53,8 +61,13 @@ private:
     };
     void DrawObject(App& app, Object& object, float parentAngle, Clip clip);
     void ApplyClip(const Clip& clip);
+    // An opaque plain rectangle; false when it must go through SDL.
+    bool FillDirect(const SDL_FRect& rect, Color color);
+    void Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& drawn, const Object& object,
+              const Rect& element, double angle);
 
     SDL_Renderer* target_;
+    SDL_Surface* pixels_ = nullptr;
     std::unique_ptr<internal::FontSet> fonts_;
     std::unique_ptr<internal::TextCache> texts_;
     std::unique_ptr<internal::TextureCache> textures_;

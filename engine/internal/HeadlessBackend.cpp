@@ -34,7 +34,8 @@ bool HeadlessBackend::EnsureTarget(App& app, std::string* error) {
     }
     const int width = std::max(1, int(size_.x));
     const int height = std::max(1, int(size_.y));
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    // The window's own format: SDL's software renderer has fast copies into it.
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
     target_ = surface_ != nullptr ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
     if (target_ == nullptr) {
         if (error != nullptr) {
@@ -43,6 +44,7 @@ bool HeadlessBackend::EnsureTarget(App& app, std::string* error) {
         return false;
     }
     ui_ = std::make_unique<Renderer>(target_, app.GetLog(), FontSet::Find(app.AssetsDir()));
+    ui_->SetPixelTarget(surface_);
     gui_ = &app.GetGui();
     gui_->AttachRenderer(target_);
     return true;

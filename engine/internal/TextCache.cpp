@@ -82,7 +82,7 @@ std::size_t TextCache::KeyHash::operator()(const Key& key) const {
                      key.column}) {
         hash = hash * 1000003u ^ std::size_t(part);
     }
-    return hash;
+    return hash * 1000003u ^ key.rgba;
 }
 
 TextCache::TextCache(SDL_Renderer* renderer, FontSet& fonts) : renderer_(renderer), fonts_(fonts) {}
@@ -155,12 +155,13 @@ TextImage TextCache::Render(const TextRequest& request) {
     image.lineHeight = layout.lineHeight;
     image.width = std::clamp(layout.width, 1, kMaxTextureSide);
     image.height = std::clamp(layout.height, 1, kMaxTextureSide);
+    const SDL_Color colour{Uint8(request.rgba >> 24), Uint8(request.rgba >> 16), Uint8(request.rgba >> 8), 255};
+    const Uint8 alpha = Uint8(request.rgba);
     SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (canvas == nullptr) {
         return image;
     }
-    SDL_FillRect(canvas, nullptr, SDL_MapRGBA(canvas->format, 255, 255, 255, 0));
-    const SDL_Color white{255, 255, 255, 255};
+    SDL_FillRect(canvas, nullptr, SDL_MapRGBA(canvas->format, colour.r, colour.g, colour.b, 0));
     for (size_t i = 0; i < layout.lines.size(); ++i) {
         const std::string& line = layout.lines[i];
         const int top = int(i) * layout.lineHeight;
@@ -171,7 +172,7 @@ TextImage TextCache::Render(const TextRequest& request) {
         if (line.empty() || top >= image.height) {
             continue;
         }
-        SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, line.c_str(), white);
+        SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, line.c_str(), colour);
         if (glyphs == nullptr) {
             continue;
         }
@@ -180,6 +181,18 @@ TextImage TextCache::Render(const TextRequest& request) {
         SDL_Rect place{left, top, glyphs->w, glyphs->h};
         SDL_BlitSurface(glyphs, nullptr, canvas, &place);
         SDL_FreeSurface(glyphs);
+    }
+    if (alpha != 255) {
+        // Fold the colour's opacity into the pixels, so drawing needs no alpha mod either.
+        SDL_LockSurface(canvas);
+        for (int y = 0; y < canvas->h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(canvas->pixels) + y * canvas->pitch);
+            for (int x = 0; x < canvas->w; ++x) {
+                const Uint32 a = ((row[x] >> 24) * alpha + 127) / 255;
+                row[x] = (row[x] & 0x00FFFFFFu) | (a << 24);
+            }
+        }
+        SDL_UnlockSurface(canvas);
     }
     image.texture = SDL_CreateTextureFromSurface(renderer_, canvas);
     SDL_FreeSurface(canvas);
@@ -198,7 +211,8 @@ const TextImage& TextCache::Get(const TextRequest& request, long long frame) {
             request.bestFit ? request.minPixels : 0,
             request.bestFit ? request.maxPixels : 0,
             int(std::lround(request.lineSpacing * 1000)),
-            request.column};
+            request.column,
+            request.rgba};
     auto found = entries_.find(key);
     if (found == entries_.end()) {
         found = entries_.emplace(std::move(key), Render(request)).first;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,10 +30,11 @@ struct TextRequest {
     int boxHeight = 0;
     float lineSpacing = 1;
     int column = 0;  // 0 left, 1 centre, 2 right: how lines line up with each other
+    std::uint32_t rgba = 0xFFFFFFFF;
 };
 
-// A rendered text: white glyphs on transparent pixels, coloured when drawn (colour and alpha mod), so a
-// colour change never renders again.
+// A rendered text: glyphs in their colour on transparent pixels. The colour is rendered in rather than
+// applied when drawing: SDL's software renderer copies unmodulated pixels several times faster.
 struct TextImage {
     SDL_Texture* texture = nullptr;  // null for empty text or without a font
     int width = 0;
@@ -45,7 +47,7 @@ struct TextImage {
 };
 
 // Rendered texts by everything that shapes them (text, size or fitting box, style, wrap width, spacing,
-// column). A text seen again draws from the cache; entries not drawn for a while are dropped.
+// column, colour). A text seen again draws from the cache; entries not drawn for a while are dropped.
 class TextCache {
 public:
     static constexpr long long kKeepFrames = 300;
@@ -66,6 +68,7 @@ public:
     struct Key {
         std::string text;
         int style, pixels, wrapWidth, boxHeight, minPixels, maxPixels, spacing, column;
+        std::uint32_t rgba;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {

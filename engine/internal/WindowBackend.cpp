@@ -76,7 +76,8 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const AppOptions& options, 
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(backend->target_, &info) == 0) {
         // The software renderer accepts the flag but does not wait for the display.
-        backend->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+        backend->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        backend->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !backend->software_;
     }
     SDL_StartTextInput();
     backend->MeasureSize();
@@ -157,10 +158,14 @@ void WindowBackend::PollEvents(App& app) {
     }
 }
 
-void WindowBackend::Render(App& app) {
+void WindowBackend::Draw(App& app) {
     Bind(app);
+    // The software renderer draws into the window's surface, which a resize replaces.
+    ui_->SetPixelTarget(software_ ? SDL_GetWindowSurface(window_) : nullptr);
     ui_->Draw(app, size_);
 }
+
+void WindowBackend::Render(App& app) { Draw(app); }
 
 void WindowBackend::BeginGui(App& app) {
     Bind(app);
@@ -177,7 +182,7 @@ void WindowBackend::EndFrame(App& app) { SDL_RenderPresent(target_); }
 bool WindowBackend::Capture(App& app, const std::filesystem::path& path, std::string* error) {
     Bind(app);
     // Drawn again into the back buffer and read from there; the frame's own drawing replaces it.
-    ui_->Draw(app, size_);
+    Draw(app);
     gui_->Draw();
     const std::unique_ptr<Texture> shot = ui_->ReadPixels(size_);
     if (shot == nullptr) {

@@ -41,11 +41,13 @@ private:
     WindowBackend() = default;
     void Bind(App& app);
     void MeasureSize();
+    void Draw(App& app);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* target_ = nullptr;
     bool videoOpen_ = false;
     bool vsync_ = false;
+    bool software_ = false;
     Vec2 size_;
     std::unique_ptr<Renderer> ui_;
     Gui* gui_ = nullptr;

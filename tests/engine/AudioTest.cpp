@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -63,7 +64,8 @@ TEST_F(AudioTest, WithoutADeviceEverythingWorksSilentlyAndIsRecorded) {
 }
 
 TEST_F(AudioTest, DummyDeviceDecodesAndPlaysClips) {
-    // tools/test.sh runs with SDL_AUDIODRIVER=dummy: a device that opens and plays nothing audible.
+    // The dummy driver: a device that opens and plays nothing audible.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     engine::Audio audio(log_, true);
     if (!audio.HasDevice()) {
         GTEST_SKIP() << "no audio driver at all here";
@@ -80,6 +82,7 @@ TEST_F(AudioTest, DummyDeviceDecodesAndPlaysClips) {
 }
 
 TEST_F(AudioTest, BadFilesGiveAnErrorNotACrash) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     engine::Audio silent(log_, false);
     engine::Audio device(log_, true);
     std::ofstream(dir_ / "noise.wav") << "not a sound";

@@ -189,22 +189,27 @@ TEST_F(RendererTest, HeadlessDrawsNothingUntilAsked) {
     EXPECT_EQ(backend.GetRenderer()->LastStats().texts, 3);
 }
 
-TEST_F(RendererTest, TextsRenderOnceAndColourChangesDoNotRenderAgain) {
+TEST_F(RendererTest, TextsRenderOnceAndAreDrawnFromTheCacheAfter) {
     auto& backend = dynamic_cast<engine::internal::HeadlessBackend&>(t.app.GetBackend());
     backend.SetDrawEveryFrame(true);
     t.app.Frame();
     const auto first = backend.GetRenderer()->LastStats();
     EXPECT_EQ(first.texts, 3);
     EXPECT_EQ(first.images, 5);
-
-    title_->color = Color::Red();
-    title_->GetObject().transform.localScale = {1.2f, 1.2f, 1};  // a punch draws the same texture scaled
-    t.app.RunFrames(10);
+    t.app.RunFrames(5);
     EXPECT_EQ(backend.GetRenderer()->LastStats().textRenders, first.textRenders);
 
-    title_->text = "Tallyra Quiz";
-    t.app.RunFrames(2);
+    title_->GetObject().transform.localScale = {1.2f, 1.2f, 1};  // a punch draws the same texture scaled
+    t.app.RunFrames(5);
+    EXPECT_EQ(backend.GetRenderer()->LastStats().textRenders, first.textRenders);
+
+    // A new colour or a new text renders once, then draws from the cache.
+    title_->color = Color::Red();
+    t.app.RunFrames(5);
     EXPECT_EQ(backend.GetRenderer()->LastStats().textRenders, first.textRenders + 1);
+    title_->text = "Tallyra Quiz";
+    t.app.RunFrames(5);
+    EXPECT_EQ(backend.GetRenderer()->LastStats().textRenders, first.textRenders + 2);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/App.h"
 #include "engine/Input.h"
 #include "engine/SceneManager.h"
@@ -15,14 +17,17 @@ namespace {
 using tallyra::test::MakeButton;
 using tallyra::test::MakeCanvas;
 
-// The window backend on SDL's dummy video driver (tools/test.sh sets it): a real SDL window and renderer,
-// no display.
+// The window backend on SDL's dummy video driver: a real SDL window and software renderer, no display.
 struct WindowBackendTest : ::testing::Test {
     tallyra::test::TempDir dir;
     std::unique_ptr<engine::App> app;
     int clicks = 0;
 
     void SetUp() override {
+        // No window pops up on a developer's desktop: the dummy driver, unless one was chosen.
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        setenv("SDL_RENDER_DRIVER", "software", 0);
         engine::AppOptions options;
         options.dataDir = dir.Path();
         options.backend = engine::BackendKind::Window;
