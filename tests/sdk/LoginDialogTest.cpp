@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/Object.h"
+#include "engine/Player.h"
+#include "engine/SceneManager.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "sdk/social/InGameLoginDialog.h"
+#include "sdk/social/Social.h"
+#include "support/ServerProcess.h"
+#include "support/TestApp.h"
+#include "support/UiBuilder.h"
+
+namespace tallyra::test {
+namespace {
+
+using sdk::social::LoginResult;
+
+class LoginDialogTest : public ::testing::Test {
+protected:
+    LoginDialogTest() {
+        app.app.GetLog().SetEcho(false);
+        social.SetLoginDialog(std::make_unique<sdk::social::InGameLoginDialog>(app.app));
+        // A screen with a button of its own under the dialog.
+        app.app.GetSceneManager().Register("Menu", 0, [this](engine::Scene& scene) {
+            engine::Object& canvas = MakeCanvas(scene);
+            MakeButton(canvas, "MenuButton", {540, 960}, "Menu", {1000, 1800}).onClick = [this] { ++menuClicks; };
+        });
+        player.Load("Menu");
+    }
+
+    // Frames in real time until `done`, since the server answers in real time.
+    bool FramesUntil(const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            app.app.Frame();
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    std::string Shown(const std::string& field) {
+        return player.Element(field).FindChild("Text")->GetComponent<engine::Text>()->text;
+    }
+
+    ServerProcess server;
+    TestApp app;
+    engine::Player player{app.app};
+    sdk::social::Social social{app.app.GetMainThreadQueue(), app.app.GetLog(), {server.Host(), server.HttpPort()},
+                               app.app.DataDir()};
+    std::optional<LoginResult> result;
+    int menuClicks = 0;
+};
+
+TEST_F(LoginDialogTest, CreatingAnAccountLogsInWithTheAskedPermissionsAndClosesTheDialog) {
+    social.LogInWithReadPermissions({"public_profile", "email"}, [&](const LoginResult& r) { result = r; });
+    ASSERT_TRUE(player.Shown("SocialLoginDialog"));
+    EXPECT_EQ(player.Text("SocialLoginTitle"), "Log in");
+    EXPECT_FALSE(player.Shown("SocialLoginNameField"));
+    EXPECT_THROW(player.Click("MenuButton"), engine::PlayerError) << "the dialog is modal";
+    EXPECT_EQ(menuClicks, 0);
+
+    player.Click("SocialLoginSwitchButton");
+    EXPECT_EQ(player.Text("SocialLoginTitle"), "Create account");
+    ASSERT_TRUE(player.Shown("SocialLoginNameField"));
+    player.Type("SocialLoginNameField", "Ann Lee");
+    player.Type("SocialLoginEmailField", "ann@example.org");
+    player.Type("SocialLoginPasswordField", "password1");
+    EXPECT_EQ(Shown("SocialLoginPasswordField"), "*********");
+    EXPECT_EQ(Shown("SocialLoginEmailField"), "ann@example.org");
+    player.Click("SocialLoginSubmitButton");
+    EXPECT_FALSE(player.Interactable("SocialLoginSubmitButton")) << "one request at a time";
+
+    ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->error, "");
+    EXPECT_FALSE(result->cancelled);
+    ASSERT_TRUE(result->accessToken);
+    EXPECT_EQ(result->accessToken->permissions, (std::vector<std::string>{"public_profile", "email"}));
+    EXPECT_TRUE(social.IsLoggedIn());
+    player.Frames(1);
+    EXPECT_EQ(app.app.GetSceneManager().FindAny("SocialLoginDialog"), nullptr);
+    player.Click("MenuButton");
+    EXPECT_EQ(menuClicks, 1);
+}
+
+TEST_F(LoginDialogTest, AWrongPasswordShowsTheRefusalAndCancelAnswersCancelled) {
+    httplib::Client client(server.Host(), server.HttpPort());
+    ASSERT_EQ(client.Post("/social/accounts", R"({"name":"Ann","email":"ann@example.org","password":"password1"})",
+                          "application/json")
+                  ->status,
+              201);
+    social.LogInWithReadPermissions({"public_profile"}, [&](const LoginResult& r) { result = r; });
+    player.Type("SocialLoginEmailField", "ann@example.org");
+    player.Type("SocialLoginPasswordField", "password2");
+    player.Click("SocialLoginSubmitButton");
+    ASSERT_TRUE(FramesUntil([&] { return player.Interactable("SocialLoginSubmitButton"); }));
+    EXPECT_EQ(player.Text("SocialLoginStatus"), "Wrong e-mail or password");
+    EXPECT_FALSE(result) << "the player may try again";
+
+    player.Click("SocialLoginCancelButton");
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->cancelled);
+    EXPECT_FALSE(social.IsLoggedIn());
+    player.Frames(1);
+    EXPECT_EQ(app.app.GetSceneManager().FindAny("SocialLoginDialog"), nullptr);
+}
+
+}  // namespace
+}  // namespace tallyra::test
