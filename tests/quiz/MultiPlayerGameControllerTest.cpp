@@ -358,3 +358,19 @@ TEST_F(QuizTest, TheQuizLogsItsAnalyticsEvent) {
 
 }  // namespace
 }  // namespace tallyra
+
+namespace tallyra {
+namespace {
+
+TEST_F(QuizTest, EscapeLeavesForTheMainMenuAndPTakesANumberedScreenshot) {
+    Start("Solo");
+    player.Key(engine::Key::P);
+    EXPECT_TRUE(std::filesystem::exists(game.app.DataDir() / "screenshots" / "ScreenShots_Marlowe1.png"));
+    EXPECT_EQ(game.app.GetPrefs().GetInt("Screenshots", 0), 2);
+    player.Key(engine::Key::Escape);
+    player.Frames(1);
+    EXPECT_EQ(game.CurrentScene(), "MainMenu");
+}
+
+}  // namespace
+}  // namespace tallyra
