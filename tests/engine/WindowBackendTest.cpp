@@ -103,6 +103,29 @@ TEST_F(WindowBackendTest, KeysTextAndClosingTheWindow) {
     EXPECT_TRUE(app->QuitRequested());
 }
 
+TEST_F(WindowBackendTest, AResizedWindowLetterBoxesTheLayout) {
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    for (Uint32 id = 1; window == nullptr && id < 64; ++id) {
+        window = SDL_GetWindowFromID(id);
+    }
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowSize(window, 1080, 960);
+    app->Frame();
+    ASSERT_EQ(app->ScreenSize(), (engine::Vec2{1080, 960}));
+    // The 9:16 layout is 540 pixels wide in the middle; the button keeps its place in it.
+    PushMouse(SDL_MOUSEBUTTONDOWN, 540, 720);
+    PushMouse(SDL_MOUSEBUTTONUP, 540, 720);
+    app->Frame();
+    EXPECT_EQ(clicks, 1);
+    std::string error;
+    ASSERT_TRUE(app->Screenshot(dir.Path() / "wide.png", &error)) << error;
+    const auto shot = engine::Texture::LoadFromFile(dir.Path() / "wide.png");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->Width(), 1080);
+    EXPECT_EQ(shot->PixelRgba(540, 720), 0xFFFFFFFFu) << "the button";
+    EXPECT_EQ(shot->PixelRgba(200, 720), 0x000000FFu) << "the bar beside the layout";
+}
+
 TEST_F(WindowBackendTest, DrawsWhatHeadlessDraws) {
     engine::AppOptions options;
     options.dataDir = dir.Path() / "headless";
