@@ -36,10 +36,13 @@ Backend::Backend(engine::MainThreadQueue& queue, engine::Log& log, http::Endpoin
 void Backend::Call(const std::string& path, const std::string& body, std::function<void(const std::string&)> onOk,
                    Error onError) {
     worker_.Send({"POST", path, body, "application/json", ticket_},
-                 [onOk = std::move(onOk), onError = std::move(onError)](http::Answer answer) {
+                 [this, path, onOk = std::move(onOk), onError = std::move(onError)](http::Answer answer) {
                      if (answer.Ok()) {
                          onOk(answer.body);
-                     } else if (onError) {
+                         return;
+                     }
+                     log_.Debug("Backend: " + path + " answered " + std::to_string(answer.status));
+                     if (onError) {
                          onError(ToBackendError(answer));
                      }
                  });

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace sdk::social {
@@ -156,9 +157,12 @@ void Social::CreateAccount(const std::string& name, const std::string& email, co
 }
 
 void Social::Api(const std::string& query, std::function<void(const GraphResult&)> callback) {
-    if (query.empty() || query[0] != '/') {
+    // Ids in queries come from other players (leaderboard display names): nothing but visible ASCII may
+    // reach the request line.
+    bool visible = std::all_of(query.begin(), query.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; });
+    if (query.empty() || query[0] != '/' || !visible || query.size() > 512) {
         GraphResult result;
-        result.error = "a graph query starts with '/'";
+        result.error = "a graph query is a path starting with '/', without spaces or control characters";
         if (callback) {
             callback(result);
         }

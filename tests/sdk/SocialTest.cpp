@@ -74,6 +74,7 @@ TEST_F(SocialTest, LoginGivesTheTokenAndGraphAnswersArriveOnTheMainThread) {
     EXPECT_EQ(picture.texture->Height(), 140);
     GraphResult link = Graph(social, "/me/picture?type=square&height=100&width=100&redirect=false");
     EXPECT_NE(link.resultDictionary["data"]["url"].get<std::string>().find("/social/pictures/"), std::string::npos);
+    EXPECT_NE(Graph(social, "/1 HTTP/1.1\r\nX: y").error, "") << "a query cannot split the request";
     GraphResult missing = Graph(social, "/424242");
     EXPECT_NE(missing.error, "");
     EXPECT_EQ(missing.resultDictionary["error"], "NotFound");
