@@ -224,6 +224,8 @@ private:
     void OpponentAnswer(const std::string& bot, engine::Text* option, engine::Button* button);
     void StartAdvance();
     engine::Sequence AdvanceEnd();
+    engine::Sequence AdvanceAfterOneSecond(bool sendScore, bool revealCorrect);
+    void ShowCorrectOptionsGreen();
     void SetButtonsInteractable(bool interactable);
     void SetButtonsWhite();
     void PlaySound(const std::shared_ptr<engine::AudioClip>& clip, float volumeScale);

@@ -41,26 +41,34 @@ engine::Sequence MultiPlayerGameController::AdvanceEnd() {
     co_return;
 }
 
+// The advance family: each stops the option buttons at once (after its own first step), waits one second and
+// brings the next question.
+engine::Sequence MultiPlayerGameController::AdvanceAfterOneSecond(bool sendScore, bool revealCorrect) {
+    if (sendScore && Online()) {
+        SendScoreToOthers();
+    }
+    SetButtonsInteractable(false);
+    if (revealCorrect) {
+        ShowCorrectOptionsGreen();
+    }
+    co_await engine::WaitSeconds{1};
+    co_await AdvanceEnd();
+}
+
 engine::Sequence MultiPlayerGameController::SelectionDelayMultiPlayerOffline() {
-    if (Online()) {
-        SendScoreToOthers();
-    }
-    SetButtonsInteractable(false);
-    co_await engine::WaitSeconds{1};
-    co_await AdvanceEnd();
+    co_await AdvanceAfterOneSecond(true, false);
 }
 
-engine::Sequence MultiPlayerGameController::SelectionDelayMultiPlayer() {
-    if (Online()) {
-        SendScoreToOthers();
-    }
-    SetButtonsInteractable(false);
-    co_await engine::WaitSeconds{1};
-    co_await AdvanceEnd();
+engine::Sequence MultiPlayerGameController::SelectionDelayMultiPlayer() { co_await AdvanceAfterOneSecond(true, false); }
+
+engine::Sequence MultiPlayerGameController::SelectionDelay() { co_await AdvanceAfterOneSecond(false, true); }
+
+engine::Sequence MultiPlayerGameController::SelectionDelayMultiPlayerLoadingTime() {
+    co_await AdvanceAfterOneSecond(false, false);
 }
 
-engine::Sequence MultiPlayerGameController::SelectionDelay() {
-    SetButtonsInteractable(false);
+// Every button whose option carries the correct text, several if they share it.
+void MultiPlayerGameController::ShowCorrectOptionsGreen() {
     const engine::Text* options[] = {OptionA, OptionB, OptionC, OptionD};
     const auto buttons = Buttons();
     for (size_t i = 0; i < buttons.size(); ++i) {
@@ -68,24 +76,10 @@ engine::Sequence MultiPlayerGameController::SelectionDelay() {
             SetPictureColor(buttons[i], kGreen);
         }
     }
-    co_await engine::WaitSeconds{1};
-    co_await AdvanceEnd();
-}
-
-engine::Sequence MultiPlayerGameController::SelectionDelayMultiPlayerLoadingTime() {
-    SetButtonsInteractable(false);
-    co_await engine::WaitSeconds{1};
-    co_await AdvanceEnd();
 }
 
 engine::Sequence MultiPlayerGameController::SelectionColorsGreen() {
-    const engine::Text* options[] = {OptionA, OptionB, OptionC, OptionD};
-    const auto buttons = Buttons();
-    for (size_t i = 0; i < buttons.size(); ++i) {
-        if (options[i] != nullptr && options[i]->text == CorrectAnswer) {
-            SetPictureColor(buttons[i], kGreen);
-        }
-    }
+    ShowCorrectOptionsGreen();
     co_await engine::WaitSeconds{1};
     SetButtonsWhite();
 }
