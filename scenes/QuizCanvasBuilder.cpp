@@ -11,6 +11,7 @@
 #include "engine/ui/Text.h"
 #include "menus/LoadingRotator.h"
 #include "quiz/MultiPlayerGameController.h"
+#include "quiz/QuizKeyboardShortcuts.h"
 #include "scenes/Assets.h"
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
@@ -153,6 +154,11 @@ engine::Object& BuildQuizCanvas(engine::Scene& scene, const char* name, QuizCanv
     buttons[1]->onClick = [&controller] { controller.Click_OptionB(); };
     buttons[2]->onClick = [&controller] { controller.Click_OptionC(); };
     buttons[3]->onClick = [&controller] { controller.Click_OptionD(); };
+    auto& shortcuts = root.AddComponent<QuizKeyboardShortcuts>();
+    shortcuts.ButtonA = buttons[0];
+    shortcuts.ButtonB = buttons[1];
+    shortcuts.ButtonC = buttons[2];
+    shortcuts.ButtonD = buttons[3];
     controller.Correct_Answers = &correctCount;
     controller.Wrong_Answers = &wrongCount;
     controller.Remaining_Questions = &remaining;

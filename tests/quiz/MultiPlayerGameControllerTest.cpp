@@ -8,6 +8,8 @@
 #include "engine/Object.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
+#include "engine/Input.h"
+#include "engine/ui/InputField.h"
 #include "engine/Prefs.h"
 #include "quiz/QuestionBank.h"
 #include "quiz/QuestionStore.h"
@@ -370,6 +372,30 @@ TEST_F(QuizTest, EscapeLeavesForTheMainMenuAndPTakesANumberedScreenshot) {
     player.Key(engine::Key::Escape);
     player.Frames(1);
     EXPECT_EQ(game.CurrentScene(), "MainMenu");
+}
+
+}  // namespace
+}  // namespace tallyra
+
+namespace tallyra {
+namespace {
+
+TEST_F(QuizTest, NumberKeysAnswerAsTheButtonsWouldButNotWhileTyping) {
+    Start("Solo");
+    // A text field with the keyboard swallows the keys.
+    engine::Object& field = game.app.GetSceneManager().CurrentScene().CreateObject("Field");
+    auto& input = field.AddComponent<engine::InputField>();
+    game.app.GetInput().SetFocusedInputField(&input);
+    player.Key(engine::Key::Num1);
+    EXPECT_TRUE(player.Interactable("ButtonA"));
+    EXPECT_EQ(Results().CorrectAnswersCounter + static_cast<float>(Results().WrongAnswersCounter), 0);
+
+    game.app.GetInput().SetFocusedInputField(nullptr);
+    const std::string right = RightButton();
+    const engine::Key keys[] = {engine::Key::Num1, engine::Key::Num2, engine::Key::Num3, engine::Key::Num4};
+    player.Key(keys[right.back() - 'A']);
+    EXPECT_EQ(Results().CorrectAnswersCounter, 1);
+    EXPECT_EQ(player.Tint(right), kGreen);
 }
 
 }  // namespace
