@@ -1,0 +1,83 @@
+#include "menus/LoadingPanel.h"
+
+#include <string>
+
+#include "engine/App.h"
+#include "engine/Object.h"
+#include "engine/Time.h"
+#include "engine/Tween.h"
+#include "engine/ui/Text.h"
+
+namespace tallyra {
+
+namespace {
+
+// Local x units a picture moves in one frame.
+constexpr float kStep = 4.3f;
+
+// Each side holds its pictures in a band; the two bands differ. A picture outside the band steps towards
+// it, and a step that overshoots the near edge is undone in the same frame.
+void SlidePlayerSide(engine::Object* picture) {
+    if (picture == nullptr) {
+        return;
+    }
+    float& x = picture->transform.localPosition.x;
+    if (x > 312) {
+        x -= kStep;
+    }
+    if (x < 310) {
+        x += kStep;
+    }
+}
+
+void SlideOpponentSide(engine::Object* picture) {
+    if (picture == nullptr) {
+        return;
+    }
+    float& x = picture->transform.localPosition.x;
+    if (x > -288) {
+        x -= kStep;
+    }
+    if (x < -390) {
+        x += kStep;
+    }
+}
+
+}  // namespace
+
+void LoadingPanel::Start() {
+    SceneStartTime = static_cast<float>(GetApp().GetTime().Now());
+    n = 0;
+    m = 0;
+}
+
+void LoadingPanel::Update() {
+    if (LoadingTime >= 15 && LoadingTime <= 20) {
+        SlidePlayerSide(PlayerLoadingImage);
+    }
+    if (LoadingTime >= 10 && LoadingTime <= 15) {
+        SlidePlayerSide(PlayerImage);
+        if (LoadingTime == 10 && versusText != nullptr) {
+            versusText->SetActive(true);
+            // Issued anew every frame the count shows 10; a new punch restarts from the same start scale.
+            engine::PunchScale(*versusText, {1, 1, 1}, 1);
+        }
+    }
+    if (LoadingTime >= 10 && LoadingTime <= 16) {
+        SlideOpponentSide(OpponentLoadingImage);
+    }
+    if (LoadingTime >= 1 && LoadingTime <= 5) {
+        SlideOpponentSide(OpponentImage);
+    }
+
+    n = static_cast<int>(static_cast<float>(GetApp().GetTime().Now()) - SceneStartTime);
+    if (n != m) {
+        LoadingTime -= 1;
+        if (Timer != nullptr) {
+            Timer->text = std::to_string(LoadingTime);
+        }
+        m = n;
+    }
+}
+
+}  // namespace tallyra
