@@ -1,0 +1,10 @@
+#include "menus/GameControllerLevel1.h"
+
+#include "engine/App.h"
+#include "engine/SceneManager.h"
+
+namespace tallyra {
+
+void GameControllerLevel1::MainMenuButtonClick() { GetApp().GetSceneManager().LoadScene("MainMenu"); }
+
+}  // namespace tallyra
