@@ -88,7 +88,7 @@ struct World {
         tokenRow->BindBlob(1, server::Secrets::TokenHash(token)).Bind(2, std::int64_t{4'000'000'000}).Run();
         transaction.Commit();
         db->Exec("CREATE INDEX backend_statistics_board ON backend_statistics(title_id, name, value DESC, updated_at, player)");
-        db->Exec("ANALYZE");
+        // No ANALYZE: the queries must be fast on the plans a live store gets.
         db->Exec("PRAGMA cache_size=-2000");
         seedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     }

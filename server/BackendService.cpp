@@ -150,13 +150,15 @@ std::vector<BackendService::Entry> BackendService::FriendsLeaderboard(const Play
                                                                       int startPosition, int maxResultsCount,
                                                                       bool includeSocialFriends) {
     auto db = storage_.Acquire();
+    // Driven from the player and the friends (a CROSS JOIN keeps that order), so the page costs one
+    // lookup per friend whatever the size of the board.
     auto page = db->Prepare(
-        "SELECT p.player_id, p.display_name, s.value FROM backend_statistics s "
-        "JOIN backend_players p ON p.id = s.player "
-        "WHERE s.title_id = ?1 AND s.name = ?2 AND s.player IN ("
-        "  SELECT ?3 UNION ALL SELECT fp.id FROM social_friends f "
+        "SELECT p.player_id, p.display_name, s.value FROM ("
+        "  SELECT ?3 AS player UNION SELECT fp.id FROM social_friends f "
         "  JOIN backend_players fp ON fp.title_id = ?1 AND fp.social_user_id = f.friend_id "
-        "  WHERE f.user_id = ?4 AND ?5) "
+        "  WHERE f.user_id = ?4 AND ?5) AS board "
+        "CROSS JOIN backend_statistics s ON s.player = board.player AND s.name = ?2 "
+        "JOIN backend_players p ON p.id = s.player WHERE s.title_id = ?1 "
         "ORDER BY s.value DESC, s.updated_at, s.player LIMIT ?6 OFFSET ?7");
     page->Bind(1, player.titleId)
         .Bind(2, statisticName)
