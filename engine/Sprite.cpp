@@ -4,8 +4,13 @@
 
 namespace engine {
 
-Sprite::Sprite(std::shared_ptr<Texture> texture)
-    : Sprite(texture, SpriteRect{0, 0, texture ? texture->Width() : 0, texture ? texture->Height() : 0}) {}
+namespace {
+SpriteRect Whole(const std::shared_ptr<Texture>& texture) {
+    return {0, 0, texture ? texture->Width() : 0, texture ? texture->Height() : 0};
+}
+}  // namespace
+
+Sprite::Sprite(std::shared_ptr<Texture> texture) : Sprite(texture, Whole(texture)) {}
 
 Sprite::Sprite(std::shared_ptr<Texture> texture, SpriteRect rect) : texture_(std::move(texture)), rect_(rect) {
     assert(texture_ != nullptr && "a sprite needs a texture");

@@ -21,7 +21,7 @@ class Downloader;
 enum class Origin { Program, Outside };
 
 struct WebLimits {
-    std::size_t maxBytes = 8 * 1024 * 1024;
+    std::size_t maxBytes = std::size_t{8} * 1024 * 1024;
     // From the moment a worker starts the download to the last byte.
     std::chrono::milliseconds timeout{10000};
 };

@@ -26,6 +26,7 @@ bool LaunchDetached(const std::string& program, const std::vector<std::string>& 
     strings.push_back(program);
     strings.insert(strings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(strings.size() + 1);
     for (std::string& s : strings) {
         argv.push_back(s.data());
     }

@@ -10,7 +10,7 @@ namespace engine::internal {
 FontSet::FontSet(const std::filesystem::path& file) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
-    if (ec || size == 0 || size > 64 * 1024 * 1024) {
+    if (ec || size == 0 || size > std::uintmax_t{64} * 1024 * 1024) {
         return;
     }
     std::vector<std::uint8_t> bytes(size);

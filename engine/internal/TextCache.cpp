@@ -46,7 +46,11 @@ void WrapParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, st
         if (word.empty()) {
             continue;
         }
-        std::string candidate = line.empty() ? word : line + " " + word;
+        std::string candidate = line;
+        if (!candidate.empty()) {
+            candidate += ' ';
+        }
+        candidate += word;
         if (Width(font, candidate) <= wrapWidth) {
             line = std::move(candidate);
             continue;
@@ -186,7 +190,7 @@ TextImage TextCache::Render(const TextRequest& request) {
         // Fold the colour's opacity into the pixels, so drawing needs no alpha mod either.
         SDL_LockSurface(canvas);
         for (int y = 0; y < canvas->h; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(canvas->pixels) + y * canvas->pitch);
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(canvas->pixels) + std::ptrdiff_t(y) * canvas->pitch);
             for (int x = 0; x < canvas->w; ++x) {
                 const Uint32 a = ((row[x] >> 24) * alpha + 127) / 255;
                 row[x] = (row[x] & 0x00FFFFFFu) | (a << 24);
