@@ -233,6 +233,7 @@ enum class Kind { GlobalPage, FriendsPage, Update };
 
 void Concurrent(benchmark::State& state, Kind kind) {
     constexpr int kClients = 100;
+    TheWorld();  // seeded before the clock starts
     for (auto _ : state) {
         std::atomic<bool> stop{false};
         std::atomic<int> failures{0};

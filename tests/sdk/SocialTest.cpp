@@ -141,6 +141,21 @@ TEST_F(SocialTest, ARevokedSavedSessionIsForgottenAtInit) {
     EXPECT_TRUE(log.Contains("the saved session has ended"));
 }
 
+TEST_F(SocialTest, ASavedSessionIsKeptWhenTheServerCannotBeReached) {
+    {
+        Social first(queue, log, Endpoint(), device.Path());
+        SignUpAndLogIn(first);
+    }
+    server.Stop();
+    Social offline(queue, log, Endpoint(), device.Path());
+    bool initialised = false;
+    offline.Init([&] { initialised = true; });
+    ASSERT_TRUE(RunUntil([&] { return initialised; }));
+    EXPECT_FALSE(offline.IsLoggedIn());
+    EXPECT_TRUE(std::filesystem::exists(offline.SessionFile())) << "tried again at the next start";
+    EXPECT_TRUE(log.Contains("cannot check the saved session"));
+}
+
 TEST_F(SocialTest, ShareRecordsTheLinkAndABadLoginAnswersAnError) {
     Social social(queue, log, Endpoint(), device.Path());
     SignUpAndLogIn(social);
