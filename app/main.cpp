@@ -1,7 +1,6 @@
 // tallyra: the game. Without options it opens a 540 x 960 window; `--headless` runs without one, and with
 // `--script FILE` (or `-` for standard input) plays the player actions of the file and exits with its result.
 #include <CLI/CLI.hpp>
-
 #include <fstream>
 #include <iostream>
 
@@ -29,10 +28,12 @@ int main(int argc, char** argv) {
     std::string dataDir;
     std::string assetsDir;
     cli.add_flag("--headless", headless, "Run without a window, on a virtual clock");
-    cli.add_option("--script", script, "Play the player actions of FILE ('-' reads standard input), then exit")
+    cli.add_option("--script", script,
+                   "Play the player actions of FILE ('-' reads standard input), then exit")
         ->type_name("FILE");
     cli.add_option("--log", logFile, "Also write the game's log lines to FILE")->type_name("FILE");
-    cli.add_flag("--realtime", realtime, "Headless: pace the clock to the wall clock (play over the network)");
+    cli.add_flag("--realtime", realtime,
+                 "Headless: pace the clock to the wall clock (play over the network)");
     cli.add_option("--data-dir", dataDir, "Keep the game's files in DIR (default: the XDG data folder)")
         ->type_name("DIR");
     cli.add_option("--assets-dir", assetsDir, "Read the packaged assets from DIR")->type_name("DIR");

@@ -49,7 +49,8 @@ void BuildScreen(engine::Scene& scene) {
     canvas.AddComponent<engine::Canvas>();
     int made = 0;
     for (int i = 0; i < 100; ++i, made += 2) {
-        engine::Object& button = Element(canvas, "Button" + std::to_string(i), 50 + (i % 10) * 100, 100 + (i / 10) * 80);
+        engine::Object& button =
+            Element(canvas, "Button" + std::to_string(i), 50 + (i % 10) * 100, 100 + (i / 10) * 80);
         button.AddComponent<engine::Image>();
         button.AddComponent<engine::Button>().onClick = [] {};
         engine::Object& label = scene.CreateObject("Text", &button);

@@ -8,12 +8,20 @@ namespace engine {
 
 Component::~Component() = default;
 
-App& Component::GetApp() const { return object_->GetApp(); }
+App& Component::GetApp() const {
+    return object_->GetApp();
+}
 
-Transform& Component::GetTransform() const { return object_->transform; }
+Transform& Component::GetTransform() const {
+    return object_->transform;
+}
 
-bool Component::IsActiveAndEnabled() const { return enabled && object_->ActiveInHierarchy(); }
+bool Component::IsActiveAndEnabled() const {
+    return enabled && object_->ActiveInHierarchy();
+}
 
-void Component::StartSequence(Sequence sequence) { GetApp().Sequences().Start(std::move(sequence), *this); }
+void Component::StartSequence(Sequence sequence) {
+    GetApp().Sequences().Start(std::move(sequence), *this);
+}
 
 }  // namespace engine

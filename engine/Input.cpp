@@ -109,13 +109,19 @@ void Input::BeginFrame() {
                 }
                 pointerEvents_.push_back(event.pointer);
                 break;
-            case EventKind::Text: text_ += event.text; break;
-            case EventKind::Wheel: wheel_ += event.wheel; break;
+            case EventKind::Text:
+                text_ += event.text;
+                break;
+            case EventKind::Wheel:
+                wheel_ += event.wheel;
+                break;
         }
     }
     down_[Index(Key::None)] = false;
 }
 
-void Input::SetFocusedInputField(InputField* field) { focused_ = ComponentRef<InputField>(field); }
+void Input::SetFocusedInputField(InputField* field) {
+    focused_ = ComponentRef<InputField>(field);
+}
 
 }  // namespace engine

@@ -1,11 +1,10 @@
 #include "engine/Object.h"
 
-#include "engine/App.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/App.h"
 #include "engine/Scene.h"
 
 namespace engine {
@@ -30,7 +29,8 @@ void Object::SetParent(Object* parent) {
     }
     for (Object* above = parent; above != nullptr; above = above->parent_) {
         if (above == this) {
-            std::fprintf(stderr, "Object::SetParent: '%s' cannot go under its own descendant\n", name_.c_str());
+            std::fprintf(stderr, "Object::SetParent: '%s' cannot go under its own descendant\n",
+                         name_.c_str());
             std::abort();
         }
     }
@@ -83,7 +83,9 @@ Object& Object::Root() {
     return *root;
 }
 
-App& Object::GetApp() const { return scene_->GetApp(); }
+App& Object::GetApp() const {
+    return scene_->GetApp();
+}
 
 void Object::Destroy() {
     std::vector<Object*> subtree;

@@ -47,9 +47,12 @@ std::optional<float> FloatFromJson(const json& value) {
     }
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
-        if (text == "nan") return std::numeric_limits<float>::quiet_NaN();
-        if (text == "inf") return std::numeric_limits<float>::infinity();
-        if (text == "-inf") return -std::numeric_limits<float>::infinity();
+        if (text == "nan")
+            return std::numeric_limits<float>::quiet_NaN();
+        if (text == "inf")
+            return std::numeric_limits<float>::infinity();
+        if (text == "-inf")
+            return -std::numeric_limits<float>::infinity();
     }
     return std::nullopt;
 }
@@ -60,11 +63,12 @@ std::optional<std::int32_t> IntFromJson(const json& value) {
     if (value.is_number_unsigned()) {
         auto number = value.get<std::uint64_t>();
         return number <= static_cast<std::uint64_t>(kMax) ? std::optional(static_cast<std::int32_t>(number))
-                                                           : std::nullopt;
+                                                          : std::nullopt;
     }
     if (value.is_number_integer()) {
         auto number = value.get<std::int64_t>();
-        return number >= kMin && number <= kMax ? std::optional(static_cast<std::int32_t>(number)) : std::nullopt;
+        return number >= kMin && number <= kMax ? std::optional(static_cast<std::int32_t>(number))
+                                                : std::nullopt;
     }
     return std::nullopt;
 }
@@ -74,7 +78,8 @@ bool WriteWhole(int fd, const std::string& text) {
     while (written < text.size()) {
         ssize_t n = ::write(fd, text.data() + written, text.size() - written);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         written += static_cast<size_t>(n);
@@ -84,7 +89,9 @@ bool WriteWhole(int fd, const std::string& text) {
 
 }  // namespace
 
-Prefs::Prefs(fs::path folder, Log& log) : file_(std::move(folder) / kFileName), log_(log) { Load(); }
+Prefs::Prefs(fs::path folder, Log& log) : file_(std::move(folder) / kFileName), log_(log) {
+    Load();
+}
 
 void Prefs::Load() {
     std::error_code error;
@@ -124,7 +131,8 @@ void Prefs::Load() {
             loaded[key] = entry["text"].get<std::string>();
         } else if (auto integer = good && entry.contains("int") ? IntFromJson(entry["int"]) : std::nullopt) {
             loaded[key] = *integer;
-        } else if (auto number = good && entry.contains("float") ? FloatFromJson(entry["float"]) : std::nullopt) {
+        } else if (auto number =
+                       good && entry.contains("float") ? FloatFromJson(entry["float"]) : std::nullopt) {
             loaded[key] = *number;
         } else {
             SetAside("holds a value of the wrong kind for the key '" + key + "'");
@@ -145,8 +153,8 @@ void Prefs::SetAside(const std::string& reason) {
     }
     fs::rename(file_, target, error);
     if (error) {
-        log_.Error("Prefs: " + file_.string() + " " + reason + " and could not be set aside (" + error.message() +
-                   "); starting on defaults");
+        log_.Error("Prefs: " + file_.string() + " " + reason + " and could not be set aside (" +
+                   error.message() + "); starting on defaults");
         return;
     }
     log_.Warning("Prefs: " + file_.string() + " " + reason + "; set aside as " + target.filename().string() +
@@ -220,11 +228,19 @@ void Prefs::Set(std::string_view key, Value value) {
     Save();
 }
 
-void Prefs::SetString(std::string_view key, std::string value) { Set(key, std::move(value)); }
-void Prefs::SetInt(std::string_view key, std::int32_t value) { Set(key, value); }
-void Prefs::SetFloat(std::string_view key, float value) { Set(key, value); }
+void Prefs::SetString(std::string_view key, std::string value) {
+    Set(key, std::move(value));
+}
+void Prefs::SetInt(std::string_view key, std::int32_t value) {
+    Set(key, value);
+}
+void Prefs::SetFloat(std::string_view key, float value) {
+    Set(key, value);
+}
 
-bool Prefs::HasKey(std::string_view key) const { return Find(key) != nullptr; }
+bool Prefs::HasKey(std::string_view key) const {
+    return Find(key) != nullptr;
+}
 
 std::optional<PrefKind> Prefs::KindOf(std::string_view key) const {
     const Value* value = Find(key);

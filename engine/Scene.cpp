@@ -13,7 +13,9 @@ namespace engine {
 Scene::Scene(App& app, std::string name, int buildIndex)
     : app_(&app), name_(std::move(name)), buildIndex_(buildIndex) {}
 
-Scene::~Scene() { DestroyAll(); }
+Scene::~Scene() {
+    DestroyAll();
+}
 
 Object& Scene::CreateObject(std::string name, Object* parent) {
     Scene& target = parent != nullptr ? parent->GetScene() : *this;
@@ -44,9 +46,13 @@ void Scene::Adopt(Object& object) {
     }
 }
 
-void Scene::AddRoot(Object& object) { roots_.push_back(&object); }
+void Scene::AddRoot(Object& object) {
+    roots_.push_back(&object);
+}
 
-void Scene::RemoveRoot(Object& object) { std::erase(roots_, &object); }
+void Scene::RemoveRoot(Object& object) {
+    std::erase(roots_, &object);
+}
 
 bool Scene::DestroyRequested() {
     if (!anyDestroyRequested_) {
@@ -55,7 +61,8 @@ bool Scene::DestroyRequested() {
     anyDestroyRequested_ = false;
     std::vector<Object*> doomed;
     for (const auto& object : objects_) {
-        if (object->destroyRequested_ && (object->parent_ == nullptr || !object->parent_->destroyRequested_)) {
+        if (object->destroyRequested_ &&
+            (object->parent_ == nullptr || !object->parent_->destroyRequested_)) {
             object->CollectSubtree(doomed);
         }
     }
@@ -116,7 +123,8 @@ void Scene::DestroyObjects(std::vector<Object*> doomed) {
             std::erase(object->parent_->children_, object);
         }
     }
-    std::erase_if(objects_, [&](const std::unique_ptr<Object>& object) { return set.contains(object.get()); });
+    std::erase_if(objects_,
+                  [&](const std::unique_ptr<Object>& object) { return set.contains(object.get()); });
 }
 
 }  // namespace engine

@@ -1,10 +1,9 @@
 #include "engine/SceneManager.h"
 
-#include "engine/BuildScope.h"
-
 #include <algorithm>
 
 #include "engine/App.h"
+#include "engine/BuildScope.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -21,14 +20,18 @@ SceneManager::SceneManager(App& app)
       current_(std::make_unique<Scene>(app, "", -1)),
       kept_(std::make_unique<Scene>(app, "DontDestroyOnLoad", -1)) {}
 
-SceneManager::~SceneManager() { UnloadAll(); }
+SceneManager::~SceneManager() {
+    UnloadAll();
+}
 
 void SceneManager::Register(std::string name, int buildIndex, SceneBuilder builder) {
     std::erase_if(entries_, [&](const Entry& e) { return e.name == name || e.buildIndex == buildIndex; });
     entries_.push_back({std::move(name), buildIndex, std::move(builder)});
 }
 
-bool SceneManager::IsRegistered(std::string_view name) const { return EntryNamed(name) != nullptr; }
+bool SceneManager::IsRegistered(std::string_view name) const {
+    return EntryNamed(name) != nullptr;
+}
 
 const SceneManager::Entry* SceneManager::EntryNamed(std::string_view name) const {
     for (const Entry& entry : entries_) {
@@ -79,7 +82,9 @@ void SceneManager::Enqueue(const Entry& entry, std::shared_ptr<AsyncOperation> o
     request_ = LoadRequest{entry.name, std::move(operation), kBackgroundLoadFrames};
 }
 
-bool SceneManager::LoadPending() const { return request_.has_value(); }
+bool SceneManager::LoadPending() const {
+    return request_.has_value();
+}
 
 void SceneManager::ProcessLoads() {
     if (!request_) {
@@ -87,9 +92,9 @@ void SceneManager::ProcessLoads() {
     }
     if (request_->operation && request_->framesLeft > 0) {
         --request_->framesLeft;
-        request_->operation->progress =
-            kProgressBeforeSwitch * static_cast<float>(kBackgroundLoadFrames - request_->framesLeft) /
-            kBackgroundLoadFrames;
+        request_->operation->progress = kProgressBeforeSwitch *
+                                        static_cast<float>(kBackgroundLoadFrames - request_->framesLeft) /
+                                        kBackgroundLoadFrames;
         return;
     }
     LoadRequest request = std::move(*request_);
@@ -140,7 +145,9 @@ int SceneManager::AddLoadedHook(std::function<void(Scene&)> hook) {
     return id;
 }
 
-void SceneManager::RemoveLoadedHook(int id) { hooks_.erase(id); }
+void SceneManager::RemoveLoadedHook(int id) {
+    hooks_.erase(id);
+}
 
 Object* SceneManager::Find(std::string_view name) const {
     for (Scene* scene : LoadedScenes()) {

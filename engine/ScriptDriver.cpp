@@ -17,7 +17,9 @@ namespace {
 // The largest `frames` count one command may ask for (about a day at 60 Hz); more is a typo.
 constexpr long long kMaxFrames = 6'000'000;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
@@ -90,9 +92,12 @@ std::string FormatChannel(float value) {
 }
 
 PrefKind ParseKind(std::string_view word) {
-    if (word == "text") return PrefKind::Text;
-    if (word == "int") return PrefKind::Int;
-    if (word == "float") return PrefKind::Float;
+    if (word == "text")
+        return PrefKind::Text;
+    if (word == "int")
+        return PrefKind::Int;
+    if (word == "float")
+        return PrefKind::Float;
     throw PlayerError("unknown preference kind '" + std::string(word) + "' (text, int or float)");
 }
 
@@ -181,8 +186,8 @@ void ScriptDriver::RunLine(std::string_view line) {
         std::string_view name = NeedWord(rest, "object name");
         NoMore(rest);
         Color c = player_.Tint(name);
-        out_ << name << ": " << FormatChannel(c.r) << " " << FormatChannel(c.g) << " " << FormatChannel(c.b) << " "
-             << FormatChannel(c.a) << "\n";
+        out_ << name << ": " << FormatChannel(c.r) << " " << FormatChannel(c.g) << " " << FormatChannel(c.b)
+             << " " << FormatChannel(c.a) << "\n";
     } else if (command == "interactable") {
         std::string_view name = NeedWord(rest, "object name");
         NoMore(rest);

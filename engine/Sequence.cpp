@@ -33,7 +33,9 @@ void WaitSeconds::await_suspend(Sequence::Handle handle) const {
     state.until = state.time->Now() + seconds;
 }
 
-void WaitEndOfFrame::await_suspend(Sequence::Handle handle) const { Arm(handle, internal::WaitKind::EndOfFrame); }
+void WaitEndOfFrame::await_suspend(Sequence::Handle handle) const {
+    Arm(handle, internal::WaitKind::EndOfFrame);
+}
 
 void WaitUntil::await_suspend(Sequence::Handle handle) {
     Arm(handle, internal::WaitKind::Until);

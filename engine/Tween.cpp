@@ -7,13 +7,17 @@
 namespace engine {
 
 void PunchScale(Object& object, Vec3 punch, float seconds, int vibrato, float elasticity) {
-    object.GetApp().Tweens().Punch(object, internal::TweenProperty::Scale, punch, seconds, vibrato, elasticity);
+    object.GetApp().Tweens().Punch(object, internal::TweenProperty::Scale, punch, seconds, vibrato,
+                                   elasticity);
 }
 
 void PunchPosition(Object& object, Vec3 punch, float seconds, int vibrato, float elasticity) {
-    object.GetApp().Tweens().Punch(object, internal::TweenProperty::Position, punch, seconds, vibrato, elasticity);
+    object.GetApp().Tweens().Punch(object, internal::TweenProperty::Position, punch, seconds, vibrato,
+                                   elasticity);
 }
 
-bool IsPunching(Object& object) { return object.GetApp().Tweens().IsPunching(object); }
+bool IsPunching(Object& object) {
+    return object.GetApp().Tweens().IsPunching(object);
+}
 
 }  // namespace engine

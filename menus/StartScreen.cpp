@@ -13,7 +13,9 @@
 
 namespace tallyra {
 
-void StartScreen::Start() { clickCountText->text = "Clicks: 0"; }
+void StartScreen::Start() {
+    clickCountText->text = "Clicks: 0";
+}
 
 void StartScreen::Update() {
     Timer->text = std::to_string(static_cast<long long>(std::floor(GetApp().GetTime().Now()))) + " s";

@@ -18,7 +18,9 @@ constexpr double kTimeEpsilon = 1e-9;
 
 SequenceRunner::SequenceRunner(App& app) : app_(app) {}
 
-SequenceRunner::~SequenceRunner() { StopAll(); }
+SequenceRunner::~SequenceRunner() {
+    StopAll();
+}
 
 void SequenceRunner::Start(Sequence sequence, Component& owner) {
     Sequence::Handle handle = sequence.Release();

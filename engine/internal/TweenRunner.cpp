@@ -44,7 +44,8 @@ void TweenRunner::Punch(Object& object, TweenProperty property, Vec3 punch, floa
 }
 
 bool TweenRunner::IsPunching(const Object& object) const {
-    return std::any_of(tweens_.begin(), tweens_.end(), [&](const Tween& t) { return t.object.Get() == &object; });
+    return std::any_of(tweens_.begin(), tweens_.end(),
+                       [&](const Tween& t) { return t.object.Get() == &object; });
 }
 
 void TweenRunner::Update(double deltaTime) {
@@ -59,7 +60,8 @@ void TweenRunner::Update(double deltaTime) {
             continue;
         }
         float fraction = static_cast<float>(tween.elapsed / tween.seconds);
-        Apply(*object, tween.property, tween.start + tween.punch * Pulse(fraction, tween.vibrato, tween.elasticity));
+        Apply(*object, tween.property,
+              tween.start + tween.punch * Pulse(fraction, tween.vibrato, tween.elasticity));
     }
     std::erase_if(tweens_, [](const Tween& t) { return !t.object || t.elapsed >= t.seconds; });
 }

@@ -12,7 +12,8 @@ enum class TweenProperty { Scale, Position };
 // The App's running punch tweens.
 class TweenRunner {
 public:
-    void Punch(Object& object, TweenProperty property, Vec3 punch, float seconds, int vibrato, float elasticity);
+    void Punch(Object& object, TweenProperty property, Vec3 punch, float seconds, int vibrato,
+               float elasticity);
     bool IsPunching(const Object& object) const;
     // Moves every tween on by `deltaTime` seconds; finished ones end on their start value.
     void Update(double deltaTime);

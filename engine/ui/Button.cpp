@@ -5,7 +5,9 @@
 
 namespace engine {
 
-Text* Button::Label() const { return GetObject().GetComponentInChildren<Text>(); }
+Text* Button::Label() const {
+    return GetObject().GetComponentInChildren<Text>();
+}
 
 void Button::OnPointerUp(Vec2 point, bool over) {
     bool wasPressed = pressed_;

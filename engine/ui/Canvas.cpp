@@ -6,7 +6,8 @@ namespace engine {
 
 namespace {
 Vec2 Offset(Vec2 screen, float scale) {
-    return {(screen.x - Canvas::kReferenceSize.x * scale) / 2, (screen.y - Canvas::kReferenceSize.y * scale) / 2};
+    return {(screen.x - Canvas::kReferenceSize.x * scale) / 2,
+            (screen.y - Canvas::kReferenceSize.y * scale) / 2};
 }
 }  // namespace
 

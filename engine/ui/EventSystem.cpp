@@ -69,7 +69,8 @@ std::vector<Object*> EventSystem::ElementsInDrawOrder() const {
 
 bool EventSystem::InsideMasks(const Object& object, Vec2 point) {
     for (const Object* above = object.Parent(); above != nullptr; above = above->Parent()) {
-        if (above->GetComponent<RectMask>() != nullptr && !RectTransform::Place(*above).rect.Contains(point)) {
+        if (above->GetComponent<RectMask>() != nullptr &&
+            !RectTransform::Place(*above).rect.Contains(point)) {
             return false;
         }
     }
@@ -80,8 +81,8 @@ Selectable* EventSystem::RaycastSelectable(Vec2 point) const {
     auto elements = ElementsInDrawOrder();
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
         auto* control = (*it)->GetComponent<Selectable>();
-        if (control != nullptr && control->IsInteractable() && RectTransform::Place(**it).rect.Contains(point) &&
-            InsideMasks(**it, point)) {
+        if (control != nullptr && control->IsInteractable() &&
+            RectTransform::Place(**it).rect.Contains(point) && InsideMasks(**it, point)) {
             return control;
         }
     }
@@ -92,7 +93,8 @@ ScrollRect* EventSystem::RaycastScrollRect(Vec2 point) const {
     auto elements = ElementsInDrawOrder();
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
         auto* scroll = (*it)->GetComponent<ScrollRect>();
-        if (scroll != nullptr && scroll->enabled && scroll->ViewRect().Contains(point) && InsideMasks(**it, point)) {
+        if (scroll != nullptr && scroll->enabled && scroll->ViewRect().Contains(point) &&
+            InsideMasks(**it, point)) {
             return scroll;
         }
     }
@@ -103,9 +105,15 @@ void EventSystem::Process() {
     Input& input = app_.GetInput();
     for (const PointerEvent& event : input.PointerEvents()) {
         switch (event.kind) {
-            case PointerEventKind::Down: PointerDown(event.position); break;
-            case PointerEventKind::Move: PointerMove(event.position); break;
-            case PointerEventKind::Up: PointerUp(event.position); break;
+            case PointerEventKind::Down:
+                PointerDown(event.position);
+                break;
+            case PointerEventKind::Move:
+                PointerMove(event.position);
+                break;
+            case PointerEventKind::Up:
+                PointerUp(event.position);
+                break;
         }
     }
     if (input.WheelDelta() != 0) {

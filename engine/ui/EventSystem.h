@@ -24,7 +24,8 @@ public:
     std::vector<Canvas*> CanvasesInDrawOrder() const;
     // Active objects under the canvases in draw order, depth first.
     std::vector<Object*> ElementsInDrawOrder() const;
-    // The topmost interactable control whose rectangle holds the point and is not clipped there; null if none.
+    // The topmost interactable control whose rectangle holds the point and is not clipped there; null if
+    // none.
     Selectable* RaycastSelectable(Vec2 point) const;
     ScrollRect* RaycastScrollRect(Vec2 point) const;
     // Whether the point lies inside every RectMask above the object.

@@ -11,7 +11,9 @@ namespace engine {
 
 namespace {
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 size_t CharacterCount(const std::string& text) {
     size_t count = 0;
@@ -86,7 +88,9 @@ std::string InputField::DisplayText() const {
     return text_;
 }
 
-bool InputField::IsFocused() const { return GetApp().GetInput().FocusedInputField() == this; }
+bool InputField::IsFocused() const {
+    return GetApp().GetInput().FocusedInputField() == this;
+}
 
 void InputField::Focus() {
     if (IsInteractable()) {

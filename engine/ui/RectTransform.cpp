@@ -39,15 +39,21 @@ RectTransform::Placement RectTransform::Place(const Object& object) {
     return {{corner.x, corner.y, worldSize.x, worldSize.y}, scale, size};
 }
 
-Rect RectTransform::ReferenceRect() const { return Place(GetObject()).rect; }
+Rect RectTransform::ReferenceRect() const {
+    return Place(GetObject()).rect;
+}
 
 Rect RectTransform::ScreenRect(Vec2 screenPixels) const {
     return Canvas::ReferenceToScreen(ReferenceRect(), screenPixels);
 }
 
-Vec2 RectTransform::LocalSize() const { return Place(GetObject()).localSize; }
+Vec2 RectTransform::LocalSize() const {
+    return Place(GetObject()).localSize;
+}
 
-Vec2 RectTransform::WorldScale() const { return Place(GetObject()).scale; }
+Vec2 RectTransform::WorldScale() const {
+    return Place(GetObject()).scale;
+}
 
 Canvas* RectTransform::GetCanvas() const {
     for (const Object* at = &GetObject(); at != nullptr; at = at->Parent()) {

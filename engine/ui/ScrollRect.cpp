@@ -14,7 +14,9 @@ const RectTransform* ViewOf(const ScrollRect& scroll) {
 }
 }  // namespace
 
-Rect ScrollRect::ViewRect() const { return RectTransform::Place(viewport != nullptr ? viewport->GetObject() : GetObject()).rect; }
+Rect ScrollRect::ViewRect() const {
+    return RectTransform::Place(viewport != nullptr ? viewport->GetObject() : GetObject()).rect;
+}
 
 Vec2 ScrollRect::MaxOffset() const {
     const RectTransform* view = ViewOf(*this);

@@ -22,7 +22,9 @@ void Scrollbar::SetValueWithoutNotify(float value) {
     UpdateVisuals();
 }
 
-void Scrollbar::Update() { UpdateVisuals(); }
+void Scrollbar::Update() {
+    UpdateVisuals();
+}
 
 void Scrollbar::OnPointerDown(Vec2 point) {
     Selectable::OnPointerDown(point);

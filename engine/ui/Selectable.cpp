@@ -5,7 +5,9 @@
 
 namespace engine {
 
-bool Selectable::IsInteractable() const { return interactable && IsActiveAndEnabled(); }
+bool Selectable::IsInteractable() const {
+    return interactable && IsActiveAndEnabled();
+}
 
 Color Selectable::StateTint() const {
     if (!IsInteractable()) {
@@ -20,6 +22,8 @@ void Selectable::Awake() {
     }
 }
 
-void Selectable::Start() { Selectable::Awake(); }
+void Selectable::Start() {
+    Selectable::Awake();
+}
 
 }  // namespace engine

@@ -1,6 +1,5 @@
 // Runs the game program headless with scripts, as a person or another program would.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -35,8 +34,8 @@ protected:
         std::ofstream(scriptFile) << script;
         fs::path errFile = dir.Path() / "stderr.txt";
         std::string command = std::string(TALLYRA_BINARY_DIR) + "/app/tallyra --headless --data-dir " +
-                              (dir.Path() / "data").string() + " --script " + scriptFile.string() + " " + extra +
-                              " 2>" + errFile.string();
+                              (dir.Path() / "data").string() + " --script " + scriptFile.string() + " " +
+                              extra + " 2>" + errFile.string();
         FILE* pipe = popen(command.c_str(), "r");
         std::string out;
         char buffer[256];
@@ -49,9 +48,10 @@ protected:
 };
 
 TEST_F(Program, PlaysTheStartSceneFromAScript) {
-    Outcome run = Play("scene\nclick startButton\nclick startButton\nprint clickCountText\nwait 2\nprint Timer\n"
-                   "set int Screenshots 3\nget int Screenshots\n",
-                   "--log " + (dir.Path() / "game.log").string());
+    Outcome run = Play(
+        "scene\nclick startButton\nclick startButton\nprint clickCountText\nwait 2\nprint Timer\n"
+        "set int Screenshots 3\nget int Screenshots\n",
+        "--log " + (dir.Path() / "game.log").string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Start\nclickCountText: Clicks: 2\nTimer: 2 s\nScreenshots: 3\n");
     EXPECT_NE(ReadFile(dir.Path() / "game.log").find("Loaded scene Start"), std::string::npos);

@@ -1,15 +1,14 @@
-#include "engine/App.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "support/TestApp.h"
+#include "engine/App.h"
 #include "engine/Input.h"
 #include "engine/MainThreadQueue.h"
 #include "engine/Object.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
+#include "support/TestApp.h"
 
 namespace {
 
@@ -66,8 +65,8 @@ TEST(App, AFrameRunsItsStepsInOrder) {
     });
     object.Destroy();
     t.app.Frame();
-    EXPECT_EQ(trace, (std::vector<std::string>{"A.Awake", "queue", "escape seen", "A.Start", "A.Update", "A.OnGUI",
-                                               "A.OnDestroy"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"A.Awake", "queue", "escape seen", "A.Start", "A.Update",
+                                               "A.OnGUI", "A.OnDestroy"}));
 }
 
 TEST(App, InactiveOrDisabledComponentsWaitForTheirStart) {
@@ -130,7 +129,8 @@ TEST(App, ServicesAreFoundByTypeAndRunQuitEndsTheLoop) {
 
     struct Quitter : engine::Component {
         void Update() override {
-            if (GetApp().GetTime().FrameCount() == 3) GetApp().Quit();
+            if (GetApp().GetTime().FrameCount() == 3)
+                GetApp().Quit();
         }
     };
     t.app.GetSceneManager().CurrentScene().CreateObject("Quitter").AddComponent<Quitter>();

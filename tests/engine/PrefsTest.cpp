@@ -1,13 +1,12 @@
-#include "engine/Prefs.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
 #include <sstream>
 
-#include "support/TestApp.h"
 #include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "support/TestApp.h"
 
 namespace {
 
@@ -84,7 +83,8 @@ TEST_P(BadPrefsFile, IsSetAsideWithALogLineAndTheGameStartsOnDefaults) {
     EXPECT_EQ(app.GetPrefs().GetInt("playerHighScore", 0), 0);
     EXPECT_EQ(app.GetPrefs().GetString("GameMode", "Solo"), "Solo");
     EXPECT_TRUE(app.GetLog().Contains("set aside as prefs.json.bad"));
-    EXPECT_EQ(ReadFile(dir.Path() / "prefs.json.bad"), GetParam().content);  // Kept whole, for a person to look at.
+    EXPECT_EQ(ReadFile(dir.Path() / "prefs.json.bad"),
+              GetParam().content);  // Kept whole, for a person to look at.
     EXPECT_FALSE(fs::exists(file));
     app.GetPrefs().SetInt("playerHighScore", 5);  // A good file takes its place.
     engine::App again(tallyra::test::TestApp::Options(dir));
@@ -96,14 +96,13 @@ const std::string kGood = R"({"version":1,"values":{"playerHighScore":{"int":40}
 INSTANTIATE_TEST_SUITE_P(
     Prefs, BadPrefsFile,
     ::testing::Values(BadFile{"NotJson", "playerHighScore=40\n"},
-                      BadFile{"Truncated", kGood.substr(0, kGood.size() - 9)},
-                      BadFile{"Empty", ""},
+                      BadFile{"Truncated", kGood.substr(0, kGood.size() - 9)}, BadFile{"Empty", ""},
                       BadFile{"TextWhereAnIntBelongs", R"({"version":1,"values":{"a":{"int":"40"}}})"},
                       BadFile{"IntOutOfRange", R"({"version":1,"values":{"a":{"int":4294967296}}})"},
                       BadFile{"UnknownKind", R"({"version":1,"values":{"a":{"bool":true}}})"},
                       BadFile{"NotAnObject", R"([1,2,3])"},
-                      BadFile{"LargerThanOneMiB",
-                              R"({"version":1,"values":{"a":{"text":")" + std::string(1024 * 1024, 'x') + R"("}}})"}),
+                      BadFile{"LargerThanOneMiB", R"({"version":1,"values":{"a":{"text":")" +
+                                                      std::string(1024 * 1024, 'x') + R"("}}})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Prefs, ASecondBadFileDoesNotOverwriteTheFirstSetAside) {
@@ -137,7 +136,9 @@ TEST(Prefs, FloatsThatJsonCannotHoldStillRoundTrip) {
         engine::Prefs prefs(dir.Path(), log);
         prefs.SetFloat("MusicVolume", std::numeric_limits<float>::infinity());
         prefs.SetFloat("SoundVolume", 1e-45f);
-        prefs.SetString("Name", "Gu\xff" "est");  // Not UTF-8: saved with a replacement character.
+        prefs.SetString("Name",
+                        "Gu\xff"
+                        "est");  // Not UTF-8: saved with a replacement character.
     }
     engine::Prefs prefs(dir.Path(), log);
     EXPECT_EQ(prefs.GetFloat("MusicVolume", 0), std::numeric_limits<float>::infinity());

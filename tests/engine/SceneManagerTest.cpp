@@ -1,7 +1,6 @@
-#include "engine/SceneManager.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/SceneManager.h"
 #include "support/TestApp.h"
 
 namespace {
@@ -17,7 +16,8 @@ struct Probe : engine::Component {
     void Start() override { Note("start"); }
     void OnDestroy() override { Note("destroy"); }
     void Note(const std::string& what) {
-        if (trace != nullptr) trace->push_back(GetObject().Name() + " " + what);
+        if (trace != nullptr)
+            trace->push_back(GetObject().Name() + " " + what);
     }
 };
 
@@ -47,8 +47,9 @@ TEST_F(Scenes, PlainLoadReplacesTheSceneAtTheEndOfTheFrame) {
     EXPECT_EQ(scenes.Find("MainMenuObject"), nullptr);
     ASSERT_NE(scenes.Find("CategoriesObject"), nullptr);
     t.app.Frame();
-    EXPECT_EQ(trace, (std::vector<std::string>{"MainMenuObject awake", "MainMenuObject start", "MainMenuObject destroy",
-                                               "CategoriesObject awake", "CategoriesObject start"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"MainMenuObject awake", "MainMenuObject start",
+                                               "MainMenuObject destroy", "CategoriesObject awake",
+                                               "CategoriesObject start"}));
 }
 
 TEST_F(Scenes, LoadByBuildPosition) {

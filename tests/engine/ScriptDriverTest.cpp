@@ -1,11 +1,10 @@
-#include "engine/ScriptDriver.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "engine/Prefs.h"
 #include "engine/SceneManager.h"
+#include "engine/ScriptDriver.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
 #include "support/TestApp.h"
@@ -93,7 +92,9 @@ struct Failure {
 class ScriptErrors : public Script, public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(ScriptErrors, StopTheRunWithTheLineNumberAndANonZeroExit) {
-    EXPECT_EQ(Run("load MainMenu\n# comment\nprint CountButton\n" + GetParam().script + "\nprint CountButton\n"), 1);
+    EXPECT_EQ(
+        Run("load MainMenu\n# comment\nprint CountButton\n" + GetParam().script + "\nprint CountButton\n"),
+        1);
     EXPECT_EQ(out.str(), "CountButton: Clicked 0\n");  // What ran before the error was written out.
     EXPECT_EQ(err.str(), "line 4: " + GetParam().message + "\n");
 }
@@ -108,8 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Failure{"UnknownKey", "key Banana", "unknown key 'Banana'"},
                       Failure{"BadNumber", "wait soon", "'soon' is not a number"},
                       Failure{"UnknownScene", "load Lobby2Scene", "no scene named 'Lobby2Scene'"},
-                      Failure{"SceneNeverComes", "until-scene Level1 0.5",
-                              "the scene 'Level1' did not come within 0.5 s (the current scene is 'MainMenu')"},
+                      Failure{
+                          "SceneNeverComes", "until-scene Level1 0.5",
+                          "the scene 'Level1' did not come within 0.5 s (the current scene is 'MainMenu')"},
                       Failure{"MissingArgument", "slide VolumeSlider", "missing value"}),
     [](const auto& info) { return std::string(info.param.name); });
 

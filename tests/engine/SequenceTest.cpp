@@ -1,14 +1,13 @@
-#include "engine/Sequence.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "support/TestApp.h"
 #include "engine/Object.h"
 #include "engine/SceneManager.h"
+#include "engine/Sequence.h"
 #include "engine/Time.h"
+#include "support/TestApp.h"
 
 namespace {
 
@@ -71,13 +70,17 @@ TEST_F(Sequences, WaitsResumeInFrameOrder) {
     flag = true;
     t.app.Frame();  // frame 3
     // Update first, then seconds and condition waits, then end-of-frame waits.
-    EXPECT_EQ(trace, (std::vector<std::string>{"update 2", "zero after 2", "end of frame 2", "update 3", "until 3"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"update 2", "zero after 2", "end of frame 2", "update 3",
+                                               "until 3"}));
 }
 
 TEST_F(Sequences, EndOfFrameWaitEndsAfterUpdateOfTheSameFrame) {
     struct Starter : engine::Component {
         Stepper* stepper = nullptr;
-        void Update() override { stepper->StartSequence(stepper->EndOfFrame()); enabled = false; }
+        void Update() override {
+            stepper->StartSequence(stepper->EndOfFrame());
+            enabled = false;
+        }
     };
     object.AddComponent<Starter>().stepper = &stepper;
     t.app.Frame();

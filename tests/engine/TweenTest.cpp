@@ -1,11 +1,10 @@
-#include "engine/Tween.h"
-
 #include <gtest/gtest.h>
 
-#include "support/TestApp.h"
 #include "engine/Object.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
+#include "engine/Tween.h"
+#include "support/TestApp.h"
 
 namespace {
 

@@ -7,9 +7,15 @@
 // Readable test failures for the engine's value types (found by GoogleTest through their namespace).
 namespace engine {
 
-inline void PrintTo(Vec2 v, std::ostream* out) { *out << "(" << v.x << ", " << v.y << ")"; }
-inline void PrintTo(Vec3 v, std::ostream* out) { *out << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
-inline void PrintTo(Color c, std::ostream* out) { *out << "rgba(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")"; }
+inline void PrintTo(Vec2 v, std::ostream* out) {
+    *out << "(" << v.x << ", " << v.y << ")";
+}
+inline void PrintTo(Vec3 v, std::ostream* out) {
+    *out << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
+inline void PrintTo(Color c, std::ostream* out) {
+    *out << "rgba(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
 inline void PrintTo(Rect r, std::ostream* out) {
     *out << "{x " << r.x << ", y " << r.y << ", w " << r.width << ", h " << r.height << "}";
 }

@@ -19,7 +19,8 @@ inline engine::Object& MakeCanvas(engine::Scene& scene, std::string name = "Canv
     return object;
 }
 
-inline engine::Object& MakeElement(engine::Object& parent, std::string name, engine::Vec2 centre, engine::Vec2 size) {
+inline engine::Object& MakeElement(engine::Object& parent, std::string name, engine::Vec2 centre,
+                                   engine::Vec2 size) {
     engine::Object& object = parent.GetScene().CreateObject(std::move(name), &parent);
     auto& rect = object.AddComponent<engine::RectTransform>();
     rect.anchorMin = rect.anchorMax = {0, 0};

@@ -1,10 +1,9 @@
-#include "engine/ui/Canvas.h"
-
 #include <gtest/gtest.h>
 
-#include "support/TestApp.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "support/TestApp.h"
 #include "support/UiBuilder.h"
 
 namespace {
@@ -20,10 +19,10 @@ TEST(Canvas, ReferenceLayoutFitsTheScreenCentredAndLetterBoxed) {
         Vec2 pixel;
     };
     for (const Case& c : {
-             Case{{540, 960}, {0, 0}, {0, 960}},          // Same shape at half size: bottom-left corner.
-             Case{{540, 960}, {1080, 1920}, {540, 0}},    // Top-right corner.
-             Case{{1000, 960}, {0, 1920}, {230, 0}},      // Too wide: bars left and right.
-             Case{{540, 1200}, {540, 960}, {270, 600}},   // Too tall: bars above and below; centre stays.
+             Case{{540, 960}, {0, 0}, {0, 960}},         // Same shape at half size: bottom-left corner.
+             Case{{540, 960}, {1080, 1920}, {540, 0}},   // Top-right corner.
+             Case{{1000, 960}, {0, 1920}, {230, 0}},     // Too wide: bars left and right.
+             Case{{540, 1200}, {540, 960}, {270, 600}},  // Too tall: bars above and below; centre stays.
          }) {
         EXPECT_EQ(Canvas::ReferenceToScreen(c.reference, c.screen), c.pixel);
         EXPECT_EQ(Canvas::ScreenToReference(c.pixel, c.screen), c.reference);

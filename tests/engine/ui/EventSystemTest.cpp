@@ -1,13 +1,12 @@
-#include "engine/ui/EventSystem.h"
-
 #include <gtest/gtest.h>
 
-#include "support/TestApp.h"
 #include "engine/Input.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/VerticalLayoutGroup.h"
+#include "support/TestApp.h"
 #include "support/UiBuilder.h"
 
 namespace {

@@ -1,10 +1,9 @@
-#include "engine/ui/InputField.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/Input.h"
 #include "engine/Player.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
 #include "support/TestApp.h"
 #include "support/UiBuilder.h"
