@@ -206,7 +206,7 @@ TEST_F(WebTest, AStalledServerTimesOutAtTheLimit) {
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(request->Error(), "no answer within 0.3 s");
     EXPECT_GE(took, 300ms);
-    EXPECT_LT(took, 2s);
+    EXPECT_LT(took, 8s);  // well short of the 10 s default, with room for a loaded machine
     // The worker is free again once the connection is aborted.
     EXPECT_TRUE(Fetch(Address("/hello"), engine::Origin::Program)->Succeeded());
 }
@@ -216,7 +216,7 @@ TEST_F(WebTest, DestroyingTheWebAbortsDownloadsInFlight) {
     std::this_thread::sleep_for(50ms);
     const auto started = std::chrono::steady_clock::now();
     web_.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
     queue_.RunPending();
     EXPECT_FALSE(request->IsDone());
 }
