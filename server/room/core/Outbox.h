@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "server/room/core/Frame.h"
+
+namespace server::room {
+
+using PeerId = std::uint64_t;
+
+// What the room core needs of a transport. Both calls come from inside the core's own calls and must not
+// call back into the core: queue the frame or the close and act on it afterwards.
+class Outbox {
+public:
+    virtual ~Outbox() = default;
+    virtual void Send(PeerId peer, const Frame& frame) = 0;
+    // The core has let the peer go and forgotten it: send what is queued for it, then close the connection.
+    virtual void Close(PeerId peer) = 0;
+};
+
+}  // namespace server::room

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "server/room/core/Limits.h"
+#include "server/room/core/Outbox.h"
+#include "server/room/core/Protocol.h"
+
+namespace server::room {
+
+using Clock = std::chrono::steady_clock;
+
+struct RoomCoreOptions {
+    // A client that sends nothing (its pings included) for this long is let go and its room is told.
+    std::chrono::milliseconds timeout{10'000};
+    // A connection that has not said hello by then is closed.
+    std::chrono::milliseconds helloTimeout{5'000};
+    // Sending faster than this, past the burst, ends the connection.
+    double messagesPerSecond = 300;
+    double burstMessages = 600;
+    // Messages refused for their content before the connection is ended.
+    int maxRefusals = 20;
+    // How often lobby members get their room-list updates; 0 sends them after every message.
+    std::chrono::milliseconds lobbyUpdateInterval{0};
+    std::size_t maxBufferedCalls = kMaxBufferedCalls;
+    std::size_t maxBufferedBytes = kMaxBufferedBytes;
+};
+
+// The room service without sockets: lobbies and their room lists, rooms with players, actor numbers and a
+// master client, remote calls relayed to target groups in one order per room, buffered calls and
+// networked objects kept for later arrivals and removed with their sender, synchronized scene names,
+// limits, rate and time-outs. A transport feeds it whole frame payloads and sends the frames it gets back
+// through its Outbox. Not thread-safe: one thread drives it.
+class RoomCore {
+public:
+    using LogSink = std::function<void(std::string_view line)>;
+
+    RoomCore(Outbox& outbox, LogSink log, RoomCoreOptions options = {});
+    ~RoomCore();
+    RoomCore(const RoomCore&) = delete;
+    RoomCore& operator=(const RoomCore&) = delete;
+
+    // A new connection; address names the peer in log lines ("127.0.0.1:40412").
+    void Connected(PeerId peer, std::string address, Clock::time_point now);
+    // One frame's payload from the peer.
+    void Received(PeerId peer, std::span<const std::uint8_t> payload, Clock::time_point now);
+    // The connection ended on the transport's side; the reason goes to the log. Unknown peers are ignored.
+    void Disconnected(PeerId peer, std::string_view reason);
+    // Ends a peer from the transport's side for a reason of its own (a broken stream, a full send queue):
+    // logs it, tells the peer why when it can, forgets it and closes it through the Outbox.
+    void Drop(PeerId peer, GoodbyeReason reason, std::string_view why);
+    // Time-outs, and the lobby updates when they are batched. Call it a few times a second.
+    void Tick(Clock::time_point now);
+
+    std::size_t PeerCount() const;
+    std::size_t RoomCount() const;
+    const RoomCoreOptions& Options() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace server::room

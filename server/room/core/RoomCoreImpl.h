@@ -1,0 +1,131 @@
+#pragma once
+
+// The room core's state and steps, shared by its two source files. Not part of the core's interface.
+
+#include <deque>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "server/room/core/RoomCore.h"
+
+namespace server::room {
+
+struct Room;
+struct Lobby;
+
+struct Peer {
+    PeerId id = 0;
+    std::string address;
+    bool welcomed = false;
+    std::string version;
+    std::string name;
+    Lobby* lobby = nullptr;
+    Room* room = nullptr;
+    std::int32_t actor = 0;
+    Clock::time_point connectedAt;
+    Clock::time_point lastHeard;
+    Clock::time_point refilledAt;
+    double tokens = 0;
+    int refusals = 0;
+};
+
+struct Member {
+    std::int32_t actor = 0;
+    Peer* peer = nullptr;
+};
+
+// A buffered call or a networked object's creation, kept for later arrivals in the order it came.
+struct Cached {
+    Frame frame;
+    std::int32_t sender = 0;
+    std::int32_t viewId = 0;
+    bool object = false;
+};
+
+struct Room {
+    std::string key;
+    std::string version;
+    RoomState state;
+    Lobby* lobby = nullptr;
+    std::uint64_t order = 0;
+    std::vector<Member> members;  // in actor order: actors only grow
+    std::int32_t nextActor = 1;
+    std::int32_t master = 0;
+    std::string scene;
+    std::deque<Cached> cache;
+    std::size_t cachedCalls = 0;
+    std::size_t cachedBytes = 0;
+    std::unordered_set<std::int32_t> objects;
+};
+
+struct Lobby {
+    std::string key;
+    std::string version;
+    LobbyId id;
+    std::unordered_set<Peer*> members;
+    std::map<std::uint64_t, Room*> listed;  // its listed rooms, oldest first
+    std::size_t rooms = 0;                   // rooms that belong to it, listed or not
+    std::set<std::string> dirty;             // names of rooms whose list entry changed since the last update
+};
+
+struct RoomCore::Impl {
+    Impl(Outbox& out, LogSink log, RoomCoreOptions options)
+        : out(out), log(std::move(log)), options(options) {}
+
+    Outbox& out;
+    LogSink log;
+    RoomCoreOptions options;
+    std::unordered_map<PeerId, std::unique_ptr<Peer>> peers;
+    std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
+    std::unordered_map<std::string, std::unique_ptr<Lobby>> lobbies;
+    std::unordered_set<Lobby*> dirtyLobbies;
+    std::uint64_t nextOrder = 1;
+    std::uint64_t nextGeneratedName = 1;
+    Clock::time_point lastLobbyUpdate{};
+
+    // Connection (RoomCore.cpp)
+    void Log(const Peer& peer, std::string_view what);
+    void Send(Peer& peer, const ServerMessage& message);
+    void Refuse(Peer& peer, MessageType operation, Refusal reason, const std::string& text);
+    void LetGo(Peer& peer, GoodbyeReason reason, const std::string& why);
+    void Forget(Peer& peer);
+    bool TakeToken(Peer& peer, Clock::time_point now);
+    void Dispatch(Peer& peer, ClientMessage& message);
+    void OnHello(Peer& peer, msg::Hello& hello);
+    void AfterMessage(Clock::time_point now);
+
+    // Lobbies (RoomCore.cpp)
+    Lobby& GetLobby(const std::string& version, const LobbyId& id);
+    void JoinLobby(Peer& peer, const LobbyId& id);
+    void LeaveLobby(Peer& peer, bool tell);
+    void MaybeDeleteLobby(Lobby& lobby);
+    void MarkDirty(Room& room);
+    void SendSnapshot(Peer& peer, Lobby& lobby);
+    void UpdateLobbies();
+    RoomListEntry EntryOf(const Room& room) const;
+
+    // Rooms (RoomCoreRooms.cpp)
+    static std::string RoomKey(const std::string& version, const std::string& name);
+    void CreateRoom(Peer& peer, std::string name, RoomOptions options, MessageType operation);
+    void JoinRoom(Peer& peer, const std::string& name, MessageType operation);
+    void JoinOrCreateRoom(Peer& peer, std::string name, RoomOptions options);
+    void Enter(Peer& peer, Room& room, bool created);
+    void LeaveRoom(Peer& peer, bool tell);
+    void DeleteRoom(Room& room);
+    void SendToRoom(Room& room, const Frame& frame, const Peer* except);
+    bool Cache(Peer& peer, Room& room, Cached entry, MessageType operation);
+    void SetOpen(Peer& peer, bool open);
+    void SetProperties(Peer& peer, const Properties& properties);
+    void OnCall(Peer& peer, msg::Call& call);
+    void OnInstantiate(Peer& peer, msg::Instantiate& instantiate);
+    void OnDestroy(Peer& peer, const msg::Destroy& destroy);
+    void OnLoadScene(Peer& peer, msg::LoadScene& load);
+};
+
+// Encoded size of a room's properties, near enough to bound them.
+std::size_t PropertyBytes(const Properties& properties);
+
+}  // namespace server::room

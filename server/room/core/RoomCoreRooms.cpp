@@ -1,0 +1,327 @@
+// The room core's rooms: entering and leaving, the master client, remote calls, networked objects, the
+// buffered events and the synchronized scene.
+#include <algorithm>
+
+#include "server/room/core/RoomCoreImpl.h"
+
+namespace server::room {
+namespace {
+
+std::int32_t Capacity(const RoomState& state) {
+    return state.maxPlayers == 0 ? kMaxPlayersPerRoom : std::min(state.maxPlayers, kMaxPlayersPerRoom);
+}
+
+bool OwnedBy(std::int32_t viewId, std::int32_t actor) {
+    return viewId >= kObjectIdsPerActor && viewId / kObjectIdsPerActor == actor;
+}
+
+}  // namespace
+
+std::string RoomCore::Impl::RoomKey(const std::string& version, const std::string& name) {
+    return std::to_string(version.size()) + ":" + version + name;
+}
+
+void RoomCore::Impl::SendToRoom(Room& room, const Frame& frame, const Peer* except) {
+    for (const auto& member : room.members) {
+        if (member.peer != except) {
+            out.Send(member.peer->id, frame);
+        }
+    }
+}
+
+void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions options, MessageType operation) {
+    if (peer.room) {
+        Refuse(peer, operation, Refusal::NotAllowed, "already in a room");
+        return;
+    }
+    if (PropertyBytes(options.properties) > kMaxPropertyBytes) {
+        Refuse(peer, operation, Refusal::Invalid,
+               "room properties above " + std::to_string(kMaxPropertyBytes) + " bytes");
+        return;
+    }
+    if (name.empty()) {
+        do {
+            name = "room-" + std::to_string(nextGeneratedName++);
+        } while (rooms.contains(RoomKey(peer.version, name)));
+    }
+    std::string key = RoomKey(peer.version, name);
+    if (rooms.contains(key)) {
+        Refuse(peer, operation, Refusal::NameTaken, "a room named \"" + name + "\" exists");
+        return;
+    }
+    Lobby& lobby = options.lobby   ? GetLobby(peer.version, *options.lobby)
+                   : peer.lobby ? *peer.lobby
+                                : GetLobby(peer.version, LobbyId{});
+    auto room = std::make_unique<Room>();
+    room->key = key;
+    room->version = peer.version;
+    room->state.name = std::move(name);
+    room->state.maxPlayers = options.maxPlayers;
+    room->state.open = options.open;
+    room->state.listed = options.listed;
+    room->state.properties = std::move(options.properties);
+    room->state.listedProperties = std::move(options.listedProperties);
+    room->lobby = &lobby;
+    room->order = nextOrder++;
+    Room& created = *room;
+    rooms.emplace(key, std::move(room));
+    ++lobby.rooms;
+    if (created.state.listed) {
+        lobby.listed.emplace(created.order, &created);
+    }
+    Enter(peer, created, true);
+}
+
+void RoomCore::Impl::JoinRoom(Peer& peer, const std::string& name, MessageType operation) {
+    if (peer.room) {
+        Refuse(peer, operation, Refusal::NotAllowed, "already in a room");
+        return;
+    }
+    auto it = rooms.find(RoomKey(peer.version, name));
+    if (it == rooms.end()) {
+        Refuse(peer, operation, Refusal::NotFound, "no room named \"" + name + "\"");
+        return;
+    }
+    Room& room = *it->second;
+    if (!room.state.open) {
+        Refuse(peer, operation, Refusal::Closed, "room \"" + name + "\" is closed");
+        return;
+    }
+    if (static_cast<std::int32_t>(room.members.size()) >= Capacity(room.state) ||
+        room.nextActor > kMaxActorNumber) {
+        Refuse(peer, operation, Refusal::Full, "room \"" + name + "\" is full");
+        return;
+    }
+    Enter(peer, room, false);
+}
+
+void RoomCore::Impl::JoinOrCreateRoom(Peer& peer, std::string name, RoomOptions options) {
+    if (!name.empty() && rooms.contains(RoomKey(peer.version, name))) {
+        JoinRoom(peer, name, MessageType::JoinOrCreateRoom);
+    } else {
+        CreateRoom(peer, std::move(name), std::move(options), MessageType::JoinOrCreateRoom);
+    }
+}
+
+void RoomCore::Impl::Enter(Peer& peer, Room& room, bool created) {
+    if (peer.lobby) {
+        LeaveLobby(peer, true);
+    }
+    std::int32_t actor = room.nextActor++;
+    room.members.push_back({actor, &peer});
+    peer.room = &room;
+    peer.actor = actor;
+    room.master = room.members.front().actor;
+
+    msg::RoomEntered entered;
+    entered.created = created;
+    entered.room = room.state;
+    entered.actor = actor;
+    entered.master = room.master;
+    entered.scene = room.scene;
+    entered.players.reserve(room.members.size());
+    for (const auto& member : room.members) {
+        entered.players.push_back({member.actor, member.peer->name});
+    }
+    Send(peer, entered);
+    for (const auto& cached : room.cache) {
+        out.Send(peer.id, cached.frame);
+    }
+    SendToRoom(room, Encode(ServerMessage{msg::PlayerEntered{{actor, peer.name}}}), &peer);
+    MarkDirty(room);
+}
+
+void RoomCore::Impl::LeaveRoom(Peer& peer, bool tell) {
+    Room& room = *peer.room;
+    std::int32_t actor = peer.actor;
+    std::erase_if(room.members, [&](const Member& member) { return member.peer == &peer; });
+    peer.room = nullptr;
+    peer.actor = 0;
+    if (tell) {
+        Send(peer, msg::RoomLeft{});
+    }
+    if (room.members.empty()) {
+        DeleteRoom(room);
+        return;
+    }
+    // The leaver's objects go, and with them every buffered event they sent or that was meant for them.
+    msg::ObjectsRemoved removed;
+    for (std::int32_t id : room.objects) {
+        if (OwnedBy(id, actor)) {
+            removed.viewIds.push_back(id);
+        }
+    }
+    for (std::int32_t id : removed.viewIds) {
+        room.objects.erase(id);
+    }
+    std::sort(removed.viewIds.begin(), removed.viewIds.end());
+    std::erase_if(room.cache, [&](const Cached& cached) {
+        if (cached.sender != actor && !OwnedBy(cached.viewId, actor)) {
+            return false;
+        }
+        room.cachedBytes -= cached.frame->size();
+        room.cachedCalls -= cached.object ? 0 : 1;
+        return true;
+    });
+    if (!removed.viewIds.empty()) {
+        SendToRoom(room, Encode(ServerMessage{std::move(removed)}), nullptr);
+    }
+    room.master = room.members.front().actor;
+    SendToRoom(room, Encode(ServerMessage{msg::PlayerLeft{actor, room.master}}), nullptr);
+    MarkDirty(room);
+}
+
+void RoomCore::Impl::DeleteRoom(Room& room) {
+    Lobby& lobby = *room.lobby;
+    lobby.listed.erase(room.order);
+    --lobby.rooms;
+    if (room.state.listed && !lobby.members.empty()) {
+        lobby.dirty.insert(room.state.name);
+        dirtyLobbies.insert(&lobby);
+    }
+    std::string key = room.key;
+    rooms.erase(key);
+    MaybeDeleteLobby(lobby);
+}
+
+bool RoomCore::Impl::Cache(Peer& peer, Room& room, Cached entry, MessageType operation) {
+    if (!entry.object && room.cachedCalls >= options.maxBufferedCalls) {
+        Refuse(peer, operation, Refusal::Invalid,
+               "more than " + std::to_string(options.maxBufferedCalls) + " buffered calls in the room");
+        return false;
+    }
+    if (room.cachedBytes + entry.frame->size() > options.maxBufferedBytes) {
+        Refuse(peer, operation, Refusal::Invalid,
+               "buffered events of the room above " + std::to_string(options.maxBufferedBytes) + " bytes");
+        return false;
+    }
+    room.cachedBytes += entry.frame->size();
+    room.cachedCalls += entry.object ? 0 : 1;
+    room.cache.push_back(std::move(entry));
+    return true;
+}
+
+void RoomCore::Impl::SetOpen(Peer& peer, bool open) {
+    Room& room = *peer.room;
+    room.state.open = open;
+    SendToRoom(room, Encode(ServerMessage{msg::RoomChanged{room.state.open, room.state.properties}}), nullptr);
+    MarkDirty(room);
+}
+
+void RoomCore::Impl::SetProperties(Peer& peer, const Properties& properties) {
+    Room& room = *peer.room;
+    Properties merged = room.state.properties;
+    for (const auto& [key, value] : properties) {
+        merged.insert_or_assign(key, value);
+    }
+    if (merged.size() > kMaxProperties || PropertyBytes(merged) > kMaxPropertyBytes) {
+        Refuse(peer, MessageType::SetRoomProperties, Refusal::Invalid,
+               "room properties above " + std::to_string(kMaxProperties) + " entries or " +
+                   std::to_string(kMaxPropertyBytes) + " bytes");
+        return;
+    }
+    room.state.properties = std::move(merged);
+    SendToRoom(room, Encode(ServerMessage{msg::RoomChanged{room.state.open, room.state.properties}}), nullptr);
+    MarkDirty(room);
+}
+
+void RoomCore::Impl::OnCall(Peer& peer, msg::Call& call) {
+    Room& room = *peer.room;
+    Target target = call.target;
+    std::int32_t viewId = call.viewId;
+    // The sender is the server's to say, never the client's.
+    Frame frame = Encode(ServerMessage{msg::CallEvent{peer.actor, viewId, std::move(call.name), std::move(call.arguments)}});
+    if (frame->size() - kFrameHeaderBytes > kMaxFrameBytes) {
+        Refuse(peer, MessageType::Call, Refusal::Invalid, "call too large to relay");
+        return;
+    }
+    if (IsBuffered(target) && !Cache(peer, room, {frame, peer.actor, viewId, false}, MessageType::Call)) {
+        return;
+    }
+    switch (target) {
+        case Target::All:
+        case Target::Others:
+        case Target::AllBuffered:
+        case Target::OthersBuffered:
+            SendToRoom(room, frame, &peer);
+            break;
+        case Target::AllViaServer:
+        case Target::AllBufferedViaServer:
+            SendToRoom(room, frame, nullptr);
+            break;
+        case Target::MasterClient:
+            for (const auto& member : room.members) {
+                if (member.actor == room.master) {
+                    out.Send(member.peer->id, frame);
+                }
+            }
+            break;
+    }
+}
+
+void RoomCore::Impl::OnInstantiate(Peer& peer, msg::Instantiate& instantiate) {
+    Room& room = *peer.room;
+    std::int32_t viewId = instantiate.viewId;
+    if (!OwnedBy(viewId, peer.actor) || viewId % kObjectIdsPerActor == 0) {
+        Refuse(peer, MessageType::Instantiate, Refusal::Invalid,
+               "identifier " + std::to_string(viewId) + " is not one of actor " + std::to_string(peer.actor) + "'s");
+        return;
+    }
+    if (room.objects.contains(viewId)) {
+        Refuse(peer, MessageType::Instantiate, Refusal::Invalid, "identifier " + std::to_string(viewId) + " in use");
+        return;
+    }
+    if (instantiate.prefab.empty()) {
+        Refuse(peer, MessageType::Instantiate, Refusal::Invalid, "no prefab name");
+        return;
+    }
+    if (room.objects.size() >= kMaxObjectsPerRoom) {
+        Refuse(peer, MessageType::Instantiate, Refusal::Invalid,
+               "more than " + std::to_string(kMaxObjectsPerRoom) + " objects in the room");
+        return;
+    }
+    Frame frame = Encode(ServerMessage{msg::ObjectCreated{peer.actor, viewId, std::move(instantiate.prefab),
+                                                          instantiate.group, instantiate.position,
+                                                          instantiate.rotation}});
+    if (!Cache(peer, room, {frame, peer.actor, viewId, true}, MessageType::Instantiate)) {
+        return;
+    }
+    room.objects.insert(viewId);
+    SendToRoom(room, frame, &peer);
+}
+
+void RoomCore::Impl::OnDestroy(Peer& peer, const msg::Destroy& destroy) {
+    Room& room = *peer.room;
+    std::int32_t viewId = destroy.viewId;
+    if (!room.objects.contains(viewId)) {
+        Refuse(peer, MessageType::Destroy, Refusal::NotFound, "no object " + std::to_string(viewId));
+        return;
+    }
+    if (!OwnedBy(viewId, peer.actor) && peer.actor != room.master) {
+        Refuse(peer, MessageType::Destroy, Refusal::NotAllowed,
+               "object " + std::to_string(viewId) + " belongs to another player");
+        return;
+    }
+    room.objects.erase(viewId);
+    std::erase_if(room.cache, [&](const Cached& cached) {
+        if (cached.viewId != viewId) {
+            return false;
+        }
+        room.cachedBytes -= cached.frame->size();
+        room.cachedCalls -= cached.object ? 0 : 1;
+        return true;
+    });
+    SendToRoom(room, Encode(ServerMessage{msg::ObjectsRemoved{{viewId}}}), &peer);
+}
+
+void RoomCore::Impl::OnLoadScene(Peer& peer, msg::LoadScene& load) {
+    Room& room = *peer.room;
+    // Every device of a room may ask for the load at once; the room moves once per scene.
+    if (load.name == room.scene) {
+        return;
+    }
+    room.scene = std::move(load.name);
+    SendToRoom(room, Encode(ServerMessage{msg::SceneChanged{room.scene}}), &peer);
+}
+
+}  // namespace server::room

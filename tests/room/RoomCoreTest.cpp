@@ -1,0 +1,513 @@
+#include "server/room/core/RoomCore.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/room/CoreHarness.h"
+
+namespace {
+
+namespace room = server::room;
+namespace msg = server::room::msg;
+using tallyra::test::CoreHarness;
+
+room::RoomOptions TwoPlayers(bool listed = true) {
+    room::RoomOptions options;
+    options.listed = listed;
+    options.maxPlayers = 2;
+    return options;
+}
+
+// The last list entry the peer was told for the room name, applying updates in order.
+std::optional<room::RoomListEntry> Listed(const std::vector<msg::RoomList>& lists, const std::string& name) {
+    std::optional<room::RoomListEntry> found;
+    for (const auto& list : lists) {
+        if (list.reset) {
+            found.reset();
+        }
+        for (const auto& entry : list.entries) {
+            if (entry.name == name) {
+                found = entry.removed ? std::nullopt : std::optional(entry);
+            }
+        }
+    }
+    return found;
+}
+
+TEST(RoomCore, ClientsOfDifferentGameVersionsNeverMeet) {
+    CoreHarness h;
+    auto oldClient = h.Player("A", "v0.0.1");
+    auto newClient = h.Player("B", "1.0v");
+    h.Send(oldClient, msg::JoinLobby{});
+    h.Send(newClient, msg::JoinLobby{});
+    h.TakeAll(oldClient), h.TakeAll(newClient);
+
+    h.Enter(oldClient, "Room7", TwoPlayers());
+    h.Send(newClient, msg::JoinRoom{"Room7"});
+    auto refused = h.Take<msg::Refused>(newClient);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].reason, room::Refusal::NotFound);
+
+    // The same name is free in the other version, and neither lobby lists the other's room.
+    EXPECT_EQ(h.Enter(newClient, "Room7", TwoPlayers()), 1);
+    auto third = h.Player("C", "v0.0.1");
+    h.Send(third, msg::JoinLobby{});
+    auto lists = h.Take<msg::RoomList>(third);
+    ASSERT_EQ(lists.size(), 1u);
+    ASSERT_EQ(lists[0].entries.size(), 1u);
+    EXPECT_EQ(lists[0].entries[0].playerCount, 1);
+}
+
+TEST(RoomCore, LobbyMembersSeeTheListChangeOnCreateJoinCloseAndLeave) {
+    CoreHarness h;
+    auto watcher = h.Player("watcher");
+    h.Send(watcher, msg::JoinLobby{});
+    auto first = h.Take<msg::RoomList>(watcher);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_TRUE(first[0].reset);
+    EXPECT_TRUE(first[0].entries.empty());
+
+    room::RoomOptions options = TwoPlayers();
+    options.properties = {{"mode", 1}, {"map", 3}, {"secret", std::string("not listed")}};
+    options.listedProperties = {"mode", "map"};
+    auto a = h.Player("A");
+    auto b = h.Player("B");
+    h.Enter(a, "Room12", options);
+    auto created = Listed(h.Take<msg::RoomList>(watcher), "Room12");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->playerCount, 1);
+    EXPECT_EQ(created->maxPlayers, 2);
+    EXPECT_TRUE(created->open);
+    EXPECT_EQ(created->properties, (room::Properties{{"mode", 1}, {"map", 3}}));
+
+    h.Enter(b, "Room12");
+    auto joined = Listed(h.Take<msg::RoomList>(watcher), "Room12");
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->playerCount, 2);
+
+    h.Send(a, msg::SetRoomOpen{false});
+    auto closed = Listed(h.Take<msg::RoomList>(watcher), "Room12");
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(closed->open);
+
+    h.Send(b, msg::LeaveRoom{});
+    auto left = Listed(h.Take<msg::RoomList>(watcher), "Room12");
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->playerCount, 1);
+
+    h.Send(a, msg::LeaveRoom{});
+    auto lists = h.Take<msg::RoomList>(watcher);
+    ASSERT_EQ(lists.size(), 1u);
+    ASSERT_EQ(lists[0].entries.size(), 1u);
+    EXPECT_TRUE(lists[0].entries[0].removed);
+}
+
+TEST(RoomCore, UnlistedRoomsAndNamedLobbiesKeepToThemselves) {
+    CoreHarness h;
+    auto watcher = h.Player("watcher");
+    h.Send(watcher, msg::JoinLobby{});
+    auto browser = h.Player("browser");
+    h.Send(browser, msg::JoinLobby{{"MainLobby", room::LobbyType::SqlFilter}});
+    h.TakeAll(watcher), h.TakeAll(browser);
+
+    h.Enter(h.Player("A"), "Hidden", TwoPlayers(false));
+    room::RoomOptions inMainLobby;
+    inMainLobby.lobby = room::LobbyId{"MainLobby", room::LobbyType::SqlFilter};
+    h.Enter(h.Player("B"), "Browsed", inMainLobby);
+
+    EXPECT_TRUE(h.Take<msg::RoomList>(watcher).empty());
+    auto lists = h.Take<msg::RoomList>(browser);
+    EXPECT_FALSE(Listed(lists, "Hidden"));
+    EXPECT_TRUE(Listed(lists, "Browsed"));
+    // An unlisted room can still be joined by name.
+    EXPECT_EQ(h.Enter(h.Player("C"), "Hidden"), 2);
+}
+
+TEST(RoomCore, JoinOrCreateFromTwoClientsMakesOneRoom) {
+    CoreHarness h;
+    auto a = h.Player("A");
+    auto b = h.Player("B");
+    h.Send(a, msg::JoinOrCreateRoom{"Room5", TwoPlayers(false)});
+    h.Send(b, msg::JoinOrCreateRoom{"Room5", TwoPlayers(false)});
+    auto first = h.Take<msg::RoomEntered>(a);
+    auto second = h.Take<msg::RoomEntered>(b);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_TRUE(first[0].created);
+    EXPECT_FALSE(second[0].created);
+    EXPECT_EQ(first[0].actor, 1);
+    EXPECT_EQ(second[0].actor, 2);
+    ASSERT_EQ(second[0].players.size(), 2u);
+    EXPECT_EQ(second[0].players[0].name, "A");
+    EXPECT_EQ(h.Core().RoomCount(), 1u);
+}
+
+TEST(RoomCore, RefusalsCarryTheirReason) {
+    struct Case {
+        const char* what;
+        std::function<void(CoreHarness&)> setUp;
+        room::ClientMessage request;
+        room::Refusal reason;
+    };
+    const Case cases[] = {
+        {"name taken", [](CoreHarness& h) { h.Enter(h.Player("A"), "Taken"); }, msg::CreateRoom{"Taken", {}},
+         room::Refusal::NameTaken},
+        {"full",
+         [](CoreHarness& h) {
+             h.Enter(h.Player("A"), "Full", TwoPlayers());
+             h.Enter(h.Player("B"), "Full");
+         },
+         msg::JoinRoom{"Full"}, room::Refusal::Full},
+        {"full by join-or-create",
+         [](CoreHarness& h) {
+             h.Enter(h.Player("A"), "Full", TwoPlayers());
+             h.Enter(h.Player("B"), "Full");
+         },
+         msg::JoinOrCreateRoom{"Full", TwoPlayers()}, room::Refusal::Full},
+        {"closed",
+         [](CoreHarness& h) {
+             auto a = h.Player("A");
+             h.Enter(a, "Shut", TwoPlayers());
+             h.Send(a, msg::SetRoomOpen{false});
+         },
+         msg::JoinRoom{"Shut"}, room::Refusal::Closed},
+        {"not found", [](CoreHarness&) {}, msg::JoinRoom{"Nowhere"}, room::Refusal::NotFound},
+    };
+    for (const auto& c : cases) {
+        CoreHarness h;
+        c.setUp(h);
+        auto late = h.Player("late");
+        h.Send(late, c.request);
+        auto all = h.TakeAll(late);
+        ASSERT_EQ(all.size(), 1u) << c.what;
+        auto* refused = std::get_if<msg::Refused>(&all[0]);
+        ASSERT_TRUE(refused) << c.what;
+        EXPECT_EQ(refused->reason, c.reason) << c.what;
+        EXPECT_FALSE(refused->text.empty()) << c.what;
+    }
+}
+
+// Three players in one room; who gets a call sent by the first, for each target group.
+TEST(RoomCore, TargetGroupsReachTheirPlayers) {
+    struct Case {
+        room::Target target;
+        bool sender, second, third;
+    };
+    const Case cases[] = {
+        {room::Target::All, false, true, true},          {room::Target::Others, false, true, true},
+        {room::Target::AllBuffered, false, true, true},  {room::Target::OthersBuffered, false, true, true},
+        {room::Target::AllViaServer, true, true, true},  {room::Target::AllBufferedViaServer, true, true, true},
+        {room::Target::MasterClient, false, true, false},
+    };
+    for (const auto& c : cases) {
+        CoreHarness h;
+        auto master = h.Player("master");
+        auto sender = h.Player("sender");
+        auto third = h.Player("third");
+        h.Enter(master, "R");
+        h.Enter(sender, "R");
+        h.Enter(third, "R");
+        h.TakeAll(master), h.TakeAll(sender), h.TakeAll(third);
+        h.Send(sender, msg::Call{7, c.target, "Ping", {42, std::string("text"), std::vector<std::int32_t>{1, 2}}});
+        auto got = [&](room::PeerId peer) {
+            auto calls = h.Take<msg::CallEvent>(peer);
+            if (calls.empty()) {
+                return false;
+            }
+            EXPECT_EQ(calls[0].sender, 2);
+            EXPECT_EQ(calls[0].viewId, 7);
+            EXPECT_EQ(calls[0].name, "Ping");
+            EXPECT_EQ(calls[0].arguments.size(), 3u);
+            return true;
+        };
+        int target = static_cast<int>(c.target);
+        EXPECT_EQ(got(sender), c.sender) << "target " << target;
+        EXPECT_EQ(got(master), c.second) << "target " << target;
+        EXPECT_EQ(got(third), c.third) << "target " << target;
+    }
+}
+
+TEST(RoomCore, CallsViaTheServerReachEveryoneInOneOrder) {
+    CoreHarness h;
+    auto a = h.Player("A");
+    auto b = h.Player("B");
+    h.Enter(a, "Duel");
+    h.Enter(b, "Duel");
+    h.TakeAll(a), h.TakeAll(b);
+    for (int i = 0; i < 10; ++i) {
+        h.Send(i % 3 == 0 ? b : a, msg::Call{1, room::Target::AllBufferedViaServer, "SelectionDelayMultiPlayer", {i}});
+    }
+    auto order = [&](room::PeerId peer) {
+        std::vector<std::int32_t> seen;
+        for (const auto& call : h.Take<msg::CallEvent>(peer)) {
+            seen.push_back(std::get<std::int32_t>(call.arguments[0]));
+        }
+        return seen;
+    };
+    auto seenByA = order(a);
+    EXPECT_EQ(seenByA.size(), 10u);
+    EXPECT_EQ(seenByA, order(b));
+}
+
+TEST(RoomCore, LateArrivalGetsBufferedEventsInOrderAndNotThoseOfALeaver) {
+    CoreHarness h;
+    auto a = h.Player("A");
+    auto b = h.Player("B");
+    h.Enter(a, "R");
+    h.Enter(b, "R");
+    h.Send(a, msg::Instantiate{1001, "Player", 0, {1, 2, 3}, {}});
+    h.Send(a, msg::Call{1001, room::Target::AllBufferedViaServer, "SynchonizeRandomIndexes",
+                        {std::vector<std::int32_t>{3, 1, 2}}});
+    h.Send(b, msg::Instantiate{2001, "Player", 0, {}, {}});
+    h.Send(b, msg::Call{1001, room::Target::OthersBuffered, "ReceivePlayer2Score", {std::string("B"), 10}});
+    h.Send(a, msg::Call{1001, room::Target::All, "NotBuffered", {}});
+    h.Send(a, msg::Call{5, room::Target::AllBuffered, "SetMultiPlayeActivationFlag", {}});
+
+    auto c = h.Player("C");
+    h.Send(c, msg::JoinRoom{"R"});
+    std::vector<std::string> replay;
+    for (auto& message : h.TakeAll(c)) {
+        if (auto* created = std::get_if<msg::ObjectCreated>(&message)) {
+            replay.push_back("object " + std::to_string(created->viewId));
+        } else if (auto* call = std::get_if<msg::CallEvent>(&message)) {
+            replay.push_back(call->name);
+        }
+    }
+    EXPECT_EQ(replay, (std::vector<std::string>{"object 1001", "SynchonizeRandomIndexes", "object 2001",
+                                                "ReceivePlayer2Score", "SetMultiPlayeActivationFlag"}));
+
+    // A leaves: its objects go everywhere, and neither its calls nor calls made on its objects stay.
+    h.TakeAll(b);
+    h.Send(a, msg::LeaveRoom{});
+    auto removed = h.Take<msg::ObjectsRemoved>(b);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].viewIds, (std::vector<std::int32_t>{1001}));
+
+    auto d = h.Player("D");
+    h.Send(d, msg::JoinRoom{"R"});
+    replay.clear();
+    for (auto& message : h.TakeAll(d)) {
+        if (auto* created = std::get_if<msg::ObjectCreated>(&message)) {
+            replay.push_back("object " + std::to_string(created->viewId));
+        } else if (auto* call = std::get_if<msg::CallEvent>(&message)) {
+            replay.push_back(call->name);
+        }
+    }
+    EXPECT_EQ(replay, (std::vector<std::string>{"object 2001"}));
+}
+
+TEST(RoomCore, ObjectIdentifiersBelongToTheirActor) {
+    CoreHarness h;
+    auto a = h.Player("A");
+    auto b = h.Player("B");
+    h.Enter(a, "R");
+    h.Enter(b, "R");
+    h.TakeAll(a), h.TakeAll(b);
+    h.Send(a, msg::Instantiate{1001, "Player", 0, {}, {}});
+    h.Send(b, msg::Instantiate{2001, "Player", 0, {}, {}});
+    auto atB = h.Take<msg::ObjectCreated>(b);
+    ASSERT_EQ(atB.size(), 1u);
+    EXPECT_EQ(atB[0].viewId, 1001);
+    EXPECT_EQ(atB[0].owner, 1);
+    EXPECT_EQ(atB[0].prefab, "Player");
+    auto atA = h.Take<msg::ObjectCreated>(a);
+    ASSERT_EQ(atA.size(), 1u);
+    EXPECT_EQ(atA[0].viewId, 2001);
+
+    for (std::int32_t stolen : {1002, 2000, 3001, 2001}) {
+        h.Send(b, msg::Instantiate{stolen, "Canvas", 0, {}, {}});
+        auto refused = h.Take<msg::Refused>(b);
+        ASSERT_EQ(refused.size(), 1u) << stolen;
+        EXPECT_EQ(refused[0].reason, room::Refusal::Invalid);
+    }
+    EXPECT_TRUE(h.Take<msg::ObjectCreated>(a).empty());
+}
+
+TEST(RoomCore, MasterIsTheLowestActorAndIsHandedOn) {
+    CoreHarness h;
+    auto a = h.Player("A");
+    auto b = h.Player("B");
+    auto c = h.Player("C");
+    h.Enter(a, "R");
+    h.Enter(b, "R");
+    h.Enter(c, "R");
+    h.TakeAll(b), h.TakeAll(c);
+
+    h.Send(b, msg::LeaveRoom{});
+    auto left = h.Take<msg::PlayerLeft>(c);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].actor, 2);
+    EXPECT_EQ(left[0].master, 1);
+
+    h.Send(a, msg::LeaveRoom{});
+    left = h.Take<msg::PlayerLeft>(c);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].master, 3);
+
+    // Calls to the master now reach C, and a newcomer is not master.
+    h.Send(c, msg::Call{1, room::Target::MasterClient, "InstantiateCanvas", {}});
+    EXPECT_EQ(h.Take<msg::CallEvent>(c).size(), 1u);
+    auto d = h.Player("D");
+    h.Send(d, msg::JoinRoom{"R"});
+    auto entered = h.Take<msg::RoomEntered>(d);
+    ASSERT_EQ(entered.size(), 1u);
+    EXPECT_EQ(entered[0].actor, 4);
+    EXPECT_EQ(entered[0].master, 3);
+}
+
+TEST(RoomCore, SceneLoadMovesTheRoomOnceAndReachesLateArrivals) {
+    CoreHarness h;
+    auto a = h.Player("A");
+    auto b = h.Player("B");
+    h.Enter(a, "R");
+    h.Enter(b, "R");
+    h.TakeAll(a), h.TakeAll(b);
+    h.Send(a, msg::LoadScene{"Level1"});
+    h.Send(b, msg::LoadScene{"Level1"});
+    EXPECT_EQ(h.Take<msg::SceneChanged>(b).size(), 1u);
+    EXPECT_TRUE(h.Take<msg::SceneChanged>(a).empty());
+
+    auto c = h.Player("C");
+    h.Send(c, msg::JoinRoom{"R"});
+    auto entered = h.Take<msg::RoomEntered>(c);
+    ASSERT_EQ(entered.size(), 1u);
+    EXPECT_EQ(entered[0].scene, "Level1");
+}
+
+TEST(RoomCore, BufferedCallsAreBoundedPerRoom) {
+    CoreHarness h;
+    auto a = h.Player("A");
+    h.Enter(a, "R");
+    h.TakeAll(a);
+    for (int i = 0; i < 1000; ++i) {
+        h.now += std::chrono::milliseconds(10);  // within the rate
+        h.Send(a, msg::Call{1, room::Target::AllBuffered, "C", {i}});
+    }
+    EXPECT_TRUE(h.Take<msg::Refused>(a).empty());
+    h.Send(a, msg::Call{1, room::Target::AllBuffered, "C", {1000}});
+    auto refused = h.Take<msg::Refused>(a);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].text.find("more than 1000 buffered calls"), std::string::npos);
+    // Unbuffered calls still go through, and a newcomer gets exactly the first thousand.
+    auto b = h.Player("B");
+    h.Send(b, msg::JoinRoom{"R"});
+    EXPECT_EQ(h.Take<msg::CallEvent>(b).size(), 1000u);
+    EXPECT_TRUE(h.Logged("more than 1000 buffered calls"));
+}
+
+TEST(RoomCore, AClientSendingTooFastIsLetGoAndItsRoomIsTold) {
+    room::RoomCoreOptions options;
+    options.messagesPerSecond = 10;
+    options.burstMessages = 20;
+    CoreHarness h(options);
+    auto a = h.Player("A");
+    auto b = h.Player("B");
+    h.Enter(a, "R");
+    h.Enter(b, "R");
+    h.TakeAll(a);
+    for (int i = 0; i < 30 && !h.Closed(b); ++i) {
+        h.Send(b, msg::Call{1, room::Target::Others, "Spam", {}});
+    }
+    EXPECT_TRUE(h.Closed(b));
+    EXPECT_TRUE(h.Logged("sending faster than 10 messages a second"));
+    auto left = h.Take<msg::PlayerLeft>(a);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].actor, 2);
+}
+
+TEST(RoomCore, AVanishedClientIsTimedOutAndItsRoomIsTold) {
+    CoreHarness h;
+    auto a = h.Player("A");
+    auto b = h.Player("B");
+    h.Enter(a, "R");
+    h.Enter(b, "R");
+    h.TakeAll(a);
+    for (int second = 0; second < 12; ++second) {
+        h.now += std::chrono::seconds(1);
+        h.Send(a, msg::Ping{static_cast<std::uint32_t>(second)});
+        h.Core().Tick(h.now);
+    }
+    EXPECT_TRUE(h.Closed(b));
+    EXPECT_FALSE(h.Closed(a));
+    EXPECT_EQ(h.Take<msg::PlayerLeft>(a).size(), 1u);
+    EXPECT_TRUE(h.Logged("timed out"));
+}
+
+TEST(RoomCore, TheHandshakeComesFirstAndItsVersionMustMatch) {
+    CoreHarness h;
+    auto silent = h.Connect();
+    auto eager = h.Connect();
+    h.Send(eager, msg::JoinLobby{});
+    EXPECT_TRUE(h.Closed(eager));
+    auto future = h.Connect();
+    h.Send(future, msg::Hello{room::kProtocolVersion + 1, "v0.0.1", "F"});
+    EXPECT_TRUE(h.Closed(future));
+    auto goodbye = h.Take<msg::Goodbye>(future);
+    ASSERT_EQ(goodbye.size(), 1u);
+    EXPECT_EQ(goodbye[0].reason, room::GoodbyeReason::ProtocolVersion);
+
+    h.now += std::chrono::seconds(6);
+    h.Core().Tick(h.now);
+    EXPECT_TRUE(h.Closed(silent));
+    EXPECT_EQ(h.Core().PeerCount(), 0u);
+}
+
+TEST(RoomCore, ClosingTheRoomAndItsPropertiesReachEveryMember) {
+    CoreHarness h;
+    auto a = h.Player("A");
+    auto b = h.Player("B");
+    h.Enter(a, "R");
+    h.Enter(b, "R");
+    h.TakeAll(a), h.TakeAll(b);
+    h.Send(b, msg::SetRoomProperties{{{"map", 2}}});
+    h.Send(a, msg::SetRoomOpen{false});
+    for (auto peer : {a, b}) {
+        auto changes = h.Take<msg::RoomChanged>(peer);
+        ASSERT_EQ(changes.size(), 2u);
+        EXPECT_FALSE(changes[1].open);
+        EXPECT_EQ(changes[1].properties, (room::Properties{{"map", 2}}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> RoomNameOf65Bytes() {
+    std::vector<std::uint8_t> payload = {0x92, 0x05, 0xD9, 65};
+    payload.insert(payload.end(), 65, 'a');
+    return payload;
+}
+
+TEST(RoomCore, BadMessagesAreRefusedAndOtherRoomsGoOn) {
+    CoreHarness h;
+    auto a = h.Player("A");
+    auto b = h.Player("B");
+    h.Enter(a, "Duel");
+    h.Enter(b, "Duel");
+    auto bad = h.Player("bad");
+    h.Enter(bad, "Elsewhere");
+    h.TakeAll(a), h.TakeAll(b);
+
+    // Known messages with a bad field, or unknown ones, are dropped with a notice; the sender stays.
+    const std::vector<std::vector<std::uint8_t>> refusedPayloads = {
+        {0x91, 0x4D},                                                        // unknown type 77
+        {0x95, 0x0A, 0x01, 0x00, 0xA1, 'x', 0x91, 0xCA, 0, 0, 0, 0},        // a float argument
+        {0x95, 0x0A, 0x01, 0x00, 0xA2, 'x', 0xFF, 0x90},                    // a call name not UTF-8
+        RoomNameOf65Bytes(),
+    };
+    for (const auto& payload : refusedPayloads) {
+        h.SendPayload(bad, payload);
+        EXPECT_EQ(h.Take<server::room::msg::Refused>(bad).size(), 1u);
+    }
+    EXPECT_FALSE(h.Closed(bad));
+
+    // A payload that is no message at all ends the connection.
+    h.SendPayload(bad, {0x95, 0x0A, 0x01});
+    EXPECT_TRUE(h.Closed(bad));
+    EXPECT_TRUE(h.Logged("malformed message"));
+
+    h.Send(a, msg::Call{1, room::Target::AllViaServer, "StillHere", {}});
+    EXPECT_EQ(h.Take<msg::CallEvent>(b).size(), 1u);
+}
+
+}  // namespace
