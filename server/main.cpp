@@ -1,7 +1,7 @@
 // tallyra-server: the HTTP backend (social network, game backend, hosted database, analytics) and the room
 // service, on one SQLite store in the data folder.
 //
-//   tallyra-server [--data DIR] [--host 127.0.0.1] [--http-port 8750] [--room-port 8751]
+//   tallyra-server [--data DIR] [--host 127.0.0.1] [--http-port 8750] [--room-port 8751] [--room-timeout 10]
 //   tallyra-server [--data DIR] friends add A B
 #include <signal.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -19,6 +19,7 @@
 #include "server/HttpError.h"
 #include "server/Secrets.h"
 #include "server/Storage.h"
+#include "server/room/RoomService.h"
 
 namespace {
 
@@ -57,6 +58,11 @@ int main(int argc, char** argv) {
                    "backend session ticket lifetime, seconds")
         ->check(CLI::Range(1LL, 365LL * 24 * 3600));
 
+    server::room::RoomServiceOptions roomOptions;
+    double roomTimeout = 10;
+    app.add_option("--room-timeout", roomTimeout, "seconds of silence after which a room client is let go")
+        ->check(CLI::Range(0.1, 3600.0));
+
     auto* friends = app.add_subcommand("friends", "manage friendships");
     auto* add = friends->add_subcommand("add", "make two users friends (by user id or e-mail)");
     std::string first, second;
@@ -64,7 +70,6 @@ int main(int argc, char** argv) {
     add->add_option("B", second)->required();
     friends->require_subcommand(1);
     CLI11_PARSE(app, argc, argv);
-    (void)roomPort;  // the room service's listener takes it
 
     // Worker threads inherit this mask, so only sigwait below sees the stop signals.
     sigset_t stopSignals;
@@ -99,6 +104,8 @@ int main(int argc, char** argv) {
     // Every listener of the program; each binds on the same host.
     std::vector<Listener> listeners;
     listeners.push_back({std::make_unique<server::HttpBackend>(*storage, *secrets, httpOptions), httpPort});
+    roomOptions.core.timeout = std::chrono::milliseconds(static_cast<long long>(roomTimeout * 1000));
+    listeners.push_back({std::make_unique<server::room::RoomService>(roomOptions), roomPort});
 
     std::string line = "listening";
     for (auto& listener : listeners) {

@@ -1,0 +1,321 @@
+#include "server/room/RoomService.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <spdlog/spdlog.h>
+#include <sys/resource.h>
+
+#include <array>
+#include <asio.hpp>
+#include <deque>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+#include "server/room/core/FrameDecoder.h"
+
+namespace server::room {
+namespace {
+
+using asio::ip::tcp;
+
+// Frames handed to one write call at most; a burst of small relays then costs one system call.
+constexpr std::size_t kFramesPerWrite = 64;
+
+// Lets this process hold as many descriptors as the system allows it (10,000 connections need them).
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+struct Connection {
+    PeerId id = 0;
+    tcp::socket socket;
+    std::string address;
+    FrameDecoder decoder;
+    std::deque<Frame> queue;
+    std::vector<Frame> writing;
+    std::size_t queuedBytes = 0;
+    bool closeAfterWrites = false;  // the core let it go: flush, then close
+    bool overflowed = false;        // its queue passed the bound; it is being dropped
+    bool closed = false;
+
+    explicit Connection(tcp::socket socket) : socket(std::move(socket)) {}
+};
+
+}  // namespace
+
+struct RoomService::Impl final : Outbox {
+    explicit Impl(RoomServiceOptions options)
+        : options(options),
+          core(*this, [](std::string_view line) { spdlog::info("room: {}", line); }, options.core),
+          acceptor(io),
+          ticker(io),
+          retryAccept(io) {}
+
+    RoomServiceOptions options;
+    asio::io_context io;
+    RoomCore core;
+    tcp::acceptor acceptor;
+    asio::steady_timer ticker;
+    asio::steady_timer retryAccept;
+    std::unordered_map<PeerId, std::shared_ptr<Connection>> connections;
+    PeerId nextId = 1;
+    std::array<std::uint8_t, 64 * 1024> readBuffer{};
+    std::thread thread;
+    bool running = false;
+
+    // ---- Outbox: called from inside the core ----
+
+    void Send(PeerId peer, const Frame& frame) override {
+        auto it = connections.find(peer);
+        if (it == connections.end()) {
+            return;
+        }
+        Connection& connection = *it->second;
+        if (connection.overflowed || connection.closed) {
+            return;
+        }
+        if (connection.queuedBytes + frame->size() > options.maxSendQueueBytes) {
+            // The core may not be entered from here; the drop runs right after the current step.
+            connection.overflowed = true;
+            asio::post(io, [this, peer] {
+                core.Drop(peer, GoodbyeReason::ProtocolError, "stopped reading: send queue full");
+                CloseNow(peer);
+            });
+            return;
+        }
+        connection.queue.push_back(frame);
+        connection.queuedBytes += frame->size();
+        if (connection.writing.empty()) {
+            Write(it->second);
+        }
+    }
+
+    void Close(PeerId peer) override {
+        auto it = connections.find(peer);
+        if (it == connections.end()) {
+            return;
+        }
+        it->second->closeAfterWrites = true;
+        if (it->second->writing.empty() && it->second->queue.empty()) {
+            // Not from inside the core's step: the read loop that called it may still hold the connection.
+            asio::post(io, [this, peer] { CloseNow(peer); });
+        }
+    }
+
+    // ---- connections ----
+
+    void CloseNow(PeerId peer) {
+        auto it = connections.find(peer);
+        if (it == connections.end()) {
+            return;
+        }
+        auto connection = it->second;
+        connections.erase(it);
+        connection->closed = true;
+        std::error_code ignored;
+        connection->socket.shutdown(tcp::socket::shutdown_both, ignored);
+        connection->socket.close(ignored);
+    }
+
+    // The connection ended on its side (or a write failed): the core hears of it, the socket goes.
+    void Lost(const std::shared_ptr<Connection>& connection, const std::string& reason) {
+        if (connection->closed) {
+            return;
+        }
+        core.Disconnected(connection->id, reason);
+        CloseNow(connection->id);
+    }
+
+    void Write(const std::shared_ptr<Connection>& connection) {
+        std::vector<asio::const_buffer> buffers;
+        while (!connection->queue.empty() && connection->writing.size() < kFramesPerWrite) {
+            connection->writing.push_back(std::move(connection->queue.front()));
+            connection->queue.pop_front();
+            buffers.emplace_back(connection->writing.back()->data(), connection->writing.back()->size());
+        }
+        asio::async_write(connection->socket, buffers, [this, connection](std::error_code error, std::size_t) {
+            if (connection->closed) {
+                return;
+            }
+            if (error) {
+                Lost(connection, "write failed: " + error.message());
+                return;
+            }
+            for (const auto& frame : connection->writing) {
+                connection->queuedBytes -= frame->size();
+            }
+            connection->writing.clear();
+            if (!connection->queue.empty()) {
+                Write(connection);
+            } else if (connection->closeAfterWrites) {
+                CloseNow(connection->id);
+            }
+        });
+    }
+
+    void WaitForData(const std::shared_ptr<Connection>& connection) {
+        connection->socket.async_wait(tcp::socket::wait_read, [this, connection](std::error_code error) {
+            if (connection->closed) {
+                return;
+            }
+            if (error) {
+                Lost(connection, "read failed: " + error.message());
+                return;
+            }
+            Read(connection);
+        });
+    }
+
+    void Read(const std::shared_ptr<Connection>& connection) {
+        // A few reads per wake-up, so one busy client cannot hold the thread from the others.
+        for (int round = 0; round < 4; ++round) {
+            std::error_code error;
+            std::size_t got = connection->socket.read_some(asio::buffer(readBuffer), error);
+            if (error == asio::error::would_block || error == asio::error::try_again) {
+                break;
+            }
+            if (error) {
+                std::string reason = error == asio::error::eof ? "closed by the client" : error.message();
+                if (connection->decoder.MidFrame()) {
+                    reason += ", inside a frame (truncated frame)";
+                }
+                Lost(connection, reason);
+                return;
+            }
+            auto now = Clock::now();
+            auto result = connection->decoder.Feed(
+                std::span<const std::uint8_t>(readBuffer.data(), got), [&](std::span<const std::uint8_t> payload) {
+                    core.Received(connection->id, payload, now);
+                    return !connection->closed && !connection->closeAfterWrites && !connection->overflowed;
+                });
+            if (result != FrameDecoder::Error::None) {
+                core.Drop(connection->id, GoodbyeReason::ProtocolError, FrameErrorText(result));
+                return;
+            }
+            if (connection->closed || connection->closeAfterWrites || connection->overflowed) {
+                return;
+            }
+            if (got < readBuffer.size()) {
+                break;
+            }
+        }
+        WaitForData(connection);
+    }
+
+    void Accept() {
+        acceptor.async_accept([this](std::error_code error, tcp::socket socket) {
+            if (!acceptor.is_open()) {
+                return;
+            }
+            if (error) {
+                // Out of descriptors, most likely: try again shortly rather than spin.
+                spdlog::warn("room: accept failed: {}", error.message());
+                retryAccept.expires_after(std::chrono::milliseconds(100));
+                retryAccept.async_wait([this](std::error_code) { Accept(); });
+                return;
+            }
+            Admit(std::move(socket));
+            Accept();
+        });
+    }
+
+    void Admit(tcp::socket socket) {
+        std::error_code error;
+        auto remote = socket.remote_endpoint(error);
+        if (error) {
+            return;
+        }
+        std::string address = remote.address().to_string() + ":" + std::to_string(remote.port());
+        if (connections.size() >= options.maxConnections) {
+            spdlog::warn("room: peer {} refused: more than {} connections", address, options.maxConnections);
+            Frame goodbye = Encode(ServerMessage{msg::Goodbye{GoodbyeReason::ServerFull, "server full"}});
+            asio::write(socket, asio::buffer(*goodbye), error);
+            socket.close(error);
+            return;
+        }
+        socket.set_option(tcp::no_delay(true), error);
+        socket.non_blocking(true, error);
+        auto connection = std::make_shared<Connection>(std::move(socket));
+        connection->id = nextId++;
+        connection->address = address;
+        connections.emplace(connection->id, connection);
+        core.Connected(connection->id, std::move(address), Clock::now());
+        WaitForData(connection);
+    }
+
+    void Tick() {
+        ticker.expires_after(options.tickInterval);
+        ticker.async_wait([this](std::error_code error) {
+            if (error) {
+                return;
+            }
+            core.Tick(Clock::now());
+            Tick();
+        });
+    }
+
+    void Shutdown() {
+        std::error_code ignored;
+        acceptor.close(ignored);
+        ticker.cancel();
+        retryAccept.cancel();
+        std::vector<PeerId> ids;
+        for (const auto& [id, connection] : connections) {
+            ids.push_back(id);
+        }
+        for (PeerId id : ids) {
+            core.Disconnected(id, "server stopping");
+            CloseNow(id);
+        }
+        io.stop();
+    }
+};
+
+RoomService::RoomService(RoomServiceOptions options) : impl_(std::make_unique<Impl>(options)) {}
+
+RoomService::~RoomService() { Stop(); }
+
+int RoomService::Start(const std::string& host, int port) {
+    RaiseDescriptorLimit();
+    std::error_code error;
+    auto address = asio::ip::make_address(host, error);
+    if (error) {
+        throw std::runtime_error("room service: bad address " + host);
+    }
+    tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    auto& acceptor = impl_->acceptor;
+    acceptor.open(endpoint.protocol(), error);
+    if (!error) {
+        acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+        acceptor.bind(endpoint, error);
+    }
+    if (!error) {
+        acceptor.listen(asio::socket_base::max_listen_connections, error);
+    }
+    if (error) {
+        throw std::runtime_error("room service: cannot listen on " + host + ":" + std::to_string(port) + ": " +
+                                 error.message());
+    }
+    int bound = acceptor.local_endpoint().port();
+    impl_->Accept();
+    impl_->Tick();
+    impl_->running = true;
+    impl_->thread = std::thread([this] { impl_->io.run(); });
+    return bound;
+}
+
+void RoomService::Stop() {
+    if (!impl_->running) {
+        return;
+    }
+    impl_->running = false;
+    asio::post(impl_->io, [this] { impl_->Shutdown(); });
+    impl_->thread.join();
+}
+
+}  // namespace server::room

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "server/Service.h"
+#include "server/room/core/RoomCore.h"
+
+namespace server::room {
+
+struct RoomServiceOptions {
+    RoomCoreOptions core = [] {
+        RoomCoreOptions options;
+        options.lobbyUpdateInterval = std::chrono::milliseconds(100);
+        return options;
+    }();
+    // Connections past this are closed at once, so the process keeps descriptors for its other work.
+    std::size_t maxConnections = 16'000;
+    // A client whose unsent frames pass this has stopped reading and is disconnected.
+    std::size_t maxSendQueueBytes = 1024 * 1024;
+    // How often time-outs are checked and batched lobby updates go out.
+    std::chrono::milliseconds tickInterval{50};
+};
+
+// The room service over TCP: length-prefixed MessagePack frames, the room core on one thread of its own
+// (asio). Each connection holds no read buffer while idle: the service waits for readability and reads
+// into one buffer shared by all connections.
+class RoomService : public Service {
+public:
+    explicit RoomService(RoomServiceOptions options = {});
+    ~RoomService() override;
+
+    std::string_view Name() const override { return "room"; }
+    int Start(const std::string& host, int port) override;
+    void Stop() override;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace server::room
