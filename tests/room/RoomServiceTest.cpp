@@ -29,7 +29,11 @@ std::vector<std::uint8_t> HelloBytes() { return *room::Encode(room::ClientMessag
 class RoomServiceTest : public ::testing::Test {
 protected:
     std::unique_ptr<RawRoomConnection> Player(const std::string& name, const std::string& version = "v0.0.1") {
-        auto connection = std::make_unique<RawRoomConnection>(server.Host(), server.RoomPort());
+        return PlayerOn(server, name, version);
+    }
+    static std::unique_ptr<RawRoomConnection> PlayerOn(ServerProcess& on, const std::string& name,
+                                                       const std::string& version = "v0.0.1") {
+        auto connection = std::make_unique<RawRoomConnection>(on.Host(), on.RoomPort());
         connection->Send(msg::Hello{room::kProtocolVersion, version, name});
         EXPECT_TRUE(connection->Await<msg::Welcome>()) << name;
         return connection;
@@ -48,7 +52,7 @@ protected:
         EXPECT_TRUE(b->Await<msg::CallEvent>()) << roomName;
     }
 
-    ServerProcess server{{"--room-timeout", "1.5"}};
+    ServerProcess server;
 };
 
 TEST_F(RoomServiceTest, MalformedFramesAreRefusedAndTheServerGoesOn) {
@@ -116,8 +120,9 @@ TEST_F(RoomServiceTest, MalformedFramesAreRefusedAndTheServerGoesOn) {
 }
 
 TEST_F(RoomServiceTest, AVanishedClientIsTimedOutAndItsRoomIsTold) {
-    auto a = Player("A");
-    auto gone = Player("gone");
+    ServerProcess quick({"--room-timeout", "1"});
+    auto a = PlayerOn(quick, "A");
+    auto gone = PlayerOn(quick, "gone");
     a->Send(msg::JoinOrCreateRoom{"Duel", {}});
     ASSERT_TRUE(a->Await<msg::RoomEntered>());
     gone->Send(msg::JoinOrCreateRoom{"Duel", {}});
@@ -131,7 +136,7 @@ TEST_F(RoomServiceTest, AVanishedClientIsTimedOutAndItsRoomIsTold) {
     ASSERT_TRUE(left);
     EXPECT_EQ(left->actor, 2);
     EXPECT_TRUE(gone->ClosedByServer());
-    EXPECT_NE(server.Log().find("timed out"), std::string::npos);
+    EXPECT_NE(quick.Log().find("timed out"), std::string::npos);
 }
 
 TEST_F(RoomServiceTest, AClientThatStopsReadingIsDisconnected) {
