@@ -14,6 +14,8 @@
 #include "engine/ui/Text.h"
 #include "quiz/WorkingCopy.h"
 #include "scenes/Assets.h"
+#include "scenes/CategoriesBuilder.h"
+#include "scenes/GameModesBuilder.h"
 #include "scenes/QuizCanvasBuilder.h"
 #include "scenes/StartScene.h"
 #include "scenes/Theme.h"
@@ -90,7 +92,9 @@ std::optional<std::string> FetchPackaged(engine::App& app, const std::string& ur
 
 void RegisterScenes(engine::SceneManager& scenes) {
     scenes.Register("Start", 0, BuildStartScene);  // Until the main menu takes build position 0.
+    scenes.Register("Categories", 1, BuildCategories);
     scenes.Register("Level1", 2, BuildLevel1);
+    scenes.Register("GameModes", 6, BuildGameModes);
 }
 
 void SetUpGame(engine::App& app, const GameSettings& settings) {
