@@ -17,6 +17,7 @@
 #include "scenes/CategoriesBuilder.h"
 #include "scenes/GameModesBuilder.h"
 #include "scenes/QuizCanvasBuilder.h"
+#include "scenes/SinglePlayerBuilder.h"
 #include "scenes/StartScene.h"
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
@@ -95,6 +96,7 @@ void RegisterScenes(engine::SceneManager& scenes) {
     scenes.Register("Categories", 1, BuildCategories);
     scenes.Register("Level1", 2, BuildLevel1);
     scenes.Register("GameModes", 6, BuildGameModes);
+    scenes.Register("SinglePlayer", 8, BuildSinglePlayer);
 }
 
 void SetUpGame(engine::App& app, const GameSettings& settings) {
