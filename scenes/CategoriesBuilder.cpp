@@ -107,7 +107,7 @@ std::vector<Group> Groups() {
           {"IslamicKnowledgeButton", "Islamic Knowledge", &S::IslamicKnowledge}}},
         {"OtherHeader", "Everything Else",
          {{"CombinedTopicsButton", "Combined Topics", &S::CombinedTopics},
-          {"VelorianButton", "Velorian Mix", &S::VelorianClicked},
+          {"VelorianButton", "Velorian", &S::VelorianClicked},
           {"GeneralKnowledgeButton", "General Knowledge", &S::GeneralKnowledgeClicked},
           {"LogicAndIQButton", "Logic and IQ", &S::LogicAndIQClicked},
           {"HalloweenButton", "Halloween", &S::HalloweenClicked}}},

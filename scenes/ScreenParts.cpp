@@ -7,6 +7,7 @@
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "menus/AspectRatioScript.h"
 #include "menus/MusicScript.h"
 #include "menus/ResolutionGuiAdjustmentScript.h"
@@ -46,6 +47,8 @@ engine::Button& MakeCornerMenuButton(engine::Object& canvas, const std::string& 
     engine::App& app = canvas.GetScene().GetApp();
     engine::Button& button = ui::MakeButton(canvas, name, ui::Place::TopLeft(20, 40, kCornerButtonSize, kCornerButtonSize), "Menu",
                                             LoadSprite(app, "images/button.png"), 36);
+    // One word on one line: it shrinks to fit the small button rather than break.
+    button.Label()->wrap = false;
     auto& fitting = canvas.AddComponent<ResolutionGuiAdjustmentScript>();
     fitting.GuiObjects = {button.GetObject().GetComponent<engine::RectTransform>()};
     fitting.XpositionsThreeRatioFour = {kLeftBarThreeRatioFour};

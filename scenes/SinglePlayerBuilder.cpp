@@ -35,6 +35,7 @@ void BuildSinglePlayer(engine::Scene& scene) {
 
     engine::Button& menu = ui::MakeButton(canvas, "MainMenuButton", Place::TopLeft(20, 40, 130, 130), "Menu",
                                           LoadSprite(app, "images/button.png"), 36);
+    menu.Label()->wrap = false;
     menu.onClick = [&level] { level.MainMenuButtonClick(); };
 
     engine::Image& timerImage = ui::MakeImage(canvas, "TimerImage", Place::Centred(880, 130, 220, 220),
@@ -50,7 +51,7 @@ void BuildSinglePlayer(engine::Scene& scene) {
 
     engine::Object& questionBox = ui::MakePanel(canvas, "QuestionBox", Place::TopLeft(40, 340, 1000, 600), {1, 1, 1, 1},
                                                 LoadSprite(app, "images/panel.png"));
-    controller.Question = &ui::MakeText(questionBox, "Question", Place::Fill(40), "", 60, theme::kDarkText,
+    controller.Question = &ui::MakeText(questionBox, "Question", Place::Fill(40), "", 60, theme::kLightText,
                                         TextAnchor::MiddleCenter);
 
     const auto picture = LoadSprite(app, "images/button.png");
