@@ -14,7 +14,9 @@ void AspectRatioScript::Start() {
     Fit();
 }
 
-void AspectRatioScript::Update() { Fit(); }
+void AspectRatioScript::Update() {
+    Fit();
+}
 
 void AspectRatioScript::Fit() {
     const engine::Vec2 screen = GetApp().ScreenSize();

@@ -25,43 +25,89 @@ void CategoriesScript::Update() {
     }
 }
 
-void CategoriesScript::CrustMantleAndCore() { Choose("Crust,Mantle and Core"); }
-void CategoriesScript::GeologicalAtmosphere() { Choose("Geological Atmosphere"); }
-void CategoriesScript::Wind() { Choose("Wind"); }
-void CategoriesScript::RocksBasicTerms() { Choose("Rocks Basic Terms"); }
-void CategoriesScript::FoldsPartsAndClassifications() { Choose("Folds parts and Classifications"); }
+void CategoriesScript::CrustMantleAndCore() {
+    Choose("Crust,Mantle and Core");
+}
+void CategoriesScript::GeologicalAtmosphere() {
+    Choose("Geological Atmosphere");
+}
+void CategoriesScript::Wind() {
+    Choose("Wind");
+}
+void CategoriesScript::RocksBasicTerms() {
+    Choose("Rocks Basic Terms");
+}
+void CategoriesScript::FoldsPartsAndClassifications() {
+    Choose("Folds parts and Classifications");
+}
 void CategoriesScript::ClassificationOfFoldsAndMiscellaneousTypes() {
     Choose("Classification of Folds and Miscellaneous Types");
 }
-void CategoriesScript::FaultTerminology() { Choose("Fault Terminology"); }
-void CategoriesScript::EffectsAndRecognitionOfFaulting() { Choose("Effects and Recognition of Faulting"); }
+void CategoriesScript::FaultTerminology() {
+    Choose("Fault Terminology");
+}
+void CategoriesScript::EffectsAndRecognitionOfFaulting() {
+    Choose("Effects and Recognition of Faulting");
+}
 void CategoriesScript::GeologicalJointsClassificationAndTerminology() {
     Choose("Geological Joints Classification and Terminology");
 }
-void CategoriesScript::PhysicalProperties() { Choose("Physical Properties"); }
-void CategoriesScript::FormationAndDescriptiveStudyOfMinerals() { Choose("Formation and Descriptive Study of Minerals"); }
-void CategoriesScript::IgneousRocks() { Choose("Igneous Rocks"); }
-void CategoriesScript::SedimentaryRocksAndRocksFormations() { Choose("Sedimentary Rocks and Rocks Formations"); }
-void CategoriesScript::MetamorphismAndMetamorphicRocks() { Choose("Metamorphism and Metamorphic Rocks"); }
-void CategoriesScript::OreDepositsAndGroundWater() { Choose("Ore Deposits and Ground Water"); }
-void CategoriesScript::RockAquifersAndEarthquakes() { Choose("Rock Aquifers and Earthquakes"); }
+void CategoriesScript::PhysicalProperties() {
+    Choose("Physical Properties");
+}
+void CategoriesScript::FormationAndDescriptiveStudyOfMinerals() {
+    Choose("Formation and Descriptive Study of Minerals");
+}
+void CategoriesScript::IgneousRocks() {
+    Choose("Igneous Rocks");
+}
+void CategoriesScript::SedimentaryRocksAndRocksFormations() {
+    Choose("Sedimentary Rocks and Rocks Formations");
+}
+void CategoriesScript::MetamorphismAndMetamorphicRocks() {
+    Choose("Metamorphism and Metamorphic Rocks");
+}
+void CategoriesScript::OreDepositsAndGroundWater() {
+    Choose("Ore Deposits and Ground Water");
+}
+void CategoriesScript::RockAquifersAndEarthquakes() {
+    Choose("Rock Aquifers and Earthquakes");
+}
 void CategoriesScript::MassMovementsDamsAndGeologicalCharacteristics() {
     Choose("Mass Movements, Dams and Geological Characteristics");
 }
-void CategoriesScript::GeologicalSiltingAndTunnels() { Choose("Geological, Silting and Tunnels"); }
-void CategoriesScript::MountainsValleysAndLakes() { Choose("Mountains, Valleys and Lakes"); }
-void CategoriesScript::WorksOfStreamsRiversAndSea() { Choose("Works of Streams, Rivers and Sea"); }
+void CategoriesScript::GeologicalSiltingAndTunnels() {
+    Choose("Geological, Silting and Tunnels");
+}
+void CategoriesScript::MountainsValleysAndLakes() {
+    Choose("Mountains, Valleys and Lakes");
+}
+void CategoriesScript::WorksOfStreamsRiversAndSea() {
+    Choose("Works of Streams, Rivers and Sea");
+}
 
-void CategoriesScript::CombinedTopics() { Choose("QuickStart"); }
-void CategoriesScript::IslamicHistory() { Choose("IslamicHistory"); }
-void CategoriesScript::IslamicKnowledge() { Choose("IslamicKnowledge"); }
+void CategoriesScript::CombinedTopics() {
+    Choose("QuickStart");
+}
+void CategoriesScript::IslamicHistory() {
+    Choose("IslamicHistory");
+}
+void CategoriesScript::IslamicKnowledge() {
+    Choose("IslamicKnowledge");
+}
 
-void CategoriesScript::BiologyClicked() { Choose("Biology", "Biology Category Button Click", "27"); }
+void CategoriesScript::BiologyClicked() {
+    Choose("Biology", "Biology Category Button Click", "27");
+}
 void CategoriesScript::BiotechnologyClicked() {
     Choose("Biotechnology", "Biotechnology Category Button Click", "28");
 }
-void CategoriesScript::BotanyClicked() { Choose("Botany", "Botany Category Button Click", "29"); }
-void CategoriesScript::ChemistryClicked() { Choose("Chemistry", "Chemistry Category Button Click", "30"); }
+void CategoriesScript::BotanyClicked() {
+    Choose("Botany", "Botany Category Button Click", "29");
+}
+void CategoriesScript::ChemistryClicked() {
+    Choose("Chemistry", "Chemistry Category Button Click", "30");
+}
 void CategoriesScript::ComputerScienceClicked() {
     Choose("ComputerScience", "Computer Science Category Button Click", "31");
 }
@@ -75,27 +121,61 @@ void CategoriesScript::GeneralScienceClicked() {
     Choose("GeneralScience", "General Science Category Button Click", "34");
 }
 // The key has a double e, as the question bank matches it; the event says "Geology".
-void CategoriesScript::GeologyClicked() { Choose("Geeology", "Geology Category Button Click", "35"); }
-void CategoriesScript::LogicAndIQClicked() { Choose("LogicAndIQ", "Logic and IQ Category Button Click", "36"); }
-void CategoriesScript::MathematicsClicked() { Choose("Mathematics", "Mathematics Category Button Click", "37"); }
-void CategoriesScript::PhysicsClicked() { Choose("Physics", "Physics Category Button Click", "38"); }
-void CategoriesScript::ZoologyClicked() { Choose("Zoology", "Zoology Category Button Click", "39"); }
+void CategoriesScript::GeologyClicked() {
+    Choose("Geeology", "Geology Category Button Click", "35");
+}
+void CategoriesScript::LogicAndIQClicked() {
+    Choose("LogicAndIQ", "Logic and IQ Category Button Click", "36");
+}
+void CategoriesScript::MathematicsClicked() {
+    Choose("Mathematics", "Mathematics Category Button Click", "37");
+}
+void CategoriesScript::PhysicsClicked() {
+    Choose("Physics", "Physics Category Button Click", "38");
+}
+void CategoriesScript::ZoologyClicked() {
+    Choose("Zoology", "Zoology Category Button Click", "39");
+}
 void CategoriesScript::UnitedStatesClicked() {
     Choose("UnitedStates", "United States Category Button Click", "40");
 }
-void CategoriesScript::AustraliaClicked() { Choose("Australia", "Australia Category Button Click", "41"); }
-void CategoriesScript::ChinaClicked() { Choose("China", "China Category Button Click", "42"); }
-void CategoriesScript::EnglandClicked() { Choose("England", "England Category Button Click", "43"); }
-void CategoriesScript::GermanyClicked() { Choose("Germany", "Germany Category Button Click", "44"); }
-void CategoriesScript::GreeceClicked() { Choose("Greece", "Greece Category Button Click", "45"); }
+void CategoriesScript::AustraliaClicked() {
+    Choose("Australia", "Australia Category Button Click", "41");
+}
+void CategoriesScript::ChinaClicked() {
+    Choose("China", "China Category Button Click", "42");
+}
+void CategoriesScript::EnglandClicked() {
+    Choose("England", "England Category Button Click", "43");
+}
+void CategoriesScript::GermanyClicked() {
+    Choose("Germany", "Germany Category Button Click", "44");
+}
+void CategoriesScript::GreeceClicked() {
+    Choose("Greece", "Greece Category Button Click", "45");
+}
 // Added after the others: its number is 450, not the 46 of Halloween.
-void CategoriesScript::VelorianClicked() { Choose("Velorian", "Velorian Category Button Click", "450"); }
-void CategoriesScript::HalloweenClicked() { Choose("Halloween", "Halloween Category Button Click", "46"); }
-void CategoriesScript::IndiaClicked() { Choose("India", "India Category Button Click", "47"); }
-void CategoriesScript::JapaneseClicked() { Choose("Japanese", "Japanese Category Button Click", "48"); }
-void CategoriesScript::SpainClicked() { Choose("Spain", "Spain Category Button Click", "49"); }
-void CategoriesScript::WorldWar1Clicked() { Choose("WorldWar1", "World War 1 Category Button Click", "50"); }
-void CategoriesScript::WorldWar2Clicked() { Choose("WorldWar2", "World War 2 Category Button Click", "51"); }
+void CategoriesScript::VelorianClicked() {
+    Choose("Velorian", "Velorian Category Button Click", "450");
+}
+void CategoriesScript::HalloweenClicked() {
+    Choose("Halloween", "Halloween Category Button Click", "46");
+}
+void CategoriesScript::IndiaClicked() {
+    Choose("India", "India Category Button Click", "47");
+}
+void CategoriesScript::JapaneseClicked() {
+    Choose("Japanese", "Japanese Category Button Click", "48");
+}
+void CategoriesScript::SpainClicked() {
+    Choose("Spain", "Spain Category Button Click", "49");
+}
+void CategoriesScript::WorldWar1Clicked() {
+    Choose("WorldWar1", "World War 1 Category Button Click", "50");
+}
+void CategoriesScript::WorldWar2Clicked() {
+    Choose("WorldWar2", "World War 2 Category Button Click", "51");
+}
 
 void CategoriesScript::MainMenuButtonClicked() {
     Manager().FirebaseSelectEvent("Categories Main Menu Button Click", "52");
@@ -132,6 +212,8 @@ void CategoriesScript::Click() {
     }
 }
 
-FacebookAndPlayFabManager& CategoriesScript::Manager() { return FacebookAndPlayFabManager::Instance(GetApp()); }
+FacebookAndPlayFabManager& CategoriesScript::Manager() {
+    return FacebookAndPlayFabManager::Instance(GetApp());
+}
 
 }  // namespace tallyra

@@ -5,6 +5,8 @@
 namespace tallyra {
 
 // Degrees a frame: the spin follows the frame rate.
-void ConnectingImageRotator::Update() { GetTransform().rotationZ += -2.5f; }
+void ConnectingImageRotator::Update() {
+    GetTransform().rotationZ += -2.5f;
+}
 
 }  // namespace tallyra

@@ -5,6 +5,8 @@
 
 namespace tallyra {
 
-void GameControllerLevel1::MainMenuButtonClick() { GetApp().GetSceneManager().LoadScene("MainMenu"); }
+void GameControllerLevel1::MainMenuButtonClick() {
+    GetApp().GetSceneManager().LoadScene("MainMenu");
+}
 
 }  // namespace tallyra

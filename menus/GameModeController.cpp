@@ -20,9 +20,15 @@ void GameModeController::Update() {
     }
 }
 
-void GameModeController::SoloButtonClicked() { Choose("Solo"); }
-void GameModeController::Vs1ButtonClicked() { Choose("Vs1"); }
-void GameModeController::Vs4ButtonCLicked() { Choose("Vs4"); }
+void GameModeController::SoloButtonClicked() {
+    Choose("Solo");
+}
+void GameModeController::Vs1ButtonClicked() {
+    Choose("Vs1");
+}
+void GameModeController::Vs4ButtonCLicked() {
+    Choose("Vs4");
+}
 
 void GameModeController::MainMenuButtonClicked() {
     Click();

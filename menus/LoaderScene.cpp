@@ -33,6 +33,8 @@ bool LoaderScene::isDone(engine::App& app) {
     return async && async->isDone;
 }
 
-Map LoaderScene::mapLoading(engine::App& app) { return app.Statics<Shared>().map; }
+Map LoaderScene::mapLoading(engine::App& app) {
+    return app.Statics<Shared>().map;
+}
 
 }  // namespace tallyra

@@ -12,10 +12,14 @@ inline constexpr int kMapCount = 4;
 // The map's own name, as the room browser shows it.
 constexpr std::string_view MapName(Map map) {
     switch (map) {
-        case Map::BedRock: return "BedRock";
-        case Map::Springfield: return "Springfield";
-        case Map::Gotham: return "Gotham";
-        case Map::SouthPark: return "SouthPark";
+        case Map::BedRock:
+            return "BedRock";
+        case Map::Springfield:
+            return "Springfield";
+        case Map::Gotham:
+            return "Gotham";
+        case Map::SouthPark:
+            return "SouthPark";
     }
     return "";
 }

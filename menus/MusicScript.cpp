@@ -25,7 +25,9 @@ void MusicScript::Awake() {
     FollowVolume();
 }
 
-void MusicScript::Update() { FollowVolume(); }
+void MusicScript::Update() {
+    FollowVolume();
+}
 
 void MusicScript::FollowVolume() {
     if (auto* source = GetObject().GetComponent<engine::AudioSource>()) {

@@ -5,6 +5,8 @@
 namespace tallyra {
 
 // Degrees a frame: the spin follows the frame rate.
-void imageRotator::Update() { GetTransform().rotationZ += 0.5f; }
+void imageRotator::Update() {
+    GetTransform().rotationZ += 0.5f;
+}
 
 }  // namespace tallyra

@@ -64,7 +64,9 @@ bool GameControllerScript::RunStore(Work&& work) {
     }
 }
 
-GameControllerScript::Shared& GameControllerScript::Counters() { return GetApp().Statics<Shared>(); }
+GameControllerScript::Shared& GameControllerScript::Counters() {
+    return GetApp().Statics<Shared>();
+}
 
 void GameControllerScript::Awake() {
     Shared& counters = Counters();
@@ -148,8 +150,8 @@ void GameControllerScript::ChangeQuestion() {
     if (!RunStore([&] { table = sqlDB->ExecuteQuery("Select * From quiz"); })) {
         return;
     }
-    // The order always holds more entries than the six questions asked; the developer keys can still leave the
-    // table without the row an entry names.
+    // The order always holds more entries than the six questions asked; the developer keys can still leave
+    // the table without the row an entry names.
     if (static_cast<size_t>(counter) >= RandomIndexes.size()) {
         app.GetLog().Error("The question order has no entry " + std::to_string(counter));
         return;
@@ -179,10 +181,18 @@ void GameControllerScript::ChangeQuestion() {
     RemainingQuestions -= 1;
 }
 
-void GameControllerScript::Click_OptionA() { Answer(OptionA, ButtonA); }
-void GameControllerScript::Click_OptionB() { Answer(OptionB, ButtonB); }
-void GameControllerScript::Click_OptionC() { Answer(OptionC, ButtonC); }
-void GameControllerScript::Click_OptionD() { Answer(OptionD, ButtonD); }
+void GameControllerScript::Click_OptionA() {
+    Answer(OptionA, ButtonA);
+}
+void GameControllerScript::Click_OptionB() {
+    Answer(OptionB, ButtonB);
+}
+void GameControllerScript::Click_OptionC() {
+    Answer(OptionC, ButtonC);
+}
+void GameControllerScript::Click_OptionD() {
+    Answer(OptionD, ButtonD);
+}
 
 void GameControllerScript::Answer(engine::Text* option, engine::Button* button) {
     Shared& counters = Counters();
@@ -271,8 +281,9 @@ std::string GameControllerScript::FirstRow(const char* marker) {
     if (!RunStore([&] { table = sqlDB->ExecuteQuery("Select * From quiz"); }) || table.rows.empty()) {
         return "";
     }
-    return table.Text(0, "Index_Number") + marker + table.Text(0, "Question_Text") + table.Text(0, "Option_A") +
-           table.Text(0, "Option_B") + table.Text(0, "Option_C") + table.Text(0, "Option_D");
+    return table.Text(0, "Index_Number") + marker + table.Text(0, "Question_Text") +
+           table.Text(0, "Option_A") + table.Text(0, "Option_B") + table.Text(0, "Option_C") +
+           table.Text(0, "Option_D");
 }
 
 void GameControllerScript::ActivateScroll() {

@@ -50,13 +50,15 @@ struct Group {
 std::vector<Group> Groups() {
     using S = CategoriesScript;
     return {
-        {"GeologyHeader", "Geology",
+        {"GeologyHeader",
+         "Geology",
          {{"GeologyButton", "Geology (all topics)", &S::GeologyClicked},
           {"CrustMantleAndCoreButton", "Crust, Mantle and Core", &S::CrustMantleAndCore},
           {"GeologicalAtmosphereButton", "Geological Atmosphere", &S::GeologicalAtmosphere},
           {"WindButton", "Wind", &S::Wind},
           {"RocksBasicTermsButton", "Rocks: Basic Terms", &S::RocksBasicTerms},
-          {"FoldsPartsAndClassificationsButton", "Folds: Parts and Classifications", &S::FoldsPartsAndClassifications},
+          {"FoldsPartsAndClassificationsButton", "Folds: Parts and Classifications",
+           &S::FoldsPartsAndClassifications},
           {"ClassificationOfFoldsAndMiscellaneousTypesButton", "Classification of Folds and Other Types",
            &S::ClassificationOfFoldsAndMiscellaneousTypes},
           {"FaultTerminologyButton", "Fault Terminology", &S::FaultTerminology},
@@ -73,13 +75,15 @@ std::vector<Group> Groups() {
           {"MetamorphismAndMetamorphicRocksButton", "Metamorphism and Metamorphic Rocks",
            &S::MetamorphismAndMetamorphicRocks},
           {"OreDepositsAndGroundWaterButton", "Ore Deposits and Ground Water", &S::OreDepositsAndGroundWater},
-          {"RockAquifersAndEarthquakesButton", "Rock Aquifers and Earthquakes", &S::RockAquifersAndEarthquakes},
+          {"RockAquifersAndEarthquakesButton", "Rock Aquifers and Earthquakes",
+           &S::RockAquifersAndEarthquakes},
           {"MassMovementsDamsAndGeologicalCharacteristicsButton", "Mass Movements and Dams",
            &S::MassMovementsDamsAndGeologicalCharacteristics},
           {"GeologicalSiltingAndTunnelsButton", "Silting and Tunnels", &S::GeologicalSiltingAndTunnels},
           {"MountainsValleysAndLakesButton", "Mountains, Valleys and Lakes", &S::MountainsValleysAndLakes},
           {"WorksOfStreamsRiversAndSeaButton", "Streams, Rivers and Sea", &S::WorksOfStreamsRiversAndSea}}},
-        {"SciencesHeader", "Sciences",
+        {"SciencesHeader",
+         "Sciences",
          {{"BiologyButton", "Biology", &S::BiologyClicked},
           {"BiotechnologyButton", "Biotechnology", &S::BiotechnologyClicked},
           {"BotanyButton", "Botany", &S::BotanyClicked},
@@ -90,7 +94,8 @@ std::vector<Group> Groups() {
           {"PhysicsButton", "Physics", &S::PhysicsClicked},
           {"SpaceAndUniverseButton", "Space and Universe", &S::SpaceAndUniverseClicked},
           {"ZoologyButton", "Zoology", &S::ZoologyClicked}}},
-        {"CountriesHeader", "Countries",
+        {"CountriesHeader",
+         "Countries",
          {{"AustraliaButton", "Australia", &S::AustraliaClicked},
           {"ChinaButton", "China", &S::ChinaClicked},
           {"EnglandButton", "England", &S::EnglandClicked},
@@ -100,12 +105,14 @@ std::vector<Group> Groups() {
           {"JapaneseButton", "Japan", &S::JapaneseClicked},
           {"SpainButton", "Spain", &S::SpainClicked},
           {"UnitedStatesButton", "United States", &S::UnitedStatesClicked}}},
-        {"HistoryAndReligionHeader", "History and Religion",
+        {"HistoryAndReligionHeader",
+         "History and Religion",
          {{"WorldWar1Button", "World War 1", &S::WorldWar1Clicked},
           {"WorldWar2Button", "World War 2", &S::WorldWar2Clicked},
           {"IslamicHistoryButton", "Islamic History", &S::IslamicHistory},
           {"IslamicKnowledgeButton", "Islamic Knowledge", &S::IslamicKnowledge}}},
-        {"OtherHeader", "Everything Else",
+        {"OtherHeader",
+         "Everything Else",
          {{"CombinedTopicsButton", "Combined Topics", &S::CombinedTopics},
           {"VelorianButton", "Velorian", &S::VelorianClicked},
           {"GeneralKnowledgeButton", "General Knowledge", &S::GeneralKnowledgeClicked},
@@ -132,7 +139,8 @@ void MakeList(engine::Object& panel, CategoriesScript& script) {
     engine::App& app = panel.GetScene().GetApp();
     const auto picture = LoadSprite(app, "images/button.png");
 
-    engine::Object& list = ui::MakePanel(panel, "CategoryList", Place::TopLeft(40, 0, kListWidth, kListHeight));
+    engine::Object& list =
+        ui::MakePanel(panel, "CategoryList", Place::TopLeft(40, 0, kListWidth, kListHeight));
     list.AddComponent<engine::RectMask>();
     auto& scroll = list.AddComponent<engine::ScrollRect>();
     scroll.scrollSensitivity = 90;
@@ -145,11 +153,11 @@ void MakeList(engine::Object& panel, CategoriesScript& script) {
 
     for (const Group& group : Groups()) {
         engine::Object& header = MakeRow(content, group.header, kHeaderHeight);
-        ui::MakeText(header, std::string(group.header) + "Text", Place::Fill(), group.title, 56, theme::kLightText,
-                     TextAnchor::LowerLeft);
+        ui::MakeText(header, std::string(group.header) + "Text", Place::Fill(), group.title, 56,
+                     theme::kLightText, TextAnchor::LowerLeft);
         for (size_t i = 0; i < group.topics.size(); i += 2) {
-            engine::Object& row = MakeRow(content, std::string(group.header) + "Row" + std::to_string(i / 2),
-                                          kButtonHeight);
+            engine::Object& row =
+                MakeRow(content, std::string(group.header) + "Row" + std::to_string(i / 2), kButtonHeight);
             for (size_t column = 0; column < 2 && i + column < group.topics.size(); ++column) {
                 const Topic& topic = group.topics[i + column];
                 engine::Button& button =
@@ -163,8 +171,9 @@ void MakeList(engine::Object& panel, CategoriesScript& script) {
     }
     layout.Arrange();
 
-    engine::Object& bar = ui::MakePanel(panel, "CategoryScrollbar",
-                                        Place::TopLeft(40 + kListWidth + 14, 0, 22, kListHeight), {1, 1, 1, 0.15f});
+    engine::Object& bar =
+        ui::MakePanel(panel, "CategoryScrollbar", Place::TopLeft(40 + kListWidth + 14, 0, 22, kListHeight),
+                      {1, 1, 1, 0.15f});
     auto& scrollbar = bar.AddComponent<engine::Scrollbar>();
     engine::Object& handle = ui::MakePanel(bar, "Handle", Place::Fill(), {1, 1, 1, 0.6f});
     scrollbar.handleRect = handle.GetComponent<engine::RectTransform>();
@@ -180,7 +189,8 @@ void BuildCategories(engine::Scene& scene) {
     MakeBackgroundMusic(scene);
 
     engine::Object& canvas = ui::MakeCanvas(scene, "CategoriesCanvas");
-    ui::MakeImage(canvas, "Background", Place::Fill(), LoadSprite(app, "images/background.png")).preserveAspect = false;
+    ui::MakeImage(canvas, "Background", Place::Fill(), LoadSprite(app, "images/background.png"))
+        .preserveAspect = false;
     auto& audio = canvas.AddComponent<engine::AudioSource>();
     auto& script = canvas.AddComponent<CategoriesScript>();
     auto& look = canvas.AddComponent<CategoriesManager>();
@@ -191,15 +201,16 @@ void BuildCategories(engine::Scene& scene) {
                                          LoadSprite(app, "images/title_button.png"));
     title.preserveAspect = false;
     look.titleButton = &title;
-    look.titleButtonText = &ui::MakeText(title.GetObject(), "TitleButtonText", Place::Fill(20), "Choose a Topic", 64,
-                                         theme::kButtonText, TextAnchor::MiddleCenter);
+    look.titleButtonText = &ui::MakeText(title.GetObject(), "TitleButtonText", Place::Fill(20),
+                                         "Choose a Topic", 64, theme::kButtonText, TextAnchor::MiddleCenter);
 
     engine::Button& back = MakeCornerMenuButton(canvas, "MainMenuButton");
     back.onClick = [&script] { script.MainMenuButtonClicked(); };
     look.BackToMainMenuButton = back.Picture();
     look.BackToMainMenuButtonText = back.Label();
 
-    engine::Object& panel = ui::MakePanel(canvas, "CategoriesPanel", Place::TopLeft(0, kListTop, 1080, kListHeight));
+    engine::Object& panel =
+        ui::MakePanel(canvas, "CategoriesPanel", Place::TopLeft(0, kListTop, 1080, kListHeight));
     MakeList(panel, script);
     script.categoriesPanel = &panel;
 

@@ -24,7 +24,8 @@ void BuildGameModes(engine::Scene& scene) {
     MakeBackgroundMusic(scene);
 
     engine::Object& canvas = ui::MakeCanvas(scene, "GameModesCanvas");
-    ui::MakeImage(canvas, "Background", Place::Fill(), LoadSprite(app, "images/background.png")).preserveAspect = false;
+    ui::MakeImage(canvas, "Background", Place::Fill(), LoadSprite(app, "images/background.png"))
+        .preserveAspect = false;
     auto& audio = canvas.AddComponent<engine::AudioSource>();
     auto& controller = canvas.AddComponent<GameModeController>();
     controller.audio = &audio;
@@ -33,9 +34,11 @@ void BuildGameModes(engine::Scene& scene) {
     engine::Image& title = ui::MakeImage(canvas, "TitleButton", Place::Centred(590, 105, 760, 150),
                                          LoadSprite(app, "images/title_button.png"));
     title.preserveAspect = false;
-    ui::MakeText(title.GetObject(), "TitleButtonText", Place::Fill(20), "Choose a Mode", 64, theme::kButtonText,
-                 TextAnchor::MiddleCenter);
-    MakeCornerMenuButton(canvas, "MainMenuButton").onClick = [&controller] { controller.MainMenuButtonClicked(); };
+    ui::MakeText(title.GetObject(), "TitleButtonText", Place::Fill(20), "Choose a Mode", 64,
+                 theme::kButtonText, TextAnchor::MiddleCenter);
+    MakeCornerMenuButton(canvas, "MainMenuButton").onClick = [&controller] {
+        controller.MainMenuButtonClicked();
+    };
 
     struct Mode {
         const char* button;
@@ -54,8 +57,8 @@ void BuildGameModes(engine::Scene& scene) {
         engine::Button& button =
             ui::MakeButton(canvas, mode.button, Place::Centred(540, top, 820, 230), mode.label, picture, 80);
         button.onClick = [&controller, handler = mode.handler] { (controller.*handler)(); };
-        ui::MakeText(canvas, std::string(mode.button) + "Hint", Place::Centred(540, top + 150, 820, 60), mode.hint, 40,
-                     theme::kLightText, TextAnchor::MiddleCenter);
+        ui::MakeText(canvas, std::string(mode.button) + "Hint", Place::Centred(540, top + 150, 820, 60),
+                     mode.hint, 40, theme::kLightText, TextAnchor::MiddleCenter);
         top += 380;
     }
 }

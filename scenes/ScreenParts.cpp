@@ -45,8 +45,9 @@ engine::Object& MakeBackgroundMusic(engine::Scene& scene) {
 
 engine::Button& MakeCornerMenuButton(engine::Object& canvas, const std::string& name) {
     engine::App& app = canvas.GetScene().GetApp();
-    engine::Button& button = ui::MakeButton(canvas, name, ui::Place::TopLeft(20, 40, kCornerButtonSize, kCornerButtonSize), "Menu",
-                                            LoadSprite(app, "images/button.png"), 36);
+    engine::Button& button =
+        ui::MakeButton(canvas, name, ui::Place::TopLeft(20, 40, kCornerButtonSize, kCornerButtonSize), "Menu",
+                       LoadSprite(app, "images/button.png"), 36);
     // One word on one line: it shrinks to fit the small button rather than break.
     button.Label()->wrap = false;
     auto& fitting = canvas.AddComponent<ResolutionGuiAdjustmentScript>();

@@ -27,7 +27,8 @@ void BuildSinglePlayer(engine::Scene& scene) {
     MakeMenuCamera(scene);
 
     engine::Object& canvas = ui::MakeCanvas(scene, "SinglePlayerCanvas");
-    ui::MakeImage(canvas, "Background", Place::Fill(), LoadSprite(app, "images/background.png")).preserveAspect = false;
+    ui::MakeImage(canvas, "Background", Place::Fill(), LoadSprite(app, "images/background.png"))
+        .preserveAspect = false;
     canvas.AddComponent<engine::AudioSource>();
     auto& controller = canvas.AddComponent<GameControllerScript>();
     canvas.AddComponent<QuitOnEscapeOrBack>();
@@ -40,17 +41,18 @@ void BuildSinglePlayer(engine::Scene& scene) {
 
     engine::Image& timerImage = ui::MakeImage(canvas, "TimerImage", Place::Centred(880, 130, 220, 220),
                                               LoadSprite(app, "images/timer_button.png"));
-    controller.Timer = &ui::MakeText(timerImage.GetObject(), "Timer", Place::Fill(30), "", 80, theme::kButtonText,
-                                     TextAnchor::MiddleCenter);
-    controller.Correct_Answers = &ui::MakeText(canvas, "Correct_Answers", Place::Centred(450, 80, 360, 60), "C:0", 44,
-                                               theme::kRightText, TextAnchor::MiddleCenter);
-    controller.Wrong_Answers = &ui::MakeText(canvas, "Wrong_Answers", Place::Centred(450, 150, 360, 60), "W:0", 44,
-                                             theme::kWrongText, TextAnchor::MiddleCenter);
-    controller.Remaining_Questions = &ui::MakeText(canvas, "Remaining_Questions", Place::Centred(450, 220, 360, 60),
-                                                   "", 44, theme::kLightText, TextAnchor::MiddleCenter);
+    controller.Timer = &ui::MakeText(timerImage.GetObject(), "Timer", Place::Fill(30), "", 80,
+                                     theme::kButtonText, TextAnchor::MiddleCenter);
+    controller.Correct_Answers = &ui::MakeText(canvas, "Correct_Answers", Place::Centred(450, 80, 360, 60),
+                                               "C:0", 44, theme::kRightText, TextAnchor::MiddleCenter);
+    controller.Wrong_Answers = &ui::MakeText(canvas, "Wrong_Answers", Place::Centred(450, 150, 360, 60),
+                                             "W:0", 44, theme::kWrongText, TextAnchor::MiddleCenter);
+    controller.Remaining_Questions =
+        &ui::MakeText(canvas, "Remaining_Questions", Place::Centred(450, 220, 360, 60), "", 44,
+                      theme::kLightText, TextAnchor::MiddleCenter);
 
-    engine::Object& questionBox = ui::MakePanel(canvas, "QuestionBox", Place::TopLeft(40, 340, 1000, 600), {1, 1, 1, 1},
-                                                LoadSprite(app, "images/panel.png"));
+    engine::Object& questionBox = ui::MakePanel(canvas, "QuestionBox", Place::TopLeft(40, 340, 1000, 600),
+                                                {1, 1, 1, 1}, LoadSprite(app, "images/panel.png"));
     controller.Question = &ui::MakeText(questionBox, "Question", Place::Fill(40), "", 60, theme::kLightText,
                                         TextAnchor::MiddleCenter);
 
@@ -59,7 +61,8 @@ void BuildSinglePlayer(engine::Scene& scene) {
     const char* letters[] = {"A", "B", "C", "D"};
     for (int i = 0; i < 4; ++i) {
         buttons[i] = &ui::MakeButton(canvas, std::string("Button") + letters[i],
-                                     Place::TopLeft(90, 1020 + static_cast<float>(i) * 200, 900, 170), "", picture, 52);
+                                     Place::TopLeft(90, 1020 + static_cast<float>(i) * 200, 900, 170), "",
+                                     picture, 52);
         buttons[i]->Label()->GetObject().SetName(std::string("Option") + letters[i]);
     }
     controller.ButtonA = buttons[0];

@@ -1,6 +1,4 @@
 // The category screen as a player meets it: every topic button, the loading panel, the way back.
-#include "menus/CategoriesScript.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "menus/CategoriesScript.h"
 #include "quiz/QuestionBank.h"
 #include "services/FacebookAndPlayFabManager.h"
 #include "support/BankAnswers.h"
@@ -70,7 +69,9 @@ protected:
         return clicks;
     }
     // Whether the question on screen is one of that category's set.
-    bool AsksFrom(const std::string& key) { return test::RightAnswers(key).contains(player.Text("Question")); }
+    bool AsksFrom(const std::string& key) {
+        return test::RightAnswers(key).contains(player.Text("Question"));
+    }
 
     test::GameApp game;
     engine::Player& player = game.player;
@@ -124,9 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
         TopicCase{"GeologicalJointsClassificationAndTerminologyButton",
                   "Geological Joints Classification and Terminology", "", ""},
         TopicCase{"PhysicalPropertiesButton", "Physical Properties", "", ""},
-        TopicCase{"FormationAndDescriptiveStudyOfMineralsButton", "Formation and Descriptive Study of Minerals", "", ""},
+        TopicCase{"FormationAndDescriptiveStudyOfMineralsButton",
+                  "Formation and Descriptive Study of Minerals", "", ""},
         TopicCase{"IgneousRocksButton", "Igneous Rocks", "", ""},
-        TopicCase{"SedimentaryRocksAndRocksFormationsButton", "Sedimentary Rocks and Rocks Formations", "", ""},
+        TopicCase{"SedimentaryRocksAndRocksFormationsButton", "Sedimentary Rocks and Rocks Formations", "",
+                  ""},
         TopicCase{"MetamorphismAndMetamorphicRocksButton", "Metamorphism and Metamorphic Rocks", "", ""},
         TopicCase{"OreDepositsAndGroundWaterButton", "Ore Deposits and Ground Water", "", ""},
         TopicCase{"RockAquifersAndEarthquakesButton", "Rock Aquifers and Earthquakes", "", ""},
@@ -143,8 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
         TopicCase{"BotanyButton", "Botany", "Botany Category Button Click", "29"},
         TopicCase{"ChemistryButton", "Chemistry", "Chemistry Category Button Click", "30"},
         TopicCase{"ComputerScienceButton", "ComputerScience", "Computer Science Category Button Click", "31"},
-        TopicCase{"SpaceAndUniverseButton", "SpaceAndUniverse", "Space and Universe Category Button Click", "32"},
-        TopicCase{"GeneralKnowledgeButton", "GeneralKnowledge", "General Knowledge Category Button Click", "33"},
+        TopicCase{"SpaceAndUniverseButton", "SpaceAndUniverse", "Space and Universe Category Button Click",
+                  "32"},
+        TopicCase{"GeneralKnowledgeButton", "GeneralKnowledge", "General Knowledge Category Button Click",
+                  "33"},
         TopicCase{"GeneralScienceButton", "GeneralScience", "General Science Category Button Click", "34"},
         TopicCase{"GeologyButton", "Geeology", "Geology Category Button Click", "35"},
         TopicCase{"LogicAndIQButton", "LogicAndIQ", "Logic and IQ Category Button Click", "36"},
@@ -244,7 +249,9 @@ TEST_F(CategoriesTest, TheScreenWearsTheAccountManagersLook) {
     look.genericTitleButtonText->color = {0.1f, 0.2f, 0.3f, 1};
     look.genericButtonText->color = {0.4f, 0.5f, 0.6f, 1};
     Open();
-    auto picture = [&](const char* name) { return player.Element(name).GetComponent<engine::Image>()->sprite; };
+    auto picture = [&](const char* name) {
+        return player.Element(name).GetComponent<engine::Image>()->sprite;
+    };
     EXPECT_EQ(picture("TitleButton"), look.genericTitleButtonImage);
     EXPECT_EQ(picture("MainMenuButton"), look.genericButtonImage);
     EXPECT_EQ(picture("LoadingButton"), look.genericLoadingImage);
@@ -256,7 +263,8 @@ TEST_F(CategoriesTest, TheScreenWearsTheAccountManagersLook) {
 // 49 topics in a list as wide as the portrait layout; every one of them is reached by scrolling (above).
 TEST_F(CategoriesTest, TheListFitsThePortraitLayoutInFiveGroups) {
     Open();
-    const engine::Rect list = player.Element("CategoryList").GetComponent<engine::RectTransform>()->ReferenceRect();
+    const engine::Rect list =
+        player.Element("CategoryList").GetComponent<engine::RectTransform>()->ReferenceRect();
     EXPECT_GE(list.x, 0);
     EXPECT_LE(list.x + list.width, 1080);
     EXPECT_GE(list.y, 0);

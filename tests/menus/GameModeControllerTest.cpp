@@ -1,11 +1,10 @@
 // The mode screen: a mode is stored and the category screen opens.
-#include "menus/GameModeController.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/Audio.h"
 #include "engine/AudioSource.h"
 #include "engine/Prefs.h"
+#include "menus/GameModeController.h"
 #include "support/GameApp.h"
 
 namespace tallyra {

@@ -11,7 +11,8 @@ namespace {
 
 // The versus panel on a bare scene, its four pictures placed at the given local x.
 struct VersusPanel {
-    explicit VersusPanel(int loadingTime, float playerX = 1000, float opponentX = -1000, double step = 1.0 / 60.0)
+    explicit VersusPanel(int loadingTime, float playerX = 1000, float opponentX = -1000,
+                         double step = 1.0 / 60.0)
         : game(540, 960, step) {
         game.Load([&](engine::Scene& scene) {
             engine::Object& object = scene.CreateObject("LoadingPanel");

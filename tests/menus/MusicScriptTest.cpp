@@ -39,7 +39,9 @@ struct MusicScriptTest : testing::Test {
     std::vector<MusicScript*> MusicObjects() {
         return game.app.GetSceneManager().FindObjectsOfType<MusicScript>();
     }
-    engine::AudioSource& Source() { return *MusicObjects().front()->GetObject().GetComponent<engine::AudioSource>(); }
+    engine::AudioSource& Source() {
+        return *MusicObjects().front()->GetObject().GetComponent<engine::AudioSource>();
+    }
 
     BareApp game;
 };

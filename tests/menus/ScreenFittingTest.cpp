@@ -91,7 +91,8 @@ protected:
     engine::RectTransform* second = nullptr;
 };
 
-class ResolutionGuiShapesTest : public ResolutionGuiAdjustmentTest, public testing::WithParamInterface<GuiCase> {};
+class ResolutionGuiShapesTest : public ResolutionGuiAdjustmentTest,
+                                public testing::WithParamInterface<GuiCase> {};
 
 TEST_P(ResolutionGuiShapesTest, MovesEveryElementOnlyOnItsShape) {
     ResizableApp game(GetParam().screen);

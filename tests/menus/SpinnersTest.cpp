@@ -28,7 +28,8 @@ TEST_P(SpinnerTest, TurnsByAFixedStepEveryFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Spinners, SpinnerTest,
     testing::Values(
-        SpinnerCase{"ConnectingImageRotator", [](engine::Object& o) { o.AddComponent<ConnectingImageRotator>(); }, -2.5f},
+        SpinnerCase{"ConnectingImageRotator",
+                    [](engine::Object& o) { o.AddComponent<ConnectingImageRotator>(); }, -2.5f},
         SpinnerCase{"imageRotator", [](engine::Object& o) { o.AddComponent<imageRotator>(); }, 0.5f},
         SpinnerCase{"LoadingRotator", [](engine::Object& o) { o.AddComponent<LoadingRotator>(); }, 2}),
     [](const testing::TestParamInfo<SpinnerCase>& info) { return info.param.name; });

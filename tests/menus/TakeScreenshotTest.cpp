@@ -16,7 +16,8 @@ struct TakeScreenshotTest : testing::Test {
     TakeScreenshotTest() { game.app.SetBackend(std::make_unique<TestBackend>(540, 960)); }
 
     void Start() {
-        game.Load([](engine::Scene& scene) { scene.CreateObject("Screenshots").AddComponent<TakeScreenshot>(); });
+        game.Load(
+            [](engine::Scene& scene) { scene.CreateObject("Screenshots").AddComponent<TakeScreenshot>(); });
         game.player.Frames(1);
     }
     std::filesystem::path File(int number) {

@@ -1,6 +1,4 @@
 // The older single-player quiz in its own scene: six of its seven test questions, 11 seconds each.
-#include "quiz/GameControllerScript.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include <set>
 
 #include "engine/Audio.h"
+#include "quiz/GameControllerScript.h"
 #include "support/GameApp.h"
 
 namespace tallyra {
@@ -30,9 +29,13 @@ protected:
     std::string Question() { return player.Text("Question"); }
     // The right answer of each test question.
     std::string Right() {
-        static const std::map<std::string, std::string> kAnswers{
-            {"How many Wonders of Earth exists", "8"}, {"bbbbbbbbbb", "bbbb"}, {"cccccccccc", "cccc"},
-            {"dddddddddd", "dddd"}, {"eeeeeeeeee", "eeee"}, {"ffffffffff", "ffff"}, {"gggggggggg", "gggg"}};
+        static const std::map<std::string, std::string> kAnswers{{"How many Wonders of Earth exists", "8"},
+                                                                 {"bbbbbbbbbb", "bbbb"},
+                                                                 {"cccccccccc", "cccc"},
+                                                                 {"dddddddddd", "dddd"},
+                                                                 {"eeeeeeeeee", "eeee"},
+                                                                 {"ffffffffff", "ffff"},
+                                                                 {"gggggggggg", "gggg"}};
         return kAnswers.at(Question());
     }
     std::string Button(bool right) {
@@ -79,8 +82,10 @@ TEST_F(SinglePlayerTest, AsksSixOfTheSevenTestQuestionsThenShowsTheResults) {
 
 TEST_F(SinglePlayerTest, ATimeOutCountsAsWrongAndEveryQuestionStartsAtEleven) {
     for (int question = 1; question <= 6; ++question) {
-        ASSERT_TRUE(game.app.RunUntil([&] { return player.Text("Timer") == "10"; }, 3)) << "question " << question;
-        ASSERT_TRUE(game.app.RunUntil([&] { return player.Text("Timer") == "0"; }, 11)) << "question " << question;
+        ASSERT_TRUE(game.app.RunUntil([&] { return player.Text("Timer") == "10"; }, 3))
+            << "question " << question;
+        ASSERT_TRUE(game.app.RunUntil([&] { return player.Text("Timer") == "0"; }, 11))
+            << "question " << question;
         player.Frames(1);
         EXPECT_EQ(Counters().WrongAnswersCounter, question);
         EXPECT_EQ(player.Tint(Button(true)), kGreen) << "the right answer shows for a second";

@@ -32,7 +32,8 @@ struct BareApp {
 
     // Registers a scene made by `build` and loads it as a player would; its components start in the next
     // frame.
-    void Load(const std::function<void(engine::Scene&)>& build, const std::string& name = "Bare", int index = 90) {
+    void Load(const std::function<void(engine::Scene&)>& build, const std::string& name = "Bare",
+              int index = 90) {
         app.GetSceneManager().Register(name, index, build);
         player.Load(name);
     }

@@ -20,7 +20,8 @@ inline void ScrollTo(engine::App& app, std::string_view name, int maxSteps = 200
     engine::Player player(app);
     engine::Object& element = player.Element(name);
     engine::ScrollRect* list = nullptr;
-    for (engine::Object* above = element.Parent(); above != nullptr && list == nullptr; above = above->Parent()) {
+    for (engine::Object* above = element.Parent(); above != nullptr && list == nullptr;
+         above = above->Parent()) {
         list = above->GetComponent<engine::ScrollRect>();
     }
     if (list == nullptr) {
