@@ -400,3 +400,33 @@ TEST_F(QuizTest, NumberKeysAnswerAsTheButtonsWouldButNotWhileTyping) {
 
 }  // namespace
 }  // namespace tallyra
+
+namespace tallyra {
+namespace {
+
+TEST_F(QuizTest, OpponentsNeverGetTheFirstOrLastNameAndTheirPictureFollowsTheNamesHalf) {
+    game.app.GetPrefs().SetString("GameMode", "Vs4");
+    game.app.GetPrefs().SetString("SelectedCategory", "Velorian");
+    player.Load("Level1");
+    // Before the first frame, as a scene would set them: four names, two pictures a pool.
+    auto& controller = Controller();
+    controller.randomNames = {"First", "Male", "Female", "Last"};
+    auto picture = [] { return engine::Sprite::Create(std::make_shared<engine::Texture>(2, 2)); };
+    controller.MaleImages = {picture(), picture()};
+    controller.FemaleImages = {picture(), picture()};
+    player.Frames(1);
+
+    const auto& r = Results();
+    const std::pair<const std::string*, const std::shared_ptr<engine::Sprite>*> opponents[] = {
+        {&r.Bot2Name, &r.Bot2Sprite}, {&r.Bot3Name, &r.Bot3Sprite}, {&r.Bot4Name, &r.Bot4Sprite}};
+    for (const auto& [name, sprite] : opponents) {
+        ASSERT_TRUE(*name == "Male" || *name == "Female") << *name;
+        // Position 1 is in the first half: a male picture; position 2 a female one; never a pool's last.
+        EXPECT_EQ(*sprite, *name == "Male" ? controller.MaleImages[0] : controller.FemaleImages[0]);
+    }
+    EXPECT_EQ(player.Text("Bot2NameText"), r.Bot2Name);
+    EXPECT_TRUE(player.Shown("Bot4NameContaniner"));
+}
+
+}  // namespace
+}  // namespace tallyra
