@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <spdlog/spdlog.h>
 #include <sys/resource.h>
 
@@ -67,6 +68,10 @@ struct RoomService::Impl final : Outbox {
     std::array<std::uint8_t, 64 * 1024> readBuffer{};
     std::thread thread;
     bool running = false;
+    // Connections with frames queued since the last flush; written once the ready reads are handled, so
+    // the frames a burst of messages makes for one client leave in one system call.
+    std::vector<std::shared_ptr<Connection>> toFlush;
+    bool flushPosted = false;
 
     // ---- Outbox: called from inside the core ----
 
@@ -90,8 +95,12 @@ struct RoomService::Impl final : Outbox {
         }
         connection.queue.push_back(frame);
         connection.queuedBytes += frame->size();
-        if (connection.writing.empty()) {
-            Write(it->second);
+        if (connection.writing.empty() && connection.queue.size() == 1) {
+            toFlush.push_back(it->second);
+            if (!flushPosted) {
+                flushPosted = true;
+                asio::post(io, [this] { Flush(); });
+            }
         }
     }
 
@@ -129,6 +138,17 @@ struct RoomService::Impl final : Outbox {
         }
         core.Disconnected(connection->id, reason);
         CloseNow(connection->id);
+    }
+
+    void Flush() {
+        flushPosted = false;
+        auto connectionsToWrite = std::move(toFlush);
+        toFlush.clear();
+        for (const auto& connection : connectionsToWrite) {
+            if (!connection->closed && connection->writing.empty() && !connection->queue.empty()) {
+                Write(connection);
+            }
+        }
     }
 
     void Write(const std::shared_ptr<Connection>& connection) {
@@ -305,7 +325,10 @@ int RoomService::Start(const std::string& host, int port) {
     impl_->Accept();
     impl_->Tick();
     impl_->running = true;
-    impl_->thread = std::thread([this] { impl_->io.run(); });
+    impl_->thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "room");
+        impl_->io.run();
+    });
     return bound;
 }
 

@@ -22,7 +22,7 @@ struct RoomServiceOptions {
     // A client whose unsent frames pass this has stopped reading and is disconnected.
     std::size_t maxSendQueueBytes = 1024 * 1024;
     // How often time-outs are checked and batched lobby updates go out.
-    std::chrono::milliseconds tickInterval{50};
+    std::chrono::milliseconds tickInterval{100};
 };
 
 // The room service over TCP: length-prefixed MessagePack frames, the room core on one thread of its own

@@ -363,8 +363,14 @@ TEST(RoomCore, SceneLoadMovesTheRoomOnceAndReachesLateArrivals) {
     h.TakeAll(a), h.TakeAll(b);
     h.Send(a, msg::LoadScene{"Level1"});
     h.Send(b, msg::LoadScene{"Level1"});
-    EXPECT_EQ(h.Take<msg::SceneChanged>(b).size(), 1u);
-    EXPECT_TRUE(h.Take<msg::SceneChanged>(a).empty());
+    auto atA = h.Take<msg::SceneChanged>(a);
+    auto atB = h.Take<msg::SceneChanged>(b);
+    ASSERT_EQ(atA.size(), 1u);  // the room moved on A's request
+    EXPECT_EQ(atA[0].by, 1);
+    ASSERT_EQ(atB.size(), 2u);  // and B heard it, then the answer to its own request
+    EXPECT_EQ(atB[0].by, 1);
+    EXPECT_EQ(atB[1].by, 2);
+    EXPECT_EQ(atB[1].name, "Level1");
 
     auto c = h.Player("C");
     h.Send(c, msg::JoinRoom{"R"});

@@ -233,8 +233,9 @@ struct ServerEncoder {
         }
     }
     void operator()(const msg::SceneChanged& m) {
-        Head(out, MessageType::SceneChanged, 1);
+        Head(out, MessageType::SceneChanged, 2);
         out.String(m.name);
+        out.Int(m.by);
     }
     void operator()(const msg::Pong& m) {
         Head(out, MessageType::Pong, 1);
@@ -609,9 +610,9 @@ Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> payload
                 return ServerMessage{m};
             });
         case MessageType::SceneChanged:
-            return read(1, [&] {
+            return read(2, [&] {
                 msg::SceneChanged m;
-                Name(in, m.name, "a scene name");
+                Name(in, m.name, "a scene name") && in.Int32(m.by);
                 return ServerMessage{m};
             });
         case MessageType::Pong:

@@ -173,7 +173,8 @@ struct RoomChanged { bool open = true; Properties properties; };
 struct CallEvent { std::int32_t sender = 0; std::int32_t viewId = 0; std::string name; Arguments arguments; };
 struct ObjectCreated { std::int32_t owner = 0; std::int32_t viewId = 0; std::string prefab; std::int32_t group = 0; Vector3 position; Quaternion rotation; };
 struct ObjectsRemoved { std::vector<std::int32_t> viewIds; };
-struct SceneChanged { std::string name; };
+// The room's scene, after a load request of `by` (an answer to every request, whether it moved the room).
+struct SceneChanged { std::string name; std::int32_t by = 0; };
 struct Pong { std::uint32_t token = 0; };
 
 }  // namespace msg

@@ -375,18 +375,23 @@ void RoomCore::Drop(PeerId peerId, GoodbyeReason reason, std::string_view why) {
 }
 
 void RoomCore::Tick(Clock::time_point now) {
-    std::vector<std::pair<PeerId, bool>> late;
-    for (const auto& [id, peer] : impl_->peers) {
-        if (!peer->welcomed && now - peer->connectedAt > impl_->options.helloTimeout) {
-            late.emplace_back(id, true);
-        } else if (now - peer->lastHeard > impl_->options.timeout) {
-            late.emplace_back(id, false);
+    // Every peer is looked at a few times per time-out, not at every tick.
+    auto scanEvery = std::min<Clock::duration>(std::chrono::seconds(1), impl_->options.timeout / 4);
+    if (now - impl_->lastTimeoutScan >= scanEvery) {
+        impl_->lastTimeoutScan = now;
+        std::vector<std::pair<PeerId, bool>> late;
+        for (const auto& [id, peer] : impl_->peers) {
+            if (!peer->welcomed && now - peer->connectedAt > impl_->options.helloTimeout) {
+                late.emplace_back(id, true);
+            } else if (now - peer->lastHeard > impl_->options.timeout) {
+                late.emplace_back(id, false);
+            }
         }
-    }
-    for (auto [id, handshake] : late) {
-        auto it = impl_->peers.find(id);
-        if (it != impl_->peers.end()) {
-            impl_->LetGo(*it->second, GoodbyeReason::TimedOut, handshake ? "no hello in time" : "timed out");
+        for (auto [id, handshake] : late) {
+            auto it = impl_->peers.find(id);
+            if (it != impl_->peers.end()) {
+                impl_->LetGo(*it->second, GoodbyeReason::TimedOut, handshake ? "no hello in time" : "timed out");
+            }
         }
     }
     if (now - impl_->lastLobbyUpdate >= impl_->options.lobbyUpdateInterval) {

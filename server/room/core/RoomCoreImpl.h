@@ -85,6 +85,7 @@ struct RoomCore::Impl {
     std::uint64_t nextOrder = 1;
     std::uint64_t nextGeneratedName = 1;
     Clock::time_point lastLobbyUpdate{};
+    Clock::time_point lastTimeoutScan{};
 
     // Connection (RoomCore.cpp)
     void Log(const Peer& peer, std::string_view what);

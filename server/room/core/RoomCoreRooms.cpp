@@ -316,12 +316,15 @@ void RoomCore::Impl::OnDestroy(Peer& peer, const msg::Destroy& destroy) {
 
 void RoomCore::Impl::OnLoadScene(Peer& peer, msg::LoadScene& load) {
     Room& room = *peer.room;
-    // Every device of a room may ask for the load at once; the room moves once per scene.
+    // Every device of a room may ask for the load at once: the room moves once per scene, and the asker
+    // always hears back, so a device can tell the loads it asked for from older ones of others.
+    Frame frame = Encode(ServerMessage{msg::SceneChanged{load.name, peer.actor}});
     if (load.name == room.scene) {
+        out.Send(peer.id, frame);
         return;
     }
     room.scene = std::move(load.name);
-    SendToRoom(room, Encode(ServerMessage{msg::SceneChanged{room.scene}}), &peer);
+    SendToRoom(room, frame, nullptr);
 }
 
 }  // namespace server::room

@@ -1,0 +1,173 @@
+#include "bench/room_load/LoadClient.h"
+
+#include <random>
+
+namespace room_load {
+
+namespace msg = server::room::msg;
+using server::room::Target;
+
+LoadClient::LoadClient(asio::io_context& io, const DuelPlan& plan, Progress& progress,
+                       std::vector<double>& roundTrips, int index)
+    : io_(io), socket_(io), timer_(io), plan_(plan), progress_(progress), roundTrips_(roundTrips), index_(index) {}
+
+void LoadClient::Connect(const asio::ip::tcp::endpoint& server) {
+    socket_.async_connect(server, [self = shared_from_this()](std::error_code error) {
+        if (error) {
+            self->Fail();
+            return;
+        }
+        std::error_code ignored;
+        self->socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+        self->Send(msg::Hello{server::room::kProtocolVersion, self->plan_.gameVersion,
+                              "Guest" + std::to_string(self->index_)});
+        self->Read();
+    });
+}
+
+void LoadClient::Match(const std::string& roomName) {
+    server::room::RoomOptions options;
+    options.listed = false;
+    options.maxPlayers = 2;
+    Send(msg::JoinOrCreateRoom{roomName, options});
+}
+
+void LoadClient::Play() {
+    Send(msg::Instantiate{actor_ * 1000 + 1, "Player", 0, {}, {}});
+    std::vector<std::int32_t> order(plan_.questions);
+    for (int i = 0; i < plan_.questions; ++i) {
+        order[i] = (i * 7 + index_) % plan_.questions;
+    }
+    Send(msg::Call{1001, Target::AllBufferedViaServer, "SynchonizeRandomIndexes", {order}});
+    Send(msg::Call{1001, Target::OthersBuffered, "ReceivePlayer2Score", {"Guest" + std::to_string(index_), 0}});
+    // The rooms start their questions spread over one period, as real duels would.
+    std::minstd_rand random(static_cast<unsigned>(index_) * 2654435761u);
+    auto offset = std::chrono::milliseconds(random() % static_cast<unsigned>(plan_.questionPeriod.count()));
+    timer_.expires_after(offset);
+    timer_.async_wait([self = shared_from_this()](std::error_code error) {
+        if (!error) {
+            self->NextQuestion();
+        }
+    });
+}
+
+void LoadClient::NextQuestion() {
+    if (closed_) {
+        return;
+    }
+    if (++question_ > plan_.questions) {
+        ++progress_.finished;
+        return;
+    }
+    if (question_ % 2 == actor_ % 2) {
+        sentAt_[question_] = Clock::now();
+        score_ += 5;
+        Send(msg::Call{1001, Target::AllBufferedViaServer, "SelectionDelayMultiPlayer", {question_}});
+        Send(msg::Call{1001, Target::OthersBuffered, "PictureShaker", {std::string("Green")}});
+    }
+    timer_.expires_after(plan_.questionPeriod);
+    timer_.async_wait([self = shared_from_this()](std::error_code error) {
+        if (!error) {
+            self->NextQuestion();
+        }
+    });
+}
+
+void LoadClient::Leave() { Send(msg::LeaveRoom{}); }
+
+void LoadClient::Close() {
+    closed_ = true;
+    timer_.cancel();
+    std::error_code ignored;
+    socket_.close(ignored);
+}
+
+void LoadClient::Fail() {
+    if (!closed_) {
+        ++progress_.failed;
+        Close();
+    }
+}
+
+void LoadClient::Send(const server::room::ClientMessage& message) {
+    if (closed_) {
+        return;
+    }
+    queue_.push_back(server::room::Encode(message));
+    if (writing_.empty()) {
+        Write();
+    }
+}
+
+void LoadClient::Write() {
+    std::vector<asio::const_buffer> buffers;
+    while (!queue_.empty()) {
+        writing_.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+        buffers.emplace_back(writing_.back()->data(), writing_.back()->size());
+    }
+    asio::async_write(socket_, buffers, [self = shared_from_this()](std::error_code error, std::size_t) {
+        self->writing_.clear();
+        if (error) {
+            self->Fail();
+        } else if (!self->queue_.empty()) {
+            self->Write();
+        }
+    });
+}
+
+void LoadClient::Read() {
+    socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](std::error_code error, std::size_t got) {
+        if (error) {
+            self->Fail();
+            return;
+        }
+        auto result = self->decoder_.Feed(std::span<const std::uint8_t>(self->buffer_.data(), got), [&](auto payload) {
+            auto decoded = server::room::DecodeServerMessage(payload);
+            if (!decoded.message) {
+                self->Fail();
+                return false;
+            }
+            self->OnMessage(*decoded.message);
+            return !self->closed_;
+        });
+        if (result == server::room::FrameDecoder::Error::None && !self->closed_) {
+            self->Read();
+        }
+    });
+}
+
+void LoadClient::OnMessage(server::room::ServerMessage& message) {
+    if (std::get_if<msg::Welcome>(&message)) {
+        ++progress_.welcomed;
+    } else if (auto* entered = std::get_if<msg::RoomEntered>(&message)) {
+        actor_ = entered->actor;
+        players_ = static_cast<int>(entered->players.size());
+    } else if (std::get_if<msg::PlayerEntered>(&message)) {
+        ++players_;
+    } else if (auto* call = std::get_if<msg::CallEvent>(&message)) {
+        if (call->name == "SelectionDelayMultiPlayer") {
+            int question = std::get<std::int32_t>(call->arguments[0]);
+            if (call->sender == actor_) {
+                auto sent = sentAt_.find(question);
+                if (sent != sentAt_.end()) {
+                    roundTrips_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent->second).count());
+                    sentAt_.erase(sent);
+                }
+            }
+            Send(msg::Call{1001, Target::OthersBuffered, "ReceivePlayer2Score",
+                           {"Guest" + std::to_string(index_), score_}});
+        }
+    } else if (std::get_if<msg::RoomLeft>(&message)) {
+        ++progress_.left;
+        Close();
+    } else if (std::get_if<msg::Refused>(&message) || std::get_if<msg::Goodbye>(&message)) {
+        ++progress_.refused;
+    }
+    if (!paired_ && players_ == 2) {
+        paired_ = true;
+        ++progress_.paired;
+    }
+}
+
+}  // namespace room_load

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <asio.hpp>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/room/core/FrameDecoder.h"
+#include "server/room/core/Protocol.h"
+
+namespace room_load {
+
+using Clock = std::chrono::steady_clock;
+
+// What one duel is: this many questions, one every period, each answered by one of the two players in
+// turn (SelectionDelayMultiPlayer to all via the server, PictureShaker to the other), and every advance
+// answered by both with ReceivePlayer2Score.
+struct DuelPlan {
+    int questions = 25;
+    std::chrono::milliseconds questionPeriod{500};
+    std::string gameVersion = "v0.0.1";
+};
+
+// Counters every client thread moves; the main thread waits on them.
+struct Progress {
+    std::atomic<int> welcomed{0};
+    std::atomic<int> paired{0};    // in a room with its opponent
+    std::atomic<int> finished{0};  // played every question
+    std::atomic<int> left{0};
+    std::atomic<int> failed{0};
+    std::atomic<int> refused{0};
+};
+
+// One simulated device over TCP, living on one io_context thread; its methods are posted there.
+class LoadClient : public std::enable_shared_from_this<LoadClient> {
+public:
+    LoadClient(asio::io_context& io, const DuelPlan& plan, Progress& progress, std::vector<double>& roundTrips,
+               int index);
+
+    void Connect(const asio::ip::tcp::endpoint& server);
+    void Match(const std::string& roomName);
+    void Play();
+    void Leave();
+    void Close();
+
+private:
+    void Send(const server::room::ClientMessage& message);
+    void Write();
+    void Read();
+    void OnMessage(server::room::ServerMessage& message);
+    void NextQuestion();
+    void Fail();
+
+    asio::io_context& io_;
+    asio::ip::tcp::socket socket_;
+    asio::steady_timer timer_;
+    const DuelPlan& plan_;
+    Progress& progress_;
+    std::vector<double>& roundTrips_;  // milliseconds, this thread's
+    int index_;
+    server::room::FrameDecoder decoder_;
+    std::array<std::uint8_t, 4096> buffer_{};
+    std::deque<server::room::Frame> queue_;
+    std::vector<server::room::Frame> writing_;
+    int actor_ = 0;
+    int players_ = 0;
+    bool paired_ = false;
+    bool closed_ = false;
+    int question_ = 0;
+    int score_ = 0;
+    std::map<int, Clock::time_point> sentAt_;
+};
+
+}  // namespace room_load

@@ -1,0 +1,234 @@
+// room_load: the room service under load, on 127.0.0.1 only, bounded in clients and time.
+//
+//   room_load [--rooms 5000] [--threads 4] [--questions 25] [--question-ms 500] [--server PATH | --port N]
+//
+// Starts tallyra-server (or uses one on 127.0.0.1:N), then drives two clients per room through connect,
+// match (join-or-create a two-player room), a duel's worth of calls and leave, and prints: the bare TCP
+// round trip on loopback for comparison, the server's memory per idle connection, the round trip of a call
+// relayed by the server while every room plays, and the room thread's CPU time.
+#include <arpa/inet.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "bench/room_load/LoadClient.h"
+#include "bench/room_load/ServerUnderTest.h"
+
+namespace {
+
+using namespace room_load;
+
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+        std::printf("descriptors: %llu\n", static_cast<unsigned long long>(limit.rlim_cur));
+    }
+}
+
+double Percentile(std::vector<double>& sorted, double p) {
+    if (sorted.empty()) {
+        return 0;
+    }
+    auto at = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(at, sorted.size() - 1)];
+}
+
+void PrintRoundTrips(const char* what, std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    std::printf("%s: %zu samples, median %.3f ms, p90 %.3f ms, p99 %.3f ms, p99.9 %.3f ms, max %.3f ms\n", what,
+                samples.size(), Percentile(samples, 0.5), Percentile(samples, 0.9), Percentile(samples, 0.99),
+                Percentile(samples, 0.999), samples.empty() ? 0.0 : samples.back());
+}
+
+// A bare TCP round trip on loopback: 8 bytes there and back, Nagle off, blocking sockets.
+std::vector<double> BareRoundTrips(int count) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 1);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::thread echo([listener, count] {
+        int peer = accept(listener, nullptr, nullptr);
+        int one = 1;
+        setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        char bytes[8];
+        for (int i = 0; i < count; ++i) {
+            if (recv(peer, bytes, sizeof bytes, MSG_WAITALL) != 8 || send(peer, bytes, 8, 0) != 8) {
+                break;
+            }
+        }
+        close(peer);
+    });
+    int client = socket(AF_INET, SOCK_STREAM, 0);
+    connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int one = 1;
+    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::vector<double> samples;
+    char bytes[8] = {};
+    for (int i = 0; i < count; ++i) {
+        auto start = Clock::now();
+        if (send(client, bytes, 8, 0) != 8 || recv(client, bytes, 8, MSG_WAITALL) != 8) {
+            break;
+        }
+        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    close(client);
+    echo.join();
+    close(listener);
+    return samples;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit, const char* what) {
+    auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            std::printf("gave up waiting: %s\n", what);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+struct Worker {
+    asio::io_context io;
+    asio::executor_work_guard<asio::io_context::executor_type> guard = asio::make_work_guard(io);
+    std::vector<double> roundTrips;
+    std::thread thread;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"room_load: the room service under load on 127.0.0.1"};
+    int rooms = 5000;
+    int threads = 4;
+    int batch = 500;
+    DuelPlan plan;
+    int questionMs = static_cast<int>(plan.questionPeriod.count());
+    std::string binary;
+#ifdef TALLYRA_SERVER_BINARY
+    binary = TALLYRA_SERVER_BINARY;
+#endif
+    int port = 0;
+    app.add_option("--rooms", rooms, "duel rooms (two clients each)")->check(CLI::Range(1, 8000));
+    app.add_option("--threads", threads, "client threads")->check(CLI::Range(1, 64));
+    app.add_option("--questions", plan.questions, "questions per duel")->check(CLI::Range(1, 200));
+    app.add_option("--question-ms", questionMs, "milliseconds per question")->check(CLI::Range(10, 60000));
+    app.add_option("--server", binary, "tallyra-server to start");
+    app.add_option("--port", port, "use the room service already on 127.0.0.1:PORT");
+    CLI11_PARSE(app, argc, argv);
+    plan.questionPeriod = std::chrono::milliseconds(questionMs);
+    int clients = rooms * 2;
+
+    RaiseDescriptorLimit();
+    PrintRoundTrips("bare TCP round trip on loopback", BareRoundTrips(20000));
+
+    auto server = port ? ServerUnderTest::Running(port) : ServerUnderTest::Start(binary);
+    asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
+                                     static_cast<unsigned short>(server.RoomPort()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    long baseMemory = server.Measurable() ? server.ResidentBytes() : 0;
+
+    Progress progress;
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int i = 0; i < threads; ++i) {
+        workers.push_back(std::make_unique<Worker>());
+        workers.back()->roundTrips.reserve(static_cast<std::size_t>(clients * plan.questions / threads + 16));
+        Worker* worker = workers.back().get();
+        worker->thread = std::thread([worker] { worker->io.run(); });
+    }
+    std::vector<std::shared_ptr<LoadClient>> fleet;
+    for (int i = 0; i < clients; ++i) {
+        Worker& worker = *workers[static_cast<std::size_t>(i % threads)];
+        fleet.push_back(std::make_shared<LoadClient>(worker.io, plan, progress, worker.roundTrips, i));
+    }
+    auto onClient = [&](int i, auto step) {
+        auto& client = fleet[static_cast<std::size_t>(i)];
+        asio::post(workers[static_cast<std::size_t>(i % threads)]->io, [client, step] { step(*client); });
+    };
+
+    bool ok = true;
+    auto start = Clock::now();
+    for (int first = 0; first < clients && ok; first += batch) {
+        int last = std::min(clients, first + batch);
+        for (int i = first; i < last; ++i) {
+            onClient(i, [endpoint](LoadClient& c) { c.Connect(endpoint); });
+        }
+        ok = WaitFor([&] { return progress.welcomed + progress.failed >= last; }, std::chrono::seconds(60), "welcomes");
+    }
+    std::printf("connected %d clients in %.2f s (%d failed)\n", progress.welcomed.load(),
+                std::chrono::duration<double>(Clock::now() - start).count(), progress.failed.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    long idleMemory = server.Measurable() ? server.ResidentBytes() : 0;
+    if (server.Measurable()) {
+        std::printf("server memory: %.1f MiB before, %.1f MiB with %d idle connections: %.0f bytes per connection\n",
+                    baseMemory / 1048576.0, idleMemory / 1048576.0, progress.welcomed.load(),
+                    static_cast<double>(idleMemory - baseMemory) / std::max(1, progress.welcomed.load()));
+    }
+
+    start = Clock::now();
+    for (int i = 0; i < clients && ok; ++i) {
+        std::string name = "Duel" + std::to_string(i / 2);
+        onClient(i, [name](LoadClient& c) { c.Match(name); });
+    }
+    ok = ok && WaitFor([&] { return progress.paired >= clients; }, std::chrono::seconds(120), "pairs");
+    std::printf("matched %d rooms in %.2f s\n", progress.paired.load() / 2,
+                std::chrono::duration<double>(Clock::now() - start).count());
+    if (server.Measurable()) {
+        long roomMemory = server.ResidentBytes();
+        std::printf("server memory with %d rooms: %.1f MiB (%.0f bytes per room beyond its connections)\n", rooms,
+                    roomMemory / 1048576.0, static_cast<double>(roomMemory - idleMemory) / rooms);
+    }
+
+    double cpuBefore = server.Measurable() ? server.RoomThreadCpuSeconds() : 0;
+    start = Clock::now();
+    for (int i = 0; i < clients && ok; ++i) {
+        onClient(i, [](LoadClient& c) { c.Play(); });
+    }
+    auto playLimit = std::chrono::seconds(60 + plan.questions * questionMs * 3 / 1000);
+    ok = ok && WaitFor([&] { return progress.finished >= clients; }, std::chrono::duration_cast<std::chrono::seconds>(playLimit), "duels");
+    double played = std::chrono::duration<double>(Clock::now() - start).count();
+    double cpu = server.Measurable() ? server.RoomThreadCpuSeconds() - cpuBefore : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    start = Clock::now();
+    for (int i = 0; i < clients; ++i) {
+        onClient(i, [](LoadClient& c) { c.Leave(); });
+    }
+    WaitFor([&] { return progress.left + progress.failed >= clients; }, std::chrono::seconds(60), "leaves");
+    std::printf("left in %.2f s\n", std::chrono::duration<double>(Clock::now() - start).count());
+    for (auto& worker : workers) {
+        worker->guard.reset();
+        asio::post(worker->io, [&io = worker->io] { io.stop(); });
+        worker->thread.join();
+    }
+
+    std::vector<double> roundTrips;
+    for (auto& worker : workers) {
+        roundTrips.insert(roundTrips.end(), worker->roundTrips.begin(), worker->roundTrips.end());
+    }
+    // Each answer: the call to all via the server, the picture call to the other, and a score from each.
+    double messages = static_cast<double>(roundTrips.size()) * 4;
+    std::printf("played %d rooms x %d questions in %.2f s: about %.0f calls a second into the server\n", rooms,
+                plan.questions, played, messages / played);
+    PrintRoundTrips("relayed call round trip (all via server) while every room plays", roundTrips);
+    if (server.Measurable()) {
+        std::printf("room thread: %.2f CPU seconds while playing (%.0f%% of one core); server threads: %d\n", cpu,
+                    100.0 * cpu / played, server.ThreadCount());
+    }
+    std::printf("failed %d, refused %d\n", progress.failed.load(), progress.refused.load());
+    return ok && progress.failed == 0 ? 0 : 1;
+}

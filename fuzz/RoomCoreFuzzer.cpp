@@ -1,0 +1,63 @@
+// libFuzzer target: the room core fed frames from four clients. Each record of the input is one byte for
+// the sender (and the passing time), two bytes of length and the payload. Every frame the core sends must
+// decode.
+#include <cstdio>
+#include <cstdlib>
+
+#include "server/room/core/RoomCore.h"
+
+namespace {
+
+namespace room = server::room;
+
+class CheckingOutbox final : public room::Outbox {
+public:
+    void Send(room::PeerId, const room::Frame& frame) override {
+        auto decoded = room::DecodeServerMessage(std::span(*frame).subspan(4));
+        if (!decoded.message || frame->size() - 4 > room::kMaxFrameBytes) {
+            std::fprintf(stderr, "the core sent a frame that does not decode: %s\n", decoded.error.text.c_str());
+            std::abort();
+        }
+    }
+    void Close(room::PeerId peer) override { closed[peer] = true; }
+    bool closed[8] = {};
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    CheckingOutbox outbox;
+    room::RoomCoreOptions options;
+    options.maxBufferedCalls = 20;
+    room::RoomCore core(outbox, nullptr, options);
+    auto now = room::Clock::time_point{} + std::chrono::hours(1);
+    for (room::PeerId peer = 1; peer <= 4; ++peer) {
+        core.Connected(peer, "fuzz", now);
+        auto hello = room::Encode(room::ClientMessage{room::msg::Hello{room::kProtocolVersion, "v", "p"}});
+        core.Received(peer, std::span(*hello).subspan(4), now);
+    }
+    std::size_t at = 0;
+    while (at + 3 <= size) {
+        std::uint8_t head = data[at];
+        room::PeerId peer = 1 + (head & 3);
+        std::size_t length = (std::size_t{data[at + 1]} << 8) | data[at + 2];
+        at += 3;
+        length = std::min(length, size - at);
+        now += std::chrono::milliseconds(head >> 2);
+        if (!outbox.closed[peer]) {
+            core.Received(peer, std::span(data + at, length), now);
+        }
+        if ((head >> 2) == 63) {
+            core.Tick(now);
+        }
+        at += length;
+    }
+    for (room::PeerId peer = 1; peer <= 4; ++peer) {
+        core.Disconnected(peer, "end");
+    }
+    if (core.RoomCount() != 0 || core.PeerCount() != 0) {
+        std::fprintf(stderr, "rooms or peers outlived every connection\n");
+        std::abort();
+    }
+    return 0;
+}

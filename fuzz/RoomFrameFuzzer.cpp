@@ -1,0 +1,57 @@
+// libFuzzer target: the room protocol's frame decoder and message decoders, on any bytes cut any way.
+// Whatever decodes must encode again to a payload that decodes the same way.
+#include <cstdio>
+#include <cstdlib>
+
+#include "server/room/core/FrameDecoder.h"
+#include "server/room/core/Protocol.h"
+
+namespace {
+
+template <class Message, class Decode>
+void CheckRoundTrip(std::span<const std::uint8_t> payload, Decode decode) {
+    auto decoded = decode(payload);
+    if (!decoded.message) {
+        if (decoded.error.text.empty()) {
+            std::fprintf(stderr, "a refusal without a reason\n");
+            std::abort();
+        }
+        return;
+    }
+    auto frame = server::room::Encode(*decoded.message);
+    auto again = decode(std::span(*frame).subspan(4));
+    if (!again.message || again.message->index() != decoded.message->index()) {
+        std::fprintf(stderr, "a decoded message does not survive encoding: %s\n", again.error.text.c_str());
+        std::abort();
+    }
+    auto frameAgain = server::room::Encode(*again.message);
+    if (*frameAgain != *frame) {
+        std::fprintf(stderr, "encoding is not stable\n");
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    // The first byte says how the stream is cut into reads.
+    std::size_t chunk = data[0] == 0 ? size : data[0];
+    std::span<const std::uint8_t> stream(data + 1, size - 1);
+    server::room::FrameDecoder decoder;
+    auto onFrame = [](std::span<const std::uint8_t> payload) {
+        CheckRoundTrip<server::room::ClientMessage>(payload, server::room::DecodeClientMessage);
+        CheckRoundTrip<server::room::ServerMessage>(payload, server::room::DecodeServerMessage);
+        return true;
+    };
+    while (!stream.empty()) {
+        std::size_t take = std::min(chunk, stream.size());
+        if (decoder.Feed(stream.first(take), onFrame) != server::room::FrameDecoder::Error::None) {
+            break;
+        }
+        stream = stream.subspan(take);
+    }
+    return 0;
+}

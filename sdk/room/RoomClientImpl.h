@@ -1,0 +1,87 @@
+#pragma once
+
+// The room client's state, shared by its source files. Not part of the SDK's interface.
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "engine/Log.h"
+#include "engine/MainThreadQueue.h"
+#include "sdk/room/RoomClient.h"
+
+namespace sdk::room {
+
+// What the transport reports, kept in order until the main thread takes it.
+struct TransportEvent {
+    enum class Kind { Opened, Failed, Received, Closed } kind = Kind::Opened;
+    std::uint64_t connection = 0;
+    std::vector<std::uint8_t> payload;
+    std::string reason;
+};
+
+struct RoomClient::Impl : std::enable_shared_from_this<Impl> {
+    Impl(engine::MainThreadQueue& queue, engine::Log& log, TransportFactory transports)
+        : queue(queue), log(log), transports(std::move(transports)) {}
+
+    engine::MainThreadQueue& queue;
+    engine::Log& log;
+    TransportFactory transports;
+
+    // Filled from the transport's thread.
+    std::mutex inboxMutex;
+    std::deque<TransportEvent> inbox;
+    bool pumpPosted = false;
+
+    // Main thread only.
+    std::uint64_t connection = 0;  // events of older connections are dropped
+    std::unique_ptr<Transport> transport;
+    ConnectionState state = ConnectionState::Disconnected;
+    bool welcomed = false;
+    DisconnectCause goodbyeCause = DisconnectCause::None;
+    std::string nickName;
+    std::string gameVersion;
+    std::optional<LobbyId> lobby;
+    std::vector<RoomInfo> roomList;
+    std::optional<Room> room;
+    int localActor = 0;
+    std::string roomScene;
+    int sceneRequests = 0;  // our synchronized loads the server has not answered yet
+    int nextObject = 1;
+    std::map<int, NetworkObject> objects;
+    std::unordered_map<int, CallHandler> views;
+    bool autoSyncScene = false;
+    std::string loadedScene;
+    SceneLoader* sceneLoader = nullptr;
+    NetworkObjectHost* host = nullptr;
+    std::vector<RoomListener*> listeners;
+
+    // Requests (RoomClient.cpp)
+    bool Refuse(const std::string& what, const std::string& why);
+    bool CanRequest(const char* what, bool needRoom);
+    void SendMessage(const server::room::ClientMessage& message);
+    void CloseTransport();
+    void ResetSession();
+    void LoadSceneHere(const std::string& name);
+
+    // Events (RoomClientEvents.cpp)
+    void Deliver(TransportEvent event);
+    void Pump();
+    void Handle(TransportEvent& event);
+    void Apply(server::room::ServerMessage& message);
+    void EndConnection(DisconnectCause cause);
+    void RunCall(const RemoteCall& call);
+    void RemoveObject(int viewId);
+    template <class F>
+    void Tell(F&& call) {
+        auto snapshot = listeners;
+        for (RoomListener* listener : snapshot) {
+            if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end()) {
+                call(*listener);
+            }
+        }
+    }
+};
+
+}  // namespace sdk::room

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/room/core/Frame.h"
+
+namespace sdk::room {
+
+// How the room client reaches the room core: TCP to tallyra-server, or in memory for tests.
+class Transport {
+public:
+    // Called from any thread, in order; none after Close has returned.
+    struct Handler {
+        std::function<void()> opened;
+        std::function<void(const std::string& reason)> failed;  // could not connect
+        std::function<void(std::vector<std::uint8_t> payload)> received;
+        std::function<void(const std::string& reason)> closed;  // after opened
+    };
+
+    virtual ~Transport() = default;
+    virtual void Open(Handler handler) = 0;
+    virtual void Send(const server::room::Frame& frame) = 0;
+    virtual void Close() = 0;
+};
+
+using TransportFactory = std::function<std::unique_ptr<Transport>()>;
+
+}  // namespace sdk::room
