@@ -8,7 +8,7 @@ namespace msg = server::room::msg;
 using server::room::Target;
 
 LoadClient::LoadClient(asio::io_context& io, const DuelPlan& plan, Progress& progress,
-                       std::vector<double>& roundTrips, int index)
+                       std::vector<RoundTrip>& roundTrips, int index)
     : io_(io), socket_(io), timer_(io), plan_(plan), progress_(progress), roundTrips_(roundTrips), index_(index) {}
 
 void LoadClient::Connect(const asio::ip::tcp::endpoint& server) {
@@ -33,6 +33,22 @@ void LoadClient::Match(const std::string& roomName) {
 }
 
 void LoadClient::Play() {
+    // Rooms start their duels spread over one question period, as real duels would, not all at once.
+    std::minstd_rand random(static_cast<unsigned>(index_ / 2) * 2654435761u + 1);
+    auto offset = std::chrono::milliseconds(random() % static_cast<unsigned>(plan_.questionPeriod.count()));
+    timer_.expires_after(offset);
+    timer_.async_wait([self = shared_from_this()](std::error_code error) {
+        if (!error) {
+            self->StartDuel();
+        }
+    });
+}
+
+void LoadClient::StartDuel() {
+    if (closed_) {
+        return;
+    }
+    // The quiz scene's first frame: the presence object, the question order, the score.
     Send(msg::Instantiate{actor_ * 1000 + 1, "Player", 0, {}, {}});
     std::vector<std::int32_t> order(plan_.questions);
     for (int i = 0; i < plan_.questions; ++i) {
@@ -40,10 +56,7 @@ void LoadClient::Play() {
     }
     Send(msg::Call{1001, Target::AllBufferedViaServer, "SynchonizeRandomIndexes", {order}});
     Send(msg::Call{1001, Target::OthersBuffered, "ReceivePlayer2Score", {"Guest" + std::to_string(index_), 0}});
-    // The rooms start their questions spread over one period, as real duels would.
-    std::minstd_rand random(static_cast<unsigned>(index_) * 2654435761u);
-    auto offset = std::chrono::milliseconds(random() % static_cast<unsigned>(plan_.questionPeriod.count()));
-    timer_.expires_after(offset);
+    timer_.expires_after(plan_.questionPeriod);
     timer_.async_wait([self = shared_from_this()](std::error_code error) {
         if (!error) {
             self->NextQuestion();
@@ -151,7 +164,8 @@ void LoadClient::OnMessage(server::room::ServerMessage& message) {
             if (call->sender == actor_) {
                 auto sent = sentAt_.find(question);
                 if (sent != sentAt_.end()) {
-                    roundTrips_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent->second).count());
+                    roundTrips_.push_back(
+                        {sent->second, std::chrono::duration<double, std::milli>(Clock::now() - sent->second).count()});
                     sentAt_.erase(sent);
                 }
             }

@@ -26,6 +26,12 @@ struct DuelPlan {
     std::string gameVersion = "v0.0.1";
 };
 
+// One relayed call's round trip: when it was sent, and how long until it came back.
+struct RoundTrip {
+    Clock::time_point sent;
+    double milliseconds = 0;
+};
+
 // Counters every client thread moves; the main thread waits on them.
 struct Progress {
     std::atomic<int> welcomed{0};
@@ -39,7 +45,7 @@ struct Progress {
 // One simulated device over TCP, living on one io_context thread; its methods are posted there.
 class LoadClient : public std::enable_shared_from_this<LoadClient> {
 public:
-    LoadClient(asio::io_context& io, const DuelPlan& plan, Progress& progress, std::vector<double>& roundTrips,
+    LoadClient(asio::io_context& io, const DuelPlan& plan, Progress& progress, std::vector<RoundTrip>& roundTrips,
                int index);
 
     void Connect(const asio::ip::tcp::endpoint& server);
@@ -53,6 +59,7 @@ private:
     void Write();
     void Read();
     void OnMessage(server::room::ServerMessage& message);
+    void StartDuel();
     void NextQuestion();
     void Fail();
 
@@ -61,7 +68,7 @@ private:
     asio::steady_timer timer_;
     const DuelPlan& plan_;
     Progress& progress_;
-    std::vector<double>& roundTrips_;  // milliseconds, this thread's
+    std::vector<RoundTrip>& roundTrips_;  // this thread's
     int index_;
     server::room::FrameDecoder decoder_;
     std::array<std::uint8_t, 4096> buffer_{};

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "bench/room_load/LoadClient.h"
@@ -105,7 +106,7 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit, cons
 struct Worker {
     asio::io_context io;
     asio::executor_work_guard<asio::io_context::executor_type> guard = asio::make_work_guard(io);
-    std::vector<double> roundTrips;
+    std::vector<RoundTrip> roundTrips;
     std::thread thread;
 };
 
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
     binary = TALLYRA_SERVER_BINARY;
 #endif
     int port = 0;
+    bool timeline = false;
+    app.add_flag("--timeline", timeline, "round trips second by second");
     app.add_option("--rooms", rooms, "duel rooms (two clients each)")->check(CLI::Range(1, 8000));
     app.add_option("--threads", threads, "client threads")->check(CLI::Range(1, 64));
     app.add_option("--questions", plan.questions, "questions per duel")->check(CLI::Range(1, 200));
@@ -217,14 +220,30 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> roundTrips;
+    std::vector<RoundTrip> all;
     for (auto& worker : workers) {
-        roundTrips.insert(roundTrips.end(), worker->roundTrips.begin(), worker->roundTrips.end());
+        all.insert(all.end(), worker->roundTrips.begin(), worker->roundTrips.end());
+    }
+    for (const auto& trip : all) {
+        roundTrips.push_back(trip.milliseconds);
     }
     // Each answer: the call to all via the server, the picture call to the other, and a score from each.
     double messages = static_cast<double>(roundTrips.size()) * 4;
     std::printf("played %d rooms x %d questions in %.2f s: about %.0f calls a second into the server\n", rooms,
                 plan.questions, played, messages / played);
     PrintRoundTrips("relayed call round trip (all via server) while every room plays", roundTrips);
+    if (timeline) {
+        // The same round trips by the second they were sent in, to tell steady cost from passing stalls.
+        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.sent < b.sent; });
+        auto first = all.empty() ? Clock::now() : all.front().sent;
+        std::map<int, std::vector<double>> bySecond;
+        for (const auto& trip : all) {
+            bySecond[static_cast<int>(std::chrono::duration<double>(trip.sent - first).count())].push_back(trip.milliseconds);
+        }
+        for (auto& [second, samples] : bySecond) {
+            PrintRoundTrips(("  second " + std::to_string(second)).c_str(), samples);
+        }
+    }
     if (server.Measurable()) {
         std::printf("room thread: %.2f CPU seconds while playing (%.0f%% of one core); server threads: %d\n", cpu,
                     100.0 * cpu / played, server.ThreadCount());
