@@ -9,17 +9,25 @@ Text* Button::Label() const {
     return GetObject().GetComponentInChildren<Text>();
 }
 
+bool Button::Press() {
+    if (!IsInteractable() || !onClick) {
+        return false;
+    }
+    // Held aside while it runs, so a handler may replace onClick; kept (with its state) otherwise.
+    auto handler = std::move(onClick);
+    onClick = nullptr;
+    handler();
+    if (!onClick) {
+        onClick = std::move(handler);
+    }
+    return true;
+}
+
 void Button::OnPointerUp(Vec2 point, bool over) {
     bool wasPressed = pressed_;
     Selectable::OnPointerUp(point, over);
-    if (wasPressed && over && IsInteractable() && onClick) {
-        // Held aside while it runs, so a handler may replace onClick; kept (with its state) otherwise.
-        auto handler = std::move(onClick);
-        onClick = nullptr;
-        handler();
-        if (!onClick) {
-            onClick = std::move(handler);
-        }
+    if (wasPressed && over) {
+        Press();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/Input.h"
 #include "engine/Object.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectMask.h"
@@ -119,6 +120,43 @@ void EventSystem::Process() {
     if (input.WheelDelta() != 0) {
         Wheel(input.WheelDelta());
     }
+    Keys();
+}
+
+void EventSystem::SetFocused(Selectable* control) { focused_ = ComponentRef<Selectable>(control); }
+
+bool EventSystem::Reachable(const Selectable& control) const {
+    if (!control.IsInteractable()) {
+        return false;
+    }
+    const Vec2 centre = RectTransform::Place(control.GetObject()).rect.Center();
+    return RaycastSelectable(centre) == &control;
+}
+
+void EventSystem::Keys() {
+    const Input& input = app_.GetInput();
+    if (!input.KeysAllowed()) {
+        return;
+    }
+    if (input.GetKeyDown(Key::Tab)) {
+        std::vector<Button*> buttons;
+        for (Object* element : ElementsInDrawOrder()) {
+            auto* button = element->GetComponent<Button>();
+            if (button != nullptr && Reachable(*button)) {
+                buttons.push_back(button);
+            }
+        }
+        if (!buttons.empty()) {
+            auto at = std::find(buttons.begin(), buttons.end(), focused_.Get());
+            focused_ = ComponentRef<Selectable>(at == buttons.end() || at + 1 == buttons.end() ? buttons.front() : *(at + 1));
+        }
+    }
+    if (input.GetKeyDown(Key::Return)) {
+        auto* button = dynamic_cast<Button*>(focused_.Get());
+        if (button != nullptr && Reachable(*button)) {
+            button->Press();
+        }
+    }
 }
 
 void EventSystem::PointerDown(Vec2 point) {
@@ -128,6 +166,8 @@ void EventSystem::PointerDown(Vec2 point) {
         focused->Unfocus();
     }
     pressed_ = ComponentRef<Selectable>(hit);
+    // A press on nothing drops the focus, so Return never reaches a button the player has moved away from.
+    focused_ = ComponentRef<Selectable>(hit);
     dragging_ = {};
     scrollCandidate_ = {};
     if (hit == nullptr || !hit->WantsDrag()) {

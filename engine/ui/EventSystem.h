@@ -16,6 +16,10 @@ class Selectable;
 // Routes the pointer to the UI: a press goes to the topmost interactable control under it, a release over
 // the same control clicks it; the wheel and drags go to the scroll rect under the pointer. Runs in the
 // App's input step, so click handlers run there. Layout and hit testing only: drawing is the renderer's.
+//
+// Keyboard focus: the control last pressed, or reached with Tab (the next reachable button in draw order),
+// has the focus; Return presses the focused button when it is shown, interactable and topmost at its
+// centre. Neither key acts while an input field has the keyboard (Return there ends the edit).
 class EventSystem {
 public:
     explicit EventSystem(App& app);
@@ -30,6 +34,9 @@ public:
     ScrollRect* RaycastScrollRect(Vec2 point) const;
     // Whether the point lies inside every RectMask above the object.
     static bool InsideMasks(const Object& object, Vec2 point);
+    // The control with the keyboard focus, or null (gone, or never set).
+    Selectable* Focused() const { return focused_.Get(); }
+    void SetFocused(Selectable* control);
 
     // The App's input step.
     void Process();
@@ -39,9 +46,13 @@ private:
     void PointerMove(Vec2 point);
     void PointerUp(Vec2 point);
     void Wheel(float steps);
+    void Keys();
+    // Interactable and the topmost control at its own centre: what a click there would reach.
+    bool Reachable(const Selectable& control) const;
 
     App& app_;
     ComponentRef<Selectable> pressed_;
+    ComponentRef<Selectable> focused_;
     ComponentRef<ScrollRect> dragging_;
     ComponentRef<ScrollRect> scrollCandidate_;
     Vec2 pressPoint_;

@@ -3,6 +3,7 @@
 #include "engine/Input.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/VerticalLayoutGroup.h"
@@ -67,6 +68,66 @@ TEST_F(Pointer, ReleaseAwayFromThePressedButtonIsNoClickAndItTintsWhilePressed) 
     EXPECT_EQ(button.targetGraphic->DrawColor(), engine::Color::White());
     button.interactable = false;
     EXPECT_EQ(button.targetGraphic->DrawColor(), button.disabledColor);
+}
+
+struct Keyboard : Pointer {
+    void Press(engine::Key key) {
+        t.app.GetInput().PressKey(key);
+        t.app.Frame();
+    }
+};
+
+TEST_F(Keyboard, ReturnPressesTheLastClickedButtonOnlyWhileAPlayerCouldClickIt) {
+    Button& a = Make(canvas, "ButtonA", {540, 400});
+    Make(canvas, "ButtonB", {540, 1400});
+    Press(engine::Key::Return);  // Nothing has the focus yet.
+    ClickAt({540, 400});
+    Press(engine::Key::Return);
+    a.interactable = false;
+    Press(engine::Key::Return);
+    a.interactable = true;
+    a.GetObject().SetActive(false);
+    Press(engine::Key::Return);
+    a.GetObject().SetActive(true);
+    Button& cover = Make(canvas, "Cover", {540, 400});  // Drawn over A, taking its clicks.
+    Press(engine::Key::Return);
+    EXPECT_EQ(t.app.GetEventSystem().Focused(), &a);
+    cover.GetObject().SetActive(false);
+    Press(engine::Key::Return);
+    ClickAt({100, 100});  // A press on nothing drops the focus.
+    Press(engine::Key::Return);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"ButtonA", "ButtonA", "ButtonA"}));
+}
+
+TEST_F(Keyboard, TabMovesTheFocusInDrawOrderPastButtonsNobodyCanClick) {
+    Button& a = Make(canvas, "ButtonA", {540, 400});
+    Make(canvas, "ButtonB", {540, 800}).interactable = false;
+    Button& c = Make(canvas, "ButtonC", {540, 1200});
+    Press(engine::Key::Tab);
+    EXPECT_EQ(t.app.GetEventSystem().Focused(), &a);
+    Press(engine::Key::Tab);
+    EXPECT_EQ(t.app.GetEventSystem().Focused(), &c);
+    Press(engine::Key::Return);
+    Press(engine::Key::Tab);  // Round to the first again.
+    EXPECT_EQ(t.app.GetEventSystem().Focused(), &a);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"ButtonC"}));
+}
+
+TEST_F(Keyboard, ReturnAndTabInAFieldOnlyEndTheEdit) {
+    Make(canvas, "ButtonA", {540, 400});
+    engine::Object& fieldObject = tallyra::test::MakeElement(canvas, "NameField", {540, 1200}, {600, 100});
+    auto& field = fieldObject.AddComponent<engine::InputField>();
+    std::vector<std::string> ended;
+    field.onEndEdit = [&ended](const std::string& text) { ended.push_back(text); };
+    ClickAt({540, 400});
+    field.Focus();  // The button keeps the focus; the field has the keyboard.
+    Press(engine::Key::Tab);
+    Press(engine::Key::Return);
+    EXPECT_FALSE(field.IsFocused());
+    EXPECT_EQ(ended.size(), 1u);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"ButtonA"}));
+    Press(engine::Key::Return);  // The field is done: Return is the button's again.
+    EXPECT_EQ(clicks, (std::vector<std::string>{"ButtonA", "ButtonA"}));
 }
 
 struct List : Pointer {
