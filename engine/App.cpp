@@ -69,7 +69,9 @@ App::App(AppOptions options)
     events_ = std::make_unique<EventSystem>(*this);
     gui_ = std::make_unique<Gui>(internal::FontSet::Find(assetsDir_));
     std::string backendError;
-    backend_ = internal::CreateBackend(options_, &backendError);
+    AppOptions backendOptions = options_;
+    backendOptions.dataDir = dataDir_;  // the window keeps its size there
+    backend_ = internal::CreateBackend(backendOptions, &backendError);
     if (!backend_) {
         log_->Error("The window could not be opened (" + backendError + "); running headless");
         options_.backend = BackendKind::Headless;

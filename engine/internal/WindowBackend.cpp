@@ -1,6 +1,14 @@
 #include "engine/internal/WindowBackend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
 
 #include "engine/App.h"
 #include "engine/Gui.h"
@@ -45,6 +53,51 @@ Key KeyOf(SDL_Keycode code) {
     }
 }
 
+struct WindowSize {
+    int width;
+    int height;
+};
+
+// The remembered size, bounded; none when there is no file or it does not hold one.
+std::optional<WindowSize> LoadWindowSize(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    const auto document = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!document.is_object() || !document.contains("width") || !document.contains("height") ||
+        !document["width"].is_number_integer() || !document["height"].is_number_integer()) {
+        return std::nullopt;
+    }
+    auto bounded = [](const nlohmann::json& value, int low, int high) {
+        return int(std::clamp<long long>(value.get<long long>(), low, high));
+    };
+    return WindowSize{bounded(document["width"], WindowBackend::kMinWidth, WindowBackend::kMaxWidth),
+                      bounded(document["height"], WindowBackend::kMinHeight, WindowBackend::kMaxHeight)};
+}
+
+// Through a temporary file and a rename, so a crash leaves the old size or the new one.
+bool SaveWindowSize(const std::filesystem::path& file, WindowSize size) {
+    const std::string text = nlohmann::json{{"width", size.width}, {"height", size.height}}.dump() + "\n";
+    std::filesystem::path temporary = file;
+    temporary += ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool saved = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
+    if (fd >= 0 && ::close(fd) != 0) {
+        saved = false;
+    }
+    if (saved && std::rename(temporary.c_str(), file.c_str()) != 0) {
+        saved = false;
+    }
+    if (!saved) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+    }
+    return saved;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowBackend> WindowBackend::Create(const AppOptions& options, std::string* error) {
@@ -60,9 +113,17 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const AppOptions& options, 
     }
     backend->videoOpen_ = true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");  // smooth scaling of pictures and punched texts
-    backend->window_ = SDL_CreateWindow("Tallyra Quiz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        std::max(1, options.width), std::max(1, options.height),
-                                        SDL_WINDOW_RESIZABLE);
+    WindowSize size{std::max(1, options.width), std::max(1, options.height)};
+    if (!options.dataDir.empty()) {
+        backend->sizeFile_ = options.dataDir / kSizeFileName;
+        if (const auto remembered = LoadWindowSize(backend->sizeFile_)) {
+            size = *remembered;
+            backend->rememberedWidth_ = size.width;
+            backend->rememberedHeight_ = size.height;
+        }
+    }
+    backend->window_ = SDL_CreateWindow("Tallyra Quiz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                        size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (backend->window_ == nullptr) {
         return fail("cannot open the window");
     }
@@ -85,6 +146,9 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const AppOptions& options, 
 }
 
 WindowBackend::~WindowBackend() {
+    if (window_ != nullptr) {
+        RememberSize();
+    }
     if (gui_ != nullptr) {
         gui_->Detach();
     }
@@ -101,12 +165,42 @@ WindowBackend::~WindowBackend() {
 }
 
 void WindowBackend::MeasureSize() {
-    int width = 0;
-    int height = 0;
+    int pointWidth = 0;
+    int pointHeight = 0;
+    SDL_GetWindowSize(window_, &pointWidth, &pointHeight);
+    int width = pointWidth;
+    int height = pointHeight;
     if (SDL_GetRendererOutputSize(target_, &width, &height) != 0) {
-        SDL_GetWindowSize(window_, &width, &height);
+        width = pointWidth;
+        height = pointHeight;
     }
     size_ = {float(width), float(height)};
+    pointSize_ = {float(std::max(1, pointWidth)), float(std::max(1, pointHeight))};
+}
+
+bool WindowBackend::Fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void WindowBackend::ToggleFullscreen() {
+    SDL_SetWindowFullscreen(window_, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    MeasureSize();
+}
+
+void WindowBackend::RememberSize() {
+    if (sizeFile_.empty() || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (width <= 0 || height <= 0 || (width == rememberedWidth_ && height == rememberedHeight_)) {
+        return;
+    }
+    if (SaveWindowSize(sizeFile_, {width, height})) {
+        rememberedWidth_ = width;
+        rememberedHeight_ = height;
+    }
 }
 
 void WindowBackend::Bind(App& app) {
@@ -122,8 +216,12 @@ void WindowBackend::Bind(App& app) {
 void WindowBackend::PollEvents(App& app) {
     Bind(app);
     Input& input = app.GetInput();
-    // Mouse positions are in window pixels; the UI works in reference units.
-    auto reference = [this](int x, int y) { return Canvas::ScreenToReference(Vec2{float(x), float(y)}, size_); };
+    // Mouse positions are in window points (fewer than pixels on HiDPI displays); the UI works in reference
+    // units laid over the drawable's pixels.
+    auto reference = [this](int x, int y) {
+        const Vec2 pixel{float(x) * size_.x / pointSize_.x, float(y) * size_.y / pointSize_.y};
+        return Canvas::ScreenToReference(pixel, size_);
+    };
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         gui_->ProcessEvent(event);
@@ -133,6 +231,9 @@ void WindowBackend::PollEvents(App& app) {
             case SDL_KEYUP: {
                 const Key key = KeyOf(event.key.keysym.sym);
                 const bool down = event.type == SDL_KEYDOWN;
+                if (down && !event.key.repeat && event.key.keysym.sym == SDLK_F11) {
+                    ToggleFullscreen();
+                }
                 // Held keys repeat only for erasing, as text fields expect.
                 if (key != Key::None && (!event.key.repeat || key == Key::Backspace)) {
                     input.KeyEvent(key, down);
@@ -151,6 +252,7 @@ void WindowBackend::PollEvents(App& app) {
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     MeasureSize();
+                    RememberSize();
                 }
                 break;
             default: break;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "engine/App.h"
 #include "engine/Input.h"
@@ -28,6 +29,11 @@ struct WindowBackendTest : ::testing::Test {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         setenv("SDL_RENDER_DRIVER", "software", 0);
+        Open();
+    }
+
+    // A window App on the test's data folder, showing one button.
+    void Open() {
         engine::AppOptions options;
         options.dataDir = dir.Path();
         options.backend = engine::BackendKind::Window;
@@ -41,6 +47,20 @@ struct WindowBackendTest : ::testing::Test {
         });
         app->GetSceneManager().LoadScene("Menu");
         app->Frame();
+    }
+
+    SDL_Window* Window() { return dynamic_cast<engine::internal::WindowBackend&>(app->GetBackend()).Window(); }
+    bool Fullscreen() {
+        return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+
+    static void PushKey(SDL_Keycode code) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = code;
+        Push(event);
+        event.type = SDL_KEYUP;
+        Push(event);
     }
 
     static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
@@ -104,12 +124,7 @@ TEST_F(WindowBackendTest, KeysTextAndClosingTheWindow) {
 }
 
 TEST_F(WindowBackendTest, AResizedWindowLetterBoxesTheLayout) {
-    SDL_Window* window = SDL_GetWindowFromID(1);
-    for (Uint32 id = 1; window == nullptr && id < 64; ++id) {
-        window = SDL_GetWindowFromID(id);
-    }
-    ASSERT_NE(window, nullptr);
-    SDL_SetWindowSize(window, 1080, 960);
+    SDL_SetWindowSize(Window(), 1080, 960);
     app->Frame();
     ASSERT_EQ(app->ScreenSize(), (engine::Vec2{1080, 960}));
     // The 9:16 layout is 540 pixels wide in the middle; the button keeps its place in it.
@@ -152,6 +167,42 @@ TEST_F(WindowBackendTest, DrawsWhatHeadlessDraws) {
     }
     EXPECT_EQ(window->PixelRgba(100, 720), 0xFFFFFFFFu) << "the button";
     EXPECT_LT(different, window->Width() * window->Height() / 1000) << "pixels that differ";
+}
+
+TEST_F(WindowBackendTest, F11TogglesFullScreen) {
+    PushKey(SDLK_F11);
+    app->Frame();
+    EXPECT_TRUE(Fullscreen());
+    PushKey(SDLK_F11);
+    app->Frame();
+    EXPECT_FALSE(Fullscreen());
+}
+
+TEST_F(WindowBackendTest, TheNextStartOpensAtTheSizeTheWindowLastHad) {
+    SDL_SetWindowSize(Window(), 600, 900);
+    app->Frame();
+    PushKey(SDLK_F11);  // Closed in full screen: the plain window's size is the one kept.
+    app->Frame();
+    ASSERT_TRUE(Fullscreen());
+    app.reset();
+    Open();
+    EXPECT_EQ(app->ScreenSize(), (engine::Vec2{600, 900}));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "prefs.json")) << "the game's prefs stay the game's";
+}
+
+TEST_F(WindowBackendTest, ARememberedSizeIsBoundedAndABrokenFileIsPassedOver) {
+    struct Case {
+        const char* file;
+        engine::Vec2 opens;
+    };
+    for (const Case c : {Case{R"({"width": 100, "height": 99999})", {320, 2160}},
+                         Case{R"({"width": 5000, "height": 10})", {3840, 480}},
+                         Case{R"({"width": "wide", "height": 900})", {540, 960}}, Case{"{not json", {540, 960}}}) {
+        app.reset();
+        std::ofstream(dir.Path() / engine::internal::WindowBackend::kSizeFileName) << c.file;
+        Open();
+        EXPECT_EQ(app->ScreenSize(), c.opens) << c.file;
+    }
 }
 
 }  // namespace
