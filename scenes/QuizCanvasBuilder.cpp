@@ -10,6 +10,7 @@
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
 #include "menus/LoadingRotator.h"
+#include "quiz/AnswerMark.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "quiz/QuizKeyboardShortcuts.h"
 #include "scenes/Assets.h"
@@ -124,12 +125,23 @@ engine::Object& BuildQuizCanvas(engine::Scene& scene, const char* name, QuizCanv
     // The four options.
     engine::Object& below = ui::MakePanel(root, "belowPanel", Place::TopLeft(90, 1200, 900, 680));
     const auto buttonPicture = LoadSprite(app, "images/button.png");
+    const auto rightMark = LoadSprite(app, "images/tick.png");
+    const auto wrongMark = LoadSprite(app, "images/cross.png");
     engine::Button* buttons[4];
     const char* letters[] = {"A", "B", "C", "D"};
     for (int i = 0; i < 4; ++i) {
         buttons[i] = &ui::MakeButton(below, std::string("Button") + letters[i], Place::TopLeft(0, i * 170.0f, 900, 150), "",
                                      buttonPicture, 48, theme::kButtonText);
         buttons[i]->Label()->GetObject().SetName(std::string("Option") + letters[i]);
+        // The right or wrong mark at the button's right end, shown with its green or red.
+        engine::Image& mark = ui::MakeImage(buttons[i]->GetObject(), std::string("Mark") + letters[i],
+                                            Place::Centred(830, 75, 100, 100), rightMark);
+        mark.preserveAspect = true;
+        mark.GetObject().SetActive(false);
+        auto& marker = buttons[i]->GetObject().AddComponent<AnswerMark>();
+        marker.Mark = &mark;
+        marker.RightMark = rightMark;
+        marker.WrongMark = wrongMark;
     }
 
     engine::Object& soloAddon = ui::MakePanel(root, "soloAddon", Place::Centred(540, 1885, 600, 50));

@@ -9,11 +9,13 @@
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
 #include "engine/Input.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/Prefs.h"
 #include "quiz/QuestionBank.h"
 #include "quiz/QuestionStore.h"
 #include "quiz/WorkingCopy.h"
+#include "scenes/Assets.h"
 #include "scenes/QuizCanvasBuilder.h"
 #include "services/AdManager.h"
 #include "support/BankAnswers.h"
@@ -161,6 +163,46 @@ TEST_P(QuizFeedback, ShowsTheAnswerForOneSecondThenTheNextQuestion) {
         EXPECT_TRUE(player.Interactable(std::string("Button") + letter));
     }
     EXPECT_EQ(player.Tint("PlayerImage"), kWhite);
+}
+
+// The mark on a button ("tick", "cross"), or "" while none shows.
+TEST_P(QuizFeedback, MarksTheAnsweredOptionsBesideTheirColoursUntilTheNextQuestion) {
+    auto mark = [this](const std::string& button) -> std::string {
+        const std::string name = "Mark" + button.substr(std::string("Button").size());
+        if (!player.Shown(name)) {
+            return "";
+        }
+        const auto sprite = player.Element(name).GetComponent<engine::Image>()->sprite;
+        return sprite == LoadSprite(game.app, "images/tick.png")    ? "tick"
+               : sprite == LoadSprite(game.app, "images/cross.png") ? "cross"
+                                                                    : "another picture";
+    };
+    auto expectNoMarks = [&](const char* when) {
+        for (const char* letter : kLetters) {
+            EXPECT_EQ(mark(std::string("Button") + letter), "") << letter << " " << when;
+        }
+    };
+    Start("Solo");
+    WaitForTimer(20);
+    expectNoMarks("before the answer");
+    const std::string right = RightButton();
+    const std::string wrong = WrongButton();
+    const Answer answer = GetParam().answer;
+    if (answer == Answer::Right) {
+        player.Click(right);
+        EXPECT_EQ(mark(right), "tick");
+        EXPECT_EQ(mark(wrong), "");
+    } else if (answer == Answer::Wrong) {
+        player.Click(wrong);
+        EXPECT_EQ(mark(wrong), "cross");
+        EXPECT_EQ(mark(right), "tick");
+    } else {
+        WaitForTimer(0);
+        player.Frames(1);
+        expectNoMarks("after the time-out");
+    }
+    player.Wait(1.1);
+    expectNoMarks("on the next question");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, QuizFeedback,
