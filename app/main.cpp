@@ -37,6 +37,13 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", dataDir, "Keep the game's files in DIR (default: the XDG data folder)")
         ->type_name("DIR");
     cli.add_option("--assets-dir", assetsDir, "Read the packaged assets from DIR")->type_name("DIR");
+    tallyra::GameSettings settings;
+    cli.add_option("--room-host", settings.roomServerHost, "Meet online opponents through the room service at HOST")
+        ->type_name("HOST")
+        ->capture_default_str();
+    cli.add_option("--room-port", settings.roomServerPort, "The room service's port")
+        ->check(CLI::Range(1, 65535))
+        ->capture_default_str();
     cli.set_version_flag("--version", kVersion);
     CLI11_PARSE(cli, argc, argv);
 
@@ -68,7 +75,7 @@ int main(int argc, char** argv) {
         std::cerr << "tallyra: cannot write the log file " << logFile << "\n";
         return 2;
     }
-    tallyra::SetUpGame(app);
+    tallyra::SetUpGame(app, settings);
     engine::SceneManager& scenes = app.GetSceneManager();
     if (!scenes.LoadScene(0)) {
         std::cerr << "tallyra: the build has no first scene\n";

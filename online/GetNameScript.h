@@ -4,9 +4,14 @@
 
 #include "engine/Component.h"
 
+namespace engine {
+class InputField;
+class Object;
+}  // namespace engine
+
 namespace tallyra {
 
-// The display names of online play.
+// The display names of online play, and a name entry that sets the local one.
 class GetNameScript : public engine::Component {
 public:
     // Class-level state.
@@ -16,6 +21,12 @@ public:
         // The online opponent's name.
         std::string Player2Name;
     };
+
+    // The entry's text becomes the local player's name; the entry panel goes.
+    void ClickConnect();
+
+    engine::InputField* name = nullptr;
+    engine::Object* NamePanel = nullptr;
 };
 
 }  // namespace tallyra

@@ -102,6 +102,12 @@ public:
     // Answer feedback.
     void OfflineChangeColor(const std::string& name, const std::string& color);
     void PictureShaker(const std::string& color);
+
+    // Remote calls from the other device of a duel (the room service delivers them between frames).
+    void SynchonizeRandomIndexes(const std::vector<int>& NewRandomIndexes);
+    void ReceivePlayer2Score(const std::string& name, int score);
+    void ReceivePlayer2fbPicUrl(const std::string& photoURL, const std::string& fbname);
+    engine::Sequence fetchProfilePicPlayer2(std::string url);
     engine::Sequence SelectionDelayMultiPlayerOffline();
     engine::Sequence SelectionDelayMultiPlayer();
     engine::Sequence SelectionDelay();

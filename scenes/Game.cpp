@@ -16,7 +16,8 @@
 #include "scenes/Assets.h"
 #include "scenes/CategoriesBuilder.h"
 #include "scenes/GameModesBuilder.h"
-#include "scenes/QuizCanvasBuilder.h"
+#include "scenes/Level1Builder.h"
+#include "scenes/Lobby2SceneBuilder.h"
 #include "scenes/SinglePlayerBuilder.h"
 #include "scenes/StartScene.h"
 #include "scenes/Theme.h"
@@ -30,11 +31,6 @@ namespace tallyra {
 namespace {
 
 using ui::Place;
-
-void BuildLevel1(engine::Scene& scene) {
-    BuildSetUpOverlay(scene);
-    BuildQuizCanvas(scene, "OfflineCanvas", {.MaximumQuesions = 10, .AnswerTimer = 30});
-}
 
 void MakeAccountManager(engine::App& app, const GameSettings& settings) {
     engine::Object& object = app.GetSceneManager().CurrentScene().CreateObject("TallyraManager");
@@ -95,6 +91,7 @@ void RegisterScenes(engine::SceneManager& scenes) {
     scenes.Register("Start", 0, BuildStartScene);  // Until the main menu takes build position 0.
     scenes.Register("Categories", 1, BuildCategories);
     scenes.Register("Level1", 2, BuildLevel1);
+    scenes.Register("Lobby2Scene", 4, BuildLobby2Scene);
     scenes.Register("GameModes", 6, BuildGameModes);
     scenes.Register("SinglePlayer", 8, BuildSinglePlayer);
 }

@@ -9,6 +9,9 @@ struct GameSettings {
     std::string playFabTitleId = "TALLYRA";
     std::string advertApplicationId = "tallyra-house-ads";
     std::string interstitialUnitId = "tallyra-interstitial";
+    // The room service of online play: tallyra-server's room port on this machine by default.
+    std::string roomServerHost = "127.0.0.1";
+    int roomServerPort = 8751;
 };
 
 }  // namespace tallyra

@@ -1,0 +1,267 @@
+#include "online/Lobby2ManagerScript.h"
+
+#include "engine/App.h"
+#include "engine/AudioSource.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Random.h"
+#include "engine/SceneManager.h"
+#include "engine/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "menus/BackKey.h"
+#include "menus/GameControllerMainMenu.h"
+#include "menus/LoadingPanel.h"
+#include "online/GetNameScript.h"
+#include "online/NetworkManagerDuringQuiz.h"
+#include "online/RoomConnection.h"
+#include "services/FacebookAndPlayFabManager.h"
+
+namespace tallyra {
+
+namespace {
+
+// The lobby object's own network identity, a scene object's.
+constexpr int kLobbyViewId = 2;
+
+void Show(engine::Object* panel, bool shown) {
+    if (panel != nullptr) {
+        panel->SetActive(shown);
+    }
+}
+
+std::string GuestName(engine::App& app) { return "Guest" + std::to_string(app.GetRandom().Range(1, 90)); }
+
+}  // namespace
+
+std::string Lobby2ManagerScript::RandomRoomName() {
+    return "Room" + std::to_string(GetApp().GetRandom().Range(1, 90));
+}
+
+void Lobby2ManagerScript::Start() {
+    engine::App& app = GetApp();
+    Theme();
+    Shared& shared = app.Statics<Shared>();
+    shared.playerCountAtLevelExecution = 0;
+    autoJoin = false;
+    shared.GameInProgressFlag = false;
+    Fire = static_cast<float>(app.GetTime().Now());
+    FireRate = 2;
+
+    const auto& menu = app.Statics<GameControllerMainMenu::Shared>();
+    if (!menu.setNameFlag) {
+        return;  // The name panel waits for the connect button.
+    }
+    app.Statics<GetNameScript::Shared>().Username =
+        menu.mainMenuPlayerName == "Guest" ? GuestName(app) : menu.mainMenuPlayerName;
+    Show(NamePanel, false);
+    ShowConnecting();
+    Connect();
+}
+
+void Lobby2ManagerScript::Theme() {
+    engine::Object* managerObject = GetApp().GetSceneManager().Find("TallyraManager");
+    auto* manager = managerObject != nullptr ? managerObject->GetComponent<FacebookAndPlayFabManager>() : nullptr;
+    if (manager == nullptr) {
+        return;
+    }
+    for (engine::Button* button : {connectButton, cancelButton}) {
+        if (button != nullptr && button->Picture() != nullptr) {
+            button->Picture()->sprite = manager->genericButtonImage;
+        }
+    }
+    if (manager->genericButtonText != nullptr) {
+        for (engine::Text* text : {connectButtonText, cancelButtonText}) {
+            if (text != nullptr) {
+                text->color = manager->genericButtonText->color;
+            }
+        }
+    }
+    for (engine::Image* image : loadingButtons) {
+        if (image != nullptr) {
+            image->sprite = manager->genericLoadingImage;
+        }
+    }
+}
+
+void Lobby2ManagerScript::ShowConnecting() {
+    Show(LobbyPanel, false);
+    Show(ConnectingPanel, true);
+    Show(ConnectionFailedPanel, false);
+}
+
+void Lobby2ManagerScript::Connect() {
+    if (!ConnectToRoomService(GetApp(), Version)) {
+        OnConnectionFail();
+    }
+}
+
+void Lobby2ManagerScript::OnConnectedToMaster() {
+    GetApp().GetLog().Info("Master Server Connected");
+    JoinDefaultLobby(GetApp());
+}
+
+void Lobby2ManagerScript::OnJoinedLobby() {
+    GetApp().GetLog().Info("joined lobby");
+    SetAutomaticallySyncScene(GetApp(), true);
+    Show(LobbyPanel, false);
+    Show(ConnectingPanel, false);
+    Show(ConnectionFailedPanel, false);
+    StartSequence(SearchAvailableRooms());
+}
+
+engine::Sequence Lobby2ManagerScript::SearchAvailableRooms() {
+    // One pass a second; once a room has been asked for, the passes only read and log the list.
+    for (;;) {
+        co_await engine::WaitSeconds{1};
+        engine::App& app = GetApp();
+        const std::vector<RoomListing> rooms = RoomList(app);
+        app.GetLog().Info("rooms length = " + std::to_string(rooms.size()));
+        if (autoJoin) {
+            continue;
+        }
+        for (const RoomListing& room : rooms) {
+            app.GetLog().Info("Loop for Room joined New Multiplayer");
+            if (room.open) {
+                JoinOrCreateUnlistedRoom(app, room.name, 2);
+                autoJoin = true;
+                app.GetLog().Info("Room joined New Multiplayer");
+                break;
+            }
+        }
+        if (!autoJoin) {
+            CreateListedRoom(app, RandomRoomName(), 2);
+            autoJoin = true;
+        }
+    }
+}
+
+void Lobby2ManagerScript::OnJoinedRoom() {
+    inRoom_ = true;
+    Show(CreateRoomNameLoadingPanel, false);
+    GetApp().GetLog().Info("Room joined");
+    Show(LoadingPanel, true);
+    SendRemoteCall(GetApp(), kLobbyViewId, "IncreaseLoadingTime", RoomTarget::All);
+}
+
+void Lobby2ManagerScript::IncreaseLoadingTime() {
+    engine::Object* panelObject = GetApp().GetSceneManager().Find("LoadingPanel");
+    if (panelObject != nullptr && panelObject->GetComponent<tallyra::LoadingPanel>() != nullptr) {
+        LP = panelObject->GetComponent<tallyra::LoadingPanel>();
+    }
+    if (LP != nullptr) {
+        LP->LoadingTime = RoomPlayerCount(GetApp()) == 1 ? 45 : 5;
+    }
+}
+
+void Lobby2ManagerScript::SetMultiPlayeActivationFlag() {
+    GetApp().Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate = true;
+}
+
+void Lobby2ManagerScript::LoadMultiPlayeScene() { LoadLevelForRoom(GetApp(), "Level1"); }
+
+void Lobby2ManagerScript::OnCreateRoomFailed() {
+    Show(CreateRoomNameLoadingPanel, false);
+    Show(LobbyPanel, false);
+    Show(CreateRoomFailedPanel, true);
+}
+
+// The search has stopped by then; the room list is where the player picks or makes a room.
+void Lobby2ManagerScript::OnJoinRoomFailed() {
+    GetApp().GetLog().Info("Join room failed");
+    Show(LoadingPanel, false);
+    Show(ConnectingPanel, false);
+    Show(LobbyPanel, true);
+}
+
+void Lobby2ManagerScript::OnConnectionFail() {
+    inRoom_ = false;
+    Show(LobbyPanel, false);
+    Show(ConnectingPanel, false);
+    Show(ConnectionFailedPanel, true);
+}
+
+void Lobby2ManagerScript::OnDisconnected() { OnConnectionFail(); }
+
+void Lobby2ManagerScript::Update() {
+    StartQuizWhenCountedDown();
+    engine::App& app = GetApp();
+    if (BackKeyPressed(app)) {
+        LeaveToMainMenu();
+    }
+    if (app.GetInput().GetKeyDown(engine::Key::F) && app.GetInput().KeysAllowed()) {
+        RebuildRoomList();
+    }
+    if (app.GetTime().Now() > Fire) {
+        RefreshRoomList();
+    }
+    Shared& shared = app.Statics<Shared>();
+    if (shared.GameInProgressFlag) {
+        StartSequence(GameInProgress());
+    }
+}
+
+// Both devices run this on their own countdown, every frame until the quiz scene replaces the lobby; each
+// step is safe to repeat. A countdown outside a room starts nothing.
+void Lobby2ManagerScript::StartQuizWhenCountedDown() {
+    if (!inRoom_ || LP == nullptr || LP->LoadingTime >= 1) {
+        return;
+    }
+    engine::App& app = GetApp();
+    SendRemoteCall(app, kLobbyViewId, "SetMultiPlayeActivationFlag", RoomTarget::AllBuffered);
+    CloseRoom(app);
+    const int count = RoomPlayerCount(app);
+    app.Statics<Shared>().playerCountAtLevelExecution = count;
+    app.GetLog().Info(count == 1 ? std::string("Player Count is 1") : "Player Count is: " + std::to_string(count));
+    SendRemoteCall(app, kLobbyViewId, "LoadMultiPlayeScene", RoomTarget::AllBufferedViaServer);
+}
+
+engine::Sequence Lobby2ManagerScript::GameInProgress() {
+    GetApp().Statics<Shared>().GameInProgressFlag = false;
+    Show(GameInProgressPanel, true);
+    co_await engine::WaitSeconds{1};
+    Show(GameInProgressPanel, false);
+}
+
+void Lobby2ManagerScript::PlayClick() {
+    if (audio != nullptr) {
+        audio->PlayOneShot(BriefCaseSound);
+    }
+}
+
+void Lobby2ManagerScript::LeaveToMainMenu() {
+    engine::App& app = GetApp();
+    DisconnectFromRoomService(app);
+    inRoom_ = false;
+    app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate = false;
+    app.GetSceneManager().LoadSceneAsync("MainMenu");
+}
+
+void Lobby2ManagerScript::ClickConnectButton() {
+    PlayClick();
+    engine::App& app = GetApp();
+    const std::string typed = NameStartingPanel != nullptr ? NameStartingPanel->GetText() : std::string();
+    app.Statics<GetNameScript::Shared>().Username = typed.empty() ? GuestName(app) : typed;
+    Show(LoadingSymbol, true);
+    Show(NamePanel, false);
+    ShowConnecting();
+    Connect();
+}
+
+void Lobby2ManagerScript::MainMenuButtonClick() {
+    PlayClick();
+    LeaveToMainMenu();
+}
+
+void Lobby2ManagerScript::CancelButtonClick() { MainMenuButtonClick(); }
+
+void Lobby2ManagerScript::CreateRoomFailedReturnButton() {
+    PlayClick();
+    Show(LobbyPanel, true);
+    Show(CreateRoomFailedPanel, false);
+}
+
+}  // namespace tallyra

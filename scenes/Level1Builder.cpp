@@ -1,0 +1,59 @@
+#include "scenes/Level1Builder.h"
+
+#include "engine/App.h"
+#include "engine/AudioSource.h"
+#include "engine/Object.h"
+#include "engine/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "online/ErrorHandlingScript.h"
+#include "online/NetworkManagerDuringQuiz.h"
+#include "scenes/Assets.h"
+#include "scenes/QuizCanvasBuilder.h"
+#include "scenes/Theme.h"
+#include "scenes/UiBuilder.h"
+
+namespace tallyra {
+
+namespace {
+
+using engine::TextAnchor;
+using ui::Place;
+
+// Above the quiz and its set-up overlay; hidden until the connection is lost.
+engine::Object& BuildConnectionFailedPanel(engine::Scene& scene, ErrorHandlingScript& watch) {
+    engine::App& app = scene.GetApp();
+    engine::Object& canvas = ui::MakeCanvas(scene, "ConnectionFailedCanvas", 20);
+    engine::Object& panel = ui::MakePanel(canvas, "ConnectionFailedPanel", Place::Fill(), theme::kBackdrop);
+    ui::MakeText(panel, "ConnectionFailedText", Place::Centred(540, 800, 900, 200),
+                 "Connection lost.\nYour opponent has gone.", 56, theme::kLightText, TextAnchor::MiddleCenter);
+    engine::Button& back = ui::MakeButton(panel, "BackToMainMenuButton", Place::Centred(540, 1100, 600, 160),
+                                          "Main Menu", LoadSprite(app, "images/button.png"));
+    back.onClick = [&watch] { watch.BackToMainMenuClick(); };
+    panel.SetActive(false);
+    return panel;
+}
+
+}  // namespace
+
+void BuildLevel1(engine::Scene& scene) {
+    engine::App& app = scene.GetApp();
+    BuildSetUpOverlay(scene);
+
+    engine::Object& watchObject = scene.CreateObject("ErrorHandling");
+    auto& watch = watchObject.AddComponent<ErrorHandlingScript>();
+    watch.audio = &watchObject.AddComponent<engine::AudioSource>();
+    watch.BriefCaseSound = LoadClip(app, "sounds/click.wav");
+    watch.ConnectionFailedPanel = &BuildConnectionFailedPanel(scene, watch);
+
+    engine::Object& managerObject = scene.CreateObject("NetworkManager");
+    auto& manager = managerObject.AddComponent<NetworkManagerDuringQuiz>();
+    manager.audio = watch.audio;
+    manager.BriefCaseSound = watch.BriefCaseSound;
+    manager.ConnectionFailedPanel = watch.ConnectionFailedPanel;
+    manager.OfflineCanvas = [](engine::Scene& into) -> engine::Object& {
+        return BuildQuizCanvas(into, "OfflineCanvas", {.MaximumQuesions = 10, .AnswerTimer = 30});
+    };
+}
+
+}  // namespace tallyra
