@@ -18,6 +18,7 @@
 #include "online/GetNameScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "online/RoomConnection.h"
+#include "sdk/room/RoomClient.h"
 #include "services/FacebookAndPlayFabManager.h"
 
 namespace tallyra {
@@ -43,6 +44,18 @@ std::string Lobby2ManagerScript::RandomRoomName() {
 
 void Lobby2ManagerScript::Start() {
     engine::App& app = GetApp();
+    if (auto* client = app.FindService<sdk::room::RoomClient>()) {
+        client->AddListener(this);
+        // The lobby's calls carry no arguments; any other name or kind from a peer is dropped.
+        client->RegisterView(kLobbyViewId, [this](const sdk::room::RemoteCall& call) {
+            if (call.arguments.empty()) {
+                ReceiveCall(call.name);
+            } else {
+                GetApp().GetLog().Warning("Lobby call " + call.name + " with arguments was dropped");
+            }
+        });
+        listening_ = true;
+    }
     Theme();
     Shared& shared = app.Statics<Shared>();
     shared.playerCountAtLevelExecution = 0;
@@ -60,6 +73,25 @@ void Lobby2ManagerScript::Start() {
     Show(NamePanel, false);
     ShowConnecting();
     Connect();
+}
+
+void Lobby2ManagerScript::OnDestroy() {
+    if (auto* client = GetApp().FindService<sdk::room::RoomClient>(); client != nullptr && listening_) {
+        client->RemoveListener(this);
+        client->UnregisterView(kLobbyViewId);
+    }
+}
+
+void Lobby2ManagerScript::ReceiveCall(const std::string& name) {
+    if (name == "IncreaseLoadingTime") {
+        IncreaseLoadingTime();
+    } else if (name == "SetMultiPlayeActivationFlag") {
+        SetMultiPlayeActivationFlag();
+    } else if (name == "LoadMultiPlayeScene") {
+        LoadMultiPlayeScene();
+    } else {
+        GetApp().GetLog().Warning("Unknown lobby call " + name + " was dropped");
+    }
 }
 
 void Lobby2ManagerScript::Theme() {
@@ -163,14 +195,14 @@ void Lobby2ManagerScript::SetMultiPlayeActivationFlag() {
 
 void Lobby2ManagerScript::LoadMultiPlayeScene() { LoadLevelForRoom(GetApp(), "Level1"); }
 
-void Lobby2ManagerScript::OnCreateRoomFailed() {
+void Lobby2ManagerScript::OnCreateRoomFailed(sdk::room::Refusal, const std::string&) {
     Show(CreateRoomNameLoadingPanel, false);
     Show(LobbyPanel, false);
     Show(CreateRoomFailedPanel, true);
 }
 
 // The search has stopped by then; the room list is where the player picks or makes a room.
-void Lobby2ManagerScript::OnJoinRoomFailed() {
+void Lobby2ManagerScript::OnJoinRoomFailed(sdk::room::Refusal, const std::string&) {
     GetApp().GetLog().Info("Join room failed");
     Show(LoadingPanel, false);
     Show(ConnectingPanel, false);
@@ -184,7 +216,14 @@ void Lobby2ManagerScript::OnConnectionFail() {
     Show(ConnectionFailedPanel, true);
 }
 
-void Lobby2ManagerScript::OnDisconnected() { OnConnectionFail(); }
+void Lobby2ManagerScript::OnConnectionFailed(sdk::room::DisconnectCause) { OnConnectionFail(); }
+
+// Leaving on purpose is no failure.
+void Lobby2ManagerScript::OnDisconnected(sdk::room::DisconnectCause cause) {
+    if (cause != sdk::room::DisconnectCause::ClientDisconnect) {
+        OnConnectionFail();
+    }
+}
 
 void Lobby2ManagerScript::Update() {
     StartQuizWhenCountedDown();

@@ -8,6 +8,7 @@
 #include "engine/Component.h"
 #include "engine/Sequence.h"
 #include "online/RoomListing.h"
+#include "sdk/room/RoomListener.h"
 
 namespace engine {
 class AudioClip;
@@ -27,7 +28,7 @@ class Row_Room_Container_Script;
 // The matchmaking lobby: connects to the room service, finds an open room or makes one, counts down on the
 // versus panel with whoever entered, and starts the quiz for the whole room. The same screen holds the
 // hand-operated room list and the create-room panel.
-class Lobby2ManagerScript : public engine::Component {
+class Lobby2ManagerScript : public engine::Component, public sdk::room::RoomListener {
 public:
     // Class-level state.
     struct Shared {
@@ -41,15 +42,17 @@ public:
 
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
     // Room-service events.
-    void OnConnectedToMaster();
-    void OnJoinedLobby();
-    void OnJoinedRoom();
-    void OnCreateRoomFailed();
-    void OnJoinRoomFailed();
+    void OnConnectedToMaster() override;
+    void OnJoinedLobby() override;
+    void OnJoinedRoom() override;
+    void OnCreateRoomFailed(sdk::room::Refusal reason, const std::string& message) override;
+    void OnJoinRoomFailed(sdk::room::Refusal reason, const std::string& message) override;
+    void OnConnectionFailed(sdk::room::DisconnectCause cause) override;
+    void OnDisconnected(sdk::room::DisconnectCause cause) override;
     void OnConnectionFail();
-    void OnDisconnected();
 
     // Remote calls of the lobby.
     void IncreaseLoadingTime();
@@ -110,7 +113,9 @@ private:
     void JoinListedRoom(const std::string& roomName);
 
     std::string RandomRoomName();
+    void ReceiveCall(const std::string& name);
     bool inRoom_ = false;
+    bool listening_ = false;
 };
 
 }  // namespace tallyra

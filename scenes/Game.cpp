@@ -12,6 +12,7 @@
 #include "engine/Web.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "online/RoomSceneLoader.h"
 #include "quiz/WorkingCopy.h"
 #include "scenes/Assets.h"
 #include "scenes/CategoriesBuilder.h"
@@ -23,6 +24,7 @@
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
 #include "sdk/analytics/RecordingAnalytics.h"
+#include "sdk/room/RoomClient.h"
 #include "services/AdManager.h"
 #include "services/FacebookAndPlayFabManager.h"
 
@@ -31,6 +33,17 @@ namespace tallyra {
 namespace {
 
 using ui::Place;
+
+// The room client of online play, with synchronized loads over this App's scene manager.
+void AttachRoomClient(engine::App& app, const GameSettings& settings) {
+    app.SetService(std::make_unique<RoomSceneLoader>(app.GetSceneManager()));
+    auto transports = settings.roomTransports
+                          ? settings.roomTransports
+                          : sdk::room::TcpTransportTo(settings.roomServerHost, settings.roomServerPort);
+    auto client = std::make_unique<sdk::room::RoomClient>(app.GetMainThreadQueue(), app.GetLog(), std::move(transports));
+    client->SetSceneLoader(&app.Service<RoomSceneLoader>());
+    app.SetService(std::move(client));
+}
 
 void MakeAccountManager(engine::App& app, const GameSettings& settings) {
     engine::Object& object = app.GetSceneManager().CurrentScene().CreateObject("TallyraManager");
@@ -98,6 +111,7 @@ void RegisterScenes(engine::SceneManager& scenes) {
 
 void SetUpGame(engine::App& app, const GameSettings& settings) {
     app.SetService<sdk::analytics::AnalyticsService>(std::make_unique<sdk::analytics::RecordingAnalytics>());
+    AttachRoomClient(app, settings);
     app.Statics<WorkingCopySettings>().fetch = [&app](const std::string& url) { return FetchPackaged(app, url); };
     {
         engine::BuildScope scope(app);
