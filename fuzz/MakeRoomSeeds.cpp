@@ -26,7 +26,9 @@ int main(int argc, char** argv) {
         msg::JoinRoom{"Room1"},
         msg::SetRoomOpen{false},
         msg::SetRoomProperties{{{"map", 2}}},
-        msg::Call{1001, room::Target::AllBufferedViaServer, "SynchonizeRandomIndexes",
+        msg::Call{1001,
+                  room::Target::AllBufferedViaServer,
+                  "SynchonizeRandomIndexes",
                   {std::vector<std::int32_t>{3, 1, 2}, std::string("x"), 5}},
         msg::Instantiate{1001, "Player", 0, {1, 2, 3}, {0, 0, 0, 1}},
         msg::Destroy{1001},
@@ -56,8 +58,10 @@ int main(int argc, char** argv) {
         std::size_t length = frame->size() - 4;
         char head[3] = {static_cast<char>(n % 2), static_cast<char>(length >> 8), static_cast<char>(length)};
         std::ofstream record(core / ("client" + std::to_string(n)), std::ios::binary);
-        record.write(head, 3).write(reinterpret_cast<const char*>(frame->data() + 4), static_cast<std::streamsize>(length));
-        everything.write(head, 3).write(reinterpret_cast<const char*>(frame->data() + 4), static_cast<std::streamsize>(length));
+        record.write(head, 3).write(reinterpret_cast<const char*>(frame->data() + 4),
+                                    static_cast<std::streamsize>(length));
+        everything.write(head, 3).write(reinterpret_cast<const char*>(frame->data() + 4),
+                                        static_cast<std::streamsize>(length));
         ++n;
     }
     for (const auto& message : server) {

@@ -15,7 +15,8 @@ public:
     void Send(room::PeerId, const room::Frame& frame) override {
         auto decoded = room::DecodeServerMessage(std::span(*frame).subspan(4));
         if (!decoded.message || frame->size() - 4 > room::kMaxFrameBytes) {
-            std::fprintf(stderr, "the core sent a frame that does not decode: %s\n", decoded.error.text.c_str());
+            std::fprintf(stderr, "the core sent a frame that does not decode: %s\n",
+                         decoded.error.text.c_str());
             std::abort();
         }
     }

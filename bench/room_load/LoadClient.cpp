@@ -9,7 +9,13 @@ using server::room::Target;
 
 LoadClient::LoadClient(asio::io_context& io, const DuelPlan& plan, Progress& progress,
                        std::vector<RoundTrip>& roundTrips, int index)
-    : io_(io), socket_(io), timer_(io), plan_(plan), progress_(progress), roundTrips_(roundTrips), index_(index) {}
+    : io_(io),
+      socket_(io),
+      timer_(io),
+      plan_(plan),
+      progress_(progress),
+      roundTrips_(roundTrips),
+      index_(index) {}
 
 void LoadClient::Connect(const asio::ip::tcp::endpoint& server) {
     socket_.async_connect(server, [self = shared_from_this()](std::error_code error) {
@@ -55,7 +61,8 @@ void LoadClient::StartDuel() {
         order[i] = (i * 7 + index_) % plan_.questions;
     }
     Send(msg::Call{1001, Target::AllBufferedViaServer, "SynchonizeRandomIndexes", {order}});
-    Send(msg::Call{1001, Target::OthersBuffered, "ReceivePlayer2Score", {"Guest" + std::to_string(index_), 0}});
+    Send(msg::Call{
+        1001, Target::OthersBuffered, "ReceivePlayer2Score", {"Guest" + std::to_string(index_), 0}});
     timer_.expires_after(plan_.questionPeriod);
     timer_.async_wait([self = shared_from_this()](std::error_code error) {
         if (!error) {
@@ -86,7 +93,9 @@ void LoadClient::NextQuestion() {
     });
 }
 
-void LoadClient::Leave() { Send(msg::LeaveRoom{}); }
+void LoadClient::Leave() {
+    Send(msg::LeaveRoom{});
+}
 
 void LoadClient::Close() {
     closed_ = true;
@@ -130,24 +139,26 @@ void LoadClient::Write() {
 }
 
 void LoadClient::Read() {
-    socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](std::error_code error, std::size_t got) {
-        if (error) {
-            self->Fail();
-            return;
-        }
-        auto result = self->decoder_.Feed(std::span<const std::uint8_t>(self->buffer_.data(), got), [&](auto payload) {
-            auto decoded = server::room::DecodeServerMessage(payload);
-            if (!decoded.message) {
+    socket_.async_read_some(
+        asio::buffer(buffer_), [self = shared_from_this()](std::error_code error, std::size_t got) {
+            if (error) {
                 self->Fail();
-                return false;
+                return;
             }
-            self->OnMessage(*decoded.message);
-            return !self->closed_;
+            auto result = self->decoder_.Feed(std::span<const std::uint8_t>(self->buffer_.data(), got),
+                                              [&](auto payload) {
+                                                  auto decoded = server::room::DecodeServerMessage(payload);
+                                                  if (!decoded.message) {
+                                                      self->Fail();
+                                                      return false;
+                                                  }
+                                                  self->OnMessage(*decoded.message);
+                                                  return !self->closed_;
+                                              });
+            if (result == server::room::FrameDecoder::Error::None && !self->closed_) {
+                self->Read();
+            }
         });
-        if (result == server::room::FrameDecoder::Error::None && !self->closed_) {
-            self->Read();
-        }
-    });
 }
 
 void LoadClient::OnMessage(server::room::ServerMessage& message) {
@@ -165,11 +176,14 @@ void LoadClient::OnMessage(server::room::ServerMessage& message) {
                 auto sent = sentAt_.find(question);
                 if (sent != sentAt_.end()) {
                     roundTrips_.push_back(
-                        {sent->second, std::chrono::duration<double, std::milli>(Clock::now() - sent->second).count()});
+                        {sent->second,
+                         std::chrono::duration<double, std::milli>(Clock::now() - sent->second).count()});
                     sentAt_.erase(sent);
                 }
             }
-            Send(msg::Call{1001, Target::OthersBuffered, "ReceivePlayer2Score",
+            Send(msg::Call{1001,
+                           Target::OthersBuffered,
+                           "ReceivePlayer2Score",
                            {"Guest" + std::to_string(index_), score_}});
         }
     } else if (std::get_if<msg::RoomLeft>(&message)) {

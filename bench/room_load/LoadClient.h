@@ -45,8 +45,8 @@ struct Progress {
 // One simulated device over TCP, living on one io_context thread; its methods are posted there.
 class LoadClient : public std::enable_shared_from_this<LoadClient> {
 public:
-    LoadClient(asio::io_context& io, const DuelPlan& plan, Progress& progress, std::vector<RoundTrip>& roundTrips,
-               int index);
+    LoadClient(asio::io_context& io, const DuelPlan& plan, Progress& progress,
+               std::vector<RoundTrip>& roundTrips, int index);
 
     void Connect(const asio::ip::tcp::endpoint& server);
     void Match(const std::string& roomName);

@@ -59,7 +59,8 @@ void BM_DecodeQuestionOrderCall(benchmark::State& state) {
     for (int i = 0; i < 25; ++i) {
         order[i] = (i * 7) % 25;
     }
-    auto call = Payload(msg::Call{1001, room::Target::AllBufferedViaServer, "SynchonizeRandomIndexes", {order}});
+    auto call =
+        Payload(msg::Call{1001, room::Target::AllBufferedViaServer, "SynchonizeRandomIndexes", {order}});
     for (auto _ : state) {
         benchmark::DoNotOptimize(room::DecodeClientMessage(call));
     }

@@ -45,9 +45,10 @@ double Percentile(std::vector<double>& sorted, double p) {
 
 void PrintRoundTrips(const char* what, std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
-    std::printf("%s: %zu samples, median %.3f ms, p90 %.3f ms, p99 %.3f ms, p99.9 %.3f ms, max %.3f ms\n", what,
-                samples.size(), Percentile(samples, 0.5), Percentile(samples, 0.9), Percentile(samples, 0.99),
-                Percentile(samples, 0.999), samples.empty() ? 0.0 : samples.back());
+    std::printf("%s: %zu samples, median %.3f ms, p90 %.3f ms, p99 %.3f ms, p99.9 %.3f ms, max %.3f ms\n",
+                what, samples.size(), Percentile(samples, 0.5), Percentile(samples, 0.9),
+                Percentile(samples, 0.99), Percentile(samples, 0.999),
+                samples.empty() ? 0.0 : samples.back());
 }
 
 // A bare TCP round trip on loopback: 8 bytes there and back, Nagle off, blocking sockets.
@@ -170,16 +171,18 @@ int main(int argc, char** argv) {
         for (int i = first; i < last; ++i) {
             onClient(i, [endpoint](LoadClient& c) { c.Connect(endpoint); });
         }
-        ok = WaitFor([&] { return progress.welcomed + progress.failed >= last; }, std::chrono::seconds(60), "welcomes");
+        ok = WaitFor([&] { return progress.welcomed + progress.failed >= last; }, std::chrono::seconds(60),
+                     "welcomes");
     }
     std::printf("connected %d clients in %.2f s (%d failed)\n", progress.welcomed.load(),
                 std::chrono::duration<double>(Clock::now() - start).count(), progress.failed.load());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     long idleMemory = server.Measurable() ? server.ResidentBytes() : 0;
     if (server.Measurable()) {
-        std::printf("server memory: %.1f MiB before, %.1f MiB with %d idle connections: %.0f bytes per connection\n",
-                    baseMemory / 1048576.0, idleMemory / 1048576.0, progress.welcomed.load(),
-                    static_cast<double>(idleMemory - baseMemory) / std::max(1, progress.welcomed.load()));
+        std::printf(
+            "server memory: %.1f MiB before, %.1f MiB with %d idle connections: %.0f bytes per connection\n",
+            baseMemory / 1048576.0, idleMemory / 1048576.0, progress.welcomed.load(),
+            static_cast<double>(idleMemory - baseMemory) / std::max(1, progress.welcomed.load()));
     }
 
     start = Clock::now();
@@ -192,8 +195,8 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(Clock::now() - start).count());
     if (server.Measurable()) {
         long roomMemory = server.ResidentBytes();
-        std::printf("server memory with %d rooms: %.1f MiB (%.0f bytes per room beyond its connections)\n", rooms,
-                    roomMemory / 1048576.0, static_cast<double>(roomMemory - idleMemory) / rooms);
+        std::printf("server memory with %d rooms: %.1f MiB (%.0f bytes per room beyond its connections)\n",
+                    rooms, roomMemory / 1048576.0, static_cast<double>(roomMemory - idleMemory) / rooms);
     }
 
     double cpuBefore = server.Measurable() ? server.RoomThreadCpuSeconds() : 0;
@@ -202,7 +205,8 @@ int main(int argc, char** argv) {
         onClient(i, [](LoadClient& c) { c.Play(); });
     }
     auto playLimit = std::chrono::seconds(60 + plan.questions * questionMs * 3 / 1000);
-    ok = ok && WaitFor([&] { return progress.finished >= clients; }, std::chrono::duration_cast<std::chrono::seconds>(playLimit), "duels");
+    ok = ok && WaitFor([&] { return progress.finished >= clients; },
+                       std::chrono::duration_cast<std::chrono::seconds>(playLimit), "duels");
     double played = std::chrono::duration<double>(Clock::now() - start).count();
     double cpu = server.Measurable() ? server.RoomThreadCpuSeconds() - cpuBefore : 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -229,8 +233,8 @@ int main(int argc, char** argv) {
     }
     // Each answer: the call to all via the server, the picture call to the other, and a score from each.
     double messages = static_cast<double>(roundTrips.size()) * 4;
-    std::printf("played %d rooms x %d questions in %.2f s: about %.0f calls a second into the server\n", rooms,
-                plan.questions, played, messages / played);
+    std::printf("played %d rooms x %d questions in %.2f s: about %.0f calls a second into the server\n",
+                rooms, plan.questions, played, messages / played);
     PrintRoundTrips("relayed call round trip (all via server) while every room plays", roundTrips);
     if (timeline) {
         // The same round trips by the second they were sent in, to tell steady cost from passing stalls.
@@ -238,15 +242,16 @@ int main(int argc, char** argv) {
         auto first = all.empty() ? Clock::now() : all.front().sent;
         std::map<int, std::vector<double>> bySecond;
         for (const auto& trip : all) {
-            bySecond[static_cast<int>(std::chrono::duration<double>(trip.sent - first).count())].push_back(trip.milliseconds);
+            bySecond[static_cast<int>(std::chrono::duration<double>(trip.sent - first).count())].push_back(
+                trip.milliseconds);
         }
         for (auto& [second, samples] : bySecond) {
             PrintRoundTrips(("  second " + std::to_string(second)).c_str(), samples);
         }
     }
     if (server.Measurable()) {
-        std::printf("room thread: %.2f CPU seconds while playing (%.0f%% of one core); server threads: %d\n", cpu,
-                    100.0 * cpu / played, server.ThreadCount());
+        std::printf("room thread: %.2f CPU seconds while playing (%.0f%% of one core); server threads: %d\n",
+                    cpu, 100.0 * cpu / played, server.ThreadCount());
     }
     std::printf("failed %d, refused %d\n", progress.failed.load(), progress.refused.load());
     return ok && progress.failed == 0 ? 0 : 1;

@@ -41,14 +41,16 @@ std::string FirstLine(int fd) {
 ServerUnderTest ServerUnderTest::Start(const std::string& binary) {
     ServerUnderTest server;
     std::random_device seed;
-    server.dataDir_ = std::filesystem::temp_directory_path() / ("tallyra-room-load-" + std::to_string(seed()));
+    server.dataDir_ =
+        std::filesystem::temp_directory_path() / ("tallyra-room-load-" + std::to_string(seed()));
     std::filesystem::create_directories(server.dataDir_);
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    std::vector<std::string> args = {binary, "--data", server.dataDir_.string(), "--host", "127.0.0.1",
-                                     "--http-port", "0", "--room-port", "0"};
+    std::vector<std::string> args = {binary,   "--data",      server.dataDir_.string(),
+                                     "--host", "127.0.0.1",   "--http-port",
+                                     "0",      "--room-port", "0"};
     std::vector<char*> argv;
     for (auto& arg : args) {
         argv.push_back(arg.data());
@@ -58,7 +60,8 @@ ServerUnderTest ServerUnderTest::Start(const std::string& binary) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     std::string log = (server.dataDir_ / "server.log").string();
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
     int rc = posix_spawn(&server.pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -131,8 +134,10 @@ double ServerUnderTest::RoomThreadCpuSeconds() const {
         std::string field;
         long utime = 0, stime = 0;
         for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14) utime = std::stol(field);
-            if (i == 15) stime = std::stol(field);
+            if (i == 14)
+                utime = std::stol(field);
+            if (i == 15)
+                stime = std::stol(field);
         }
         return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
     }

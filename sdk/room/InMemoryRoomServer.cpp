@@ -10,7 +10,8 @@ using server::room::PeerId;
 struct InMemoryRoomServer::Impl final : server::room::Outbox {
     Impl(server::room::RoomCoreOptions options, ClockFunction clock)
         : clock(clock ? std::move(clock) : ClockFunction([] { return server::room::Clock::now(); })),
-          core(*this, [this](std::string_view line) { log.emplace_back(line); }, options) {}
+          core(
+              *this, [this](std::string_view line) { log.emplace_back(line); }, options) {}
 
     mutable std::mutex mutex;
     ClockFunction clock;
@@ -38,7 +39,8 @@ namespace {
 
 class InMemoryTransport final : public Transport {
 public:
-    explicit InMemoryTransport(std::shared_ptr<InMemoryRoomServer::Impl> server) : server_(std::move(server)) {}
+    explicit InMemoryTransport(std::shared_ptr<InMemoryRoomServer::Impl> server)
+        : server_(std::move(server)) {}
     ~InMemoryTransport() override { Close(); }
 
     void Open(Handler handler) override {

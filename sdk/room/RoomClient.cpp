@@ -29,7 +29,8 @@ std::string ArgumentsProblem(const Arguments& arguments) {
         return "more than " + std::to_string(server::room::kMaxArguments) + " arguments";
     }
     for (const auto& argument : arguments) {
-        if (const auto* text = std::get_if<std::string>(&argument); text && !server::room::IsValidUtf8(*text)) {
+        if (const auto* text = std::get_if<std::string>(&argument);
+            text && !server::room::IsValidUtf8(*text)) {
             return "a text argument is not UTF-8";
         }
         if (const auto* numbers = std::get_if<std::vector<std::int32_t>>(&argument);
@@ -122,11 +123,17 @@ void RoomClient::Impl::LoadSceneHere(const std::string& name) {
 RoomClient::RoomClient(engine::MainThreadQueue& queue, engine::Log& log, TransportFactory transports)
     : impl_(std::make_shared<Impl>(queue, log, std::move(transports))) {}
 
-RoomClient::~RoomClient() { impl_->CloseTransport(); }
+RoomClient::~RoomClient() {
+    impl_->CloseTransport();
+}
 
-void RoomClient::SetNickName(std::string name) { impl_->nickName = std::move(name); }
+void RoomClient::SetNickName(std::string name) {
+    impl_->nickName = std::move(name);
+}
 
-const std::string& RoomClient::NickName() const { return impl_->nickName; }
+const std::string& RoomClient::NickName() const {
+    return impl_->nickName;
+}
 
 bool RoomClient::Connect(const std::string& gameVersion) {
     Impl& s = *impl_;
@@ -153,11 +160,15 @@ bool RoomClient::Connect(const std::string& gameVersion) {
     };
     Transport::Handler handler;
     handler.opened = [deliver] { deliver(TransportEvent::Kind::Opened, {}, {}); };
-    handler.failed = [deliver](const std::string& reason) { deliver(TransportEvent::Kind::Failed, {}, reason); };
+    handler.failed = [deliver](const std::string& reason) {
+        deliver(TransportEvent::Kind::Failed, {}, reason);
+    };
     handler.received = [deliver](std::vector<std::uint8_t> payload) {
         deliver(TransportEvent::Kind::Received, std::move(payload), {});
     };
-    handler.closed = [deliver](const std::string& reason) { deliver(TransportEvent::Kind::Closed, {}, reason); };
+    handler.closed = [deliver](const std::string& reason) {
+        deliver(TransportEvent::Kind::Closed, {}, reason);
+    };
     s.log.Info("Room service: connecting with game version " + gameVersion);
     s.transport->Open(std::move(handler));
     return true;
@@ -179,15 +190,25 @@ void RoomClient::Disconnect() {
     });
 }
 
-ConnectionState RoomClient::State() const { return impl_->state; }
+ConnectionState RoomClient::State() const {
+    return impl_->state;
+}
 
-const char* RoomClient::StateName() const { return ConnectionStateName(impl_->state); }
+const char* RoomClient::StateName() const {
+    return ConnectionStateName(impl_->state);
+}
 
-bool RoomClient::IsConnected() const { return impl_->welcomed; }
+bool RoomClient::IsConnected() const {
+    return impl_->welcomed;
+}
 
-bool RoomClient::InLobby() const { return impl_->state == ConnectionState::InLobby; }
+bool RoomClient::InLobby() const {
+    return impl_->state == ConnectionState::InLobby;
+}
 
-bool RoomClient::InRoom() const { return impl_->state == ConnectionState::InRoom; }
+bool RoomClient::InRoom() const {
+    return impl_->state == ConnectionState::InRoom;
+}
 
 bool RoomClient::JoinLobby(const LobbyId& lobby) {
     Impl& s = *impl_;
@@ -214,7 +235,9 @@ bool RoomClient::LeaveLobby() {
     return true;
 }
 
-const std::vector<RoomInfo>& RoomClient::RoomList() const { return impl_->roomList; }
+const std::vector<RoomInfo>& RoomClient::RoomList() const {
+    return impl_->roomList;
+}
 
 namespace {
 
@@ -291,7 +314,9 @@ const Room* RoomClient::CurrentRoom() const {
     return impl_->state == ConnectionState::InRoom && impl_->room ? &*impl_->room : nullptr;
 }
 
-int RoomClient::LocalActor() const { return impl_->state == ConnectionState::InRoom ? impl_->localActor : 0; }
+int RoomClient::LocalActor() const {
+    return impl_->state == ConnectionState::InRoom ? impl_->localActor : 0;
+}
 
 bool RoomClient::IsMasterClient() const {
     return impl_->state == ConnectionState::InRoom && impl_->room && impl_->room->master == impl_->localActor;
@@ -341,7 +366,8 @@ bool RoomClient::Call(int viewId, const std::string& name, Target target, Argume
     if (!problem.empty()) {
         return s.Refuse(what, problem);
     }
-    auto frame = server::room::Encode(server::room::ClientMessage{msg::Call{viewId, target, name, arguments}});
+    auto frame =
+        server::room::Encode(server::room::ClientMessage{msg::Call{viewId, target, name, arguments}});
     if (frame->size() - server::room::kFrameHeaderBytes > server::room::kMaxFrameBytes - 16) {
         return s.Refuse(what, "arguments too large for one message");
     }
@@ -352,13 +378,21 @@ bool RoomClient::Call(int viewId, const std::string& name, Target target, Argume
     return true;
 }
 
-void RoomClient::RegisterView(int viewId, CallHandler handler) { impl_->views[viewId] = std::move(handler); }
+void RoomClient::RegisterView(int viewId, CallHandler handler) {
+    impl_->views[viewId] = std::move(handler);
+}
 
-void RoomClient::UnregisterView(int viewId) { impl_->views.erase(viewId); }
+void RoomClient::UnregisterView(int viewId) {
+    impl_->views.erase(viewId);
+}
 
-bool RoomClient::HasView(int viewId) const { return impl_->views.contains(viewId); }
+bool RoomClient::HasView(int viewId) const {
+    return impl_->views.contains(viewId);
+}
 
-void RoomClient::SetNetworkObjectHost(NetworkObjectHost* host) { impl_->host = host; }
+void RoomClient::SetNetworkObjectHost(NetworkObjectHost* host) {
+    impl_->host = host;
+}
 
 int RoomClient::Instantiate(const std::string& prefab, const Vector3& position, const Quaternion& rotation,
                             int group) {
@@ -390,7 +424,8 @@ int RoomClient::Instantiate(const std::string& prefab, const Vector3& position, 
     if (s.host) {
         s.host->CreateNetworkObject(object);
     } else {
-        s.log.Warning("Room service: no object host; " + prefab + " " + std::to_string(viewId) + " not made here");
+        s.log.Warning("Room service: no object host; " + prefab + " " + std::to_string(viewId) +
+                      " not made here");
     }
     return viewId;
 }
@@ -417,11 +452,17 @@ const NetworkObject* RoomClient::FindNetworkObject(int viewId) const {
     return it == impl_->objects.end() ? nullptr : &it->second;
 }
 
-void RoomClient::SetSceneLoader(SceneLoader* loader) { impl_->sceneLoader = loader; }
+void RoomClient::SetSceneLoader(SceneLoader* loader) {
+    impl_->sceneLoader = loader;
+}
 
-void RoomClient::SetAutomaticallySyncScene(bool on) { impl_->autoSyncScene = on; }
+void RoomClient::SetAutomaticallySyncScene(bool on) {
+    impl_->autoSyncScene = on;
+}
 
-bool RoomClient::AutomaticallySyncScene() const { return impl_->autoSyncScene; }
+bool RoomClient::AutomaticallySyncScene() const {
+    return impl_->autoSyncScene;
+}
 
 void RoomClient::LoadScene(const std::string& name) {
     Impl& s = *impl_;
@@ -443,6 +484,8 @@ void RoomClient::AddListener(RoomListener* listener) {
     }
 }
 
-void RoomClient::RemoveListener(RoomListener* listener) { std::erase(impl_->listeners, listener); }
+void RoomClient::RemoveListener(RoomListener* listener) {
+    std::erase(impl_->listeners, listener);
+}
 
 }  // namespace sdk::room

@@ -81,7 +81,8 @@ public:
     void SetNetworkObjectHost(NetworkObjectHost* host);
     // Creates a networked object of ours on every device of the room; our own copy is made at once through
     // the host. Returns its identifier (actor x 1000 + n), or 0 when it cannot be made.
-    int Instantiate(const std::string& prefab, const Vector3& position, const Quaternion& rotation, int group = 0);
+    int Instantiate(const std::string& prefab, const Vector3& position, const Quaternion& rotation,
+                    int group = 0);
     // Removes one of our objects (or any, for the master client) on every device.
     bool Destroy(int viewId);
     const NetworkObject* FindNetworkObject(int viewId) const;

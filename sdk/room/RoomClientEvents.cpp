@@ -36,7 +36,8 @@ DisconnectCause CauseOf(server::room::GoodbyeReason reason) {
 }
 
 RoomInfo InfoOf(server::room::RoomListEntry& entry) {
-    return {std::move(entry.name), entry.playerCount, entry.maxPlayers, entry.open, std::move(entry.properties)};
+    return {std::move(entry.name), entry.playerCount, entry.maxPlayers, entry.open,
+            std::move(entry.properties)};
 }
 
 }  // namespace
@@ -158,209 +159,212 @@ void RoomClient::Impl::RemoveObject(int viewId) {
 
 void RoomClient::Impl::Apply(server::room::ServerMessage& message) {
     using server::room::MessageType;
-    std::visit(
-        Overloaded{
-            [&](msg::Welcome&) {
-                welcomed = true;
-                state = ConnectionState::ConnectedToMaster;
-                log.Info("Room service: connected");
-                Tell([](RoomListener& l) { l.OnConnectedToMaster(); });
-            },
-            [&](msg::Goodbye& m) {
-                goodbyeCause = CauseOf(m.reason);
-                log.Warning("Room service: the server ends the connection: " + m.text);
-            },
-            [&](msg::Refused& m) {
-                log.Warning("Room service: refused: " + m.text);
-                auto back = [&] { state = lobby ? ConnectionState::InLobby : ConnectionState::ConnectedToMaster; };
-                switch (m.operation) {
-                    case MessageType::CreateRoom:
-                        back();
-                        Tell([&](RoomListener& l) { l.OnCreateRoomFailed(m.reason, m.text); });
-                        break;
-                    case MessageType::JoinRoom:
-                    case MessageType::JoinOrCreateRoom:
-                        back();
-                        Tell([&](RoomListener& l) { l.OnJoinRoomFailed(m.reason, m.text); });
-                        break;
-                    case MessageType::JoinLobby:
-                        back();
-                        break;
-                    default:
-                        break;
-                }
-            },
-            [&](msg::LobbyJoined& m) {
-                lobby = m.lobby;
-                roomList.clear();
-                state = ConnectionState::InLobby;
-                Tell([](RoomListener& l) { l.OnJoinedLobby(); });
-            },
-            [&](msg::LobbyLeft&) {
-                lobby.reset();
-                roomList.clear();
-                if (state == ConnectionState::InLobby) {
-                    state = ConnectionState::ConnectedToMaster;
-                }
-                Tell([](RoomListener& l) { l.OnLeftLobby(); });
-            },
-            [&](msg::RoomList& m) {
-                if (!lobby) {
-                    return;
-                }
-                if (m.reset) {
-                    roomList.clear();
-                }
-                for (auto& entry : m.entries) {
-                    auto it = std::find_if(roomList.begin(), roomList.end(),
-                                           [&](const RoomInfo& info) { return info.name == entry.name; });
-                    if (entry.removed) {
-                        if (it != roomList.end()) {
-                            roomList.erase(it);
-                        }
-                    } else if (it != roomList.end()) {
-                        *it = InfoOf(entry);
-                    } else {
-                        roomList.push_back(InfoOf(entry));
-                    }
-                }
-                Tell([&](RoomListener& l) { l.OnRoomListUpdate(roomList); });
-            },
-            [&](msg::RoomEntered& m) {
-                Room entered;
-                entered.name = m.room.name;
-                entered.maxPlayers = m.room.maxPlayers;
-                entered.open = m.room.open;
-                entered.listed = m.room.listed;
-                entered.properties = std::move(m.room.properties);
-                entered.listedProperties = std::move(m.room.listedProperties);
-                for (auto& player : m.players) {
-                    entered.players.push_back({player.actor, std::move(player.name)});
-                }
-                entered.master = m.master;
-                room = std::move(entered);
-                localActor = m.actor;
-                roomScene = m.scene;
-                sceneRequests = 0;
-                nextObject = 1;
-                objects.clear();
-                lobby.reset();
-                roomList.clear();
-                state = ConnectionState::InRoom;
-                log.Info("Room service: entered room " + room->name + " as actor " + std::to_string(localActor));
-                if (m.created) {
-                    Tell([](RoomListener& l) { l.OnCreatedRoom(); });
-                }
-                Tell([](RoomListener& l) { l.OnJoinedRoom(); });
-                // A newcomer follows the room to its scene; what the room buffered waits for it.
-                if (autoSyncScene && state == ConnectionState::InRoom && !roomScene.empty() &&
-                    roomScene != loadedScene) {
-                    LoadSceneHere(roomScene);
-                }
-            },
-            [&](msg::RoomLeft&) {
-                std::vector<int> ids;
-                for (const auto& [id, object] : objects) {
-                    ids.push_back(id);
-                }
-                for (int id : ids) {
-                    RemoveObject(id);
-                }
-                room.reset();
-                localActor = 0;
-                roomScene.clear();
-                sceneRequests = 0;
-                state = ConnectionState::ConnectedToMaster;
-                Tell([](RoomListener& l) { l.OnLeftRoom(); });
-                Tell([](RoomListener& l) { l.OnConnectedToMaster(); });
-            },
-            [&](msg::PlayerEntered& m) {
-                if (!room) {
-                    return;
-                }
-                Player player{m.player.actor, std::move(m.player.name)};
-                room->players.push_back(player);
-                Tell([&](RoomListener& l) { l.OnPlayerEnteredRoom(player); });
-            },
-            [&](msg::PlayerLeft& m) {
-                if (!room) {
-                    return;
-                }
-                auto it = std::find_if(room->players.begin(), room->players.end(),
-                                       [&](const Player& p) { return p.actor == m.actor; });
-                Player gone = it != room->players.end() ? *it : Player{m.actor, {}};
-                if (it != room->players.end()) {
-                    room->players.erase(it);
-                }
-                std::vector<int> ids;
-                for (const auto& [id, object] : objects) {
-                    if (object.owner == m.actor) {
-                        ids.push_back(id);
-                    }
-                }
-                for (int id : ids) {
-                    RemoveObject(id);
-                }
-                bool masterChanged = room->master != m.master;
-                room->master = m.master;
-                Tell([&](RoomListener& l) { l.OnPlayerLeftRoom(gone); });
-                if (masterChanged && room) {
-                    auto master = std::find_if(room->players.begin(), room->players.end(),
-                                               [&](const Player& p) { return p.actor == m.master; });
-                    Player newMaster = master != room->players.end() ? *master : Player{m.master, {}};
-                    Tell([&](RoomListener& l) { l.OnMasterClientSwitched(newMaster); });
-                }
-            },
-            [&](msg::RoomChanged& m) {
-                if (!room) {
-                    return;
-                }
-                room->open = m.open;
-                room->properties = std::move(m.properties);
-                Tell([](RoomListener& l) { l.OnRoomPropertiesUpdate(); });
-            },
-            [&](msg::CallEvent& m) {
-                if (state != ConnectionState::InRoom) {
-                    return;
-                }
-                RunCall({m.viewId, std::move(m.name), std::move(m.arguments), m.sender});
-            },
-            [&](msg::ObjectCreated& m) {
-                if (state != ConnectionState::InRoom) {
-                    return;
-                }
-                NetworkObject object{m.viewId, m.owner, std::move(m.prefab), m.group, m.position, m.rotation,
-                                     m.owner == localActor};
-                objects[object.viewId] = object;
-                if (host) {
-                    host->CreateNetworkObject(object);
-                } else {
-                    log.Warning("Room service: no object host; " + object.prefab + " " +
-                                std::to_string(object.viewId) + " not made here");
-                }
-            },
-            [&](msg::ObjectsRemoved& m) {
-                for (int id : m.viewIds) {
-                    RemoveObject(id);
-                }
-            },
-            [&](msg::SceneChanged& m) {
-                roomScene = m.name;
-                if (m.by == localActor) {
-                    sceneRequests = std::max(0, sceneRequests - 1);
-                    return;
-                }
-                // The server took this load before one of ours that is still on its way: ours wins.
-                if (sceneRequests > 0) {
-                    return;
-                }
-                if (autoSyncScene && m.name != loadedScene) {
-                    LoadSceneHere(m.name);
-                }
-            },
-            [&](msg::Pong&) {},
-        },
-        message);
+    std::visit(Overloaded{
+                   [&](msg::Welcome&) {
+                       welcomed = true;
+                       state = ConnectionState::ConnectedToMaster;
+                       log.Info("Room service: connected");
+                       Tell([](RoomListener& l) { l.OnConnectedToMaster(); });
+                   },
+                   [&](msg::Goodbye& m) {
+                       goodbyeCause = CauseOf(m.reason);
+                       log.Warning("Room service: the server ends the connection: " + m.text);
+                   },
+                   [&](msg::Refused& m) {
+                       log.Warning("Room service: refused: " + m.text);
+                       auto back = [&] {
+                           state = lobby ? ConnectionState::InLobby : ConnectionState::ConnectedToMaster;
+                       };
+                       switch (m.operation) {
+                           case MessageType::CreateRoom:
+                               back();
+                               Tell([&](RoomListener& l) { l.OnCreateRoomFailed(m.reason, m.text); });
+                               break;
+                           case MessageType::JoinRoom:
+                           case MessageType::JoinOrCreateRoom:
+                               back();
+                               Tell([&](RoomListener& l) { l.OnJoinRoomFailed(m.reason, m.text); });
+                               break;
+                           case MessageType::JoinLobby:
+                               back();
+                               break;
+                           default:
+                               break;
+                       }
+                   },
+                   [&](msg::LobbyJoined& m) {
+                       lobby = m.lobby;
+                       roomList.clear();
+                       state = ConnectionState::InLobby;
+                       Tell([](RoomListener& l) { l.OnJoinedLobby(); });
+                   },
+                   [&](msg::LobbyLeft&) {
+                       lobby.reset();
+                       roomList.clear();
+                       if (state == ConnectionState::InLobby) {
+                           state = ConnectionState::ConnectedToMaster;
+                       }
+                       Tell([](RoomListener& l) { l.OnLeftLobby(); });
+                   },
+                   [&](msg::RoomList& m) {
+                       if (!lobby) {
+                           return;
+                       }
+                       if (m.reset) {
+                           roomList.clear();
+                       }
+                       for (auto& entry : m.entries) {
+                           auto it =
+                               std::find_if(roomList.begin(), roomList.end(),
+                                            [&](const RoomInfo& info) { return info.name == entry.name; });
+                           if (entry.removed) {
+                               if (it != roomList.end()) {
+                                   roomList.erase(it);
+                               }
+                           } else if (it != roomList.end()) {
+                               *it = InfoOf(entry);
+                           } else {
+                               roomList.push_back(InfoOf(entry));
+                           }
+                       }
+                       Tell([&](RoomListener& l) { l.OnRoomListUpdate(roomList); });
+                   },
+                   [&](msg::RoomEntered& m) {
+                       Room entered;
+                       entered.name = m.room.name;
+                       entered.maxPlayers = m.room.maxPlayers;
+                       entered.open = m.room.open;
+                       entered.listed = m.room.listed;
+                       entered.properties = std::move(m.room.properties);
+                       entered.listedProperties = std::move(m.room.listedProperties);
+                       for (auto& player : m.players) {
+                           entered.players.push_back({player.actor, std::move(player.name)});
+                       }
+                       entered.master = m.master;
+                       room = std::move(entered);
+                       localActor = m.actor;
+                       roomScene = m.scene;
+                       sceneRequests = 0;
+                       nextObject = 1;
+                       objects.clear();
+                       lobby.reset();
+                       roomList.clear();
+                       state = ConnectionState::InRoom;
+                       log.Info("Room service: entered room " + room->name + " as actor " +
+                                std::to_string(localActor));
+                       if (m.created) {
+                           Tell([](RoomListener& l) { l.OnCreatedRoom(); });
+                       }
+                       Tell([](RoomListener& l) { l.OnJoinedRoom(); });
+                       // A newcomer follows the room to its scene; what the room buffered waits for it.
+                       if (autoSyncScene && state == ConnectionState::InRoom && !roomScene.empty() &&
+                           roomScene != loadedScene) {
+                           LoadSceneHere(roomScene);
+                       }
+                   },
+                   [&](msg::RoomLeft&) {
+                       std::vector<int> ids;
+                       for (const auto& [id, object] : objects) {
+                           ids.push_back(id);
+                       }
+                       for (int id : ids) {
+                           RemoveObject(id);
+                       }
+                       room.reset();
+                       localActor = 0;
+                       roomScene.clear();
+                       sceneRequests = 0;
+                       state = ConnectionState::ConnectedToMaster;
+                       Tell([](RoomListener& l) { l.OnLeftRoom(); });
+                       Tell([](RoomListener& l) { l.OnConnectedToMaster(); });
+                   },
+                   [&](msg::PlayerEntered& m) {
+                       if (!room) {
+                           return;
+                       }
+                       Player player{m.player.actor, std::move(m.player.name)};
+                       room->players.push_back(player);
+                       Tell([&](RoomListener& l) { l.OnPlayerEnteredRoom(player); });
+                   },
+                   [&](msg::PlayerLeft& m) {
+                       if (!room) {
+                           return;
+                       }
+                       auto it = std::find_if(room->players.begin(), room->players.end(),
+                                              [&](const Player& p) { return p.actor == m.actor; });
+                       Player gone = it != room->players.end() ? *it : Player{m.actor, {}};
+                       if (it != room->players.end()) {
+                           room->players.erase(it);
+                       }
+                       std::vector<int> ids;
+                       for (const auto& [id, object] : objects) {
+                           if (object.owner == m.actor) {
+                               ids.push_back(id);
+                           }
+                       }
+                       for (int id : ids) {
+                           RemoveObject(id);
+                       }
+                       bool masterChanged = room->master != m.master;
+                       room->master = m.master;
+                       Tell([&](RoomListener& l) { l.OnPlayerLeftRoom(gone); });
+                       if (masterChanged && room) {
+                           auto master = std::find_if(room->players.begin(), room->players.end(),
+                                                      [&](const Player& p) { return p.actor == m.master; });
+                           Player newMaster = master != room->players.end() ? *master : Player{m.master, {}};
+                           Tell([&](RoomListener& l) { l.OnMasterClientSwitched(newMaster); });
+                       }
+                   },
+                   [&](msg::RoomChanged& m) {
+                       if (!room) {
+                           return;
+                       }
+                       room->open = m.open;
+                       room->properties = std::move(m.properties);
+                       Tell([](RoomListener& l) { l.OnRoomPropertiesUpdate(); });
+                   },
+                   [&](msg::CallEvent& m) {
+                       if (state != ConnectionState::InRoom) {
+                           return;
+                       }
+                       RunCall({m.viewId, std::move(m.name), std::move(m.arguments), m.sender});
+                   },
+                   [&](msg::ObjectCreated& m) {
+                       if (state != ConnectionState::InRoom) {
+                           return;
+                       }
+                       NetworkObject object{m.viewId,   m.owner,    std::move(m.prefab),  m.group,
+                                            m.position, m.rotation, m.owner == localActor};
+                       objects[object.viewId] = object;
+                       if (host) {
+                           host->CreateNetworkObject(object);
+                       } else {
+                           log.Warning("Room service: no object host; " + object.prefab + " " +
+                                       std::to_string(object.viewId) + " not made here");
+                       }
+                   },
+                   [&](msg::ObjectsRemoved& m) {
+                       for (int id : m.viewIds) {
+                           RemoveObject(id);
+                       }
+                   },
+                   [&](msg::SceneChanged& m) {
+                       roomScene = m.name;
+                       if (m.by == localActor) {
+                           sceneRequests = std::max(0, sceneRequests - 1);
+                           return;
+                       }
+                       // The server took this load before one of ours that is still on its way: ours wins.
+                       if (sceneRequests > 0) {
+                           return;
+                       }
+                       if (autoSyncScene && m.name != loadedScene) {
+                           LoadSceneHere(m.name);
+                       }
+                   },
+                   [&](msg::Pong&) {},
+               },
+               message);
 }
 
 }  // namespace sdk::room

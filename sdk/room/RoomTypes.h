@@ -43,10 +43,10 @@ enum class DisconnectCause {
     ServerTimeout,     // the server said nothing for too long
     ClientTimeout,     // the server heard nothing from us for too long
     ClosedByServer,
-    ProtocolVersion,   // the server speaks another protocol version
-    ProtocolError,     // the server or this client broke the protocol
+    ProtocolVersion,  // the server speaks another protocol version
+    ProtocolError,    // the server or this client broke the protocol
     ServerFull,
-    TooFast,           // this client sent faster than the server allows
+    TooFast,  // this client sent faster than the server allows
 };
 const char* DisconnectCauseName(DisconnectCause cause);
 

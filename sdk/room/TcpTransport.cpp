@@ -22,14 +22,14 @@ struct TcpTransport::Impl : std::enable_shared_from_this<Impl> {
     Options options;
     asio::io_context io;
     tcp::socket socket;
-    asio::steady_timer timer;      // the connect limit, then the close flush
+    asio::steady_timer timer;  // the connect limit, then the close flush
     asio::steady_timer pingTimer;
     std::thread thread;
     Handler handler;
     server::room::FrameDecoder decoder;
     std::deque<server::room::Frame> queue;
     std::vector<server::room::Frame> writing;
-    std::array<std::uint8_t, 16 * 1024> buffer{};
+    std::array<std::uint8_t, std::size_t{16} * 1024> buffer{};
     Clock::time_point lastHeard;
     std::uint32_t pingToken = 0;
     bool open = false;
@@ -102,12 +102,14 @@ struct TcpTransport::Impl : std::enable_shared_from_this<Impl> {
                 return;
             }
             lastHeard = Clock::now();
-            auto result = decoder.Feed(std::span<const std::uint8_t>(buffer.data(), got), [this](auto payload) {
-                handler.received(std::vector<std::uint8_t>(payload.begin(), payload.end()));
-                return true;
-            });
+            auto result =
+                decoder.Feed(std::span<const std::uint8_t>(buffer.data(), got), [this](auto payload) {
+                    handler.received(std::vector<std::uint8_t>(payload.begin(), payload.end()));
+                    return true;
+                });
             if (result != server::room::FrameDecoder::Error::None) {
-                Finish(std::string("bad stream from the server: ") + server::room::FrameErrorText(result), true);
+                Finish(std::string("bad stream from the server: ") + server::room::FrameErrorText(result),
+                       true);
                 return;
             }
             Read();
@@ -177,7 +179,9 @@ struct TcpTransport::Impl : std::enable_shared_from_this<Impl> {
 TcpTransport::TcpTransport(std::string host, int port, Options options)
     : impl_(std::make_shared<Impl>(std::move(host), port, options)) {}
 
-TcpTransport::~TcpTransport() { Close(); }
+TcpTransport::~TcpTransport() {
+    Close();
+}
 
 void TcpTransport::Open(Handler handler) {
     impl_->handler = std::move(handler);

@@ -52,7 +52,8 @@ struct Connection {
 struct RoomService::Impl final : Outbox {
     explicit Impl(RoomServiceOptions options)
         : options(options),
-          core(*this, [](std::string_view line) { spdlog::info("room: {}", line); }, options.core),
+          core(
+              *this, [](std::string_view line) { spdlog::info("room: {}", line); }, options.core),
           acceptor(io),
           ticker(io),
           retryAccept(io) {}
@@ -65,7 +66,7 @@ struct RoomService::Impl final : Outbox {
     asio::steady_timer retryAccept;
     std::unordered_map<PeerId, std::shared_ptr<Connection>> connections;
     PeerId nextId = 1;
-    std::array<std::uint8_t, 64 * 1024> readBuffer{};
+    std::array<std::uint8_t, std::size_t{64} * 1024> readBuffer{};
     std::thread thread;
     bool running = false;
     // Connections with frames queued since the last flush; written once the ready reads are handled, so
@@ -158,24 +159,25 @@ struct RoomService::Impl final : Outbox {
             connection->queue.pop_front();
             buffers.emplace_back(connection->writing.back()->data(), connection->writing.back()->size());
         }
-        asio::async_write(connection->socket, buffers, [this, connection](std::error_code error, std::size_t) {
-            if (connection->closed) {
-                return;
-            }
-            if (error) {
-                Lost(connection, "write failed: " + error.message());
-                return;
-            }
-            for (const auto& frame : connection->writing) {
-                connection->queuedBytes -= frame->size();
-            }
-            connection->writing.clear();
-            if (!connection->queue.empty()) {
-                Write(connection);
-            } else if (connection->closeAfterWrites) {
-                CloseNow(connection->id);
-            }
-        });
+        asio::async_write(connection->socket, buffers,
+                          [this, connection](std::error_code error, std::size_t) {
+                              if (connection->closed) {
+                                  return;
+                              }
+                              if (error) {
+                                  Lost(connection, "write failed: " + error.message());
+                                  return;
+                              }
+                              for (const auto& frame : connection->writing) {
+                                  connection->queuedBytes -= frame->size();
+                              }
+                              connection->writing.clear();
+                              if (!connection->queue.empty()) {
+                                  Write(connection);
+                              } else if (connection->closeAfterWrites) {
+                                  CloseNow(connection->id);
+                              }
+                          });
     }
 
     void WaitForData(const std::shared_ptr<Connection>& connection) {
@@ -209,7 +211,8 @@ struct RoomService::Impl final : Outbox {
             }
             auto now = Clock::now();
             auto result = connection->decoder.Feed(
-                std::span<const std::uint8_t>(readBuffer.data(), got), [&](std::span<const std::uint8_t> payload) {
+                std::span<const std::uint8_t>(readBuffer.data(), got),
+                [&](std::span<const std::uint8_t> payload) {
                     core.Received(connection->id, payload, now);
                     return !connection->closed && !connection->closeAfterWrites && !connection->overflowed;
                 });
@@ -298,7 +301,9 @@ struct RoomService::Impl final : Outbox {
 
 RoomService::RoomService(RoomServiceOptions options) : impl_(std::make_unique<Impl>(options)) {}
 
-RoomService::~RoomService() { Stop(); }
+RoomService::~RoomService() {
+    Stop();
+}
 
 int RoomService::Start(const std::string& host, int port) {
     RaiseDescriptorLimit();
@@ -318,8 +323,8 @@ int RoomService::Start(const std::string& host, int port) {
         acceptor.listen(asio::socket_base::max_listen_connections, error);
     }
     if (error) {
-        throw std::runtime_error("room service: cannot listen on " + host + ":" + std::to_string(port) + ": " +
-                                 error.message());
+        throw std::runtime_error("room service: cannot listen on " + host + ":" + std::to_string(port) +
+                                 ": " + error.message());
     }
     int bound = acceptor.local_endpoint().port();
     impl_->Accept();

@@ -20,7 +20,7 @@ struct RoomServiceOptions {
     // Connections past this are closed at once, so the process keeps descriptors for its other work.
     std::size_t maxConnections = 16'000;
     // A client whose unsent frames pass this has stopped reading and is disconnected.
-    std::size_t maxSendQueueBytes = 1024 * 1024;
+    std::size_t maxSendQueueBytes = std::size_t{1024} * 1024;
     // How often time-outs are checked and batched lobby updates go out.
     std::chrono::milliseconds tickInterval{100};
 };

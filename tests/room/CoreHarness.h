@@ -19,7 +19,8 @@ namespace room = server::room;
 class CoreHarness : public room::Outbox {
 public:
     explicit CoreHarness(room::RoomCoreOptions options = {})
-        : core_(*this, [this](std::string_view line) { log.emplace_back(line); }, options) {}
+        : core_(
+              *this, [this](std::string_view line) { log.emplace_back(line); }, options) {}
 
     room::PeerId Connect(std::string address = "") {
         room::PeerId id = nextPeer_++;
@@ -42,7 +43,9 @@ public:
         room::Frame frame = room::Encode(message);
         SendPayload(peer, std::vector<std::uint8_t>(frame->begin() + 4, frame->end()));
     }
-    void SendPayload(room::PeerId peer, const std::vector<std::uint8_t>& payload) { core_.Received(peer, payload, now); }
+    void SendPayload(room::PeerId peer, const std::vector<std::uint8_t>& payload) {
+        core_.Received(peer, payload, now);
+    }
 
     // Everything the peer has been sent since the last read, in order.
     std::vector<room::ServerMessage> TakeAll(room::PeerId peer) {

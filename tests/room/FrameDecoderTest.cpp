@@ -1,7 +1,6 @@
-#include "server/room/core/FrameDecoder.h"
-
 #include <gtest/gtest.h>
 
+#include "server/room/core/FrameDecoder.h"
 #include "server/room/core/Limits.h"
 
 namespace {

@@ -1,9 +1,8 @@
-#include "server/room/core/Protocol.h"
-
 #include <gtest/gtest.h>
 
 #include <msgpack.hpp>
 
+#include "server/room/core/Protocol.h"
 #include "server/room/core/Utf8.h"
 
 namespace {
@@ -11,7 +10,9 @@ namespace {
 namespace room = server::room;
 namespace msg = server::room::msg;
 
-std::span<const std::uint8_t> PayloadOf(const room::Frame& frame) { return std::span(*frame).subspan(4); }
+std::span<const std::uint8_t> PayloadOf(const room::Frame& frame) {
+    return std::span(*frame).subspan(4);
+}
 
 template <class T>
 T RoundTripClient(const T& message) {
@@ -45,14 +46,16 @@ TEST(Protocol, MessagesKeepTheirFieldsOverTheWire) {
     EXPECT_EQ(create.options.listedProperties, options.listedProperties);
     EXPECT_EQ(create.options.lobby, options.lobby);
 
-    room::Arguments arguments = {std::int32_t{-2147483647 - 1}, std::int32_t{2147483647}, std::string("Green"),
-                                 std::vector<std::int32_t>{5, -1, 70000}, std::string("")};
+    room::Arguments arguments = {std::int32_t{-2147483647 - 1}, std::int32_t{2147483647},
+                                 std::string("Green"), std::vector<std::int32_t>{5, -1, -100, -30000, 70000},
+                                 std::string("")};
     auto call = RoundTripClient(msg::Call{2001, room::Target::OthersBuffered, "PictureShaker", arguments});
     EXPECT_EQ(call.viewId, 2001);
     EXPECT_EQ(call.target, room::Target::OthersBuffered);
     EXPECT_EQ(call.arguments, arguments);
 
-    auto made = RoundTripServer(msg::ObjectCreated{1, 1001, "Player", 0, {1.5f, -2, 3}, {0, 0, 0.7071f, 0.7071f}});
+    auto made =
+        RoundTripServer(msg::ObjectCreated{1, 1001, "Player", 0, {1.5f, -2, 3}, {0, 0, 0.7071f, 0.7071f}});
     EXPECT_EQ(made.position, (room::Vector3{1.5f, -2, 3}));
     EXPECT_EQ(made.rotation, (room::Quaternion{0, 0, 0.7071f, 0.7071f}));
 
@@ -92,7 +95,8 @@ TEST(Protocol, ReadsWhatTheReferenceLibraryWrites) {
     ASSERT_TRUE(decoded.message) << decoded.error.text;
     auto& call = std::get<msg::Call>(*decoded.message);
     EXPECT_EQ(call.name, "SynchonizeRandomIndexes");
-    EXPECT_EQ(std::get<std::vector<std::int32_t>>(call.arguments[0]), (std::vector<std::int32_t>{4, 0, 300, 65536}));
+    EXPECT_EQ(std::get<std::vector<std::int32_t>>(call.arguments[0]),
+              (std::vector<std::int32_t>{4, 0, 300, 65536}));
 
     // And the reference library reads ours.
     auto frame = room::Encode(room::ClientMessage{call});
@@ -111,8 +115,9 @@ std::vector<std::uint8_t> Packed(const std::function<void(msgpack::packer<msgpac
             reinterpret_cast<const std::uint8_t*>(buffer.data()) + buffer.size()};
 }
 
-std::vector<std::uint8_t> CallWithArgument(const std::function<void(msgpack::packer<msgpack::sbuffer>&)>& argument,
-                                           const std::string& name = "Call") {
+std::vector<std::uint8_t> CallWithArgument(
+    const std::function<void(msgpack::packer<msgpack::sbuffer>&)>& argument,
+    const std::string& name = "Call") {
     return Packed([&](auto& pack) {
         pack.pack_array(5);
         pack.pack(static_cast<int>(room::MessageType::Call));
@@ -143,14 +148,20 @@ TEST(Protocol, RefusesWhatBreaksTheRules) {
         {"float argument", CallWithArgument([](auto& p) { p.pack(1.5); }), Kind::BadField},
         {"map argument", CallWithArgument([](auto& p) { p.pack_map(0); }), Kind::BadField},
         {"bool argument", CallWithArgument([](auto& p) { p.pack(true); }), Kind::BadField},
-        {"integer above 32 bits", CallWithArgument([](auto& p) { p.pack(std::int64_t{1} << 33); }), Kind::BadField},
-        {"array of texts", CallWithArgument([](auto& p) { p.pack(std::vector<std::string>{"a"}); }), Kind::BadField},
-        {"binary argument", CallWithArgument([](auto& p) { p.pack_bin(1), p.pack_bin_body("x", 1); }), Kind::BadField},
+        {"integer above 32 bits", CallWithArgument([](auto& p) { p.pack(std::int64_t{1} << 33); }),
+         Kind::BadField},
+        {"array of texts", CallWithArgument([](auto& p) { p.pack(std::vector<std::string>{"a"}); }),
+         Kind::BadField},
+        {"binary argument", CallWithArgument([](auto& p) { p.pack_bin(1), p.pack_bin_body("x", 1); }),
+         Kind::BadField},
         {"text argument not UTF-8", CallWithArgument([&](auto& p) { p.pack(badUtf8); }), Kind::BadField},
         {"call name not UTF-8", CallWithArgument([](auto& p) { p.pack(1); }, "bad\xFF"), Kind::BadField},
-        {"call name of 65 bytes", CallWithArgument([](auto& p) { p.pack(1); }, std::string(65, 'x')), Kind::BadField},
-        {"room name of 65 bytes",
-         Packed([](auto& p) { p.pack_array(2), p.pack(static_cast<int>(room::MessageType::JoinRoom)), p.pack(std::string(65, 'r')); }),
+        {"call name of 65 bytes", CallWithArgument([](auto& p) { p.pack(1); }, std::string(65, 'x')),
+         Kind::BadField},
+        {"room name of 65 bytes", Packed([](auto& p) {
+             p.pack_array(2), p.pack(static_cast<int>(room::MessageType::JoinRoom)),
+                 p.pack(std::string(65, 'r'));
+         }),
          Kind::BadField},
         {"unknown target", Packed([](auto& p) {
              p.pack_array(5), p.pack(10), p.pack(1), p.pack(9), p.pack(std::string("x")), p.pack_array(0);
@@ -164,13 +175,15 @@ TEST(Protocol, RefusesWhatBreaksTheRules) {
         EXPECT_FALSE(decoded.error.text.empty()) << c.what;
     }
     // A name of exactly 64 bytes is fine.
-    EXPECT_TRUE(room::DecodeClientMessage(CallWithArgument([](auto& p) { p.pack(1); }, std::string(64, 'x'))).message);
+    EXPECT_TRUE(room::DecodeClientMessage(CallWithArgument([](auto& p) { p.pack(1); }, std::string(64, 'x')))
+                    .message);
 }
 
 TEST(Utf8, AcceptsUtf8AndNothingElse) {
     EXPECT_TRUE(room::IsValidUtf8("Guest12"));
     EXPECT_TRUE(room::IsValidUtf8("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB2"));
-    for (const char* bad : {"\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "\x80"}) {
+    for (const char* bad :
+         {"\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "\x80"}) {
         EXPECT_FALSE(room::IsValidUtf8(bad)) << static_cast<int>(static_cast<unsigned char>(bad[0]));
     }
 }

@@ -62,10 +62,12 @@ public:
     void Finish() { shutdown(fd_, SHUT_WR); }
 
     // The next message, or nothing when none comes within the limit or the server closed the connection.
-    std::optional<server::room::ServerMessage> Next(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    std::optional<server::room::ServerMessage> Next(
+        std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (messages_.empty() && !closed_) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 break;
             }
@@ -79,13 +81,14 @@ public:
                 closed_ = true;
                 break;
             }
-            decoder_.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), [&](auto payload) {
-                auto decoded = server::room::DecodeServerMessage(payload);
-                if (decoded.message) {
-                    messages_.push_back(std::move(*decoded.message));
-                }
-                return true;
-            });
+            decoder_.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)),
+                          [&](auto payload) {
+                              auto decoded = server::room::DecodeServerMessage(payload);
+                              if (decoded.message) {
+                                  messages_.push_back(std::move(*decoded.message));
+                              }
+                              return true;
+                          });
         }
         if (messages_.empty()) {
             return std::nullopt;
@@ -110,7 +113,8 @@ public:
     bool ClosedByServer(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (!closed_ && std::chrono::steady_clock::now() < deadline) {
-            Next(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+            Next(std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                       std::chrono::steady_clock::now()));
         }
         return closed_;
     }

@@ -1,12 +1,11 @@
 // The room client against the room core, in memory and over TCP to the real tallyra-server: the same
 // behaviours on both wires.
-#include "sdk/room/RoomClient.h"
-
 #include <gtest/gtest.h>
 
 #include <asio.hpp>
 #include <set>
 
+#include "sdk/room/RoomClient.h"
 #include "tests/room/RoomDevice.h"
 
 namespace {
@@ -216,8 +215,8 @@ TEST_P(RoomClientTest, TargetGroupsAndTheOneOrderViaTheServer) {
     a.calls.clear(), b.calls.clear();
     for (int i = 0; i < 20; ++i) {
         RoomDevice& sender = i % 3 ? a : b;
-        sender.client.Call(7, "Step" + std::to_string(i), i % 2 ? room::Target::AllViaServer
-                                                                 : room::Target::AllBufferedViaServer);
+        sender.client.Call(7, "Step" + std::to_string(i),
+                           i % 2 ? room::Target::AllViaServer : room::Target::AllBufferedViaServer);
         if (i % 4 == 0) {
             a.Frame(), b.Frame();
         }
@@ -237,7 +236,8 @@ TEST_P(RoomClientTest, ALateArrivalGetsTheBufferedCallsButNotALeaversOnes) {
     b.client.Call(5, "ReceivePlayer2Score", room::Target::OthersBuffered, {std::string("B"), 35});
     ASSERT_TRUE(RunUntil([&] { return a.CallsAt(5).size() == 2; }));
     a.client.Call(5, "IncreaseLoadingTime", room::Target::All);
-    a.client.Call(5, "SynchonizeRandomIndexes", room::Target::AllBufferedViaServer, {std::vector<std::int32_t>{2, 0, 1}});
+    a.client.Call(5, "SynchonizeRandomIndexes", room::Target::AllBufferedViaServer,
+                  {std::vector<std::int32_t>{2, 0, 1}});
 
     RoomDevice& c = Device("C");
     c.Listen(5);
@@ -317,7 +317,8 @@ TEST_P(RoomClientTest, ASynchronizedSceneLoadHoldsTheCallsMeantForTheNewScene) {
 
     // A moves the room to the quiz scene and at once calls its scene object 2, which exists only there.
     a.client.LoadScene("Level1");
-    a.client.Call(2, "SynchonizeRandomIndexes", room::Target::AllBufferedViaServer, {std::vector<std::int32_t>{1, 0}});
+    a.client.Call(2, "SynchonizeRandomIndexes", room::Target::AllBufferedViaServer,
+                  {std::vector<std::int32_t>{1, 0}});
     a.client.Call(2, "ReceivePlayer2Score", room::Target::OthersBuffered, {std::string("A"), 0});
     ASSERT_TRUE(RunUntil([&] { return b.CallsAt(2).size() == 2 && a.CallsAt(2).size() == 1; }));
     EXPECT_EQ(b.SceneName(), "Level1");
@@ -357,7 +358,8 @@ TEST_P(RoomClientTest, ConnectionNoticesForFailureAndLoss) {
     } else {
         memory_->DropAllConnections();
     }
-    ASSERT_TRUE(RunUntil([&] { return a.Heard("disconnected: ClosedByServer") && b.Heard("disconnected: ClosedByServer"); }));
+    ASSERT_TRUE(RunUntil(
+        [&] { return a.Heard("disconnected: ClosedByServer") && b.Heard("disconnected: ClosedByServer"); }));
     EXPECT_EQ(a.client.State(), room::ConnectionState::Disconnected);
     EXPECT_FALSE(a.client.CurrentRoom());
 }

@@ -1,7 +1,6 @@
-#include "server/room/core/RoomCore.h"
-
 #include <gtest/gtest.h>
 
+#include "server/room/core/RoomCore.h"
 #include "tests/room/CoreHarness.h"
 
 namespace {
@@ -193,9 +192,12 @@ TEST(RoomCore, TargetGroupsReachTheirPlayers) {
         bool sender, second, third;
     };
     const Case cases[] = {
-        {room::Target::All, false, true, true},          {room::Target::Others, false, true, true},
-        {room::Target::AllBuffered, false, true, true},  {room::Target::OthersBuffered, false, true, true},
-        {room::Target::AllViaServer, true, true, true},  {room::Target::AllBufferedViaServer, true, true, true},
+        {room::Target::All, false, true, true},
+        {room::Target::Others, false, true, true},
+        {room::Target::AllBuffered, false, true, true},
+        {room::Target::OthersBuffered, false, true, true},
+        {room::Target::AllViaServer, true, true, true},
+        {room::Target::AllBufferedViaServer, true, true, true},
         {room::Target::MasterClient, false, true, false},
     };
     for (const auto& c : cases) {
@@ -207,7 +209,8 @@ TEST(RoomCore, TargetGroupsReachTheirPlayers) {
         h.Enter(sender, "R");
         h.Enter(third, "R");
         h.TakeAll(master), h.TakeAll(sender), h.TakeAll(third);
-        h.Send(sender, msg::Call{7, c.target, "Ping", {42, std::string("text"), std::vector<std::int32_t>{1, 2}}});
+        h.Send(sender,
+               msg::Call{7, c.target, "Ping", {42, std::string("text"), std::vector<std::int32_t>{1, 2}}});
         auto got = [&](room::PeerId peer) {
             auto calls = h.Take<msg::CallEvent>(peer);
             if (calls.empty()) {
@@ -234,7 +237,8 @@ TEST(RoomCore, CallsViaTheServerReachEveryoneInOneOrder) {
     h.Enter(b, "Duel");
     h.TakeAll(a), h.TakeAll(b);
     for (int i = 0; i < 10; ++i) {
-        h.Send(i % 3 == 0 ? b : a, msg::Call{1, room::Target::AllBufferedViaServer, "SelectionDelayMultiPlayer", {i}});
+        h.Send(i % 3 == 0 ? b : a,
+               msg::Call{1, room::Target::AllBufferedViaServer, "SelectionDelayMultiPlayer", {i}});
     }
     auto order = [&](room::PeerId peer) {
         std::vector<std::int32_t> seen;
@@ -255,7 +259,9 @@ TEST(RoomCore, LateArrivalGetsBufferedEventsInOrderAndNotThoseOfALeaver) {
     h.Enter(a, "R");
     h.Enter(b, "R");
     h.Send(a, msg::Instantiate{1001, "Player", 0, {1, 2, 3}, {}});
-    h.Send(a, msg::Call{1001, room::Target::AllBufferedViaServer, "SynchonizeRandomIndexes",
+    h.Send(a, msg::Call{1001,
+                        room::Target::AllBufferedViaServer,
+                        "SynchonizeRandomIndexes",
                         {std::vector<std::int32_t>{3, 1, 2}}});
     h.Send(b, msg::Instantiate{2001, "Player", 0, {}, {}});
     h.Send(b, msg::Call{1001, room::Target::OthersBuffered, "ReceivePlayer2Score", {std::string("B"), 10}});
@@ -496,9 +502,9 @@ TEST(RoomCore, BadMessagesAreRefusedAndOtherRoomsGoOn) {
 
     // Known messages with a bad field, or unknown ones, are dropped with a notice; the sender stays.
     const std::vector<std::vector<std::uint8_t>> refusedPayloads = {
-        {0x91, 0x4D},                                                        // unknown type 77
-        {0x95, 0x0A, 0x01, 0x00, 0xA1, 'x', 0x91, 0xCA, 0, 0, 0, 0},        // a float argument
-        {0x95, 0x0A, 0x01, 0x00, 0xA2, 'x', 0xFF, 0x90},                    // a call name not UTF-8
+        {0x91, 0x4D},                                                 // unknown type 77
+        {0x95, 0x0A, 0x01, 0x00, 0xA1, 'x', 0x91, 0xCA, 0, 0, 0, 0},  // a float argument
+        {0x95, 0x0A, 0x01, 0x00, 0xA2, 'x', 0xFF, 0x90},              // a call name not UTF-8
         RoomNameOf65Bytes(),
     };
     for (const auto& payload : refusedPayloads) {

@@ -108,9 +108,13 @@ public:
         events.push_back("join failed: " + std::to_string(static_cast<int>(reason)));
     }
     void OnLeftRoom() override { events.push_back("left room"); }
-    void OnPlayerEnteredRoom(const room::Player& player) override { events.push_back("entered: " + player.name); }
+    void OnPlayerEnteredRoom(const room::Player& player) override {
+        events.push_back("entered: " + player.name);
+    }
     void OnPlayerLeftRoom(const room::Player& player) override { events.push_back("left: " + player.name); }
-    void OnMasterClientSwitched(const room::Player& player) override { events.push_back("master: " + player.name); }
+    void OnMasterClientSwitched(const room::Player& player) override {
+        events.push_back("master: " + player.name);
+    }
 
     // NetworkObjectHost
     void CreateNetworkObject(const room::NetworkObject& object) override {

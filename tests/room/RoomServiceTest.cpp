@@ -24,11 +24,14 @@ std::vector<std::uint8_t> FrameBytes(const std::vector<std::uint8_t>& payload) {
     return bytes;
 }
 
-std::vector<std::uint8_t> HelloBytes() { return *room::Encode(room::ClientMessage{msg::Hello{1, "v0.0.1", "raw"}}); }
+std::vector<std::uint8_t> HelloBytes() {
+    return *room::Encode(room::ClientMessage{msg::Hello{1, "v0.0.1", "raw"}});
+}
 
 class RoomServiceTest : public ::testing::Test {
 protected:
-    std::unique_ptr<RawRoomConnection> Player(const std::string& name, const std::string& version = "v0.0.1") {
+    std::unique_ptr<RawRoomConnection> Player(const std::string& name,
+                                              const std::string& version = "v0.0.1") {
         return PlayerOn(server, name, version);
     }
     static std::unique_ptr<RawRoomConnection> PlayerOn(ServerProcess& on, const std::string& name,

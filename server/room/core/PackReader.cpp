@@ -50,9 +50,11 @@ bool PackReader::ArrayHeader(std::uint32_t& count) {
     if ((*lead & 0xF0) == 0x90) {
         n = *lead & 0x0F;
     } else if (*lead == 0xDC) {
-        if (!Big(2, n)) return false;
+        if (!Big(2, n))
+            return false;
     } else if (*lead == 0xDD) {
-        if (!Big(4, n)) return false;
+        if (!Big(4, n))
+            return false;
     } else {
         return Fail("expected an array");
     }
@@ -85,9 +87,11 @@ bool PackReader::MapHeader(std::uint32_t& count) {
     if ((*lead & 0xF0) == 0x80) {
         n = *lead & 0x0F;
     } else if (*lead == 0xDE) {
-        if (!Big(2, n)) return false;
+        if (!Big(2, n))
+            return false;
     } else if (*lead == 0xDF) {
-        if (!Big(4, n)) return false;
+        if (!Big(4, n))
+            return false;
     } else {
         return Fail("expected a map");
     }
@@ -123,43 +127,51 @@ bool PackReader::Int(std::int64_t& value) {
         return true;
     }
     if (byte >= 0xE0) {
-        value = static_cast<std::int8_t>(byte);
+        value = static_cast<std::int64_t>(byte) - 256;  // negative fixint
         return true;
     }
     switch (byte) {
         case 0xCC:
-            if (!Big(1, raw)) return false;
+            if (!Big(1, raw))
+                return false;
             value = static_cast<std::int64_t>(raw);
             return true;
         case 0xCD:
-            if (!Big(2, raw)) return false;
+            if (!Big(2, raw))
+                return false;
             value = static_cast<std::int64_t>(raw);
             return true;
         case 0xCE:
-            if (!Big(4, raw)) return false;
+            if (!Big(4, raw))
+                return false;
             value = static_cast<std::int64_t>(raw);
             return true;
         case 0xCF:
-            if (!Big(8, raw)) return false;
+            if (!Big(8, raw))
+                return false;
             if (raw > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
                 return Fail("integer out of range");
             }
             value = static_cast<std::int64_t>(raw);
             return true;
         case 0xD0:
-            if (!Big(1, raw)) return false;
-            value = static_cast<std::int8_t>(raw);
+            if (!Big(1, raw))
+                return false;
+            value = static_cast<std::int64_t>(raw) - (raw >= 0x80 ? 256 : 0);
             return true;
         case 0xD1:
-            if (!Big(2, raw)) return false;
+            if (!Big(2, raw))
+                return false;
             value = static_cast<std::int16_t>(raw);
             return true;
         case 0xD2:
-            if (!Big(4, raw)) return false;
+            if (!Big(4, raw))
+                return false;
             value = static_cast<std::int32_t>(raw);
             return true;
         case 0xD3:
-            if (!Big(8, raw)) return false;
+            if (!Big(8, raw))
+                return false;
             value = static_cast<std::int64_t>(raw);
             return true;
         default:
@@ -193,10 +205,12 @@ bool PackReader::Number(float& value) {
         ++position_;
         std::uint64_t raw;
         if (lead == 0xCA) {
-            if (!Big(4, raw)) return false;
+            if (!Big(4, raw))
+                return false;
             number = std::bit_cast<float>(static_cast<std::uint32_t>(raw));
         } else {
-            if (!Big(8, raw)) return false;
+            if (!Big(8, raw))
+                return false;
             number = std::bit_cast<double>(raw);
         }
     } else {
@@ -222,11 +236,14 @@ bool PackReader::Text(std::string& text, std::size_t maxBytes, const char* what)
     if ((*lead & 0xE0) == 0xA0) {
         size = *lead & 0x1F;
     } else if (*lead == 0xD9) {
-        if (!Big(1, size)) return false;
+        if (!Big(1, size))
+            return false;
     } else if (*lead == 0xDA) {
-        if (!Big(2, size)) return false;
+        if (!Big(2, size))
+            return false;
     } else if (*lead == 0xDB) {
-        if (!Big(4, size)) return false;
+        if (!Big(4, size))
+            return false;
     } else {
         return Fail(std::string("expected a text for ") + what);
     }
@@ -255,7 +272,9 @@ bool PackReader::Nil() {
     return *lead == 0xC0 ? true : Fail("expected nil");
 }
 
-bool PackReader::NextIsNil() const { return Ok() && Remaining() > 0 && bytes_[position_] == 0xC0; }
+bool PackReader::NextIsNil() const {
+    return Ok() && Remaining() > 0 && bytes_[position_] == 0xC0;
+}
 
 bool PackReader::Get(Value& value, std::size_t maxTextBytes) {
     if (!Ok()) {

@@ -35,7 +35,8 @@ public:
     bool Get(Value& value, std::size_t maxTextBytes);
     bool Get(Arguments& arguments);
     bool Get(Properties& properties);
-    bool GetTexts(std::vector<std::string>& texts, std::size_t maxCount, std::size_t maxBytes, const char* what);
+    bool GetTexts(std::vector<std::string>& texts, std::size_t maxCount, std::size_t maxBytes,
+                  const char* what);
 
     bool Ok() const { return error_.empty(); }
     // The bytes ended inside a value, or a header announced more than there was.

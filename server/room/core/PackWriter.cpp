@@ -7,7 +7,9 @@
 
 namespace server::room {
 
-PackWriter::PackWriter() { bytes_.assign(kFrameHeaderBytes, 0); }
+PackWriter::PackWriter() {
+    bytes_.assign(kFrameHeaderBytes, 0);
+}
 
 void PackWriter::Big(std::uint64_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) {
@@ -35,9 +37,13 @@ void PackWriter::Map(std::uint32_t count) {
     }
 }
 
-void PackWriter::Nil() { Byte(0xC0); }
+void PackWriter::Nil() {
+    Byte(0xC0);
+}
 
-void PackWriter::Bool(bool value) { Byte(value ? 0xC3 : 0xC2); }
+void PackWriter::Bool(bool value) {
+    Byte(value ? 0xC3 : 0xC2);
+}
 
 void PackWriter::Int(std::int64_t value) {
     if (value >= 0) {

@@ -11,7 +11,9 @@ bool IsBuffered(Target target) {
            target == Target::AllBufferedViaServer;
 }
 
-bool SenderRunsAtOnce(Target target) { return target == Target::All || target == Target::AllBuffered; }
+bool SenderRunsAtOnce(Target target) {
+    return target == Target::All || target == Target::AllBuffered;
+}
 
 const char* RefusalText(Refusal reason) {
     switch (reason) {
@@ -245,7 +247,9 @@ struct ServerEncoder {
 
 // ---- decoding ----
 
-bool Name(PackReader& in, std::string& text, const char* what) { return in.Text(text, kMaxNameBytes, what); }
+bool Name(PackReader& in, std::string& text, const char* what) {
+    return in.Text(text, kMaxNameBytes, what);
+}
 
 bool GetLobbyType(PackReader& in, LobbyType& type) {
     std::int32_t raw;
@@ -281,7 +285,9 @@ bool Get(PackReader& in, RoomOptions& options) {
     return Get(in, *options.lobby);
 }
 
-bool Get(PackReader& in, Vector3& v) { return in.Array(3) && in.Number(v.x) && in.Number(v.y) && in.Number(v.z); }
+bool Get(PackReader& in, Vector3& v) {
+    return in.Array(3) && in.Number(v.x) && in.Number(v.y) && in.Number(v.z);
+}
 
 bool Get(PackReader& in, Quaternion& q) {
     return in.Array(4) && in.Number(q.x) && in.Number(q.y) && in.Number(q.z) && in.Number(q.w);
@@ -329,8 +335,8 @@ bool Open(PackReader& in, std::uint32_t& fields, std::int32_t& type) {
 }
 
 template <class Message>
-Decoded<Message> Finish(PackReader& in, std::optional<Message> message, std::int32_t type, std::uint32_t fields,
-                        std::uint32_t expected) {
+Decoded<Message> Finish(PackReader& in, std::optional<Message> message, std::int32_t type,
+                        std::uint32_t fields, std::uint32_t expected) {
     Decoded<Message> result;
     if (!message) {
         result.error = {DecodeError::Kind::UnknownType, type, "unknown message type " + std::to_string(type)};
@@ -534,9 +540,9 @@ Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> payload
                 if (in.Bool(m.reset) && in.ArrayHeader(count)) {
                     m.entries.resize(count);
                     for (auto& entry : m.entries) {
-                        if (!(in.Array(6) && Name(in, entry.name, "a room name") && in.Int32(entry.playerCount) &&
-                              in.Int32(entry.maxPlayers) && in.Bool(entry.open) && in.Get(entry.properties) &&
-                              in.Bool(entry.removed))) {
+                        if (!(in.Array(6) && Name(in, entry.name, "a room name") &&
+                              in.Int32(entry.playerCount) && in.Int32(entry.maxPlayers) &&
+                              in.Bool(entry.open) && in.Get(entry.properties) && in.Bool(entry.removed))) {
                             break;
                         }
                     }
@@ -550,12 +556,14 @@ Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> payload
                 if (in.Bool(m.created) && in.Array(6) && Name(in, m.room.name, "a room name") &&
                     in.Int32(m.room.maxPlayers) && in.Bool(m.room.open) && in.Bool(m.room.listed) &&
                     in.Get(m.room.properties) &&
-                    in.GetTexts(m.room.listedProperties, kMaxProperties, kMaxNameBytes, "listed property names") &&
+                    in.GetTexts(m.room.listedProperties, kMaxProperties, kMaxNameBytes,
+                                "listed property names") &&
                     in.Int32(m.actor) && in.Int32(m.master) && Name(in, m.scene, "a scene name") &&
                     in.ArrayHeader(count)) {
                     m.players.resize(count);
                     for (auto& player : m.players) {
-                        if (!(in.Array(2) && in.Int32(player.actor) && Name(in, player.name, "a player name"))) {
+                        if (!(in.Array(2) && in.Int32(player.actor) &&
+                              Name(in, player.name, "a player name"))) {
                             break;
                         }
                     }
@@ -585,14 +593,15 @@ Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> payload
         case MessageType::CallEvent:
             return read(4, [&] {
                 msg::CallEvent m;
-                in.Int32(m.sender) && ViewId(in, m.viewId) && Name(in, m.name, "a call name") && in.Get(m.arguments);
+                in.Int32(m.sender) && ViewId(in, m.viewId) && Name(in, m.name, "a call name") &&
+                    in.Get(m.arguments);
                 return ServerMessage{m};
             });
         case MessageType::ObjectCreated:
             return read(6, [&] {
                 msg::ObjectCreated m;
-                in.Int32(m.owner) && ViewId(in, m.viewId) && Name(in, m.prefab, "a prefab name") && in.Int32(m.group) &&
-                    Get(in, m.position) && Get(in, m.rotation);
+                in.Int32(m.owner) && ViewId(in, m.viewId) && Name(in, m.prefab, "a prefab name") &&
+                    in.Int32(m.group) && Get(in, m.position) && Get(in, m.rotation);
                 return ServerMessage{m};
             });
         case MessageType::ObjectsRemoved:

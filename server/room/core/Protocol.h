@@ -29,12 +29,12 @@ struct LobbyId {
 };
 
 enum class Target : std::int32_t {
-    All = 0,             // the sender runs its copy at once; the server relays to the others
+    All = 0,  // the sender runs its copy at once; the server relays to the others
     Others = 1,
-    MasterClient = 2,    // relayed to whoever the server holds as master, the sender included
+    MasterClient = 2,  // relayed to whoever the server holds as master, the sender included
     AllBuffered = 3,
     OthersBuffered = 4,
-    AllViaServer = 5,    // relayed to everyone, the sender included, in the server's one order
+    AllViaServer = 5,  // relayed to everyone, the sender included, in the server's one order
     AllBufferedViaServer = 6,
 };
 inline constexpr std::int32_t kLastTarget = 6;
@@ -52,9 +52,9 @@ struct Quaternion {
 };
 
 struct RoomOptions {
-    bool listed = true;          // shown in its lobby's room list
-    bool open = true;            // newcomers may join
-    std::int32_t maxPlayers = 0; // 0: no limit of the room's own (the server's cap still holds)
+    bool listed = true;           // shown in its lobby's room list
+    bool open = true;             // newcomers may join
+    std::int32_t maxPlayers = 0;  // 0: no limit of the room's own (the server's cap still holds)
     Properties properties;
     std::vector<std::string> listedProperties;  // which properties the lobby's room list carries
     std::optional<LobbyId> lobby;               // none: the lobby the client is in, else the default one
@@ -142,40 +142,123 @@ enum class MessageType : std::int32_t {
 namespace msg {
 
 // Client to server.
-struct Hello { std::int32_t protocolVersion = kProtocolVersion; std::string gameVersion; std::string playerName; };
-struct JoinLobby { LobbyId lobby; };
+struct Hello {
+    std::int32_t protocolVersion = kProtocolVersion;
+    std::string gameVersion;
+    std::string playerName;
+};
+struct JoinLobby {
+    LobbyId lobby;
+};
 struct LeaveLobby {};
-struct CreateRoom { std::string name; RoomOptions options; };
-struct JoinRoom { std::string name; };
-struct JoinOrCreateRoom { std::string name; RoomOptions options; };
+struct CreateRoom {
+    std::string name;
+    RoomOptions options;
+};
+struct JoinRoom {
+    std::string name;
+};
+struct JoinOrCreateRoom {
+    std::string name;
+    RoomOptions options;
+};
 struct LeaveRoom {};
-struct SetRoomOpen { bool open = true; };
-struct SetRoomProperties { Properties properties; };
-struct Call { std::int32_t viewId = 0; Target target = Target::All; std::string name; Arguments arguments; };
-struct Instantiate { std::int32_t viewId = 0; std::string prefab; std::int32_t group = 0; Vector3 position; Quaternion rotation; };
-struct Destroy { std::int32_t viewId = 0; };
-struct LoadScene { std::string name; };
-struct Ping { std::uint32_t token = 0; };
+struct SetRoomOpen {
+    bool open = true;
+};
+struct SetRoomProperties {
+    Properties properties;
+};
+struct Call {
+    std::int32_t viewId = 0;
+    Target target = Target::All;
+    std::string name;
+    Arguments arguments;
+};
+struct Instantiate {
+    std::int32_t viewId = 0;
+    std::string prefab;
+    std::int32_t group = 0;
+    Vector3 position;
+    Quaternion rotation;
+};
+struct Destroy {
+    std::int32_t viewId = 0;
+};
+struct LoadScene {
+    std::string name;
+};
+struct Ping {
+    std::uint32_t token = 0;
+};
 
 // Server to client.
-struct Welcome { std::int32_t protocolVersion = kProtocolVersion; };
-struct Goodbye { GoodbyeReason reason = GoodbyeReason::ProtocolError; std::string text; };
-struct Refused { MessageType operation = MessageType::Hello; Refusal reason = Refusal::Invalid; std::string text; };
-struct LobbyJoined { LobbyId lobby; };
+struct Welcome {
+    std::int32_t protocolVersion = kProtocolVersion;
+};
+struct Goodbye {
+    GoodbyeReason reason = GoodbyeReason::ProtocolError;
+    std::string text;
+};
+struct Refused {
+    MessageType operation = MessageType::Hello;
+    Refusal reason = Refusal::Invalid;
+    std::string text;
+};
+struct LobbyJoined {
+    LobbyId lobby;
+};
 struct LobbyLeft {};
 // reset: the entries replace the list (sent in parts, reset on the first); else they update it.
-struct RoomList { bool reset = false; std::vector<RoomListEntry> entries; };
-struct RoomEntered { bool created = false; RoomState room; std::int32_t actor = 0; std::int32_t master = 0; std::string scene; std::vector<PlayerInfo> players; };
+struct RoomList {
+    bool reset = false;
+    std::vector<RoomListEntry> entries;
+};
+struct RoomEntered {
+    bool created = false;
+    RoomState room;
+    std::int32_t actor = 0;
+    std::int32_t master = 0;
+    std::string scene;
+    std::vector<PlayerInfo> players;
+};
 struct RoomLeft {};
-struct PlayerEntered { PlayerInfo player; };
-struct PlayerLeft { std::int32_t actor = 0; std::int32_t master = 0; };
-struct RoomChanged { bool open = true; Properties properties; };
-struct CallEvent { std::int32_t sender = 0; std::int32_t viewId = 0; std::string name; Arguments arguments; };
-struct ObjectCreated { std::int32_t owner = 0; std::int32_t viewId = 0; std::string prefab; std::int32_t group = 0; Vector3 position; Quaternion rotation; };
-struct ObjectsRemoved { std::vector<std::int32_t> viewIds; };
+struct PlayerEntered {
+    PlayerInfo player;
+};
+struct PlayerLeft {
+    std::int32_t actor = 0;
+    std::int32_t master = 0;
+};
+struct RoomChanged {
+    bool open = true;
+    Properties properties;
+};
+struct CallEvent {
+    std::int32_t sender = 0;
+    std::int32_t viewId = 0;
+    std::string name;
+    Arguments arguments;
+};
+struct ObjectCreated {
+    std::int32_t owner = 0;
+    std::int32_t viewId = 0;
+    std::string prefab;
+    std::int32_t group = 0;
+    Vector3 position;
+    Quaternion rotation;
+};
+struct ObjectsRemoved {
+    std::vector<std::int32_t> viewIds;
+};
 // The room's scene, after a load request of `by` (an answer to every request, whether it moved the room).
-struct SceneChanged { std::string name; std::int32_t by = 0; };
-struct Pong { std::uint32_t token = 0; };
+struct SceneChanged {
+    std::string name;
+    std::int32_t by = 0;
+};
+struct Pong {
+    std::uint32_t token = 0;
+};
 
 }  // namespace msg
 

@@ -15,7 +15,7 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 // Room-list parts stay well under the frame limit; an entry is bounded by its name and listed properties.
-constexpr std::size_t kListPartBytes = 32 * 1024;
+constexpr std::size_t kListPartBytes = std::size_t{32} * 1024;
 
 }  // namespace
 
@@ -42,14 +42,16 @@ void RoomCore::Impl::Log(const Peer& peer, std::string_view what) {
     }
 }
 
-void RoomCore::Impl::Send(Peer& peer, const ServerMessage& message) { out.Send(peer.id, Encode(message)); }
+void RoomCore::Impl::Send(Peer& peer, const ServerMessage& message) {
+    out.Send(peer.id, Encode(message));
+}
 
 void RoomCore::Impl::Refuse(Peer& peer, MessageType operation, Refusal reason, const std::string& text) {
     Log(peer, "refused (message type " + std::to_string(static_cast<int>(operation)) + "): " + text);
     Send(peer, msg::Refused{operation, reason, text});
     if (reason == Refusal::Invalid && ++peer.refusals > options.maxRefusals) {
-        LetGo(peer, GoodbyeReason::ProtocolError, "more than " + std::to_string(options.maxRefusals) +
-                                                       " refused messages");
+        LetGo(peer, GoodbyeReason::ProtocolError,
+              "more than " + std::to_string(options.maxRefusals) + " refused messages");
     }
 }
 
@@ -123,7 +125,9 @@ void RoomCore::Impl::Dispatch(Peer& peer, ClientMessage& message) {
                        CreateRoom(peer, std::move(m.name), std::move(m.options), MessageType::CreateRoom);
                    },
                    [&](msg::JoinRoom& m) { JoinRoom(peer, m.name, MessageType::JoinRoom); },
-                   [&](msg::JoinOrCreateRoom& m) { JoinOrCreateRoom(peer, std::move(m.name), std::move(m.options)); },
+                   [&](msg::JoinOrCreateRoom& m) {
+                       JoinOrCreateRoom(peer, std::move(m.name), std::move(m.options));
+                   },
                    [&](msg::LeaveRoom&) {
                        if (!notInRoom(MessageType::LeaveRoom)) {
                            LeaveRoom(peer, true);
@@ -174,8 +178,8 @@ void RoomCore::Impl::AfterMessage(Clock::time_point now) {
 // ---- lobbies ----
 
 Lobby& RoomCore::Impl::GetLobby(const std::string& version, const LobbyId& id) {
-    std::string key = std::to_string(version.size()) + ":" + version + std::to_string(static_cast<int>(id.type)) +
-                      ":" + id.name;
+    std::string key = std::to_string(version.size()) + ":" + version +
+                      std::to_string(static_cast<int>(id.type)) + ":" + id.name;
     auto& slot = lobbies[key];
     if (!slot) {
         slot = std::make_unique<Lobby>();
@@ -333,7 +337,8 @@ void RoomCore::Received(PeerId peerId, std::span<const std::uint8_t> payload, Cl
     peer.lastHeard = now;
     if (!impl_->TakeToken(peer, now)) {
         impl_->LetGo(peer, GoodbyeReason::TooFast,
-                     "sending faster than " + std::to_string(static_cast<int>(impl_->options.messagesPerSecond)) +
+                     "sending faster than " +
+                         std::to_string(static_cast<int>(impl_->options.messagesPerSecond)) +
                          " messages a second");
         impl_->AfterMessage(now);
         return;
@@ -345,7 +350,8 @@ void RoomCore::Received(PeerId peerId, std::span<const std::uint8_t> payload, Cl
         } else if (!peer.welcomed) {
             impl_->LetGo(peer, GoodbyeReason::BadHandshake, "bad hello: " + decoded.error.text);
         } else {
-            impl_->Refuse(peer, static_cast<MessageType>(decoded.error.type), Refusal::Invalid, decoded.error.text);
+            impl_->Refuse(peer, static_cast<MessageType>(decoded.error.type), Refusal::Invalid,
+                          decoded.error.text);
         }
     } else if (!peer.welcomed && !std::holds_alternative<msg::Hello>(*decoded.message)) {
         impl_->LetGo(peer, GoodbyeReason::BadHandshake, "spoke before saying hello");
@@ -390,7 +396,8 @@ void RoomCore::Tick(Clock::time_point now) {
         for (auto [id, handshake] : late) {
             auto it = impl_->peers.find(id);
             if (it != impl_->peers.end()) {
-                impl_->LetGo(*it->second, GoodbyeReason::TimedOut, handshake ? "no hello in time" : "timed out");
+                impl_->LetGo(*it->second, GoodbyeReason::TimedOut,
+                             handshake ? "no hello in time" : "timed out");
             }
         }
     }
@@ -400,10 +407,16 @@ void RoomCore::Tick(Clock::time_point now) {
     }
 }
 
-std::size_t RoomCore::PeerCount() const { return impl_->peers.size(); }
+std::size_t RoomCore::PeerCount() const {
+    return impl_->peers.size();
+}
 
-std::size_t RoomCore::RoomCount() const { return impl_->rooms.size(); }
+std::size_t RoomCore::RoomCount() const {
+    return impl_->rooms.size();
+}
 
-const RoomCoreOptions& RoomCore::Options() const { return impl_->options; }
+const RoomCoreOptions& RoomCore::Options() const {
+    return impl_->options;
+}
 
 }  // namespace server::room

@@ -67,8 +67,8 @@ struct Lobby {
     LobbyId id;
     std::unordered_set<Peer*> members;
     std::map<std::uint64_t, Room*> listed;  // its listed rooms, oldest first
-    std::size_t rooms = 0;                   // rooms that belong to it, listed or not
-    std::set<std::string> dirty;             // names of rooms whose list entry changed since the last update
+    std::size_t rooms = 0;                  // rooms that belong to it, listed or not
+    std::set<std::string> dirty;            // names of rooms whose list entry changed since the last update
 };
 
 struct RoomCore::Impl {

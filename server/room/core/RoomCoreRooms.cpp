@@ -49,9 +49,9 @@ void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions option
         Refuse(peer, operation, Refusal::NameTaken, "a room named \"" + name + "\" exists");
         return;
     }
-    Lobby& lobby = options.lobby   ? GetLobby(peer.version, *options.lobby)
-                   : peer.lobby ? *peer.lobby
-                                : GetLobby(peer.version, LobbyId{});
+    Lobby& lobby = options.lobby ? GetLobby(peer.version, *options.lobby)
+                   : peer.lobby  ? *peer.lobby
+                                 : GetLobby(peer.version, LobbyId{});
     auto room = std::make_unique<Room>();
     room->key = key;
     room->version = peer.version;
@@ -204,7 +204,8 @@ bool RoomCore::Impl::Cache(Peer& peer, Room& room, Cached entry, MessageType ope
 void RoomCore::Impl::SetOpen(Peer& peer, bool open) {
     Room& room = *peer.room;
     room.state.open = open;
-    SendToRoom(room, Encode(ServerMessage{msg::RoomChanged{room.state.open, room.state.properties}}), nullptr);
+    SendToRoom(room, Encode(ServerMessage{msg::RoomChanged{room.state.open, room.state.properties}}),
+               nullptr);
     MarkDirty(room);
 }
 
@@ -221,7 +222,8 @@ void RoomCore::Impl::SetProperties(Peer& peer, const Properties& properties) {
         return;
     }
     room.state.properties = std::move(merged);
-    SendToRoom(room, Encode(ServerMessage{msg::RoomChanged{room.state.open, room.state.properties}}), nullptr);
+    SendToRoom(room, Encode(ServerMessage{msg::RoomChanged{room.state.open, room.state.properties}}),
+               nullptr);
     MarkDirty(room);
 }
 
@@ -230,7 +232,8 @@ void RoomCore::Impl::OnCall(Peer& peer, msg::Call& call) {
     Target target = call.target;
     std::int32_t viewId = call.viewId;
     // The sender is the server's to say, never the client's.
-    Frame frame = Encode(ServerMessage{msg::CallEvent{peer.actor, viewId, std::move(call.name), std::move(call.arguments)}});
+    Frame frame = Encode(
+        ServerMessage{msg::CallEvent{peer.actor, viewId, std::move(call.name), std::move(call.arguments)}});
     if (frame->size() - kFrameHeaderBytes > kMaxFrameBytes) {
         Refuse(peer, MessageType::Call, Refusal::Invalid, "call too large to relay");
         return;
@@ -264,11 +267,13 @@ void RoomCore::Impl::OnInstantiate(Peer& peer, msg::Instantiate& instantiate) {
     std::int32_t viewId = instantiate.viewId;
     if (!OwnedBy(viewId, peer.actor) || viewId % kObjectIdsPerActor == 0) {
         Refuse(peer, MessageType::Instantiate, Refusal::Invalid,
-               "identifier " + std::to_string(viewId) + " is not one of actor " + std::to_string(peer.actor) + "'s");
+               "identifier " + std::to_string(viewId) + " is not one of actor " + std::to_string(peer.actor) +
+                   "'s");
         return;
     }
     if (room.objects.contains(viewId)) {
-        Refuse(peer, MessageType::Instantiate, Refusal::Invalid, "identifier " + std::to_string(viewId) + " in use");
+        Refuse(peer, MessageType::Instantiate, Refusal::Invalid,
+               "identifier " + std::to_string(viewId) + " in use");
         return;
     }
     if (instantiate.prefab.empty()) {
@@ -280,9 +285,9 @@ void RoomCore::Impl::OnInstantiate(Peer& peer, msg::Instantiate& instantiate) {
                "more than " + std::to_string(kMaxObjectsPerRoom) + " objects in the room");
         return;
     }
-    Frame frame = Encode(ServerMessage{msg::ObjectCreated{peer.actor, viewId, std::move(instantiate.prefab),
-                                                          instantiate.group, instantiate.position,
-                                                          instantiate.rotation}});
+    Frame frame = Encode(
+        ServerMessage{msg::ObjectCreated{peer.actor, viewId, std::move(instantiate.prefab), instantiate.group,
+                                         instantiate.position, instantiate.rotation}});
     if (!Cache(peer, room, {frame, peer.actor, viewId, true}, MessageType::Instantiate)) {
         return;
     }
