@@ -22,6 +22,8 @@ using asio::ip::tcp;
 
 // Frames handed to one write call at most; a burst of small relays then costs one system call.
 constexpr std::size_t kFramesPerWrite = 64;
+// How long a connection that was let go may take to receive its last frames.
+constexpr auto kCloseFlush = std::chrono::seconds(2);
 
 // Lets this process hold as many descriptors as the system allows it (10,000 connections need them).
 void RaiseDescriptorLimit() {
@@ -73,6 +75,9 @@ struct RoomService::Impl final : Outbox {
     // the frames a burst of messages makes for one client leave in one system call.
     std::vector<std::shared_ptr<Connection>> toFlush;
     bool flushPosted = false;
+    // Connections let go whose last frames are still going out, by when they are closed regardless: a
+    // client that reads nothing cannot keep its descriptor.
+    std::deque<std::pair<Clock::time_point, PeerId>> closing;
 
     // ---- Outbox: called from inside the core ----
 
@@ -114,6 +119,8 @@ struct RoomService::Impl final : Outbox {
         if (it->second->writing.empty() && it->second->queue.empty()) {
             // Not from inside the core's step: the read loop that called it may still hold the connection.
             asio::post(io, [this, peer] { CloseNow(peer); });
+        } else {
+            closing.emplace_back(Clock::now() + kCloseFlush, peer);
         }
     }
 
@@ -277,7 +284,12 @@ struct RoomService::Impl final : Outbox {
             if (error) {
                 return;
             }
-            core.Tick(Clock::now());
+            auto now = Clock::now();
+            core.Tick(now);
+            while (!closing.empty() && closing.front().first <= now) {
+                CloseNow(closing.front().second);
+                closing.pop_front();
+            }
             Tick();
         });
     }
