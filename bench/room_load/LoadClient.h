@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 // answered by both with ReceivePlayer2Score.
 struct DuelPlan {
     int questions = 25;
-    std::chrono::milliseconds questionPeriod{500};
+    std::chrono::milliseconds questionPeriod{2000};
     std::string gameVersion = "v0.0.1";
 };
 

@@ -1,6 +1,7 @@
 // room_load: the room service under load, on 127.0.0.1 only, bounded in clients and time.
 //
-//   room_load [--rooms 5000] [--threads 4] [--questions 25] [--question-ms 500] [--server PATH | --port N]
+//   room_load [--rooms 5000] [--threads 8] [--questions 25] [--question-ms 2000] [--server PATH | --port N]
+//             [--timeline]
 //
 // Starts tallyra-server (or uses one on 127.0.0.1:N), then drives two clients per room through connect,
 // match (join-or-create a two-player room), a duel's worth of calls and leave, and prints: the bare TCP
@@ -104,6 +105,14 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit, cons
     return true;
 }
 
+// CPU seconds this process (the clients) has used.
+double OwnCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct Worker {
     asio::io_context io;
     asio::executor_work_guard<asio::io_context::executor_type> guard = asio::make_work_guard(io);
@@ -116,7 +125,7 @@ struct Worker {
 int main(int argc, char** argv) {
     CLI::App app{"room_load: the room service under load on 127.0.0.1"};
     int rooms = 5000;
-    int threads = 4;
+    int threads = 8;
     int batch = 500;
     DuelPlan plan;
     int questionMs = static_cast<int>(plan.questionPeriod.count());
@@ -200,6 +209,7 @@ int main(int argc, char** argv) {
     }
 
     double cpuBefore = server.Measurable() ? server.RoomThreadCpuSeconds() : 0;
+    double clientCpuBefore = OwnCpuSeconds();
     start = Clock::now();
     for (int i = 0; i < clients && ok; ++i) {
         onClient(i, [](LoadClient& c) { c.Play(); });
@@ -209,6 +219,7 @@ int main(int argc, char** argv) {
                        std::chrono::duration_cast<std::chrono::seconds>(playLimit), "duels");
     double played = std::chrono::duration<double>(Clock::now() - start).count();
     double cpu = server.Measurable() ? server.RoomThreadCpuSeconds() - cpuBefore : 0;
+    double clientCpu = OwnCpuSeconds() - clientCpuBefore;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     start = Clock::now();
@@ -253,6 +264,7 @@ int main(int argc, char** argv) {
         std::printf("room thread: %.2f CPU seconds while playing (%.0f%% of one core); server threads: %d\n",
                     cpu, 100.0 * cpu / played, server.ThreadCount());
     }
+    std::printf("clients: %.2f CPU seconds on %d threads while playing\n", clientCpu, threads);
     std::printf("failed %d, refused %d\n", progress.failed.load(), progress.refused.load());
     return ok && progress.failed == 0 ? 0 : 1;
 }

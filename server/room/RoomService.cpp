@@ -71,8 +71,9 @@ struct RoomService::Impl final : Outbox {
     std::array<std::uint8_t, std::size_t{64} * 1024> readBuffer{};
     std::thread thread;
     bool running = false;
-    // Connections with frames queued since the last flush; written once the ready reads are handled, so
-    // the frames a burst of messages makes for one client leave in one system call.
+    // Connections with frames queued since the last flush. What one read of a client makes is written when
+    // that read is handled (so a burst to one client leaves in one system call, and nobody waits for the
+    // other clients' reads); a posted flush covers frames made anywhere else.
     std::vector<std::shared_ptr<Connection>> toFlush;
     bool flushPosted = false;
     // Connections let go whose last frames are still going out, by when they are closed regardless: a
@@ -105,7 +106,10 @@ struct RoomService::Impl final : Outbox {
             toFlush.push_back(it->second);
             if (!flushPosted) {
                 flushPosted = true;
-                asio::post(io, [this] { Flush(); });
+                asio::post(io, [this] {
+                    flushPosted = false;
+                    Flush();
+                });
             }
         }
     }
@@ -149,7 +153,6 @@ struct RoomService::Impl final : Outbox {
     }
 
     void Flush() {
-        flushPosted = false;
         auto connectionsToWrite = std::move(toFlush);
         toFlush.clear();
         for (const auto& connection : connectionsToWrite) {
@@ -223,6 +226,7 @@ struct RoomService::Impl final : Outbox {
                     core.Received(connection->id, payload, now);
                     return !connection->closed && !connection->closeAfterWrites && !connection->overflowed;
                 });
+            Flush();
             if (result != FrameDecoder::Error::None) {
                 core.Drop(connection->id, GoodbyeReason::ProtocolError, FrameErrorText(result));
                 return;

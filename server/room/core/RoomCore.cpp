@@ -70,6 +70,7 @@ void RoomCore::Impl::Forget(Peer& peer) {
     if (peer.lobby) {
         LeaveLobby(peer, false);
     }
+    byLastHeard.erase(peer.heardPosition);
     peers.erase(peer.id);
 }
 
@@ -325,6 +326,7 @@ void RoomCore::Connected(PeerId peer, std::string address, Clock::time_point now
     state->address = std::move(address);
     state->connectedAt = state->lastHeard = state->refilledAt = now;
     state->tokens = impl_->options.burstMessages;
+    state->heardPosition = impl_->byLastHeard.insert(impl_->byLastHeard.end(), state.get());
     impl_->peers[peer] = std::move(state);
 }
 
@@ -335,6 +337,7 @@ void RoomCore::Received(PeerId peerId, std::span<const std::uint8_t> payload, Cl
     }
     Peer& peer = *it->second;
     peer.lastHeard = now;
+    impl_->byLastHeard.splice(impl_->byLastHeard.end(), impl_->byLastHeard, peer.heardPosition);
     if (!impl_->TakeToken(peer, now)) {
         impl_->LetGo(peer, GoodbyeReason::TooFast,
                      "sending faster than " +
@@ -381,24 +384,23 @@ void RoomCore::Drop(PeerId peerId, GoodbyeReason reason, std::string_view why) {
 }
 
 void RoomCore::Tick(Clock::time_point now) {
-    // Every peer is looked at a few times per time-out, not at every tick.
-    auto scanEvery = std::min<Clock::duration>(std::chrono::seconds(1), impl_->options.timeout / 4);
-    if (now - impl_->lastTimeoutScan >= scanEvery) {
-        impl_->lastTimeoutScan = now;
-        std::vector<std::pair<PeerId, bool>> late;
-        for (const auto& [id, peer] : impl_->peers) {
-            if (!peer->welcomed && now - peer->connectedAt > impl_->options.helloTimeout) {
-                late.emplace_back(id, true);
-            } else if (now - peer->lastHeard > impl_->options.timeout) {
-                late.emplace_back(id, false);
-            }
+    // Only the peers heard from longest ago can be late; the walk stops at the first that is not.
+    auto soonest = std::min(impl_->options.timeout, impl_->options.helloTimeout);
+    std::vector<std::pair<PeerId, bool>> late;
+    for (Peer* peer : impl_->byLastHeard) {
+        if (now - peer->lastHeard <= soonest) {
+            break;
         }
-        for (auto [id, handshake] : late) {
-            auto it = impl_->peers.find(id);
-            if (it != impl_->peers.end()) {
-                impl_->LetGo(*it->second, GoodbyeReason::TimedOut,
-                             handshake ? "no hello in time" : "timed out");
-            }
+        if (!peer->welcomed && now - peer->connectedAt > impl_->options.helloTimeout) {
+            late.emplace_back(peer->id, true);
+        } else if (now - peer->lastHeard > impl_->options.timeout) {
+            late.emplace_back(peer->id, false);
+        }
+    }
+    for (auto [id, handshake] : late) {
+        auto it = impl_->peers.find(id);
+        if (it != impl_->peers.end()) {
+            impl_->LetGo(*it->second, GoodbyeReason::TimedOut, handshake ? "no hello in time" : "timed out");
         }
     }
     if (now - impl_->lastLobbyUpdate >= impl_->options.lobbyUpdateInterval) {

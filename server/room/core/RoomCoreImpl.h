@@ -3,6 +3,7 @@
 // The room core's state and steps, shared by its two source files. Not part of the core's interface.
 
 #include <deque>
+#include <list>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -27,6 +28,7 @@ struct Peer {
     std::int32_t actor = 0;
     Clock::time_point connectedAt;
     Clock::time_point lastHeard;
+    std::list<Peer*>::iterator heardPosition;  // in RoomCore::Impl::byLastHeard
     Clock::time_point refilledAt;
     double tokens = 0;
     int refusals = 0;
@@ -85,7 +87,8 @@ struct RoomCore::Impl {
     std::uint64_t nextOrder = 1;
     std::uint64_t nextGeneratedName = 1;
     Clock::time_point lastLobbyUpdate{};
-    Clock::time_point lastTimeoutScan{};
+    // Every peer, the one heard from longest ago first: time-outs look at the front only.
+    std::list<Peer*> byLastHeard;
 
     // Connection (RoomCore.cpp)
     void Log(const Peer& peer, std::string_view what);
