@@ -44,6 +44,20 @@ int main(int argc, char** argv) {
     cli.add_option("--room-port", settings.roomServerPort, "The room service's port")
         ->check(CLI::Range(1, 65535))
         ->capture_default_str();
+    cli.add_option("--server-host", settings.serverHost, "Reach tallyra-server at HOST")
+        ->type_name("HOST")->capture_default_str();
+    cli.add_option("--server-port", settings.serverPort, "Reach tallyra-server's HTTP services on PORT")
+        ->type_name("PORT")->check(CLI::Range(1, 65535))->capture_default_str();
+    cli.add_option("--title-id", settings.playFabTitleId, "The game backend's title id")->capture_default_str();
+    cli.add_option("--share-url", settings.shareContentUrl, "The address the share buttons post")
+        ->capture_default_str();
+    cli.add_option("--share-title", settings.shareContentTitle, "The shared link's title")->capture_default_str();
+    cli.add_option("--share-description", settings.shareContentDescription, "The shared link's description")
+        ->capture_default_str();
+    cli.add_option("--share-picture", settings.sharePictureUrl, "The shared link's picture address")
+        ->capture_default_str();
+    cli.add_option("--store-url", settings.storeUrl, "The game's page in the app store")->capture_default_str();
+    cli.add_option("--privacy-url", settings.privacyPolicyUrl, "The privacy policy page")->capture_default_str();
     cli.set_version_flag("--version", kVersion);
     CLI11_PARSE(cli, argc, argv);
 

@@ -17,13 +17,14 @@
 #include "scenes/Assets.h"
 #include "scenes/CategoriesBuilder.h"
 #include "scenes/GameModesBuilder.h"
+#include "scenes/LeaderboardBuilder.h"
 #include "scenes/Level1Builder.h"
 #include "scenes/Lobby2SceneBuilder.h"
+#include "scenes/Services.h"
 #include "scenes/SinglePlayerBuilder.h"
 #include "scenes/StartScene.h"
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
-#include "sdk/analytics/RecordingAnalytics.h"
 #include "sdk/room/RoomClient.h"
 #include "services/AdManager.h"
 #include "services/FacebookAndPlayFabManager.h"
@@ -48,7 +49,12 @@ void AttachRoomClient(engine::App& app, const GameSettings& settings) {
 void MakeAccountManager(engine::App& app, const GameSettings& settings) {
     engine::Object& object = app.GetSceneManager().CurrentScene().CreateObject("TallyraManager");
     auto& manager = object.AddComponent<FacebookAndPlayFabManager>();
-    manager.PlayFabTitleId = settings.playFabTitleId;
+    manager._playFabTitleId = settings.playFabTitleId;
+    manager._contentUrl = settings.shareContentUrl;
+    manager._contentTitle = settings.shareContentTitle;
+    manager._contentDescription = settings.shareContentDescription;
+    manager._pictureUrl = settings.sharePictureUrl;
+    manager._storeUrl = settings.storeUrl;
     manager.genericTitleButtonImage = LoadSprite(app, "images/title_button.png");
     manager.genericButtonImage = LoadSprite(app, "images/button.png");
     manager.genericRateUsButtonImage = LoadSprite(app, "images/rate_button.png");
@@ -105,12 +111,13 @@ void RegisterScenes(engine::SceneManager& scenes) {
     scenes.Register("Categories", 1, BuildCategories);
     scenes.Register("Level1", 2, BuildLevel1);
     scenes.Register("Lobby2Scene", 4, BuildLobby2Scene);
+    scenes.Register("02_LeaderboardMenu", 5, BuildLeaderboardScene);
     scenes.Register("GameModes", 6, BuildGameModes);
     scenes.Register("SinglePlayer", 8, BuildSinglePlayer);
 }
 
 void SetUpGame(engine::App& app, const GameSettings& settings) {
-    app.SetService<sdk::analytics::AnalyticsService>(std::make_unique<sdk::analytics::RecordingAnalytics>());
+    SetUpServices(app, settings);
     AttachRoomClient(app, settings);
     app.Statics<WorkingCopySettings>().fetch = [&app](const std::string& url) { return FetchPackaged(app, url); };
     {

@@ -17,6 +17,20 @@ struct GameSettings {
     // How the room client reaches the service; empty: TCP to the address above. Tests put the in-memory
     // server here.
     sdk::room::TransportFactory roomTransports;
+
+    // tallyra-server: the social network, the game backend, the hosted database and analytics.
+    std::string serverHost = "127.0.0.1";
+    int serverPort = 8750;
+
+    // The link the share buttons post.
+    std::string shareContentUrl = "https://tallyra-quiz.example/quiz";
+    std::string shareContentTitle = "Tallyra Quiz";
+    std::string shareContentDescription = "Four options, one countdown: how much do you know?";
+    std::string sharePictureUrl = "https://tallyra-quiz.example/images/icon.png";
+
+    // The game's page in the app store (the rate buttons) and the privacy policy page.
+    std::string storeUrl = "https://play.google.com/store/apps/details?id=com.tallyra.quiz";
+    std::string privacyPolicyUrl = "https://tallyra-quiz.example/privacy";
 };
 
 }  // namespace tallyra

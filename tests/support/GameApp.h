@@ -18,6 +18,8 @@ namespace tallyra::test {
 struct GameApp {
     GameApp() {
         app.GetLog().SetEcho(false);
+        // Kept by SetUpGame in place of the server's client, so tests read every event in order.
+        app.SetService<sdk::analytics::AnalyticsService>(std::make_unique<sdk::analytics::RecordingAnalytics>());
         SetUpGame(app);
     }
 

@@ -1,0 +1,44 @@
+#include "scenes/Services.h"
+
+#include <memory>
+
+#include "engine/App.h"
+#include "sdk/analytics/Analytics.h"
+#include "sdk/backend/Backend.h"
+#include "sdk/database/Database.h"
+#include "sdk/social/Social.h"
+
+namespace tallyra {
+
+namespace {
+
+template <class T, class Make>
+T& Attach(engine::App& app, Make make) {
+    if (app.FindService<T>() == nullptr) {
+        app.SetService<T>(make());
+    }
+    return app.Service<T>();
+}
+
+}  // namespace
+
+void SetUpServices(engine::App& app, const GameSettings& settings) {
+    const sdk::http::Endpoint endpoint{settings.serverHost, settings.serverPort};
+    engine::MainThreadQueue& queue = app.GetMainThreadQueue();
+    engine::Log& log = app.GetLog();
+    auto& social = Attach<sdk::social::Social>(app, [&] {
+        return std::make_unique<sdk::social::Social>(queue, log, endpoint, app.DataDir());
+    });
+    Attach<sdk::backend::Backend>(app, [&] { return std::make_unique<sdk::backend::Backend>(queue, log, endpoint); });
+    Attach<sdk::database::Database>(app, [&] {
+        return std::make_unique<sdk::database::Database>(queue, log, endpoint, [&social] {
+            const auto& token = social.CurrentAccessToken();
+            return token ? token->tokenString : std::string();
+        });
+    });
+    Attach<sdk::analytics::AnalyticsService>(app, [&]() -> std::unique_ptr<sdk::analytics::AnalyticsService> {
+        return std::make_unique<sdk::analytics::Analytics>(log, endpoint, app.DataDir());
+    });
+}
+
+}  // namespace tallyra

@@ -1,0 +1,274 @@
+// The account manager's social side: login, graph queries, sharing and logout.
+
+#include <nlohmann/json.hpp>
+
+#include "engine/App.h"
+#include "engine/ComponentRef.h"
+#include "engine/Log.h"
+#include "engine/Web.h"
+#include "engine/WebRequest.h"
+#include "sdk/backend/Backend.h"
+#include "sdk/social/Social.h"
+#include "services/FacebookAndPlayFabManager.h"
+
+namespace tallyra {
+
+using sdk::social::GraphResult;
+using sdk::social::LoginResult;
+using sdk::social::ShareResult;
+
+namespace {
+
+const char* TrueFalse(bool flag) { return flag ? "True" : "False"; }
+
+template <class Action, class Result>
+void Call(const Action& action, const Result& result) {
+    if (action) {
+        action(result);
+    }
+}
+
+bool HasText(const nlohmann::json& dictionary, const char* member) {
+    auto found = dictionary.find(member);
+    return found != dictionary.end() && found->is_string();
+}
+
+// A good answer that lacks what its reader takes from it is refused like one that carries an error.
+template <class R>
+void RequireText(R& result, const char* member) {
+    if (result.error.empty() && !result.cancelled && !HasText(result.resultDictionary, member)) {
+        result.error = std::string("the answer has no text member \"") + member + "\"";
+    }
+}
+
+void RequirePicture(GraphResult& result) {
+    if (result.error.empty() && !result.cancelled && !result.texture) {
+        result.error = "the answer carries no picture";
+    }
+}
+
+void RequirePictureUrl(GraphResult& result) {
+    auto data = result.resultDictionary.find("data");
+    if (data == result.resultDictionary.end() || !data->is_object()) {
+        RequireText(result, "data");
+        return;
+    }
+    if (result.error.empty() && !result.cancelled && !HasText(*data, "url")) {
+        result.error = "the answer has no text member \"data.url\"";
+    }
+}
+
+// Graph paths are built from ids that other players' display names supply: only "me" and the network's
+// numeric ids may shape one.
+bool IsUserId(const std::string& id) {
+    if (id == "me") {
+        return true;
+    }
+    return !id.empty() && id.size() <= 19 && id.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string PictureQuery(const std::string& userId, int width, int height) {
+    // Height before width.
+    return "/" + userId + "/picture?type=square&height=" + std::to_string(height) + "&width=" + std::to_string(width);
+}
+
+}  // namespace
+
+template <class R>
+bool FacebookAndPlayFabManager::ValidateResult(const R& result) {
+    if (result.error.empty() && !result.cancelled) {
+        return true;
+    }
+    GetApp().GetLog().Error(std::string(R::kTypeName) + " is invalid (Cancelled=" + TrueFalse(result.cancelled) +
+                            ", Error=" + result.error + ", JSON=" + result.resultDictionary.dump() + ")");
+    return false;
+}
+
+bool FacebookAndPlayFabManager::CheckLogIn() const {
+    auto* social = GetApp().FindService<sdk::social::Social>();
+    return social != nullptr && social->IsLoggedIn();
+}
+
+void FacebookAndPlayFabManager::LogOnFacebook(LoginAction success, LoginAction error) {
+    engine::Log& log = GetApp().GetLog();
+    sdk::social::Social& social = Social();
+    if (!social.IsInitialized()) {
+        // The SDK is still reading back the login the device kept; the check waits for it (it always ends,
+        // the server answering or not), so a kept login is never missed.
+        engine::ComponentRef<FacebookAndPlayFabManager> self(*this);
+        social.Init([self, success, error] {
+            if (self) {
+                self->LogOnFacebook(success, error);
+            }
+        });
+        return;
+    }
+    log.Info(std::string("Tallyra.LogOnFacebook => FB.IsInitialized: ") + TrueFalse(social.IsInitialized()));
+    log.Info(std::string("Tallyra.LogOnFacebook => FB.IsLoggedIn: ") + TrueFalse(social.IsLoggedIn()));
+    if (!fbLoginCheck) {
+        fbLoginCheck = true;
+        log.Info("FB login Check");
+        if (!social.IsLoggedIn()) {
+            return;
+        }
+        log.Info(std::string("FB.IsLoggedIn ") + TrueFalse(social.IsLoggedIn()));
+    } else if (!social.IsLoggedIn()) {
+        log.Info("Login with permissions");
+        engine::ComponentRef<FacebookAndPlayFabManager> self(*this);
+        social.LogInWithReadPermissions(_permissions, [self, success, error](const LoginResult& answer) {
+            if (!self) {
+                return;
+            }
+            LoginResult result = answer;
+            RequireText(result, "user_id");
+            if (!self->ValidateResult(result)) {
+                Call(error, &result);
+                return;
+            }
+            self->FacebookUserId = result.resultDictionary["user_id"].get<std::string>();
+            self->GetApp().GetLog().Info(std::string("Tallyra.LogOnFacebook => FB.IsLoggedIn: ") +
+                                         TrueFalse(self->Social().IsLoggedIn()));
+            self->SetLoggedInfo();
+            Call(success, &result);
+        });
+        return;
+    }
+    // A login the device kept: its token names the player.
+    if (const auto& token = social.CurrentAccessToken()) {
+        FacebookUserId = token->userId;
+    }
+    SetLoggedInfo();
+    Call(success, static_cast<const LoginResult*>(nullptr));
+}
+
+void FacebookAndPlayFabManager::SetLoggedInfo() {
+    IsLoggedOnFacebook = true;
+    engine::ComponentRef<FacebookAndPlayFabManager> self(*this);
+    GetFacebookUserName("me", [self](const GraphResult& result) {
+        if (self) {
+            self->FacebookUserName = result.resultDictionary.value("name", "");
+        }
+    });
+    GetFacebookUserEmail("me", [self](const GraphResult& result) {
+        if (self) {
+            self->FacebookUserEmailId = result.resultDictionary.value("email", "");
+        }
+    });
+    LogOnPlayFab();
+}
+
+void FacebookAndPlayFabManager::Graph(const std::string& userId, const std::string& query,
+                                      std::function<void(GraphResult&)> judge,
+                                      std::function<void(const GraphResult&)> accepted, bool acceptedFirst,
+                                      GraphAction success, GraphAction error) {
+    if (!IsUserId(userId)) {
+        GraphResult refused;
+        refused.error = "not a user id: '" + userId.substr(0, 64) + "'";
+        ValidateResult(refused);
+        Call(error, refused);
+        return;
+    }
+    engine::ComponentRef<FacebookAndPlayFabManager> self(*this);
+    Social().Api(query, [self, judge, accepted, acceptedFirst, success, error](const GraphResult& answer) {
+        if (!self) {
+            return;
+        }
+        GraphResult result = answer;
+        judge(result);
+        if (!self->ValidateResult(result)) {
+            Call(error, result);
+            return;
+        }
+        if (acceptedFirst) {
+            accepted(result);
+            Call(success, result);
+        } else {
+            Call(success, result);
+            accepted(result);
+        }
+    });
+}
+
+void FacebookAndPlayFabManager::GetFacebookUserName(const std::string& userId, GraphAction success,
+                                                    GraphAction error) {
+    engine::Log& log = GetApp().GetLog();
+    Graph(
+        userId, "/" + userId, [](GraphResult& result) { RequireText(result, "name"); },
+        [&log](const GraphResult& result) {
+            log.Info("FacebookAndPlayFabManager.GetFacebookUserName => Success! (name: " +
+                     result.resultDictionary.value("name", "") + ")");
+        },
+        true, std::move(success), std::move(error));
+}
+
+void FacebookAndPlayFabManager::GetFacebookUserEmail(const std::string& userId, GraphAction success,
+                                                     GraphAction error) {
+    engine::Log& log = GetApp().GetLog();
+    Graph(
+        userId, "/" + userId + "?fields=email", [](GraphResult& result) { RequireText(result, "email"); },
+        [&log](const GraphResult&) { log.Info("FacebookAndPlayFabManager.GetFacebookUserEmail => Success!"); }, true,
+        std::move(success), std::move(error));
+}
+
+void FacebookAndPlayFabManager::GetFacebookUserPicture(const std::string& userId, int width, int height,
+                                                       GraphAction success, GraphAction error) {
+    engine::Log& log = GetApp().GetLog();
+    Graph(
+        userId, PictureQuery(userId, width, height), RequirePicture,
+        [&log](const GraphResult&) { log.Info("Tallyra.GetFacebookUserPicture => Success!"); }, false,
+        std::move(success), std::move(error));
+}
+
+void FacebookAndPlayFabManager::GetFacebookUserPictureFromUrl(const std::string& userId, int width, int height,
+                                                              GraphAction success, GraphAction error) {
+    engine::Log& log = GetApp().GetLog();
+    Graph(
+        userId, PictureQuery(userId, width, height) + "&redirect=false", RequirePictureUrl,
+        [&log](const GraphResult&) { log.Info("Tallyra.GetFacebookUserPictureUrl => Success!"); }, false,
+        std::move(success), std::move(error));
+}
+
+engine::Sequence FacebookAndPlayFabManager::GetTextureFromGraphResult(GraphResult result, TextureAction callback) {
+    std::string url;
+    auto data = result.resultDictionary.find("data");
+    if (data != result.resultDictionary.end() && data->is_object()) {
+        url = data->value("url", "");
+    }
+    // The address comes from a service's answer: only http and https are fetched.
+    std::shared_ptr<engine::WebRequest> request = GetApp().GetWeb().Download(url, engine::Origin::Outside);
+    co_await engine::WaitFor(request);
+    if (callback) {
+        callback(request->Texture());
+    }
+}
+
+void FacebookAndPlayFabManager::ShareOnFacebook(ShareAction success, ShareAction error) {
+    if (!IsLoggedOnFacebook) {
+        GetApp().GetLog().Info("Tallyra.ShareOnFacebook => Not logged on Facebook!");
+        return;
+    }
+    engine::ComponentRef<FacebookAndPlayFabManager> self(*this);
+    Social().ShareLink(_contentUrl, _contentTitle, _contentDescription, _pictureUrl,
+                       [self, success, error](const ShareResult& result) {
+                           if (!self) {
+                               return;
+                           }
+                           if (self->ValidateResult(result)) {
+                               Call(success, result);
+                           } else {
+                               Call(error, result);
+                           }
+                       });
+}
+
+void FacebookAndPlayFabManager::LogOutFacebook() {
+    Social().LogOut();
+    // The backend is told nothing; the client only forgets its ticket, so a later login starts afresh.
+    Backend().LogOut();
+    IsLoggedOnPlayFab = false;
+    IsLoggedOnFacebook = false;
+    FacebookUserPictureSprite.reset();
+    FacebookUserName.clear();
+}
+
+}  // namespace tallyra

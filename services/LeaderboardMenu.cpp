@@ -1,0 +1,136 @@
+#include "services/LeaderboardMenu.h"
+
+#include "engine/App.h"
+#include "engine/ComponentRef.h"
+#include "engine/Object.h"
+#include "engine/SceneManager.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Scrollbar.h"
+#include "engine/ui/Slider.h"
+#include "sdk/backend/BackendTypes.h"
+#include "services/Constants.h"
+#include "services/FacebookAndPlayFabManager.h"
+#include "services/ImageUtils.h"
+#include "services/LeaderboardEntry.h"
+
+namespace tallyra {
+
+namespace {
+
+constexpr int kRowPictureSide = 100;
+
+}  // namespace
+
+FacebookAndPlayFabManager& LeaderboardMenu::Manager() { return FacebookAndPlayFabManager::Instance(GetApp()); }
+
+bool LeaderboardMenu::FriendsChosen() const { return _filterSlider != nullptr && _filterSlider->Value() == 0; }
+
+void LeaderboardMenu::ResetStartFunction() {
+    ClearLeaderboard();
+    _scrollRect = nullptr;
+    for (engine::Object* at = _leaderboardEntryParent; at != nullptr && _scrollRect == nullptr; at = at->Parent()) {
+        _scrollRect = at->GetComponent<engine::ScrollRect>();
+    }
+    GetLeaderboard(Constants::LeaderboardName, false, 0);
+}
+
+void LeaderboardMenu::GetLeaderboard(const std::string& statisticName, bool friendsOnly, int startPosition) {
+    if (_scrollRect != nullptr) {
+        _scrollRect->vertical = false;
+    }
+    loading_ = true;
+    engine::ComponentRef<LeaderboardMenu> self(*this);
+    const int askedIn = generation_;
+    Manager().GetLeaderboard(
+        statisticName, friendsOnly, _maxResultsCount,
+        [self, askedIn](const sdk::backend::LeaderboardResult& result) {
+            if (self && self->generation_ == askedIn) {
+                self->GetLeaderboardCallback(result);
+            }
+        },
+        startPosition);
+}
+
+void LeaderboardMenu::GetLeaderboardCallback(const sdk::backend::LeaderboardResult& result) {
+    loading_ = false;
+    if (_scrollRect != nullptr) {
+        _scrollRect->vertical = true;
+    }
+    if (_filterSlider != nullptr) {
+        _filterSlider->interactable = true;
+    }
+    if (static_cast<int>(result.leaderboard.size()) < _maxResultsCount) {
+        _canLoadMoreEntries = false;
+    }
+    for (const auto& entry : result.leaderboard) {
+        AddRow(entry.displayName, entry.position, entry.statValue);
+        ++_entries;
+    }
+}
+
+void LeaderboardMenu::AddRow(const std::string& displayName, int position, int value) {
+    if (!_entryPrefab || _leaderboardEntryParent == nullptr) {
+        return;
+    }
+    LeaderboardEntry& row = _entryPrefab(*_leaderboardEntryParent);
+    row.SetUserPosition(position + 1);
+    row.SetUserScore(std::to_string(value));
+    FacebookAndPlayFabManager& manager = Manager();
+    if (!manager.FacebookUserId.empty() && displayName == manager.FacebookUserId) {
+        row.SetUserName(manager.FacebookUserName);
+        row.SetUserPictureSprite(manager.FacebookUserPictureSprite);
+        return;
+    }
+    // An answer for a row that a clear has removed finds the handle empty and touches nothing.
+    engine::ComponentRef<LeaderboardEntry> handle(row);
+    manager.GetFacebookUserName(displayName, [handle](const sdk::social::GraphResult& result) {
+        if (handle) {
+            handle->SetUserName(result.resultDictionary.value("name", ""));
+        }
+    });
+    manager.GetFacebookUserPicture(displayName, kRowPictureSide, kRowPictureSide,
+                                   [handle](const sdk::social::GraphResult& result) {
+                                       if (handle) {
+                                           handle->SetUserPictureSprite(ImageUtils::CreateSprite(
+                                               result.texture, {0, 0, kRowPictureSide, kRowPictureSide}, {0, 0}));
+                                       }
+                                   });
+}
+
+void LeaderboardMenu::ClearLeaderboard() {
+    if (_leaderboardEntryParent != nullptr) {
+        for (engine::Object* row : _leaderboardEntryParent->Children()) {
+            // Hidden at once so the list lays out without it; gone at the end of the frame.
+            row->SetActive(false);
+            row->Destroy();
+        }
+    }
+    _entries = 0;
+    _canLoadMoreEntries = true;
+    loading_ = false;
+    ++generation_;
+}
+
+void LeaderboardMenu::OnScrollbarValueChanged() {
+    if (_leaderboardScrollbar == nullptr || _leaderboardScrollbar->Value() != 0 || !_canLoadMoreEntries || loading_) {
+        return;
+    }
+    GetLeaderboard(Constants::LeaderboardName, FriendsChosen(), _entries);
+}
+
+void LeaderboardMenu::OnFilterChanged() {
+    if (!Manager().IsLoggedOnPlayFab) {
+        return;
+    }
+    ClearLeaderboard();
+    if (_filterSlider != nullptr) {
+        _filterSlider->interactable = false;
+    }
+    GetLeaderboard(Constants::LeaderboardName, FriendsChosen(), 0);
+}
+
+void LeaderboardMenu::Back() { GetApp().GetSceneManager().LoadScene(0); }
+
+void LeaderboardMenu::Share() { Manager().ShareOnFacebook(); }
+
+}  // namespace tallyra

@@ -1,0 +1,136 @@
+#pragma once
+
+// One phone of the accounts tests: the game on a headless App, talking to the real server through the
+// recording proxy, with the login dialog answered by the test and a stand-in main menu scene that holds
+// the login corner, the user registry, the leaderboard button and the leaderboard overlay.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "engine/App.h"
+#include "engine/AudioSource.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Player.h"
+#include "engine/Scene.h"
+#include "engine/SceneManager.h"
+#include "engine/ui/Button.h"
+#include "menus/GameControllerMainMenu.h"
+#include "scenes/Assets.h"
+#include "scenes/Game.h"
+#include "scenes/LeaderboardBuilder.h"
+#include "scenes/ProfileCornerBuilder.h"
+#include "scenes/UiBuilder.h"
+#include "sdk/analytics/RecordingAnalytics.h"
+#include "sdk/social/Social.h"
+#include "services/FacebookAndPlayFabManager.h"
+#include "services/LeaderboardMenu.h"
+#include "services/RecordingProxy.h"
+#include "services/TestLoginDialog.h"
+
+namespace tallyra::test {
+
+// The main menu as far as the login flow needs it, in the test App only.
+inline void BuildMenuStandIn(engine::Scene& scene) {
+    engine::App& app = scene.GetApp();
+    auto click = LoadClip(app, "sounds/click.wav");
+    engine::Object& canvas = ui::MakeCanvas(scene, "Canvas_MainMenu");
+    auto& audio = canvas.AddComponent<engine::AudioSource>();
+    auto& menu = scene.CreateObject("GameControllerMainMenu").AddComponent<GameControllerMainMenu>();
+    ui::MakeButton(canvas, "LeaderBoardButton", ui::Place::Centred(540, 1000, 600, 150), "Leaderboard", nullptr)
+        .onClick = [&menu] { menu.LeaderBoardButtonClicked(); };
+    BuildProfileCorner(canvas, &audio, click);
+    BuildUserRegistry(scene);
+    engine::Object& boardCanvas = ui::MakeCanvas(scene, "Canvas_Leaderboard", 1);
+    LeaderboardMenu& board = BuildLeaderboardPanel(boardCanvas);
+    boardCanvas.SetActive(false);
+    menu.audio = &audio;
+    menu.BriefCaseSound = click;
+    menu.Canvas_MainMenu = &canvas;
+    menu.Canvas_Leaderboard = &boardCanvas;
+    menu.leaderBoardSceneObject = &board.GetObject();
+}
+
+class AccountsDevice {
+public:
+    // With `recordAnalytics` the events stay in a recorder on the phone; without, they go to the server.
+    AccountsDevice(const RecordingProxy& proxy, const std::filesystem::path& dataDir, bool recordAnalytics = true)
+        : app(Options(dataDir)) {
+        app.GetLog().SetEcho(false);
+        if (recordAnalytics) {
+            app.SetService<sdk::analytics::AnalyticsService>(std::make_unique<sdk::analytics::RecordingAnalytics>());
+        }
+        GameSettings settings;
+        settings.serverHost = proxy.Host();
+        settings.serverPort = proxy.Port();
+        SetUpGame(app, settings);
+        auto login = std::make_unique<TestLoginDialog>();
+        dialog = login.get();
+        app.Service<sdk::social::Social>().SetLoginDialog(std::move(login));
+        app.GetSceneManager().Register("MainMenu", 0, BuildMenuStandIn);
+    }
+
+    static engine::AppOptions Options(const std::filesystem::path& dataDir) {
+        engine::AppOptions options;
+        options.dataDir = dataDir;
+        options.assetsDir = TALLYRA_ASSETS_DIR;
+        return options;
+    }
+
+    FacebookAndPlayFabManager& Manager() { return FacebookAndPlayFabManager::Instance(app); }
+    sdk::social::Social& Social() { return app.Service<sdk::social::Social>(); }
+    sdk::analytics::RecordingAnalytics& Analytics() {
+        return static_cast<sdk::analytics::RecordingAnalytics&>(app.Service<sdk::analytics::AnalyticsService>());
+    }
+    template <class T>
+    T& On(const char* objectName) {
+        return *app.GetSceneManager().FindAny(objectName)->GetComponent<T>();
+    }
+
+    // Frames, one after another, until `done` holds; the server's answers take real time, so the limit is
+    // in seconds of the wall clock.
+    bool Until(const std::function<bool()>& done, double wallSeconds = 20) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            app.Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Frames for that long on the wall clock: time for answers that should not come.
+    void Settle(double wallSeconds = 0.5) {
+        Until([] { return false; }, wallSeconds);
+    }
+
+    // The main menu, the way the game opens it: its first frame makes the silent login check.
+    void OpenMenu() {
+        player.Load("MainMenu");
+        player.Frames(1);
+    }
+
+    // Opens the menu and presses the login button, the dialog answering with that account.
+    void LogInLeavingTheProfile(const std::string& email) {
+        OpenMenu();
+        dialog->answer = TestLoginDialog::Credentials{email, "password1"};
+        player.Click("LogInButton");
+    }
+
+    // The same, up to the complete profile.
+    void LogIn(const std::string& email) {
+        LogInLeavingTheProfile(email);
+        ASSERT_TRUE(Until([&] { return Manager().FacebookUserPictureSprite != nullptr && !Manager().FacebookUserName.empty(); }));
+        ASSERT_TRUE(Until([&] { return player.Shown("NameButton"); }));
+    }
+
+    engine::App app;
+    engine::Player player{app};
+    TestLoginDialog* dialog = nullptr;
+};
+
+}  // namespace tallyra::test

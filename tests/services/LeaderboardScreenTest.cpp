@@ -1,0 +1,179 @@
+// The leaderboard overlay of the main menu, played: pages, ranks, names and pictures, the filter.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Input.h"
+#include "engine/Sprite.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "services/AccountsTest.h"
+#include "services/LeaderboardMenu.h"
+#include "support/MathPrinters.h"
+
+namespace tallyra::test {
+namespace {
+
+using nlohmann::json;
+
+class LeaderboardScreenTest : public AccountsTest {
+protected:
+    // Four players on the board: Bob 40, Cy 30, Ann 20, Dee 10; Cy is Ann's friend.
+    void SetUp() override {
+        bob = world.Player("Bob Ray", "bob@example.org", 40);
+        cy = world.Player("Cy Fox", "cy@example.org", 30);
+        dee = world.Player("Dee Oak", "dee@example.org", 10);
+        world.Befriend(annId, cy);
+        phone->LogIn("ann@example.org");
+        phone->Manager().UpdateStat("Default", 20);
+        ASSERT_TRUE(phone->Until([&] { return phone->app.GetLog().Contains("Tallyra.UpdateStat => Success!"); }));
+        // Pages of two, in a list that shows two rows less a little, so two rows can scroll.
+        Board()._maxResultsCount = 2;
+        phone->app.GetSceneManager().FindAny("LeaderboardScrollView")->GetComponent<engine::RectTransform>()->sizeDelta.y =
+            300;
+        proxy.Clear();
+    }
+
+    LeaderboardMenu& Board() { return phone->On<LeaderboardMenu>("LeaderboardSceneObject"); }
+
+    int Rows() {
+        int rows = 0;
+        for (engine::Object* row : Board()._leaderboardEntryParent->Children()) {
+            rows += row->ActiveSelf() && !row->DestroyRequested();
+        }
+        return rows;
+    }
+
+    std::string Row(int n, const char* part) { return phone->player.Text(part + std::to_string(n)); }
+
+    // The player turns the wheel over the list up to its top, then down as far as it goes.
+    void ScrollToTheBottom() {
+        engine::Object& view = phone->player.Element("LeaderboardScrollView");
+        phone->app.GetInput().PointerMove(engine::RectTransform::Place(view).rect.Center());
+        phone->app.GetInput().Wheel(100);
+        phone->player.Frames(1);
+        phone->app.GetInput().Wheel(-100);
+        phone->player.Frames(1);
+    }
+
+    std::vector<json> BoardRequests() {
+        std::vector<json> asked;
+        for (const auto& request : proxy.Requests()) {
+            if (request.target == "/backend/leaderboard" || request.target == "/backend/friends-leaderboard") {
+                json body = json::parse(request.body);
+                body["friends"] = request.target == "/backend/friends-leaderboard";
+                asked.push_back(body);
+            }
+        }
+        return asked;
+    }
+
+    std::string bob, cy, dee;
+};
+
+TEST_F(LeaderboardScreenTest, ThePanelOpensOnTheFirstGlobalPageWithNamesPicturesAndRankColours) {
+    phone->player.Click("LeaderBoardButton");
+    EXPECT_TRUE(phone->player.Shown("Canvas_Leaderboard"));
+    EXPECT_FALSE(phone->player.Shown("Canvas_MainMenu"));
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 2 && Row(2, "UserNameText") == "Cy Fox"; }));
+    EXPECT_EQ(Row(1, "UserPositionText"), "1");
+    EXPECT_EQ(Row(1, "UserNameText"), "Bob Ray");
+    EXPECT_EQ(Row(1, "UserScoreText"), "40");
+    EXPECT_EQ(Row(2, "UserScoreText"), "30");
+    // Other players' pictures are asked for at 100 x 100 by their social id.
+    ASSERT_TRUE(phone->Until([&] { return !proxy.RequestsTo("/social/graph/" + cy + "/picture").empty(); }));
+    EXPECT_EQ(proxy.RequestsTo("/social/graph/" + bob + "/picture").at(0).target,
+              "/social/graph/" + bob + "/picture?type=square&height=100&width=100");
+    ASSERT_TRUE(phone->Until([&] { return phone->On<engine::Image>("UserPicture1").sprite->Rect().width == 100; }));
+    EXPECT_EQ(phone->player.Tint("UserPositionBox1"), (engine::Color{1, 0.84f, 0, 1}));
+    EXPECT_EQ(phone->player.Tint("UserPositionBox2"), (engine::Color{0.75f, 0.75f, 0.78f, 1}));
+    EXPECT_EQ(BoardRequests(), (std::vector<json>{json::parse(
+                                   R"({"statistic_name":"Default","start_position":0,"max_results_count":2,"friends":false})")}));
+}
+
+TEST_F(LeaderboardScreenTest, AFullPagePagesOnUntilAnEmptyPageEndsIt) {
+    phone->player.Click("LeaderBoardButton");
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 2; }));
+    ScrollToTheBottom();
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 4; }));
+    // Ann's own row: the name and picture the manager holds, and no graph query about her.
+    EXPECT_EQ(Row(3, "UserPositionText"), "3");
+    EXPECT_EQ(Row(3, "UserNameText"), "Ann Lee");
+    EXPECT_EQ(phone->On<engine::Image>("UserPicture3").sprite, phone->Manager().FacebookUserPictureSprite);
+    EXPECT_EQ(Row(4, "UserScoreText"), "10");
+    EXPECT_EQ(phone->player.Tint("UserPositionBox3"), (engine::Color{0.8f, 0.5f, 0.2f, 1}));
+    EXPECT_EQ(phone->player.Tint("UserPositionBox4"), (engine::Color{0.25f, 0.22f, 0.5f, 1})) << "the template's";
+    ASSERT_TRUE(phone->Until([&] { return Row(4, "UserNameText") == "Dee Oak"; }));
+    phone->Settle(0.2);
+    for (const auto& request : proxy.RequestsTo("/social/graph/")) {
+        EXPECT_EQ(request.target.find("/social/graph/" + annId), std::string::npos) << request.target;
+    }
+
+    ScrollToTheBottom();
+    ASSERT_TRUE(phone->Until([&] { return BoardRequests().size() == 3 && !Board()._canLoadMoreEntries; }));
+    EXPECT_EQ(BoardRequests()[1]["start_position"], 2);
+    EXPECT_EQ(BoardRequests()[2]["start_position"], 4);
+    EXPECT_EQ(Rows(), 4);
+    EXPECT_TRUE(phone->app.GetLog().Contains("Tallyra.GetLeaderboard => Success! (Statistic 'Default', Global, 0 items found)"));
+    // Paging has ended: the bottom asks for nothing more.
+    phone->Settle(0.1);
+    ScrollToTheBottom();
+    phone->Settle(0.2);
+    EXPECT_EQ(BoardRequests().size(), 3u);
+}
+
+TEST_F(LeaderboardScreenTest, TheFilterRestartsEachBoardAtRankOne) {
+    phone->player.Click("LeaderBoardButton");
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 2; }));
+    ScrollToTheBottom();
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 4; }));
+
+    phone->player.Slide("LeaderboardFilter", 0);
+    EXPECT_FALSE(phone->player.Interactable("LeaderboardFilter")) << "until the page is in";
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 2 && phone->player.Interactable("LeaderboardFilter"); }));
+    EXPECT_EQ(Row(1, "UserPositionText"), "1");
+    EXPECT_EQ(Row(2, "UserNameText"), "Ann Lee");
+    ASSERT_TRUE(phone->Until([&] { return Row(1, "UserNameText") == "Cy Fox"; }));
+    EXPECT_EQ(BoardRequests().back(),
+              json::parse(R"({"statistic_name":"Default","start_position":0,"max_results_count":2,)"
+                          R"("include_social_friends":true,"friends":true})"));
+    // The friends board of two is a full page: the bottom asks for the page after it, of friends.
+    ScrollToTheBottom();
+    ASSERT_TRUE(phone->Until([&] { return BoardRequests().back()["start_position"] == 2; }));
+    EXPECT_EQ(BoardRequests().back()["friends"], true);
+
+    phone->player.Slide("LeaderboardFilter", 1);
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 2 && Row(1, "UserNameText") == "Bob Ray"; }));
+    EXPECT_EQ(Row(1, "UserPositionText"), "1");
+    EXPECT_EQ(BoardRequests().back()["friends"], false);
+    EXPECT_EQ(BoardRequests().back()["start_position"], 0);
+}
+
+TEST_F(LeaderboardScreenTest, ThePanelOpenedAgainStartsFromTheTopOfTheGlobalBoard) {
+    phone->player.Click("LeaderBoardButton");
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 2; }));
+    phone->player.Slide("LeaderboardFilter", 0);
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 2 && phone->player.Interactable("LeaderboardFilter"); }));
+    phone->player.Load("MainMenu");
+    Board()._maxResultsCount = 2;
+    phone->player.Click("LeaderBoardButton");
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 2; }));
+    EXPECT_EQ(BoardRequests().back()["friends"], false);
+    EXPECT_EQ(BoardRequests().back()["start_position"], 0);
+}
+
+TEST_F(LeaderboardScreenTest, TheSceneOfItsOwnStaysEmptyUntilTheFilterMoves) {
+    phone->player.Load("02_LeaderboardMenu");
+    phone->Settle(0.2);
+    EXPECT_TRUE(BoardRequests().empty());
+    EXPECT_EQ(Rows(), 0);
+    phone->player.Slide("LeaderboardFilter", 0);
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 2; }));
+    EXPECT_EQ(BoardRequests().back()["friends"], true);
+    phone->player.Click("leaderboardBackButton");
+    phone->player.UntilScene("MainMenu");
+}
+
+}  // namespace
+}  // namespace tallyra::test

@@ -1,0 +1,80 @@
+#pragma once
+
+// Other players on the real server, set up straight through its HTTP API: accounts, friendships and
+// scores on the `Default` board. Each player's backend display name is their social id, as the game sets.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/ServerProcess.h"
+
+namespace tallyra::test {
+
+class ServerWorld {
+public:
+    static constexpr const char* kPassword = "password1";
+
+    explicit ServerWorld(ServerProcess& server) : server_(server), client_(server.Host(), server.HttpPort()) {
+        client_.set_read_timeout(std::chrono::seconds(30));
+    }
+
+    // A new social account; its user id.
+    std::string SignUp(const std::string& name, const std::string& email) {
+        nlohmann::json answer = Post("/social/accounts", {{"name", name}, {"email", email}, {"password", kPassword}});
+        return answer.value("user_id", "");
+    }
+
+    // A player with `score` on the board: signed up, logged in to the backend, named by social id.
+    std::string Player(const std::string& name, const std::string& email, int score) {
+        std::string userId = SignUp(name, email);
+        nlohmann::json login = Post("/social/login", {{"email", email}, {"password", kPassword},
+                                                      {"permissions", {"public_profile", "email"}}});
+        nlohmann::json backend = Post("/backend/login", {{"title_id", "TALLYRA"},
+                                                         {"access_token", login.value("access_token", "")},
+                                                         {"create_account", true}});
+        const std::string ticket = backend.value("session_ticket", "");
+        Post("/backend/display-name", {{"display_name", userId}}, ticket);
+        Post("/backend/statistics", {{"statistics", {{{"statistic_name", "Default"}, {"value", score}}}}}, ticket);
+        return userId;
+    }
+
+    void Befriend(const std::string& a, const std::string& b) {
+        EXPECT_EQ(server_.RunCommand({"friends", "add", a, b}), 0);
+    }
+
+    nlohmann::json Get(const std::string& path, const std::string& token = "") {
+        httplib::Headers headers;
+        if (!token.empty()) {
+            headers.emplace("Authorization", "Bearer " + token);
+        }
+        auto answer = client_.Get(path, headers);
+        if (!answer) {
+            ADD_FAILURE() << "GET " << path << ": no answer";
+            return {};
+        }
+        return nlohmann::json::parse(answer->body, nullptr, false);
+    }
+
+private:
+    nlohmann::json Post(const std::string& path, const nlohmann::json& body, const std::string& token = "") {
+        httplib::Headers headers;
+        if (!token.empty()) {
+            headers.emplace("Authorization", "Bearer " + token);
+        }
+        auto answer = client_.Post(path, headers, body.dump(), "application/json");
+        if (!answer || answer->status >= 300) {
+            ADD_FAILURE() << "POST " << path << ": " << (answer ? answer->body : std::string("no answer"));
+            return nlohmann::json::object();
+        }
+        return nlohmann::json::parse(answer->body, nullptr, false);
+    }
+
+    ServerProcess& server_;
+    httplib::Client client_;
+};
+
+}  // namespace tallyra::test
