@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -52,8 +53,11 @@ void PrintRoundTrips(const char* what, std::vector<double> samples) {
                 samples.empty() ? 0.0 : samples.back());
 }
 
-// A bare TCP round trip on loopback: 8 bytes there and back, Nagle off, blocking sockets.
-std::vector<double> BareRoundTrips(int count) {
+// Bare TCP round trips on loopback: 8 bytes there and back, Nagle off, blocking sockets, one after the
+// other with a pause between them, until the count is reached or `stop` is set. Run beside the load it is
+// the control: what the machine itself does to a round trip meanwhile.
+std::vector<RoundTrip> BareRoundTrips(int count, std::chrono::microseconds pause,
+                                      const std::atomic<bool>& stop) {
     int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -62,15 +66,12 @@ std::vector<double> BareRoundTrips(int count) {
     listen(listener, 1);
     socklen_t length = sizeof address;
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::thread echo([listener, count] {
+    std::thread echo([listener] {
         int peer = accept(listener, nullptr, nullptr);
         int one = 1;
         setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         char bytes[8];
-        for (int i = 0; i < count; ++i) {
-            if (recv(peer, bytes, sizeof bytes, MSG_WAITALL) != 8 || send(peer, bytes, 8, 0) != 8) {
-                break;
-            }
+        while (recv(peer, bytes, sizeof bytes, MSG_WAITALL) == 8 && send(peer, bytes, 8, 0) == 8) {
         }
         close(peer);
     });
@@ -78,19 +79,30 @@ std::vector<double> BareRoundTrips(int count) {
     connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
     int one = 1;
     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::vector<double> samples;
+    std::vector<RoundTrip> samples;
     char bytes[8] = {};
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !stop; ++i) {
         auto start = Clock::now();
         if (send(client, bytes, 8, 0) != 8 || recv(client, bytes, 8, MSG_WAITALL) != 8) {
             break;
         }
-        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        samples.push_back({start, std::chrono::duration<double, std::milli>(Clock::now() - start).count()});
+        if (pause.count() > 0) {
+            std::this_thread::sleep_for(pause);
+        }
     }
     close(client);
     echo.join();
     close(listener);
     return samples;
+}
+
+std::vector<double> Milliseconds(const std::vector<RoundTrip>& trips) {
+    std::vector<double> all;
+    for (const auto& trip : trips) {
+        all.push_back(trip.milliseconds);
+    }
+    return all;
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit, const char* what) {
@@ -147,7 +159,8 @@ int main(int argc, char** argv) {
     int clients = rooms * 2;
 
     RaiseDescriptorLimit();
-    PrintRoundTrips("bare TCP round trip on loopback", BareRoundTrips(20000));
+    std::atomic<bool> never{false};
+    PrintRoundTrips("bare TCP round trip on loopback", Milliseconds(BareRoundTrips(20000, {}, never)));
 
     auto server = port ? ServerUnderTest::Running(port) : ServerUnderTest::Start(binary);
     asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
@@ -210,6 +223,10 @@ int main(int argc, char** argv) {
 
     double cpuBefore = server.Measurable() ? server.RoomThreadCpuSeconds() : 0;
     double clientCpuBefore = OwnCpuSeconds();
+    std::atomic<bool> stopControl{false};
+    std::vector<RoundTrip> control;
+    std::thread controlThread(
+        [&] { control = BareRoundTrips(1 << 30, std::chrono::microseconds(2000), stopControl); });
     start = Clock::now();
     for (int i = 0; i < clients && ok; ++i) {
         onClient(i, [](LoadClient& c) { c.Play(); });
@@ -220,6 +237,8 @@ int main(int argc, char** argv) {
     double played = std::chrono::duration<double>(Clock::now() - start).count();
     double cpu = server.Measurable() ? server.RoomThreadCpuSeconds() - cpuBefore : 0;
     double clientCpu = OwnCpuSeconds() - clientCpuBefore;
+    stopControl = true;
+    controlThread.join();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     start = Clock::now();
@@ -247,6 +266,7 @@ int main(int argc, char** argv) {
     std::printf("played %d rooms x %d questions in %.2f s: about %.0f calls a second into the server\n",
                 rooms, plan.questions, played, messages / played);
     PrintRoundTrips("relayed call round trip (all via server) while every room plays", roundTrips);
+    PrintRoundTrips("control: bare TCP round trip on loopback meanwhile", Milliseconds(control));
     if (timeline) {
         // The same round trips by the second they were sent in, to tell steady cost from passing stalls.
         std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.sent < b.sent; });
@@ -256,8 +276,15 @@ int main(int argc, char** argv) {
             bySecond[static_cast<int>(std::chrono::duration<double>(trip.sent - first).count())].push_back(
                 trip.milliseconds);
         }
+        std::map<int, std::vector<double>> controlBySecond;
+        for (const auto& trip : control) {
+            controlBySecond[static_cast<int>(std::chrono::duration<double>(trip.sent - first).count())]
+                .push_back(trip.milliseconds);
+        }
         for (auto& [second, samples] : bySecond) {
             PrintRoundTrips(("  second " + std::to_string(second)).c_str(), samples);
+            PrintRoundTrips(("  second " + std::to_string(second) + " control").c_str(),
+                            controlBySecond[second]);
         }
     }
     if (server.Measurable()) {
