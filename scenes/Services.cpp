@@ -6,6 +6,7 @@
 #include "sdk/analytics/Analytics.h"
 #include "sdk/backend/Backend.h"
 #include "sdk/database/Database.h"
+#include "sdk/social/InGameLoginDialog.h"
 #include "sdk/social/Social.h"
 
 namespace tallyra {
@@ -27,7 +28,9 @@ void SetUpServices(engine::App& app, const GameSettings& settings) {
     engine::MainThreadQueue& queue = app.GetMainThreadQueue();
     engine::Log& log = app.GetLog();
     auto& social = Attach<sdk::social::Social>(app, [&] {
-        return std::make_unique<sdk::social::Social>(queue, log, endpoint, app.DataDir());
+        auto made = std::make_unique<sdk::social::Social>(queue, log, endpoint, app.DataDir());
+        made->SetLoginDialog(std::make_unique<sdk::social::InGameLoginDialog>(app));
+        return made;
     });
     Attach<sdk::backend::Backend>(app, [&] { return std::make_unique<sdk::backend::Backend>(queue, log, endpoint); });
     Attach<sdk::database::Database>(app, [&] {

@@ -56,8 +56,10 @@ inline void BuildMenuStandIn(engine::Scene& scene) {
 
 class AccountsDevice {
 public:
-    // With `recordAnalytics` the events stay in a recorder on the phone; without, they go to the server.
-    AccountsDevice(const RecordingProxy& proxy, const std::filesystem::path& dataDir, bool recordAnalytics = true)
+    // With `recordAnalytics` the events stay in a recorder on the phone; without, they go to the server. With
+    // `gameDialog` the player logs in through the game's own dialog instead of the test's.
+    AccountsDevice(const RecordingProxy& proxy, const std::filesystem::path& dataDir, bool recordAnalytics = true,
+                   bool gameDialog = false)
         : app(Options(dataDir)) {
         app.GetLog().SetEcho(false);
         if (recordAnalytics) {
@@ -67,9 +69,11 @@ public:
         settings.serverHost = proxy.Host();
         settings.serverPort = proxy.Port();
         SetUpGame(app, settings);
-        auto login = std::make_unique<TestLoginDialog>();
-        dialog = login.get();
-        app.Service<sdk::social::Social>().SetLoginDialog(std::move(login));
+        if (!gameDialog) {
+            auto login = std::make_unique<TestLoginDialog>();
+            dialog = login.get();
+            app.Service<sdk::social::Social>().SetLoginDialog(std::move(login));
+        }
         app.GetSceneManager().Register("MainMenu", 0, BuildMenuStandIn);
     }
 

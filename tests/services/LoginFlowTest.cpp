@@ -195,5 +195,20 @@ TEST_F(LoginFlowTest, AnEmptyTitleIdStopsTheLoginAfterTheClick) {
     EXPECT_TRUE(phone->dialog->openings.empty());
 }
 
+TEST_F(LoginFlowTest, APlayerLogsInThroughTheGamesOwnDialog) {
+    TempDir another;
+    AccountsDevice device(proxy, another.Path(), true, /*gameDialog=*/true);
+    device.OpenMenu();
+    device.player.Click("LogInButton");
+    ASSERT_TRUE(device.player.Shown("SocialLoginDialog"));
+    device.player.Type("SocialLoginEmailField", "ann@example.org");
+    device.player.Type("SocialLoginPasswordField", "password1");
+    device.player.Click("SocialLoginSubmitButton");
+    ASSERT_TRUE(device.Until([&] { return device.player.Shown("NameButton"); }));
+    ASSERT_TRUE(device.Until([&] { return device.player.Text("NameText") == "Ann Lee"; }));
+    EXPECT_EQ(device.Manager().FacebookUserId, annId);
+    EXPECT_EQ(device.app.GetSceneManager().FindAny("SocialLoginDialog"), nullptr) << "the dialog closes";
+}
+
 }  // namespace
 }  // namespace tallyra::test
