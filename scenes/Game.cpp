@@ -20,9 +20,10 @@
 #include "scenes/LeaderboardBuilder.h"
 #include "scenes/Level1Builder.h"
 #include "scenes/Lobby2SceneBuilder.h"
+#include "scenes/MainMenuBuilder.h"
+#include "scenes/ResultBuilder.h"
 #include "scenes/Services.h"
 #include "scenes/SinglePlayerBuilder.h"
-#include "scenes/StartScene.h"
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
 #include "sdk/room/RoomClient.h"
@@ -107,9 +108,10 @@ std::optional<std::string> FetchPackaged(engine::App& app, const std::string& ur
 }  // namespace
 
 void RegisterScenes(engine::SceneManager& scenes) {
-    scenes.Register("Start", 0, BuildStartScene);  // Until the main menu takes build position 0.
+    scenes.Register("MainMenu", 0, BuildMainMenu);
     scenes.Register("Categories", 1, BuildCategories);
     scenes.Register("Level1", 2, BuildLevel1);
+    scenes.Register("Result", 3, BuildResult);
     scenes.Register("Lobby2Scene", 4, BuildLobby2Scene);
     scenes.Register("02_LeaderboardMenu", 5, BuildLeaderboardScene);
     scenes.Register("GameModes", 6, BuildGameModes);
@@ -117,6 +119,8 @@ void RegisterScenes(engine::SceneManager& scenes) {
 }
 
 void SetUpGame(engine::App& app, const GameSettings& settings) {
+    // Scene builders read the settings from here.
+    app.Statics<GameSettings>() = settings;
     SetUpServices(app, settings);
     AttachRoomClient(app, settings);
     app.Statics<WorkingCopySettings>().fetch = [&app](const std::string& url) { return FetchPackaged(app, url); };

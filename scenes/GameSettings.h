@@ -31,6 +31,8 @@ struct GameSettings {
     // The game's page in the app store (the rate buttons) and the privacy policy page.
     std::string storeUrl = "https://play.google.com/store/apps/details?id=com.tallyra.quiz";
     std::string privacyPolicyUrl = "https://tallyra-quiz.example/privacy";
+    // The publisher's page in the app store, opened from the main menu's about panel.
+    std::string publisherStoreUrl = "https://tallyra-quiz.example/more-games";
 };
 
 }  // namespace tallyra

@@ -47,25 +47,24 @@ protected:
     }
 };
 
-TEST_F(Program, PlaysTheStartSceneFromAScript) {
-    Outcome run = Play(
-        "scene\nclick startButton\nclick startButton\nprint clickCountText\nwait 2\nprint Timer\n"
-        "set int Screenshots 3\nget int Screenshots\n",
-        "--log " + (dir.Path() / "game.log").string());
+TEST_F(Program, PlaysTheMainMenuFromAScript) {
+    Outcome run = Play("scene\ntype nameField Ada\nclick ContinueAsGuestButton\nprint welcomeTextGameObject\n"
+                       "set int Screenshots 3\nget int Screenshots\n",
+                       "--log " + (dir.Path() / "game.log").string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "Start\nclickCountText: Clicks: 2\nTimer: 2 s\nScreenshots: 3\n");
-    EXPECT_NE(ReadFile(dir.Path() / "game.log").find("Loaded scene Start"), std::string::npos);
+    EXPECT_EQ(run.out, "MainMenu\nwelcomeTextGameObject: Welcome: Ada\nScreenshots: 3\n");
+    EXPECT_NE(ReadFile(dir.Path() / "game.log").find("Loaded scene MainMenu"), std::string::npos);
     EXPECT_TRUE(fs::exists(dir.Path() / "data" / "prefs.json"));
 }
 
 TEST_F(Program, AScriptErrorExitsNonZeroWithItsLine) {
     Outcome run = Play("scene\nclick quickStartButton\nscene\n");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Start\n");
-    EXPECT_NE(run.err.find("line 2: no element named 'quickStartButton'"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "MainMenu\n");
+    EXPECT_NE(run.err.find("line 2: 'quickStartButton' is hidden"), std::string::npos) << run.err;
 }
 
-TEST_F(Program, EscapeOnTheStartSceneQuitsTheGame) {
+TEST_F(Program, EscapeOnTheMainMenuQuitsTheGame) {
     Outcome run = Play("key Escape\nscene\n");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "");

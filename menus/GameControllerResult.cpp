@@ -1,0 +1,165 @@
+#include "menus/GameControllerResult.h"
+
+#include <utility>
+
+#include "engine/App.h"
+#include "engine/AudioSource.h"
+#include "engine/Object.h"
+#include "engine/Prefs.h"
+#include "engine/SceneManager.h"
+#include "engine/Tween.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "menus/BackKey.h"
+#include "menus/GameControllerMainMenu.h"
+#include "online/NetworkManagerDuringQuiz.h"
+#include "online/RoomConnection.h"
+#include "quiz/MultiPlayerGameController.h"
+#include "services/AdManager.h"
+#include "services/FacebookAndPlayFabManager.h"
+
+namespace tallyra {
+
+namespace {
+
+void SetText(engine::Text* text, const std::string& value) {
+    if (text != nullptr) {
+        text->text = value;
+    }
+}
+
+}  // namespace
+
+void GameControllerResult::Event(const std::string& label, const std::string& number) {
+    FacebookAndPlayFabManager::Instance(GetApp()).FirebaseSelectEvent(label, number);
+}
+
+void GameControllerResult::Click() {
+    if (audio != nullptr && BriefCaseSound) {
+        audio->PlayOneShot(BriefCaseSound);
+    }
+}
+
+void GameControllerResult::ShowAdvert() {
+    if (engine::Object* object = GetApp().GetSceneManager().Find("AdManager")) {
+        if (auto* ads = object->GetComponent<AdManager>()) {
+            ads->ShowInterstitial();
+        }
+    }
+}
+
+void GameControllerResult::Theme() {
+    auto& manager = FacebookAndPlayFabManager::Instance(GetApp());
+    auto colourOf = [](engine::Text* style, engine::Text* text) {
+        if (style != nullptr && text != nullptr) {
+            text->color = style->color;
+        }
+    };
+    if (titleButton != nullptr) {
+        titleButton->sprite = manager.genericTitleButtonImage;
+    }
+    colourOf(manager.genericTitleButtonText, titleButtonText);
+    const std::pair<engine::Image*, engine::Text*> ordinary[] = {
+        {Player1Background, Player1BackgroundText},         {Player2Background, Player2BackgroundText},
+        {Player3Background, Player3BackgroundText},         {Player4Background, Player4BackgroundText},
+        {shareButton, shareButtonText},                     {onlineMainMenuButton, onlineMainMenuButtonText},
+        {offlineMainMenuButton, offlineMainMenuButtonText}, {tryAgainButton, tryAgainButtonText},
+        {changeTopicButton, changeTopicButtonText}};
+    for (const auto& [picture, text] : ordinary) {
+        if (picture != nullptr) {
+            picture->sprite = manager.genericButtonImage;
+        }
+        colourOf(manager.genericButtonText, text);
+    }
+    if (rateUsButton != nullptr) {
+        rateUsButton->sprite = manager.genericRateUsButtonImage;
+    }
+    colourOf(manager.genericButtonText, rateUsButtonText);
+}
+
+void GameControllerResult::Start() {
+    engine::App& app = GetApp();
+    if (FacebookAndPlayFabManager::Instance(app).modesHidden && changeTopicButton != nullptr) {
+        changeTopicButton->GetObject().SetActive(false);
+    }
+    Theme();
+    for (int position = 1; position <= 4; ++position) {
+        if (engine::Object* container = SlotAt(position).container) {
+            container->SetActive(false);
+        }
+    }
+    Event("Results Screen", "16");
+
+    engine::Object* managerObject = app.GetSceneManager().Find("TallyraManager");
+    FPlay = managerObject != nullptr ? managerObject->GetComponent<FacebookAndPlayFabManager>() : nullptr;
+
+    const auto& results = app.Statics<MultiPlayerGameController::Shared>();
+    // The correct count is kept as a float but is always whole.
+    SetText(CorrectText, "Correct: " + std::to_string(static_cast<long long>(results.CorrectAnswersCounter)));
+    SetText(IncorrectText, "Incorrect: " + std::to_string(results.WrongAnswersCounter));
+
+    if (app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate) {
+        BuildOnlineResults();
+    } else {
+        BuildOfflineResults();
+    }
+    RaiseHighScore();
+}
+
+void GameControllerResult::RaiseHighScore() {
+    engine::Prefs& prefs = GetApp().GetPrefs();
+    const int score = GetApp().Statics<MultiPlayerGameController::Shared>().Player1Score;
+    if (score > prefs.GetInt("playerHighScore", 0)) {
+        prefs.SetInt("playerHighScore", score);
+    }
+}
+
+void GameControllerResult::Update() {
+    engine::App& app = GetApp();
+    if (RateUsButton != nullptr) {
+        engine::PunchPosition(*RateUsButton, {-20, 0, 0}, 1);
+    }
+    if (BackKeyPressed(app)) {
+        Click();
+        bool& online = app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate;
+        if (online) {
+            DisconnectFromRoomService(app);
+            online = false;
+        }
+        app.Statics<GameControllerMainMenu::Shared>().setNameFlag = true;
+        app.GetSceneManager().LoadScene("MainMenu");
+    }
+}
+
+void GameControllerResult::TryAgainClick() {
+    ShowAdvert();
+    Event("Results Try Again Button Clicked", "21");
+    Click();
+    // The same mode and category as the quiz just played: both are still stored.
+    GetApp().GetSceneManager().LoadScene("Level1");
+}
+
+void GameControllerResult::OfflineMainMenuClick() {
+    Event("Results Offline Main Menu Button Clicked", "22");
+    Click();
+    GetApp().Statics<GameControllerMainMenu::Shared>().setNameFlag = true;
+    GetApp().GetSceneManager().LoadScene("MainMenu");
+}
+
+void GameControllerResult::OnlineMainMenuClick() {
+    engine::App& app = GetApp();
+    Event("Results Online Main Menu Button Clicked", "23");
+    Click();
+    DisconnectFromRoomService(app);
+    app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate = false;
+    app.Statics<GameControllerMainMenu::Shared>().setNameFlag = true;
+    app.GetSceneManager().LoadScene("MainMenu");
+}
+
+void GameControllerResult::TryAnotherQuizzesButtonClick() {
+    ShowAdvert();
+    Event("Change Topic Button Click", "240");
+    GetApp().GetSceneManager().LoadScene("Categories");
+}
+
+}  // namespace tallyra

@@ -1,0 +1,222 @@
+#include "scenes/MainMenuBuilder.h"
+
+#include <string>
+
+#include "engine/App.h"
+#include "engine/AudioSource.h"
+#include "engine/Object.h"
+#include "engine/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "menus/GameControllerMainMenu.h"
+#include "scenes/Assets.h"
+#include "scenes/GameSettings.h"
+#include "scenes/Theme.h"
+#include "scenes/UiBuilder.h"
+
+namespace tallyra {
+
+namespace {
+
+using engine::TextAnchor;
+using ui::Place;
+using Menu = GameControllerMainMenu;
+
+// The column of big buttons, shared by the main set and the mode set.
+constexpr float kColumnX = 540;
+constexpr float kColumnTop = 640;
+constexpr float kColumnStep = 170;
+constexpr float kIconRowTop = 1420;
+
+Place ColumnPlace(int row) { return Place::Centred(kColumnX, kColumnTop + row * kColumnStep, 760, 150); }
+Place IconPlace(int column) { return Place::Centred(180 + column * 240.0f, kIconRowTop, 200, 200); }
+
+// A full-screen dimmed layer that takes the clicks meant for what lies below it.
+engine::Object& MakeModal(engine::Object& parent, const std::string& name) {
+    engine::Object& modal = ui::MakePanel(parent, name, Place::Fill(), theme::kBackdrop);
+    modal.AddComponent<engine::Button>();
+    return modal;
+}
+
+struct Builder {
+    engine::App& app;
+    Menu& menu;
+    std::shared_ptr<engine::Sprite> buttonPicture = LoadSprite(app, "images/button.png");
+
+    // The builder ends with the scene's building; the handlers hold the controller itself.
+    void Bind(engine::Button& button, void (Menu::*handler)()) {
+        if (handler != nullptr) {
+            button.onClick = [controller = &menu, handler] { (controller->*handler)(); };
+        }
+    }
+
+    // A big button whose picture and label (renamed "<name>Text") are themed as a pair.
+    engine::Button& Themed(engine::Object& parent, const std::string& name, const Place& place,
+                           const std::string& label, void (Menu::*handler)()) {
+        engine::Button& button = ui::MakeButton(parent, name, place, label, buttonPicture, 52, theme::kButtonText);
+        button.Label()->GetObject().SetName(name + "Text");
+        Bind(button, handler);
+        menu.themedButtons.push_back({button.Picture(), button.Label()});
+        return button;
+    }
+
+    // A picture-only button of the icon row.
+    engine::Button& Icon(engine::Object& parent, const std::string& name, int column, const char* picture,
+                         void (Menu::*handler)()) {
+        engine::Button& button = ui::MakeButton(parent, name, IconPlace(column), "", LoadSprite(app, picture));
+        Bind(button, handler);
+        return button;
+    }
+
+    // A slider from 0 to 1 over a track, with a fill and a handle.
+    engine::Slider& Slider(engine::Object& parent, const std::string& name, float top, void (Menu::*handler)()) {
+        engine::Object& track = ui::MakePanel(parent, name, Place::Centred(540, top, 700, 40), {1, 1, 1, 0.25f});
+        auto& slider = track.AddComponent<engine::Slider>();
+        engine::Object& fill = ui::MakePanel(track, name + "Fill", Place::Fill(), {0.55f, 1, 0.6f, 1});
+        engine::Image& handle = ui::MakeImage(track, name + "Handle", Place::Fill(), nullptr, theme::kButtonText);
+        auto* handleRect = handle.GetObject().GetComponent<engine::RectTransform>();
+        handleRect->sizeDelta = {60, 60};
+        slider.fillRect = fill.GetComponent<engine::RectTransform>();
+        slider.handleRect = handleRect;
+        slider.targetGraphic = &handle;
+        slider.onValueChanged = [controller = &menu, handler](float) { (controller->*handler)(); };
+        return slider;
+    }
+
+    engine::Text& Label(engine::Object& parent, const std::string& name, const Place& place, const std::string& text,
+                        int size) {
+        return ui::MakeText(parent, name, place, text, size, theme::kLightText, TextAnchor::MiddleCenter);
+    }
+};
+
+void BuildMainButtons(Builder& b, engine::Object& canvas) {
+    Menu& menu = b.menu;
+    engine::Text& welcome = b.Label(canvas, "welcomeTextGameObject", Place::Centred(540, 500, 900, 80), "", 52);
+    menu.welcomeTextGameObject = &welcome.GetObject();
+    menu.welcomeText = &welcome;
+
+    menu.quickStartButton = &b.Themed(canvas, "quickStartButton", ColumnPlace(0), "Quick start",
+                                      &Menu::QuickStartButtonClick).GetObject();
+    menu.gameModesButton = &b.Themed(canvas, "gameModesButton", ColumnPlace(1), "Game modes",
+                                     &Menu::GameModesButtonClick).GetObject();
+    menu.multiPlayerButton = &b.Themed(canvas, "multiPlayerButton", ColumnPlace(2), "Play online",
+                                       &Menu::MultiPlayerButtonClick).GetObject();
+    menu.quitButton = &b.Themed(canvas, "quitButton", ColumnPlace(3), "Quit", &Menu::QuitButtonClick).GetObject();
+
+    // The mode set takes the column while the main set's big buttons are hidden.
+    menu.SoloButton = &b.Themed(canvas, "SoloButton", ColumnPlace(0), "Solo", &Menu::SoloButtonClick).GetObject();
+    menu.VS1Button = &b.Themed(canvas, "VS1Button", ColumnPlace(1), "1 vs 1", &Menu::VS1ButtonClick).GetObject();
+    menu.VS4Button = &b.Themed(canvas, "VS4Button", ColumnPlace(2), "1 vs 3", &Menu::VS4ButtonClick).GetObject();
+    menu.BackToMainMenuButton = &b.Themed(canvas, "BackToMainMenuButton", ColumnPlace(3), "Back",
+                                          &Menu::BackToMainMenuButtonClick).GetObject();
+    for (engine::Object* mode : {menu.SoloButton, menu.VS1Button, menu.VS4Button, menu.BackToMainMenuButton}) {
+        mode->SetActive(false);
+    }
+
+    engine::Button& rate = b.Icon(canvas, "rateUs", 0, "images/rate_button.png", nullptr);
+    engine::Button& settings = b.Icon(canvas, "settings", 1, "images/settings_button.png", &Menu::SettingsButtonClicked);
+    engine::Button& about = b.Icon(canvas, "aboutUs", 2, "images/about_button.png", &Menu::AboutUsButtonClicked);
+    engine::Button& board = b.Icon(canvas, "leaderBoard", 3, "images/leaderboard_button.png", nullptr);
+    menu.rateUs = &rate.GetObject();
+    menu.settings = &settings.GetObject();
+    menu.aboutUs = &about.GetObject();
+    menu.leaderBoard = &board.GetObject();
+    menu.rateUsButton = rate.Picture();
+    menu.settingsButton = settings.Picture();
+    menu.aboutUsButton = about.Picture();
+    menu.leaderboardButton = board.Picture();
+}
+
+void BuildNamePanel(Builder& b, engine::Object& canvas) {
+    engine::Object& panel = MakeModal(canvas, "GameStartNamePanel");
+    b.Label(panel, "NamePanelTitle", Place::Centred(540, 720, 900, 100), "What shall we call you?", 60);
+
+    engine::Object& fieldObject = ui::MakePanel(panel, "nameField", Place::Centred(540, 900, 760, 130), {1, 1, 1, 1},
+                                                b.buttonPicture);
+    auto& field = fieldObject.AddComponent<engine::InputField>();
+    field.characterLimit = 24;
+    field.textComponent = &ui::MakeText(fieldObject, "nameFieldText", Place::Fill(24), "", 52, theme::kButtonText,
+                                        TextAnchor::MiddleCenter);
+    field.placeholder = &ui::MakeText(fieldObject, "nameFieldPlaceholder", Place::Fill(24), "Your name (or none)", 44,
+                                      {1, 1, 1, 0.6f}, TextAnchor::MiddleCenter);
+    b.menu.nameField = &field;
+    b.Themed(panel, "ContinueAsGuestButton", Place::Centred(540, 1090, 760, 150), "Continue",
+             &Menu::ContinueAsGuestClick);
+    b.menu.GameStartNamePanel = &panel;
+}
+
+void BuildSettingsPanel(Builder& b, engine::Object& canvas) {
+    engine::Object& panel = MakeModal(canvas, "settingsPanel");
+    b.Label(panel, "settingsTitle", Place::Centred(540, 600, 900, 100), "Settings", 72);
+    b.Label(panel, "musicVolumeLabel", Place::Centred(540, 760, 700, 70), "Music", 48);
+    b.menu.musicVolumeSlider = &b.Slider(panel, "musicVolumeSlider", 840, &Menu::MusicVolumeSliderChanged);
+    b.Label(panel, "soundVolumeLabel", Place::Centred(540, 960, 700, 70), "Sounds", 48);
+    b.menu.soundVolumeSlider = &b.Slider(panel, "soundVolumeSlider", 1040, &Menu::SoundsVolumeSliderChanged);
+    b.Themed(panel, "settingsBackButton", Place::Centred(540, 1240, 760, 150), "Back", &Menu::BackButtonClicked);
+    panel.SetActive(false);
+    b.menu.settingsPanel = &panel;
+}
+
+void BuildAboutPanel(Builder& b, engine::Object& canvas) {
+    engine::Object& panel = MakeModal(canvas, "aboutUsPanel");
+    b.Label(panel, "aboutTitle", Place::Centred(540, 420, 900, 100), "About", 72);
+    engine::Text& about = b.Label(panel, "aboutText", Place::Centred(540, 620, 860, 260),
+                                  "Tallyra Quiz: four options, one countdown, 48 topics. Play alone, against the "
+                                  "computer or online.",
+                                  44);
+    about.wrap = true;
+    b.Themed(panel, "aboutUsPrivacyPolicyButton", Place::Centred(540, 880, 760, 150), "Privacy policy",
+             &Menu::PrivacyPolicyButtonClicked);
+    b.Themed(panel, "MoreQuizzesButton", Place::Centred(540, 1050, 760, 150), "More quizzes",
+             &Menu::MoreQuizzezButtonClicked);
+    b.Themed(panel, "OthersButton", Place::Centred(540, 1220, 760, 150), "Our other games", &Menu::OthersButtonClick);
+    b.Themed(panel, "aboutUsBackButton", Place::Centred(540, 1560, 760, 150), "Back", &Menu::BackButtonClicked);
+    panel.SetActive(false);
+    b.menu.aboutUsPanel = &panel;
+}
+
+void BuildLoadingPanel(Builder& b, engine::Object& canvas) {
+    engine::Object& panel = MakeModal(canvas, "LoadingPanel");
+    b.menu.loadingButton = &ui::MakeImage(panel, "loadingButton", Place::Centred(540, 860, 256, 256),
+                                          LoadSprite(b.app, "images/loading.png"));
+    b.Label(panel, "LoadingText", Place::Centred(540, 1080, 900, 90), "Loading...", 56);
+    panel.SetActive(false);
+    b.menu.LoadingPanel = &panel;
+}
+
+}  // namespace
+
+void BuildMainMenu(engine::Scene& scene) {
+    engine::App& app = scene.GetApp();
+    const GameSettings& settings = app.Statics<GameSettings>();
+
+    engine::Object& controllerObject = scene.CreateObject("GameControllerMainMenu");
+    auto& menu = controllerObject.AddComponent<GameControllerMainMenu>();
+    menu.audio = &controllerObject.AddComponent<engine::AudioSource>();
+    menu.BriefCaseSound = LoadClip(app, "sounds/click.wav");
+    menu.privacyPolicyUrl = settings.privacyPolicyUrl;
+    menu.publisherStoreUrl = settings.publisherStoreUrl;
+    Builder b{app, menu};
+
+    engine::Object& canvas = ui::MakeCanvas(scene, "Canvas_MainMenu");
+    ui::MakeImage(canvas, "Background", Place::Fill(), LoadSprite(app, "images/background.png")).preserveAspect = false;
+    engine::Image& title = ui::MakeImage(canvas, "titleButton", Place::Centred(540, 330, 900, 190),
+                                         LoadSprite(app, "images/title_button.png"));
+    title.preserveAspect = false;
+    menu.titleButton = &title;
+    menu.titleButtonText = &ui::MakeText(title.GetObject(), "titleButtonText", Place::Fill(20), "Tallyra Quiz", 84,
+                                         theme::kButtonText, TextAnchor::MiddleCenter);
+    menu.Canvas_MainMenu = &canvas;
+
+    BuildMainButtons(b, canvas);
+    BuildSettingsPanel(b, canvas);
+    BuildAboutPanel(b, canvas);
+    BuildLoadingPanel(b, canvas);
+    BuildNamePanel(b, canvas);
+}
+
+}  // namespace tallyra

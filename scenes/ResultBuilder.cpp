@@ -1,0 +1,163 @@
+#include "scenes/ResultBuilder.h"
+
+#include <array>
+#include <string>
+
+#include "engine/App.h"
+#include "engine/AudioSource.h"
+#include "engine/Object.h"
+#include "engine/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "menus/GameControllerResult.h"
+#include "scenes/Assets.h"
+#include "scenes/Theme.h"
+#include "scenes/UiBuilder.h"
+
+namespace tallyra {
+
+namespace {
+
+using engine::TextAnchor;
+using ui::Place;
+
+constexpr float kSlotTop = 420;
+constexpr float kSlotStep = 190;
+
+struct SlotParts {
+    engine::Object* container;
+    engine::Image* background;
+    engine::Text* rank;
+    engine::Image* picture;
+    engine::Text* name;
+    engine::Text* score;
+};
+
+SlotParts MakeSlot(engine::Object& root, int number, const std::shared_ptr<engine::Sprite>& background,
+                   const std::shared_ptr<engine::Sprite>& portrait) {
+    const std::string n = std::to_string(number);
+    engine::Object& container =
+        ui::MakePanel(root, "Position" + n, Place::TopLeft(90, kSlotTop + (number - 1) * kSlotStep, 900, 170));
+    engine::Image& back = ui::MakeImage(container, "Player" + n + "Background", Place::Fill(), background);
+    back.preserveAspect = false;
+    engine::Text& rank = ui::MakeText(back.GetObject(), "Player" + n + "BackgroundText",
+                                      Place::TopLeft(20, 35, 100, 100), "#" + n, 64, theme::kButtonText,
+                                      TextAnchor::MiddleCenter);
+    engine::Image& picture =
+        ui::MakeImage(container, "Position" + n + "Image", Place::TopLeft(140, 10, 150, 150), portrait);
+    engine::Text& name = ui::MakeText(container, "Position" + n + "NameText", Place::TopLeft(320, 18, 560, 70), "",
+                                      48, theme::kButtonText, TextAnchor::MiddleLeft);
+    engine::Text& score = ui::MakeText(container, "Position" + n + "ScoreText", Place::TopLeft(320, 92, 560, 60),
+                                       "", 40, theme::kButtonText, TextAnchor::MiddleLeft);
+    return {&container, &back, &rank, &picture, &name, &score};
+}
+
+// A button named `name`, whose picture and label (renamed "<themedName>Text") are one themed pair.
+engine::Button& MakeThemedButton(engine::Object& root, const std::string& name, const std::string& themedName,
+                                 const Place& place, const std::string& label, std::shared_ptr<engine::Sprite> picture,
+                                 engine::Image*& themedPicture, engine::Text*& themedLabel) {
+    engine::Button& button = ui::MakeButton(root, name, place, label, std::move(picture), 48, theme::kButtonText);
+    themedPicture = button.Picture();
+    themedLabel = button.Label();
+    themedLabel->GetObject().SetName(themedName + "Text");
+    return button;
+}
+
+}  // namespace
+
+void BuildResult(engine::Scene& scene) {
+    engine::App& app = scene.GetApp();
+    engine::Object& root = ui::MakeCanvas(scene, "ResultCanvas");
+    ui::MakeImage(root, "Background", Place::Fill(), LoadSprite(app, "images/background.png")).preserveAspect = false;
+    auto& controller = root.AddComponent<GameControllerResult>();
+
+    engine::Image& title = ui::MakeImage(root, "titleButton", Place::Centred(540, 120, 860, 170),
+                                         LoadSprite(app, "images/title_button.png"));
+    title.preserveAspect = false;
+    controller.titleButton = &title;
+    controller.titleButtonText = &ui::MakeText(title.GetObject(), "titleButtonText", Place::Fill(20), "Results", 72,
+                                               theme::kButtonText, TextAnchor::MiddleCenter);
+    controller.CorrectText = &ui::MakeText(root, "CorrectText", Place::Centred(290, 260, 480, 70), "", 48,
+                                           theme::kRightText, TextAnchor::MiddleCenter);
+    controller.IncorrectText = &ui::MakeText(root, "IncorrectText", Place::Centred(790, 260, 480, 70), "", 48,
+                                             theme::kWrongText, TextAnchor::MiddleCenter);
+    controller.WinOrLostText = &ui::MakeText(root, "WinOrLostText", Place::Centred(540, 355, 900, 90), "", 80,
+                                             theme::kLightText, TextAnchor::MiddleCenter);
+
+    // Every slot starts with the player's own portrait: a local player who is not logged in keeps it.
+    const auto background = LoadSprite(app, "images/button.png");
+    const auto portrait = LoadSprite(app, "images/player_default.png");
+    std::array<SlotParts, 4> slots{};
+    for (int i = 0; i < 4; ++i) {
+        slots[i] = MakeSlot(root, i + 1, background, portrait);
+    }
+    controller.Position1Container = slots[0].container;
+    controller.Position2Container = slots[1].container;
+    controller.Position3Container = slots[2].container;
+    controller.Position4Container = slots[3].container;
+    controller.Position1NameText = slots[0].name;
+    controller.Position2NameText = slots[1].name;
+    controller.Position3NameText = slots[2].name;
+    controller.Position4NameText = slots[3].name;
+    controller.Position1ScoreText = slots[0].score;
+    controller.Position2ScoreText = slots[1].score;
+    controller.Position3ScoreText = slots[2].score;
+    controller.Position4ScoreText = slots[3].score;
+    controller.Position1Image = slots[0].picture;
+    controller.Position2Image = slots[1].picture;
+    controller.Position3Image = slots[2].picture;
+    controller.Position4Image = slots[3].picture;
+    controller.Player1Background = slots[0].background;
+    controller.Player2Background = slots[1].background;
+    controller.Player3Background = slots[2].background;
+    controller.Player4Background = slots[3].background;
+    controller.Player1BackgroundText = slots[0].rank;
+    controller.Player2BackgroundText = slots[1].rank;
+    controller.Player3BackgroundText = slots[2].rank;
+    controller.Player4BackgroundText = slots[3].rank;
+    controller.genericOpponentPicture = LoadSprite(app, "images/opponents/generic.png");
+
+    controller.ScoreTextPlayer1 = &ui::MakeText(root, "ScoreTextPlayer1", Place::Centred(290, 1230, 480, 60), "", 40,
+                                                theme::kLightText, TextAnchor::MiddleCenter);
+    controller.ScoreTextPlayer2 = &ui::MakeText(root, "ScoreTextPlayer2", Place::Centred(790, 1230, 480, 60), "", 40,
+                                                theme::kLightText, TextAnchor::MiddleCenter);
+
+    // The ways on. The two main-menu buttons share a place: one of them shows.
+    const auto picture = LoadSprite(app, "images/button.png");
+    engine::Button& tryAgain =
+        MakeThemedButton(root, "TryAgainButton", "tryAgainButton", Place::Centred(290, 1360, 460, 130), "Try again",
+                         picture, controller.tryAgainButton, controller.tryAgainButtonText);
+    tryAgain.onClick = [&controller] { controller.TryAgainClick(); };
+    controller.TryAgainButton = &tryAgain.GetObject();
+
+    engine::Button& changeTopic =
+        MakeThemedButton(root, "changeTopicButton", "changeTopicButton", Place::Centred(790, 1360, 460, 130),
+                         "Change topic", picture, controller.changeTopicButton, controller.changeTopicButtonText);
+    changeTopic.onClick = [&controller] { controller.TryAnotherQuizzesButtonClick(); };
+
+    engine::Button& offlineMenu = MakeThemedButton(
+        root, "OfflineMainMenuButton", "offlineMainMenuButton", Place::Centred(290, 1510, 460, 130), "Main menu",
+        picture, controller.offlineMainMenuButton, controller.offlineMainMenuButtonText);
+    offlineMenu.onClick = [&controller] { controller.OfflineMainMenuClick(); };
+    controller.OfflineMainMenuButton = &offlineMenu.GetObject();
+
+    engine::Button& onlineMenu = MakeThemedButton(
+        root, "OnlineMainMenuButton", "onlineMainMenuButton", Place::Centred(290, 1510, 460, 130), "Main menu",
+        picture, controller.onlineMainMenuButton, controller.onlineMainMenuButtonText);
+    onlineMenu.onClick = [&controller] { controller.OnlineMainMenuClick(); };
+    controller.OnlineMainMenuButton = &onlineMenu.GetObject();
+
+    MakeThemedButton(root, "shareButton", "shareButton", Place::Centred(790, 1510, 460, 130), "Share", picture,
+                     controller.shareButton, controller.shareButtonText);
+
+    engine::Button& rate = MakeThemedButton(root, "RateUsButton", "rateUsButton", Place::Centred(540, 1710, 200, 200),
+                                            "", LoadSprite(app, "images/rate_button.png"), controller.rateUsButton,
+                                            controller.rateUsButtonText);
+    controller.RateUsButton = &rate.GetObject();
+
+    controller.audio = &root.AddComponent<engine::AudioSource>();
+    controller.BriefCaseSound = LoadClip(app, "sounds/click.wav");
+}
+
+}  // namespace tallyra

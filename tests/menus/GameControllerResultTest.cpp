@@ -1,0 +1,387 @@
+// The results screen as a player meets it after a quiz: counts, ranked slots, the duel's outcome, the high
+// score, and every way on.
+#include "menus/GameControllerResult.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/Audio.h"
+#include "engine/Prefs.h"
+#include "engine/Sprite.h"
+#include "engine/Texture.h"
+#include "engine/ui/Image.h"
+#include "menus/GameControllerMainMenu.h"
+#include "online/GetNameScript.h"
+#include "online/Lobby2ManagerScript.h"
+#include "online/NetworkManagerDuringQuiz.h"
+#include "quiz/MultiPlayerGameController.h"
+#include "scenes/Assets.h"
+#include "services/FacebookAndPlayFabManager.h"
+#include "support/GameApp.h"
+#include "support/ServerProcess.h"
+
+namespace tallyra {
+namespace {
+
+using Event = sdk::analytics::RecordingAnalytics::Event;
+using Events = std::vector<Event>;
+
+std::shared_ptr<engine::Sprite> Picture(int side) {
+    return engine::Sprite::Create(std::make_shared<engine::Texture>(side, side));
+}
+
+class ResultTest : public ::testing::Test {
+protected:
+    ResultTest() {
+        game.StandIn("Categories", 1);
+        auto& r = Results();
+        r.Player1Name = "Ada";
+        r.Bot2Name = "Bruno";
+        r.Bot3Name = "Clara";
+        r.Bot4Name = "Dmitri";
+        r.Bot2Sprite = Picture(2);
+        r.Bot3Sprite = Picture(3);
+        r.Bot4Sprite = Picture(4);
+    }
+
+    MultiPlayerGameController::Shared& Results() { return game.app.Statics<MultiPlayerGameController::Shared>(); }
+    bool& Online() { return game.app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate; }
+
+    // A finished offline quiz in `mode` (none: the key is absent), then the results screen.
+    void Finish(const char* mode, int player, int bot2 = 0, int bot3 = 0, int bot4 = 0) {
+        if (mode != nullptr) {
+            game.app.GetPrefs().SetString("GameMode", mode);
+        }
+        auto& r = Results();
+        r.Player1Score = player;
+        r.Bot2Score = bot2;
+        r.Bot3Score = bot3;
+        r.Bot4Score = bot4;
+        Open();
+    }
+
+    // A finished online duel against "Zed", whose picture is at `photoUrl`.
+    void FinishDuel(int player, int opponent, const std::string& photoUrl = "") {
+        game.app.GetPrefs().SetString("GameMode", "Vs1");
+        Online() = true;
+        game.app.Statics<Lobby2ManagerScript::Shared>().playerCountAtLevelExecution = 2;
+        auto& names = game.app.Statics<GetNameScript::Shared>();
+        names.Username = "Ada";
+        names.Player2Name = "Zed";
+        auto& r = Results();
+        r.Player2Name = "Zed";
+        r.Player1Score = player;
+        r.Player2Score = opponent;
+        r.player2PhotoUrl = photoUrl;
+        Open();
+    }
+
+    void Open() {
+        player.Load("Result");
+        player.Frames(1);
+    }
+
+    // "name / score" of every shown slot, top rank first.
+    std::vector<std::string> Slots() {
+        std::vector<std::string> shown;
+        for (int n = 1; n <= 4; ++n) {
+            const std::string slot = "Position" + std::to_string(n);
+            if (player.Shown(slot)) {
+                shown.push_back(player.Text(slot + "NameText") + " / " + player.Text(slot + "ScoreText"));
+            }
+        }
+        return shown;
+    }
+    std::shared_ptr<engine::Sprite> SlotPicture(int n) {
+        return player.Element("Position" + std::to_string(n) + "Image").GetComponent<engine::Image>()->sprite;
+    }
+    int PictureSide(int n) {
+        auto sprite = SlotPicture(n);
+        return sprite ? sprite->GetTexture()->Width() : 0;
+    }
+    const Events& Logged() { return game.Analytics().Events(); }
+
+    // Frames until `done`, for at most `seconds` of wall time: a download takes real time, however fast the
+    // virtual clock runs.
+    bool FramesUntil(const std::function<bool()>& done, double seconds = 15) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            player.Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    test::GameApp game;
+    engine::Player& player = game.player;
+};
+
+struct LayoutCase {
+    const char* name;
+    const char* mode;
+    int scores[4];
+    std::vector<std::string> slots;
+};
+
+class ResultLayouts : public ResultTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(ResultLayouts, RanksTheParticipantsIntoConsecutiveSlots) {
+    const LayoutCase& c = GetParam();
+    Finish(c.mode, c.scores[0], c.scores[1], c.scores[2], c.scores[3]);
+    EXPECT_EQ(Slots(), c.slots);
+    EXPECT_EQ(player.Text("ScoreTextPlayer1"), "Score: " + std::to_string(c.scores[0]));
+    EXPECT_FALSE(player.Shown("ScoreTextPlayer2"));
+    EXPECT_FALSE(player.Shown("WinOrLostText"));
+    EXPECT_TRUE(player.Shown("TryAgainButton"));
+    EXPECT_TRUE(player.Shown("OfflineMainMenuButton"));
+    EXPECT_FALSE(player.Shown("OnlineMainMenuButton"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ResultLayouts,
+    ::testing::Values(
+        LayoutCase{"Solo", "Solo", {35, 0, 0, 0}, {"Ada / Score: 35"}},
+        LayoutCase{"AbsentModeIsSolo", nullptr, {12, 50, 0, 0}, {"Ada / Score: 12"}},
+        LayoutCase{"Vs1PlayerAhead", "Vs1", {20, 10, 0, 0}, {"Ada / Score: 20", "Bruno / Score: 10"}},
+        LayoutCase{"Vs1BotAhead", "Vs1", {10, 20, 0, 0}, {"Bruno / Score: 20", "Ada / Score: 10"}},
+        LayoutCase{"Vs1TieKeepsThePlayerOnTop", "Vs1", {15, 15, 0, 0}, {"Ada / Score: 15", "Bruno / Score: 15"}},
+        LayoutCase{"Vs4",
+                   "Vs4",
+                   {4, 9, 1, 6},
+                   {"Bruno / Score: 9", "Dmitri / Score: 6", "Ada / Score: 4", "Clara / Score: 1"}},
+        LayoutCase{"Vs4TiesEachOnceThePlayerFirst",
+                   "Vs4",
+                   {5, 5, 3, 5},
+                   {"Ada / Score: 5", "Bruno / Score: 5", "Dmitri / Score: 5", "Clara / Score: 3"}},
+        LayoutCase{"Vs4AllEqual",
+                   "Vs4",
+                   {-6, -6, -6, -6},
+                   {"Ada / Score: -6", "Bruno / Score: -6", "Clara / Score: -6", "Dmitri / Score: -6"}},
+        LayoutCase{"AModeInOtherLettersShowsNoSlot", "vs4", {4, 9, 1, 6}, {}},
+        LayoutCase{"AnUnknownModeShowsNoSlot", "Duel", {4, 9, 1, 6}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ResultTest, Vs4LogsTheSortedScoresAndShowsEachBotsPicture) {
+    Finish("Vs4", 4, 9, 1, 6);
+    const auto lines = game.app.GetLog().Lines();
+    std::vector<std::string> sorted;
+    for (const auto& line : lines) {
+        if (line.text.rfind("arr [", 0) == 0) {
+            sorted.push_back(line.text);
+        }
+    }
+    EXPECT_EQ(sorted, (std::vector<std::string>{"arr [0] ->1", "arr [1] ->4", "arr [2] ->6", "arr [3] ->9"}));
+    EXPECT_EQ(SlotPicture(1), Results().Bot2Sprite);
+    EXPECT_EQ(SlotPicture(2), Results().Bot4Sprite);
+    EXPECT_EQ(SlotPicture(4), Results().Bot3Sprite);
+    // Not logged in, the player keeps the scene's portrait.
+    EXPECT_NE(SlotPicture(3), nullptr);
+    EXPECT_NE(SlotPicture(3), Results().Bot2Sprite);
+}
+
+TEST_F(ResultTest, ShowsTheCountsAsWholeNumbers) {
+    Results().CorrectAnswersCounter = 0;
+    Results().WrongAnswersCounter = 3;
+    Finish("Solo", -6);
+    EXPECT_EQ(player.Text("CorrectText"), "Correct: 0");
+    EXPECT_EQ(player.Text("IncorrectText"), "Incorrect: 3");
+    Results().CorrectAnswersCounter = 7;
+    Finish("Solo", 120);
+    EXPECT_EQ(player.Text("CorrectText"), "Correct: 7");
+}
+
+TEST_F(ResultTest, KeepsTheBestScoreOnTheDevice) {
+    Finish("Solo", 12);
+    EXPECT_EQ(game.app.GetPrefs().GetInt("playerHighScore"), 12);
+    Finish("Solo", 5);
+    EXPECT_EQ(game.app.GetPrefs().GetInt("playerHighScore"), 12);
+    Finish("Vs4", 30, 40);
+    EXPECT_EQ(game.app.GetPrefs().GetInt("playerHighScore"), 30);
+}
+
+TEST_F(ResultTest, AnOfflineQuizLogsItsEvents) {
+    Finish("Solo", 10);
+    EXPECT_EQ(Logged(), (Events{{"Results Screen", "16"},
+                                {"Multiplayer Results with playerCountAtLevelExecution is 0", "18"},
+                                {"Single Player Results Screen", "19"}}));
+}
+
+TEST_F(ResultTest, AfterALonelyLobbyOnlyTheOnlineWayBackIsOffered) {
+    game.app.Statics<Lobby2ManagerScript::Shared>().playerCountAtLevelExecution = 1;
+    Finish("Vs1", 10, 25);
+    EXPECT_EQ(Logged(), (Events{{"Results Screen", "16"},
+                                {"Multiplayer Results with playerCountAtLevelExecution is 0", "18"},
+                                {"Single Player Results Screen", "19"},
+                                {"Multiplayer Results with playerCountAtLevelExecution is 1", "20"}}));
+    EXPECT_EQ(Slots(), (std::vector<std::string>{"Bruno / Score: 25", "Ada / Score: 10"}));
+    EXPECT_TRUE(player.Shown("OnlineMainMenuButton"));
+    EXPECT_FALSE(player.Shown("TryAgainButton"));
+    EXPECT_FALSE(player.Shown("OfflineMainMenuButton"));
+    player.Click("OnlineMainMenuButton");
+    EXPECT_EQ(game.CurrentScene(), "MainMenu");
+    EXPECT_TRUE(game.app.Statics<GameControllerMainMenu::Shared>().setNameFlag);
+}
+
+TEST_F(ResultTest, HidesTheChangeTopicButtonWhileTheModesAreHidden) {
+    Finish("Solo", 1);
+    EXPECT_TRUE(player.Shown("changeTopicButton"));
+    FacebookAndPlayFabManager::Instance(game.app).modesHidden = true;
+    Finish("Solo", 1);
+    EXPECT_FALSE(player.Shown("changeTopicButton"));
+}
+
+struct DuelCase {
+    const char* name;
+    int player;
+    int opponent;
+    const char* outcome;
+    std::vector<std::string> slots;
+    int opponentSlot;
+};
+
+// The address of a player's picture on the social network, as a duel records the opponent's.
+std::string PictureAddress(const test::ServerProcess& server, int side) {
+    httplib::Client client(server.Host(), server.HttpPort());
+    auto made = client.Post("/social/accounts", R"({"name":"Zed","email":"zed@example.org","password":"zed-secret-1"})",
+                            "application/json");
+    EXPECT_TRUE(made && made->status == 201) << (made ? made->body : "no answer");
+    const std::string id = made ? nlohmann::json::parse(made->body).value("user_id", "") : "";
+    return server.BaseUrl() + "/social/pictures/" + id + "?size=" + std::to_string(side);
+}
+
+class ResultDuels : public ResultTest, public ::testing::WithParamInterface<DuelCase> {
+protected:
+    test::ServerProcess server;
+};
+
+TEST_P(ResultDuels, ShowsTheOutcomeAndFetchesTheOpponentsPictureIntoTheirSlot) {
+    const DuelCase& c = GetParam();
+    FinishDuel(c.player, c.opponent, PictureAddress(server, 100));
+    EXPECT_EQ(player.Text("WinOrLostText"), c.outcome);
+    EXPECT_EQ(Slots(), c.slots);
+    EXPECT_EQ(player.Text("ScoreTextPlayer1"), "Ada-> " + std::to_string(c.player));
+    EXPECT_EQ(player.Text("ScoreTextPlayer2"), "Zed-> " + std::to_string(c.opponent));
+    EXPECT_TRUE(player.Shown("OnlineMainMenuButton"));
+    EXPECT_FALSE(player.Shown("TryAgainButton"));
+    EXPECT_FALSE(player.Shown("OfflineMainMenuButton"));
+    EXPECT_TRUE(game.app.GetLog().Contains("Player 2 name first ->Zed"));
+    EXPECT_TRUE(game.app.GetLog().Contains("Player 2 name Second ->Zed"));
+    EXPECT_EQ(Logged(), (Events{{"Results Screen", "16"},
+                                {"Multiplayer Results with playerCountAtLevelExecution is 2", "17"}}));
+
+    ASSERT_TRUE(FramesUntil([&] { return PictureSide(c.opponentSlot) == 100; }))
+        << "the opponent's picture never arrived";
+    EXPECT_NE(PictureSide(3 - c.opponentSlot), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scores, ResultDuels,
+    ::testing::Values(DuelCase{"Draw", 7, 7, "DRAW", {"Ada / Score: 7", "Zed / Score: 7"}, 2},
+                      DuelCase{"Lost", 3, 9, "LOSSER", {"Zed / Score: 9", "Ada / Score: 3"}, 1},
+                      DuelCase{"Won", 9, 3, "WINNER", {"Ada / Score: 9", "Zed / Score: 3"}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ResultTest, WithoutAPictureAddressTheOpponentKeepsTheGenericPortrait) {
+    FinishDuel(7, 7);
+    player.Wait(1);
+    EXPECT_EQ(SlotPicture(2), LoadSprite(game.app, "images/opponents/generic.png"));
+    EXPECT_NE(SlotPicture(1), SlotPicture(2));
+}
+
+TEST_F(ResultTest, AFailedPictureDownloadLeavesTheGenericPortrait) {
+    test::ServerProcess server;
+    FinishDuel(3, 9, server.BaseUrl() + "/social/pictures/42");
+    ASSERT_TRUE(FramesUntil([&] { return game.app.GetLog().Contains("The opponent's picture was not shown"); }));
+    EXPECT_EQ(SlotPicture(1), LoadSprite(game.app, "images/opponents/generic.png"));
+    player.Click("OnlineMainMenuButton");
+    EXPECT_EQ(game.CurrentScene(), "MainMenu");
+}
+
+TEST_F(ResultTest, APictureThatNeverComesLeavesTheScreenUsable) {
+    // A port that takes connections and never answers.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+
+    FinishDuel(7, 7, "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/picture.png");
+    player.Wait(2);
+    EXPECT_EQ(player.Text("WinOrLostText"), "DRAW");
+    player.Click("OnlineMainMenuButton");
+    EXPECT_EQ(game.CurrentScene(), "MainMenu");
+    EXPECT_FALSE(Online());
+    close(silent);
+}
+
+struct WayCase {
+    const char* name;
+    bool online;
+    const char* button;  // null: the Escape key
+    const char* scene;
+    std::vector<Event> events;  // logged after the screen's own
+    bool clicks;
+    bool onlineAfter;
+    bool nameFlag;
+    bool advert;
+};
+
+class ResultWays : public ResultTest, public ::testing::WithParamInterface<WayCase> {};
+
+TEST_P(ResultWays, EachWayOnLoadsItsSceneAndSetsItsFlags) {
+    const WayCase& c = GetParam();
+    if (c.online) {
+        FinishDuel(5, 5);
+    } else {
+        Finish("Solo", 5);
+    }
+    game.app.Statics<GameControllerMainMenu::Shared>().setNameFlag = false;
+    const size_t before = Logged().size();
+    game.app.GetAudio().ClearPlays();
+    if (c.button != nullptr) {
+        player.Click(c.button);
+    } else {
+        player.Key(engine::Key::Escape);
+    }
+    EXPECT_EQ(game.CurrentScene(), c.scene);
+    EXPECT_EQ(Events(Logged().begin() + static_cast<long>(before), Logged().end()), c.events);
+    bool clicked = false;
+    for (const auto& play : game.app.GetAudio().Plays()) {
+        clicked = clicked || play.clip.find("click") != std::string::npos;
+    }
+    EXPECT_EQ(clicked, c.clicks);
+    EXPECT_EQ(Online(), c.onlineAfter);
+    EXPECT_EQ(game.app.Statics<GameControllerMainMenu::Shared>().setNameFlag, c.nameFlag);
+    EXPECT_EQ(player.Shown("AdvertPanel"), c.advert);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, ResultWays,
+    ::testing::Values(
+        WayCase{"TryAgain", false, "TryAgainButton", "Level1", {{"Results Try Again Button Clicked", "21"}}, true,
+                false, false, true},
+        WayCase{"OfflineMainMenu", false, "OfflineMainMenuButton", "MainMenu",
+                {{"Results Offline Main Menu Button Clicked", "22"}}, true, false, true, false},
+        WayCase{"OnlineMainMenu", true, "OnlineMainMenuButton", "MainMenu",
+                {{"Results Online Main Menu Button Clicked", "23"}}, true, false, true, false},
+        WayCase{"ChangeTopic", false, "changeTopicButton", "Categories", {{"Change Topic Button Click", "240"}},
+                false, false, false, true},
+        WayCase{"EscapeOffline", false, nullptr, "MainMenu", {}, true, false, true, false},
+        WayCase{"EscapeOnline", true, nullptr, "MainMenu", {}, true, false, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tallyra
