@@ -217,6 +217,13 @@ void BuildMainMenu(engine::Scene& scene) {
     BuildAboutPanel(b, canvas);
     BuildLoadingPanel(b, canvas);
     BuildNamePanel(b, canvas);
+    // The scene opens as on a first start, on the name panel; the controller shows the main set instead
+    // once a name has been given.
+    for (engine::Object* button : {menu.quickStartButton, menu.gameModesButton, menu.multiPlayerButton, menu.rateUs,
+                                   menu.settings, menu.quitButton, menu.aboutUs, menu.leaderBoard,
+                                   menu.welcomeTextGameObject}) {
+        button->SetActive(false);
+    }
 }
 
 }  // namespace tallyra
