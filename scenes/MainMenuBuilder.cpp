@@ -14,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "menus/GameControllerMainMenu.h"
 #include "scenes/Assets.h"
+#include "scenes/ScreenParts.h"
 #include "scenes/GameSettings.h"
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
@@ -194,6 +195,8 @@ void BuildMainMenu(engine::Scene& scene) {
     engine::App& app = scene.GetApp();
     const GameSettings& settings = app.Statics<GameSettings>();
 
+    MakeMenuCamera(scene);
+    MakeBackgroundMusic(scene);
     engine::Object& controllerObject = scene.CreateObject("GameControllerMainMenu");
     auto& menu = controllerObject.AddComponent<GameControllerMainMenu>();
     menu.audio = &controllerObject.AddComponent<engine::AudioSource>();

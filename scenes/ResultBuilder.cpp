@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "menus/GameControllerResult.h"
 #include "scenes/Assets.h"
+#include "scenes/ScreenParts.h"
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
 
@@ -68,6 +69,8 @@ engine::Button& MakeThemedButton(engine::Object& root, const std::string& name, 
 
 void BuildResult(engine::Scene& scene) {
     engine::App& app = scene.GetApp();
+    MakeMenuCamera(scene);
+    MakeBackgroundMusic(scene);
     engine::Object& root = ui::MakeCanvas(scene, "ResultCanvas");
     ui::MakeImage(root, "Background", Place::Fill(), LoadSprite(app, "images/background.png")).preserveAspect = false;
     auto& controller = root.AddComponent<GameControllerResult>();

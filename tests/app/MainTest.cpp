@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <limits>
+#include <regex>
 #include <sstream>
 
 #include "support/TempDir.h"
@@ -68,6 +71,88 @@ TEST_F(Program, EscapeOnTheMainMenuQuitsTheGame) {
     Outcome run = Play("key Escape\nscene\n");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "");
+}
+
+// Reads a script's output line by line, as a person would read the screen.
+class Transcript {
+public:
+    explicit Transcript(const std::string& out) {
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            lines_.push_back(line);
+        }
+    }
+
+    std::string Next() { return at_ < lines_.size() ? lines_[at_++] : "(end of output)"; }
+    void Expect(const std::string& line) { EXPECT_EQ(Next(), line) << "at output line " << at_; }
+    // The number a line of that pattern (one group) shows.
+    int Number(const std::string& pattern) {
+        const std::string line = Next();
+        std::smatch match;
+        EXPECT_TRUE(std::regex_match(line, match, std::regex(pattern))) << line << " at output line " << at_;
+        return match.size() > 1 ? std::stoi(match[1]) : 0;
+    }
+
+    // A results screen after a quiz of ten questions: its counts, and the `participants` slots ranked by
+    // score with the player once among them. Returns the player's score.
+    int Results(int participants) {
+        Expect("Result");
+        const int correct = Number("CorrectText: Correct: (\\d+)");
+        const int wrong = Number("IncorrectText: Incorrect: (\\d+)");
+        EXPECT_EQ(correct + wrong, 10);
+        const int score = Number("ScoreTextPlayer1: Score: (-?\\d+)");
+        for (int n = 1; n <= 4; ++n) {
+            Expect("Position" + std::to_string(n) + ": " + (n <= participants ? "shown" : "hidden"));
+        }
+        int players = 0;
+        int above = std::numeric_limits<int>::max();
+        for (int n = 1; n <= participants; ++n) {
+            const std::string slot = "Position" + std::to_string(n);
+            const std::string name = Next();
+            const int points = Number(slot + "ScoreText: Score: (-?\\d+)");
+            EXPECT_LE(points, above) << slot;
+            above = points;
+            if (name == slot + "NameText: Ada") {
+                ++players;
+                EXPECT_EQ(points, score);
+            }
+        }
+        EXPECT_EQ(players, 1);
+        return score;
+    }
+
+    bool AtEnd() const { return at_ == lines_.size(); }
+
+private:
+    std::vector<std::string> lines_;
+    size_t at_ = 0;
+};
+
+TEST_F(Program, PlaysTheWholeOfflineJourneyFromAScript) {
+    Outcome run = Play(ReadFile(fs::path(TALLYRA_SOURCE_DIR) / "tests" / "scripts" / "journey.txt"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Transcript screen(run.out);
+    for (const char* line : {"MainMenu", "GameStartNamePanel: shown", "welcomeTextGameObject: Welcome: Ada",
+                             "AdvertPanel: shown", "GameMode: Solo", "SelectedCategory: QuickStart"}) {
+        screen.Expect(line);
+    }
+    const int first = screen.Results(1);
+    const int second = screen.Results(1);
+    // Only a score above the stored one (none: 0) is kept.
+    const int best = std::max(first, second);
+    screen.Expect("playerHighScore: " + (best > 0 ? std::to_string(best) : std::string("(absent)")));
+    for (const char* line : {"GameStartNamePanel: hidden", "welcomeTextGameObject: Welcome: Ada", "Categories"}) {
+        screen.Expect(line);
+    }
+    screen.Results(2);
+    screen.Expect("Categories");
+    screen.Expect("GameMode: Vs1");
+    screen.Results(2);
+    screen.Expect("MainMenu");
+    screen.Results(4);
+    screen.Expect("MainMenu");
+    screen.Expect("quickStartButton: shown");
+    EXPECT_TRUE(screen.AtEnd()) << run.out;
 }
 
 }  // namespace
