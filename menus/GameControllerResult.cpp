@@ -1,9 +1,11 @@
 #include "menus/GameControllerResult.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/App.h"
 #include "engine/AudioSource.h"
+#include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Prefs.h"
 #include "engine/SceneManager.h"
@@ -16,6 +18,7 @@
 #include "online/RoomConnection.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "services/AdManager.h"
+#include "services/Constants.h"
 #include "services/FacebookAndPlayFabManager.h"
 
 namespace tallyra {
@@ -106,11 +109,15 @@ void GameControllerResult::Start() {
     RaiseHighScore();
 }
 
+// The best score is posted after every quiz while logged in, whether or not it changed.
 void GameControllerResult::RaiseHighScore() {
     engine::Prefs& prefs = GetApp().GetPrefs();
     const int score = GetApp().Statics<MultiPlayerGameController::Shared>().Player1Score;
     if (score > prefs.GetInt("playerHighScore", 0)) {
         prefs.SetInt("playerHighScore", score);
+    }
+    if (FPlay != nullptr && FPlay->IsLoggedOnFacebook) {
+        FPlay->UpdateStat(Constants::LeaderboardName, std::max(score, prefs.GetInt("playerHighScore", 0)));
     }
 }
 
@@ -160,6 +167,31 @@ void GameControllerResult::TryAnotherQuizzesButtonClick() {
     ShowAdvert();
     Event("Change Topic Button Click", "240");
     GetApp().GetSceneManager().LoadScene("Categories");
+}
+
+void GameControllerResult::RateUsButtonClicked() {
+    Event("RateUs Result Button Clicked", "24");
+    Click();
+    FacebookAndPlayFabManager::Instance(GetApp()).RateUS();
+}
+
+void GameControllerResult::FacebookShareButtonClicked() {
+    Event("Facebook Share Button Click", "25");
+    FacebookAndPlayFabManager& manager = FacebookAndPlayFabManager::Instance(GetApp());
+    if (manager.CheckLogIn()) {
+        manager.ShareOnFacebook();
+        return;
+    }
+    // The manager shares by itself once the login has completed.
+    manager.shareflag = true;
+    if (manager.PlayFabTitleId().empty()) {
+        GetApp().GetLog().Error("PlayFabTitleId is null.");
+        return;
+    }
+    if (manager.IsLoggedOnFacebook) {
+        return;
+    }
+    manager.LogOnFacebook([](const sdk::social::LoginResult*) {});
 }
 
 }  // namespace tallyra

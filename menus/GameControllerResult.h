@@ -33,6 +33,9 @@ public:
     void OfflineMainMenuClick();
     void OnlineMainMenuClick();
     void TryAnotherQuizzesButtonClick();
+    void RateUsButtonClicked();
+    // Shares the game's link: at once with a social login, otherwise after the login that this starts.
+    void FacebookShareButtonClicked();
 
     // Downloads the online opponent's picture into the slot "Position1" or "Position2"; any other slot name
     // changes nothing, and so does a download that fails.

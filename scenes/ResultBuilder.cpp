@@ -151,12 +151,14 @@ void BuildResult(engine::Scene& scene) {
     onlineMenu.onClick = [&controller] { controller.OnlineMainMenuClick(); };
     controller.OnlineMainMenuButton = &onlineMenu.GetObject();
 
-    MakeThemedButton(root, "shareButton", "shareButton", Place::Centred(790, 1510, 460, 130), "Share", picture,
-                     controller.shareButton, controller.shareButtonText);
+    engine::Button& share = MakeThemedButton(root, "shareButton", "shareButton", Place::Centred(790, 1510, 460, 130),
+                                             "Share", picture, controller.shareButton, controller.shareButtonText);
+    share.onClick = [&controller] { controller.FacebookShareButtonClicked(); };
 
     engine::Button& rate = MakeThemedButton(root, "RateUsButton", "rateUsButton", Place::Centred(540, 1710, 200, 200),
                                             "", LoadSprite(app, "images/rate_button.png"), controller.rateUsButton,
                                             controller.rateUsButtonText);
+    rate.onClick = [&controller] { controller.RateUsButtonClicked(); };
     controller.RateUsButton = &rate.GetObject();
 
     controller.audio = &root.AddComponent<engine::AudioSource>();

@@ -16,6 +16,7 @@
 #include "engine/Prefs.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
+#include "engine/Web.h"
 #include "engine/ui/Image.h"
 #include "menus/GameControllerMainMenu.h"
 #include "online/GetNameScript.h"
@@ -325,6 +326,16 @@ TEST_F(ResultTest, APictureThatNeverComesLeavesTheScreenUsable) {
     EXPECT_EQ(game.CurrentScene(), "MainMenu");
     EXPECT_FALSE(Online());
     close(silent);
+}
+
+TEST_F(ResultTest, RateOpensTheGamesStorePage) {
+    Finish("Solo", 10);
+    game.app.GetAudio().ClearPlays();
+    player.Click("RateUsButton");
+    EXPECT_EQ(game.app.GetWeb().OpenedUrls(), (std::vector<std::string>{GameSettings().storeUrl}));
+    EXPECT_EQ(Logged().back(), (Event{"RateUs Result Button Clicked", "24"}));
+    ASSERT_EQ(game.app.GetAudio().Plays().size(), 1u);
+    EXPECT_EQ(game.CurrentScene(), "Result");
 }
 
 struct WayCase {
