@@ -6,21 +6,28 @@
 
 namespace tallyra {
 
-// One open/close cycle of the database file. A persistent rollback journal without syncs keeps the cycle
-// cheap (a quiz start runs up to 190 of them) while a killed game still leaves a sound file: the journal
-// rolls an interrupted statement back at the next open. Only a power cut could lose the last statements,
-// and the table is rebuilt at every quiz start anyway.
+namespace {
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_SHAREDCACHE;
+
+}  // namespace
+
+// One open/close cycle of the database file. The cycle opens into the page cache the store's anchor
+// connection keeps (see Open), so it costs neither a file open nor a schema read, and the write-ahead log
+// with normal syncs keeps each statement cheap (a quiz start runs up to 190 of them) while a killed game
+// still leaves a sound file: a statement is either in the log or not. Only a power cut could lose the last
+// statements, and the table is rebuilt at every quiz start anyway.
 struct QuestionStore::Connection {
     Connection(const std::filesystem::path& path, bool& openFlag) : openFlag_(openFlag) {
         if (openFlag_) {
             throw StoreError("There is already an open connection");
         }
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(path.c_str(), &db, kOpenFlags, nullptr) != SQLITE_OK) {
             sqlite3_close(db);
             throw StoreError("Could not open database file: " + path.string());
         }
         openFlag_ = true;
-        sqlite3_exec(db, "PRAGMA synchronous=OFF;PRAGMA journal_mode=PERSIST", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
     ~Connection() {
         sqlite3_finalize(statement);
@@ -78,13 +85,30 @@ constexpr const char* kUnusableStore = "ERROR: Can't execute the query, verify D
 
 QuestionStore::QuestionStore(engine::Log& log) : log_(log) {}
 
+QuestionStore::~QuestionStore() { CloseAnchor(); }
+
 void QuestionStore::Open(const std::filesystem::path& path) {
+    CloseAnchor();
     path_ = path;
     std::error_code error;
     usable_ = std::filesystem::is_regular_file(path, error);
     if (!usable_) {
         log_.Error("ERROR: the file DB named " + path.string() + " doesn't exist");
+        return;
     }
+    // The anchor runs no statement of the game's; it only holds the file, its schema and the log's shared
+    // memory open between cycles. Failing to make it costs speed, not correctness: the cycles then open
+    // the file themselves and report its faults as before.
+    if (sqlite3_open_v2(path.c_str(), &anchor_, kOpenFlags, nullptr) != SQLITE_OK) {
+        CloseAnchor();
+        return;
+    }
+    sqlite3_exec(anchor_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+}
+
+void QuestionStore::CloseAnchor() {
+    sqlite3_close(anchor_);
+    anchor_ = nullptr;
 }
 
 void QuestionStore::ExecuteStatement(const std::string& sql) {

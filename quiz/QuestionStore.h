@@ -9,6 +9,7 @@
 namespace engine {
 class Log;
 }
+struct sqlite3;
 
 namespace tallyra {
 
@@ -18,14 +19,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The quiz's SQLite store. It keeps no connection between calls: every execute opens the working copy,
-// prepares the one statement, steps it to the end, finalizes it and closes the file again.
+// The quiz's SQLite store. Every execute opens its own connection to the working copy, prepares the one
+// statement, steps it to the end, finalizes it and closes the connection again; no statement's state
+// outlives its call.
 //
 // Every statement comes from the question bank or from the game's own literals; nothing a player types
 // ever reaches it.
 class QuestionStore {
 public:
     explicit QuestionStore(engine::Log& log);
+    ~QuestionStore();
+    QuestionStore(const QuestionStore&) = delete;
+    QuestionStore& operator=(const QuestionStore&) = delete;
 
     // Binds the store to the working copy. A missing file logs an error and leaves the store unusable:
     // every later execute only logs and returns.
@@ -42,10 +47,13 @@ public:
 private:
     struct Connection;
 
+    void CloseAnchor();
+
     engine::Log& log_;
     std::filesystem::path path_;
     bool usable_ = false;
     bool connectionOpen_ = false;
+    sqlite3* anchor_ = nullptr;
 };
 
 }  // namespace tallyra

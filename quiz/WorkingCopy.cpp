@@ -49,6 +49,10 @@ fs::path WorkingCopy::Place(const fs::path& dataDir, const fs::path& assetsDir, 
         return workingPath;
     }
     fs::create_directories(dataDir, error);
+    // A write-ahead log left beside a deleted copy belongs to that copy; it must not be replayed into the
+    // new one.
+    fs::remove(workingPath.string() + "-wal", error);
+    fs::remove(workingPath.string() + "-shm", error);
 
     std::optional<std::string> bytes;
     if (platform == AssetPlatform::Android) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/Log.h"
@@ -135,6 +139,42 @@ TEST(WorkingCopyTest, AndroidFetchesThePackagedFileAndAFailedFetchLeavesNoCopy) 
     store.Open(working);
     store.ExecuteStatement("insert into quiz values('0', 'Q?','a','b','c','d')");
     EXPECT_EQ(store.ExecuteQuery("SELECT * FROM quiz").rows.size(), 1u);
+}
+
+// A game killed while the store is open: the child writes through a store and exits without closing it,
+// so its statements are left in the write-ahead log beside the working copy.
+void WriteAndDie(const fs::path& workingCopy, int rows) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        engine::Log childLog;
+        childLog.SetEcho(false);
+        auto* store = new QuestionStore(childLog);
+        store->Open(workingCopy);
+        for (int i = 0; i < rows; ++i) {
+            store->ExecuteStatement("insert into quiz values('" + std::to_string(i) + "', 'Q?','a','b','c','d')");
+        }
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(QuestionStoreTest, StatementsOfAKilledGameAreInTheCopyAtTheNextStart) {
+    const fs::path copy = PlaceCopy();
+    WriteAndDie(copy, 3);
+    store.Open(copy);
+    EXPECT_EQ(store.ExecuteQuery("SELECT * FROM quiz").rows.size(), 3u);
+}
+
+TEST_F(QuestionStoreTest, ANewCopyNeverReplaysTheLogOfTheCopyItReplaces) {
+    const fs::path copy = PlaceCopy();
+    WriteAndDie(copy, 3);
+    ASSERT_TRUE(fs::exists(copy.string() + "-wal"));
+    fs::remove(copy);
+    store.Open(PlaceCopy());
+    EXPECT_TRUE(store.ExecuteQuery("SELECT * FROM quiz").rows.empty());
 }
 
 }  // namespace
