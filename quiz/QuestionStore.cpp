@@ -8,7 +8,8 @@ namespace tallyra {
 
 namespace {
 
-constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_SHAREDCACHE;
+// A connection lives inside one call on one thread, so it needs no mutex of its own.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_SHAREDCACHE | SQLITE_OPEN_NOMUTEX;
 
 }  // namespace
 
