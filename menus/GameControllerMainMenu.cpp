@@ -23,6 +23,7 @@
 #include "online/RoomConnection.h"
 #include "services/AdManager.h"
 #include "services/FacebookAndPlayFabManager.h"
+#include "services/MainMenu.h"
 
 namespace tallyra {
 
@@ -157,6 +158,13 @@ void GameControllerMainMenu::Update() {
     if (input.KeysAllowed() && input.GetKeyDown(engine::Key::D)) {
         app.GetPrefs().DeleteAll();
     }
+    if (input.KeysAllowed() && input.GetKeyDown(engine::Key::P)) {
+        if (engine::Object* corner = app.GetSceneManager().Find("MenuSceneObject")) {
+            if (auto* login = corner->GetComponent<MainMenu>()) {
+                login->PostScoreOnPlayFab("25");
+            }
+        }
+    }
 }
 
 // The main set as the name panel leaves it: every button, the game-modes button only while the modes are
@@ -245,6 +253,12 @@ void GameControllerMainMenu::MultiPlayerButtonClick() {
     app.GetSceneManager().LoadScene("Lobby2Scene");
 }
 
+void GameControllerMainMenu::RateUsButtonClicked() {
+    Event("RateUsButtonClicked Main Menu", "7");
+    Click();
+    FacebookAndPlayFabManager::Instance(GetApp()).RateUS();
+}
+
 void GameControllerMainMenu::SettingsButtonClicked() {
     RestoreMainSet();
     Click();
@@ -280,6 +294,12 @@ void GameControllerMainMenu::OthersButtonClick() {
 void GameControllerMainMenu::MoreQuizzezButtonClicked() {
     Click();
     OthersButtonClick();
+}
+
+void GameControllerMainMenu::FasebookShareButton() {
+    Click();
+    Event("FasebookShareButton", "10");
+    FacebookAndPlayFabManager::Instance(GetApp()).ShareOnFacebook();
 }
 
 void GameControllerMainMenu::QuitButtonClick() {

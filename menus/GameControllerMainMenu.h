@@ -52,6 +52,7 @@ public:
     void VS4ButtonClick();
     void BackToMainMenuButtonClick();
     void MultiPlayerButtonClick();
+    void RateUsButtonClicked();
     // The leaderboard button. Logged in on the social network: the overlay opens on the first global page.
     // Not logged in: the login starts, and the account manager presses this again once it has completed.
     void LeaderBoardButtonClicked();
@@ -61,6 +62,7 @@ public:
     void PrivacyPolicyButtonClicked();
     void OthersButtonClick();
     void MoreQuizzezButtonClicked();
+    void FasebookShareButton();
     void QuitButtonClick();
     void ContinueAsGuestClick();
     void MusicVolumeSliderChanged();

@@ -13,9 +13,13 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "menus/GameControllerMainMenu.h"
+#include "services/LeaderboardMenu.h"
+#include "services/MainMenu.h"
 #include "scenes/Assets.h"
 #include "scenes/ScreenParts.h"
 #include "scenes/GameSettings.h"
+#include "scenes/LeaderboardBuilder.h"
+#include "scenes/ProfileCornerBuilder.h"
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
 
@@ -118,10 +122,11 @@ void BuildMainButtons(Builder& b, engine::Object& canvas) {
         mode->SetActive(false);
     }
 
-    engine::Button& rate = b.Icon(canvas, "rateUs", 0, "images/rate_button.png", nullptr);
+    engine::Button& rate = b.Icon(canvas, "rateUs", 0, "images/rate_button.png", &Menu::RateUsButtonClicked);
     engine::Button& settings = b.Icon(canvas, "settings", 1, "images/settings_button.png", &Menu::SettingsButtonClicked);
     engine::Button& about = b.Icon(canvas, "aboutUs", 2, "images/about_button.png", &Menu::AboutUsButtonClicked);
-    engine::Button& board = b.Icon(canvas, "leaderBoard", 3, "images/leaderboard_button.png", nullptr);
+    engine::Button& board = b.Icon(canvas, "leaderBoard", 3, "images/leaderboard_button.png",
+                                   &Menu::LeaderBoardButtonClicked);
     menu.rateUs = &rate.GetObject();
     menu.settings = &settings.GetObject();
     menu.aboutUs = &about.GetObject();
@@ -180,6 +185,39 @@ void BuildAboutPanel(Builder& b, engine::Object& canvas) {
     b.menu.aboutUsPanel = &panel;
 }
 
+// The login corner with a share button among its logged-in actions, and the user registry.
+void BuildAccountCorner(Builder& b, engine::Scene& scene, engine::Object& canvas) {
+    MainMenu& login = BuildProfileCorner(canvas, b.menu.audio, b.menu.BriefCaseSound);
+    engine::Button& share = ui::MakeButton(*login._postLoginActions, "FasebookShareButton",
+                                           Place::TopLeft(400, 0, 180, 120), "Share", b.buttonPicture, 36);
+    b.Bind(share, &Menu::FasebookShareButton);
+    BuildUserRegistry(scene);
+}
+
+// The leaderboard overlay on a canvas of its own, over the menu's, hidden until the leaderboard button opens
+// it; its back button returns to the menu's canvas.
+void BuildLeaderboardOverlay(Builder& b, engine::Scene& scene) {
+    engine::Object& canvas = ui::MakeCanvas(scene, "Canvas_Leaderboard", 1);
+    ui::MakeImage(canvas, "LeaderboardBackground", Place::Fill(), LoadSprite(b.app, "images/background.png"))
+        .preserveAspect = false;
+    LeaderboardMenu& board = BuildLeaderboardPanel(canvas);
+    for (const char* name : {"leaderboardBackButton", "leaderboardShareButton"}) {
+        engine::Object* object = board.GetObject().FindChild(name);
+        auto* button = object != nullptr ? object->GetComponent<engine::Button>() : nullptr;
+        if (button == nullptr) {
+            continue;
+        }
+        button->Label()->GetObject().SetName(std::string(name) + "Text");
+        b.menu.themedButtons.push_back({button->Picture(), button->Label()});
+        if (std::string(name) == "leaderboardBackButton") {
+            b.Bind(*button, &Menu::BackButtonClicked);
+        }
+    }
+    canvas.SetActive(false);
+    b.menu.Canvas_Leaderboard = &canvas;
+    b.menu.leaderBoardSceneObject = &board.GetObject();
+}
+
 void BuildLoadingPanel(Builder& b, engine::Object& canvas) {
     engine::Object& panel = MakeModal(canvas, "LoadingPanel");
     b.menu.loadingButton = &ui::MakeImage(panel, "loadingButton", Place::Centred(540, 860, 256, 256),
@@ -216,10 +254,12 @@ void BuildMainMenu(engine::Scene& scene) {
     menu.Canvas_MainMenu = &canvas;
 
     BuildMainButtons(b, canvas);
+    BuildAccountCorner(b, scene, canvas);
     BuildSettingsPanel(b, canvas);
     BuildAboutPanel(b, canvas);
     BuildLoadingPanel(b, canvas);
     BuildNamePanel(b, canvas);
+    BuildLeaderboardOverlay(b, scene);
     // The scene opens as on a first start, on the name panel; the controller shows the main set instead
     // once a name has been given.
     for (engine::Object* button : {menu.quickStartButton, menu.gameModesButton, menu.multiPlayerButton, menu.rateUs,

@@ -99,7 +99,7 @@ TEST_F(AccountManagerTest, GraphQueriesTakeOnlyUserIds) {
 TEST_F(AccountManagerTest, OnePictureArrivalOpensTheLeaderboardAndThenShares) {
     phone->OpenMenu();
     phone->Manager().shareflag = true;
-    phone->player.Click("LeaderBoardButton");
+    phone->player.Click("leaderBoard");
     EXPECT_TRUE(phone->app.GetLog().Contains("else part of LeaderBoardButtonClicked"));
     EXPECT_TRUE(phone->Manager().leaderboardflag);
     EXPECT_FALSE(phone->player.Shown("Canvas_Leaderboard"));
@@ -126,7 +126,7 @@ TEST_F(AccountManagerTest, OnePictureArrivalOpensTheLeaderboardAndThenShares) {
 TEST_F(AccountManagerTest, ALeaderboardLoginFinishedAwayFromTheMenuOpensTheBoardOnTheMenusReturn) {
     phone->app.GetSceneManager().Register("Categories", 1, [](engine::Scene&) {});
     phone->OpenMenu();
-    phone->player.Click("LeaderBoardButton");
+    phone->player.Click("leaderBoard");
     phone->dialog->answer = std::nullopt;
     phone->player.Load("Categories");
     phone->dialog->LogIn({"ann@example.org", "password1"});

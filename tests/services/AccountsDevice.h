@@ -1,8 +1,7 @@
 #pragma once
 
 // One phone of the accounts tests: the game on a headless App, talking to the real server through the
-// recording proxy, with the login dialog answered by the test and a stand-in main menu scene that holds
-// the login corner, the user registry, the leaderboard button and the leaderboard overlay.
+// recording proxy, with the login dialog answered by the test, on the game's own main menu.
 
 #include <chrono>
 #include <filesystem>
@@ -11,48 +10,18 @@
 #include <thread>
 
 #include "engine/App.h"
-#include "engine/AudioSource.h"
 #include "engine/Log.h"
-#include "engine/Object.h"
 #include "engine/Player.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
-#include "engine/ui/Button.h"
-#include "menus/GameControllerMainMenu.h"
-#include "scenes/Assets.h"
 #include "scenes/Game.h"
-#include "scenes/LeaderboardBuilder.h"
-#include "scenes/ProfileCornerBuilder.h"
-#include "scenes/UiBuilder.h"
 #include "sdk/analytics/RecordingAnalytics.h"
 #include "sdk/social/Social.h"
 #include "services/FacebookAndPlayFabManager.h"
-#include "services/LeaderboardMenu.h"
 #include "services/RecordingProxy.h"
 #include "services/TestLoginDialog.h"
 
 namespace tallyra::test {
-
-// The main menu as far as the login flow needs it, in the test App only.
-inline void BuildMenuStandIn(engine::Scene& scene) {
-    engine::App& app = scene.GetApp();
-    auto click = LoadClip(app, "sounds/click.wav");
-    engine::Object& canvas = ui::MakeCanvas(scene, "Canvas_MainMenu");
-    auto& audio = canvas.AddComponent<engine::AudioSource>();
-    auto& menu = scene.CreateObject("GameControllerMainMenu").AddComponent<GameControllerMainMenu>();
-    ui::MakeButton(canvas, "LeaderBoardButton", ui::Place::Centred(540, 1000, 600, 150), "Leaderboard", nullptr)
-        .onClick = [&menu] { menu.LeaderBoardButtonClicked(); };
-    BuildProfileCorner(canvas, &audio, click);
-    BuildUserRegistry(scene);
-    engine::Object& boardCanvas = ui::MakeCanvas(scene, "Canvas_Leaderboard", 1);
-    LeaderboardMenu& board = BuildLeaderboardPanel(boardCanvas);
-    boardCanvas.SetActive(false);
-    menu.audio = &audio;
-    menu.BriefCaseSound = click;
-    menu.Canvas_MainMenu = &canvas;
-    menu.Canvas_Leaderboard = &boardCanvas;
-    menu.leaderBoardSceneObject = &board.GetObject();
-}
 
 class AccountsDevice {
 public:
@@ -74,7 +43,6 @@ public:
             dialog = login.get();
             app.Service<sdk::social::Social>().SetLoginDialog(std::move(login));
         }
-        app.GetSceneManager().Register("MainMenu", 0, BuildMenuStandIn);
     }
 
     static engine::AppOptions Options(const std::filesystem::path& dataDir) {
@@ -112,10 +80,14 @@ public:
         Until([] { return false; }, wallSeconds);
     }
 
-    // The main menu, the way the game opens it: its first frame makes the silent login check.
+    // The main menu, the way the game opens it: its first frame makes the silent login check. A first
+    // start's name panel is passed as a guest.
     void OpenMenu() {
         player.Load("MainMenu");
         player.Frames(1);
+        if (player.Shown("GameStartNamePanel")) {
+            player.Click("ContinueAsGuestButton");
+        }
     }
 
     // Opens the menu and presses the login button, the dialog answering with that account.

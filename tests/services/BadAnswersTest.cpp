@@ -91,7 +91,7 @@ TEST_F(BadAnswersTest, ASlowServerNeverHoldsAFrame) {
     phone->player.Frames(60);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(phone->Manager().IsLoggedOnPlayFab);
-    phone->player.Click("LeaderBoardButton");
+    phone->player.Click("leaderBoard");
     EXPECT_TRUE(phone->player.Shown("Canvas_Leaderboard"));
     ASSERT_TRUE(phone->Until([&] { return phone->Manager().IsLoggedOnPlayFab; }));
 }
@@ -113,7 +113,7 @@ TEST_F(BadAnswersTest, AServerThatIsDownLeavesTheMenuUsable) {
     EXPECT_TRUE(phone->player.Shown("LogInButton"));
     phone->player.Click("LogInButton");
     EXPECT_EQ(phone->dialog->openings.size(), 2u);
-    phone->player.Click("LeaderBoardButton");
+    phone->player.Click("leaderBoard");
     EXPECT_TRUE(phone->app.GetLog().Contains("else part of LeaderBoardButtonClicked"));
 }
 

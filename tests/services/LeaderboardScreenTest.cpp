@@ -73,7 +73,7 @@ protected:
 };
 
 TEST_F(LeaderboardScreenTest, ThePanelOpensOnTheFirstGlobalPageWithNamesPicturesAndRankColours) {
-    phone->player.Click("LeaderBoardButton");
+    phone->player.Click("leaderBoard");
     EXPECT_TRUE(phone->player.Shown("Canvas_Leaderboard"));
     EXPECT_FALSE(phone->player.Shown("Canvas_MainMenu"));
     ASSERT_TRUE(phone->Until([&] { return Rows() == 2 && Row(2, "UserNameText") == "Cy Fox"; }));
@@ -93,7 +93,7 @@ TEST_F(LeaderboardScreenTest, ThePanelOpensOnTheFirstGlobalPageWithNamesPictures
 }
 
 TEST_F(LeaderboardScreenTest, AFullPagePagesOnUntilAnEmptyPageEndsIt) {
-    phone->player.Click("LeaderBoardButton");
+    phone->player.Click("leaderBoard");
     ASSERT_TRUE(phone->Until([&] { return Rows() == 2; }));
     ScrollToTheBottom();
     ASSERT_TRUE(phone->Until([&] { return Rows() == 4; }));
@@ -124,7 +124,7 @@ TEST_F(LeaderboardScreenTest, AFullPagePagesOnUntilAnEmptyPageEndsIt) {
 }
 
 TEST_F(LeaderboardScreenTest, TheFilterRestartsEachBoardAtRankOne) {
-    phone->player.Click("LeaderBoardButton");
+    phone->player.Click("leaderBoard");
     ASSERT_TRUE(phone->Until([&] { return Rows() == 2; }));
     ScrollToTheBottom();
     ASSERT_TRUE(phone->Until([&] { return Rows() == 4; }));
@@ -150,14 +150,32 @@ TEST_F(LeaderboardScreenTest, TheFilterRestartsEachBoardAtRankOne) {
     EXPECT_EQ(BoardRequests().back()["start_position"], 0);
 }
 
+TEST_F(LeaderboardScreenTest, NamesAndPicturesThatComeAfterAClearTouchNoRow) {
+    // Bob's name and picture answer late; by then the filter has cleared his row.
+    proxy.Delay("/social/graph/" + bob, 1.0, /*prefix=*/true);
+    phone->player.Click("leaderBoard");
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 2 && !proxy.RequestsTo("/social/graph/" + bob).empty(); }));
+    phone->player.Slide("LeaderboardFilter", 0);
+    ASSERT_TRUE(phone->Until([&] {
+        return Rows() == 2 && Row(1, "UserNameText") == "Cy Fox" &&
+               phone->On<engine::Image>("UserPicture1").sprite->Rect().width == 100;
+    }));
+    const std::shared_ptr<engine::Sprite> cyPicture = phone->On<engine::Image>("UserPicture1").sprite;
+    phone->Settle(1.5);
+    EXPECT_EQ(Row(1, "UserNameText"), "Cy Fox");
+    EXPECT_EQ(Row(2, "UserNameText"), "Ann Lee");
+    EXPECT_EQ(phone->On<engine::Image>("UserPicture1").sprite, cyPicture);
+    EXPECT_EQ(phone->On<engine::Image>("UserPicture2").sprite, phone->Manager().FacebookUserPictureSprite);
+}
+
 TEST_F(LeaderboardScreenTest, ThePanelOpenedAgainStartsFromTheTopOfTheGlobalBoard) {
-    phone->player.Click("LeaderBoardButton");
+    phone->player.Click("leaderBoard");
     ASSERT_TRUE(phone->Until([&] { return Rows() == 2; }));
     phone->player.Slide("LeaderboardFilter", 0);
     ASSERT_TRUE(phone->Until([&] { return Rows() == 2 && phone->player.Interactable("LeaderboardFilter"); }));
-    phone->player.Load("MainMenu");
+    phone->OpenMenu();
     Board()._maxResultsCount = 2;
-    phone->player.Click("LeaderBoardButton");
+    phone->player.Click("leaderBoard");
     ASSERT_TRUE(phone->Until([&] { return Rows() == 2; }));
     EXPECT_EQ(BoardRequests().back()["friends"], false);
     EXPECT_EQ(BoardRequests().back()["start_position"], 0);

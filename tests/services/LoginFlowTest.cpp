@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Audio.h"
 #include "engine/Prefs.h"
 #include "engine/Sprite.h"
 #include "engine/ui/Image.h"
@@ -185,13 +186,25 @@ TEST_F(LoginFlowTest, LogoutClearsTheCornerButKeepsTheIdsAndTheEmail) {
 }
 
 TEST_F(LoginFlowTest, AnEmptyTitleIdStopsTheLoginAfterTheClick) {
+    auto Clicks = [&] {
+        int clicks = 0;
+        for (const auto& play : phone->app.GetAudio().Plays()) {
+            clicks += play.clip == "click";
+        }
+        return clicks;
+    };
     phone->Manager()._playFabTitleId.clear();
-    phone->OpenMenu();
+    // The automatic login at the end of the menu's first frame clicks too, and stops the same way.
+    phone->player.Load("MainMenu");
+    phone->player.Frames(1);
+    EXPECT_EQ(Clicks(), 1);
+    EXPECT_TRUE(Logged("PlayFabTitleId is null.", LogLevel::Error));
+    phone->player.Click("ContinueAsGuestButton");
+    phone->app.GetLog().Clear();
     phone->app.GetAudio().ClearPlays();
     phone->player.Click("LogInButton");
     EXPECT_TRUE(Logged("PlayFabTitleId is null.", LogLevel::Error));
-    ASSERT_EQ(phone->app.GetAudio().Plays().size(), 1u);
-    EXPECT_EQ(phone->app.GetAudio().Plays()[0].clip, "click");
+    EXPECT_EQ(Clicks(), 1);
     EXPECT_TRUE(phone->dialog->openings.empty());
 }
 
