@@ -94,8 +94,8 @@ public:
     }
 
     // A results screen after a quiz of ten questions: its counts, and the `participants` slots ranked by
-    // score with the player once among them. Returns the player's score.
-    int Results(int participants) {
+    // score with the player, named `name`, once among them. Returns the player's score.
+    int Results(int participants, const std::string& name = "Ada") {
         Expect("Result");
         const int correct = Number("CorrectText: Correct: (\\d+)");
         const int wrong = Number("IncorrectText: Incorrect: (\\d+)");
@@ -108,11 +108,11 @@ public:
         int above = std::numeric_limits<int>::max();
         for (int n = 1; n <= participants; ++n) {
             const std::string slot = "Position" + std::to_string(n);
-            const std::string name = Next();
+            const std::string shown = Next();
             const int points = Number(slot + "ScoreText: Score: (-?\\d+)");
             EXPECT_LE(points, above) << slot;
             above = points;
-            if (name == slot + "NameText: Ada") {
+            if (shown == slot + "NameText: " + name) {
                 ++players;
                 EXPECT_EQ(points, score);
             }
@@ -155,12 +155,17 @@ TEST_F(Program, PlaysTheWholeOfflineJourneyFromAScript) {
     EXPECT_TRUE(screen.AtEnd()) << run.out;
 }
 
-}  // namespace
-
 TEST_F(Program, PlaysAWholeSoloQuizFromAScript) {
     Outcome run = Play(ReadFile(fs::path(TALLYRA_SOURCE_DIR) / "tests" / "scripts" / "solo-quiz.txt"));
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "Remaining_Questions: 10/10\nPlayer2Panel: hidden\nButtonB: no\nRemaining_Questions: 9/10\n"
-              "Remaining_Questions: 1/10\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Transcript screen(run.out);
+    for (const char* line : {"Remaining_Questions: 10/10", "Player2Panel: hidden", "ButtonB: no",
+                             "Remaining_Questions: 9/10", "Remaining_Questions: 1/10"}) {
+        screen.Expect(line);
+    }
+    // Started straight in the quiz, the player has no name.
+    screen.Results(1, "");
+    EXPECT_TRUE(screen.AtEnd()) << run.out;
 }
+
+}  // namespace
