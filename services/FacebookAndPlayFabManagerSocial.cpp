@@ -72,6 +72,24 @@ std::string PictureQuery(const std::string& userId, int width, int height) {
     return "/" + userId + "/picture?type=square&height=" + std::to_string(height) + "&width=" + std::to_string(width);
 }
 
+// The answer as the log may show it: a login answer carries the access token, which never goes into a log.
+nlohmann::json WithoutSecrets(nlohmann::json dictionary) {
+    if (dictionary.is_object()) {
+        for (auto& [key, value] : dictionary.items()) {
+            if (key == "access_token" || key == "session_ticket" || key == "password") {
+                value = "[hidden]";
+            } else {
+                value = WithoutSecrets(std::move(value));
+            }
+        }
+    } else if (dictionary.is_array()) {
+        for (auto& value : dictionary) {
+            value = WithoutSecrets(std::move(value));
+        }
+    }
+    return dictionary;
+}
+
 }  // namespace
 
 template <class R>
@@ -80,7 +98,8 @@ bool FacebookAndPlayFabManager::ValidateResult(const R& result) {
         return true;
     }
     GetApp().GetLog().Error(std::string(R::kTypeName) + " is invalid (Cancelled=" + TrueFalse(result.cancelled) +
-                            ", Error=" + result.error + ", JSON=" + result.resultDictionary.dump() + ")");
+                            ", Error=" + result.error + ", JSON=" + WithoutSecrets(result.resultDictionary).dump() +
+                            ")");
     return false;
 }
 

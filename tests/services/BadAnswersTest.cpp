@@ -52,6 +52,21 @@ TEST_F(BadAnswersTest, ABrokenGraphAnswerGoesToTheErrorActionAndTheCornerKeepsWh
     }
 }
 
+TEST_F(BadAnswersTest, ALoginAnswerWithoutItsUserIdIsRefusedAndItsTokenStaysOutOfTheLog) {
+    proxy.Answer("/social/login", 200, R"({"access_token":"tok-secret-1","expires_at":4102444800})", "application/json");
+    phone->LogInLeavingTheProfile("ann@example.org");
+    ASSERT_TRUE(phone->Until([&] {
+        return Logged(R"(LoginResult is invalid (Cancelled=False, Error=the answer has no text member "user_id", )"
+                      R"(JSON={"access_token":"[hidden]","expires_at":4102444800}))",
+                      LogLevel::Error);
+    }));
+    for (const auto& line : phone->app.GetLog().Lines()) {
+        EXPECT_EQ(line.text.find("tok-secret-1"), std::string::npos) << line.text;
+    }
+    EXPECT_FALSE(phone->Manager().IsLoggedOnFacebook);
+    EXPECT_TRUE(phone->player.Shown("LogInButton"));
+}
+
 TEST_F(BadAnswersTest, BackendFailuresAreLoggedWithTheirDetailsAndChangeNothing) {
     struct Case {
         const char* body;
