@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     cli.add_option("--store-url", settings.storeUrl, "The game's page in the app store")->capture_default_str();
     cli.add_option("--privacy-url", settings.privacyPolicyUrl, "The privacy policy page")->capture_default_str();
+    cli.add_option("--publisher-url", settings.publisherStoreUrl, "The publisher's page in the app store")
+        ->capture_default_str();
     cli.set_version_flag("--version", kVersion);
     CLI11_PARSE(cli, argc, argv);
 

@@ -73,6 +73,19 @@ TEST_F(Program, EscapeOnTheMainMenuQuitsTheGame) {
     EXPECT_EQ(run.out, "");
 }
 
+TEST_F(Program, TheCommandLineSetsTheBackendTitleId) {
+    const fs::path log = dir.Path() / "game.log";
+    // Without a title id the login that the menu makes at the end of its first frame stops at once.
+    Outcome run = Play("frames 2\n", "--title-id '' --log " + log.string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadFile(log).find("PlayFabTitleId is null."), std::string::npos);
+    const fs::path again = dir.Path() / "again.log";
+    run = Play("frames 2\n", "--title-id TALLYRA --log " + again.string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadFile(again).find("FB login Check"), std::string::npos);
+    EXPECT_EQ(ReadFile(again).find("PlayFabTitleId is null."), std::string::npos);
+}
+
 // Reads a script's output line by line, as a person would read the screen.
 class Transcript {
 public:
