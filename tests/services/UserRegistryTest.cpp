@@ -72,6 +72,23 @@ TEST_F(UserRegistryTest, ARecordMadeBeforeTheNameArrivedCarriesAnEmptyName) {
     EXPECT_NE(RecordWrites(proxy)[0].body.find(R"("name":"")"), std::string::npos) << RecordWrites(proxy)[0].body;
 }
 
+TEST_F(UserRegistryTest, WithoutTheRegistryInTheSceneNothingIsMarkedAsSent) {
+    phone->OpenMenu();
+    phone->app.GetSceneManager().FindAny("FirebaseDatabase")->Destroy();
+    phone->player.Frames(1);
+    phone->dialog->answer = TestLoginDialog::Credentials{"ann@example.org", "password1"};
+    phone->player.Click("LogInButton");
+    ASSERT_TRUE(phone->Until([&] { return phone->player.Shown("NameButton"); }));
+    EXPECT_TRUE(Logged("MainMenu.WaitForPlayFabLogin => no FirebaseDatabase in the scene", engine::LogLevel::Error));
+    EXPECT_EQ(phone->app.GetPrefs().GetString("DataSentFirebase", "absent"), "absent");
+
+    // The next login with the registry there writes the record.
+    phone->player.Click("LogoutButton");
+    phone->LogIn("ann@example.org");
+    ASSERT_TRUE(phone->Until([&] { return !RecordWrites(proxy).empty(); }));
+    EXPECT_EQ(phone->app.GetPrefs().GetString("DataSentFirebase"), "true");
+}
+
 TEST_F(UserRegistryTest, ARecordAskedForBeforeTheDatabaseCheckIsWrittenOnceItHasAnswered) {
     proxy.Delay("/health", 1.0);
     phone->OpenMenu();
