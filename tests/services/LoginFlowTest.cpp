@@ -54,6 +54,26 @@ TEST_F(LoginFlowTest, TheFirstCheckIsSilentAndTheLoginButtonOpensTheDialog) {
     EXPECT_EQ(phone->player.Text("NameText"), "My Facebook Name");
     phone->player.Click("LogInButton");
     EXPECT_EQ(phone->dialog->openings.size(), 2u);
+    phone->dialog->Cancel();
+
+    // Called by hand after the menu starts again, the silent check calls neither action.
+    phone->Manager().fbLoginCheck = false;
+    bool succeeded = false, failed = false;
+    phone->Manager().LogOnFacebook([&](auto) { succeeded = true; }, [&](auto) { failed = true; });
+    phone->Settle(0.2);
+    EXPECT_FALSE(succeeded);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(phone->dialog->openings.size(), 2u);
+}
+
+TEST_F(LoginFlowTest, TheSilentCheckWaitsForAKeptLoginThatTheServerConfirmsLate) {
+    phone->LogIn("ann@example.org");
+    proxy.Delay("/social/token", 1.0);
+    RestartPhone();
+    phone->OpenMenu();
+    ASSERT_TRUE(phone->Until([&] { return phone->player.Shown("NameButton"); }));
+    EXPECT_TRUE(phone->dialog->openings.empty());
+    EXPECT_TRUE(phone->app.GetLog().Contains("FB.IsLoggedIn True"));
 }
 
 TEST_F(LoginFlowTest, ALoginFillsTheProfileCornerAndTheNextStartLogsInSilently) {
