@@ -189,7 +189,7 @@ void BuildAboutPanel(Builder& b, engine::Object& canvas) {
 void BuildAccountCorner(Builder& b, engine::Scene& scene, engine::Object& canvas) {
     MainMenu& login = BuildProfileCorner(canvas, b.menu.audio, b.menu.BriefCaseSound);
     engine::Button& share = ui::MakeButton(*login._postLoginActions, "FasebookShareButton",
-                                           Place::TopLeft(400, 0, 180, 120), "Share", b.buttonPicture, 36);
+                                           Place::TopLeft(330, 0, 150, 120), "Share", b.buttonPicture, 36);
     b.Bind(share, &Menu::FasebookShareButton);
     BuildUserRegistry(scene);
 }

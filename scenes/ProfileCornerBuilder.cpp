@@ -27,19 +27,19 @@ MainMenu& BuildProfileCorner(engine::Object& parent, engine::AudioSource* audio,
     auto noProfile = LoadSprite(app, "images/player_default.png");
 
     engine::Image& picture = ui::MakeImage(corner, "ProfileImage", Place::TopLeft(20, 20, 160, 160), noProfile);
-    engine::Button& logIn = ui::MakeButton(corner, "LogInButton", Place::TopLeft(200, 40, 420, 120), "Log in", button);
+    engine::Button& logIn = ui::MakeButton(corner, "LogInButton", Place::TopLeft(200, 40, 320, 120), "Log in", button);
     logIn.onClick = [&login] { login.LoginWithFacebook(); };
-    engine::Button& name = ui::MakeButton(corner, "NameButton", Place::TopLeft(200, 40, 420, 120), "", button);
+    engine::Button& name = ui::MakeButton(corner, "NameButton", Place::TopLeft(200, 40, 320, 120), "", button);
     engine::Text& nameText = *name.Label();
     nameText.GetObject().SetName("NameText");
     nameText.text = "My Facebook Name";
     name.GetObject().SetActive(false);
 
-    engine::Object& actions = ui::MakePanel(corner, "PostLoginActions", Place::TopLeft(640, 40, 380, 120));
-    engine::Button& logout = ui::MakeButton(actions, "LogoutButton", Place::TopLeft(0, 0, 180, 120), "Log out",
+    engine::Object& actions = ui::MakePanel(corner, "PostLoginActions", Place::TopLeft(540, 40, 480, 120));
+    engine::Button& logout = ui::MakeButton(actions, "LogoutButton", Place::TopLeft(0, 0, 150, 120), "Log out",
                                             button, 36);
     logout.onClick = [&login] { login.Logout(); };
-    engine::Button& board = ui::MakeButton(actions, "SeeLeaderboardButton", Place::TopLeft(200, 0, 180, 120), "Board",
+    engine::Button& board = ui::MakeButton(actions, "SeeLeaderboardButton", Place::TopLeft(165, 0, 150, 120), "Board",
                                            button, 36);
     board.onClick = [&login] { login.SeeLeaderboard(); };
     actions.SetActive(false);
