@@ -10,6 +10,10 @@
 
 #include "engine/Audio.h"
 #include "engine/Prefs.h"
+#include "engine/Sprite.h"
+#include "engine/Texture.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "engine/Web.h"
 #include "engine/ui/Slider.h"
 #include "online/GetNameScript.h"
@@ -311,6 +315,36 @@ TEST_F(MainMenuTest, TheAboutPanelOpensItsPagesAndMoreQuizzesClicksTwice) {
     player.Click("aboutUsBackButton");
     EXPECT_FALSE(player.Shown("aboutUsPanel"));
     EXPECT_EQ(game.CurrentScene(), "MainMenu");
+}
+
+TEST_F(MainMenuTest, TheMenuWearsTheAccountManagersLook) {
+    FacebookAndPlayFabManager& look = Manager();
+    auto sprite = [] { return engine::Sprite::Create(std::make_shared<engine::Texture>(2, 2)); };
+    look.genericTitleButtonImage = sprite();
+    look.genericButtonImage = sprite();
+    look.genericSettingsButtonImage = sprite();
+    look.genericAboutUsButtonImage = sprite();
+    look.genericRateUsButtonImage = sprite();
+    look.genericLeaderboardButtonImage = sprite();
+    look.genericLoadingImage = sprite();
+    look.genericTitleButtonText->color = {0.1f, 0.2f, 0.3f, 1};
+    look.genericButtonText->color = {0.4f, 0.5f, 0.6f, 1};
+    OpenAs("Ada");
+    auto picture = [&](const char* name) { return player.Element(name).GetComponent<engine::Image>()->sprite; };
+    EXPECT_EQ(picture("titleButton"), look.genericTitleButtonImage);
+    EXPECT_EQ(player.Tint("titleButtonText"), look.genericTitleButtonText->color);
+    EXPECT_EQ(picture("settings"), look.genericSettingsButtonImage);
+    EXPECT_EQ(picture("aboutUs"), look.genericAboutUsButtonImage);
+    EXPECT_EQ(picture("rateUs"), look.genericRateUsButtonImage);
+    EXPECT_EQ(picture("leaderBoard"), look.genericLeaderboardButtonImage);
+    EXPECT_EQ(picture("loadingButton"), look.genericLoadingImage);
+    for (const char* pair : {"quickStartButton", "gameModesButton", "multiPlayerButton", "quitButton", "SoloButton",
+                             "VS1Button", "VS4Button", "BackToMainMenuButton", "leaderboardShareButton",
+                             "leaderboardBackButton", "settingsBackButton", "aboutUsBackButton",
+                             "aboutUsPrivacyPolicyButton"}) {
+        EXPECT_EQ(picture(pair), look.genericButtonImage) << pair;
+        EXPECT_EQ(player.Tint(std::string(pair) + "Text"), look.genericButtonText->color) << pair;
+    }
 }
 
 TEST_F(MainMenuTest, EscapeClicksAndQuits) {

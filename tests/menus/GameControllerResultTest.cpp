@@ -18,6 +18,7 @@
 #include "engine/Texture.h"
 #include "engine/Web.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "menus/GameControllerMainMenu.h"
 #include "online/GetNameScript.h"
 #include "online/Lobby2ManagerScript.h"
@@ -326,6 +327,32 @@ TEST_F(ResultTest, APictureThatNeverComesLeavesTheScreenUsable) {
     EXPECT_EQ(game.CurrentScene(), "MainMenu");
     EXPECT_FALSE(Online());
     close(silent);
+}
+
+TEST_F(ResultTest, TheScreenWearsTheAccountManagersLook) {
+    auto& look = FacebookAndPlayFabManager::Instance(game.app);
+    look.genericTitleButtonImage = Picture(5);
+    look.genericButtonImage = Picture(6);
+    look.genericRateUsButtonImage = Picture(7);
+    look.genericTitleButtonText->color = {0.1f, 0.2f, 0.3f, 1};
+    look.genericButtonText->color = {0.4f, 0.5f, 0.6f, 1};
+    Finish("Solo", 10);
+    auto picture = [&](const std::string& name) {
+        return player.Element(name).GetComponent<engine::Image>()->sprite;
+    };
+    EXPECT_EQ(picture("titleButton"), look.genericTitleButtonImage);
+    EXPECT_EQ(player.Tint("titleButtonText"), look.genericTitleButtonText->color);
+    EXPECT_EQ(picture("RateUsButton"), look.genericRateUsButtonImage);
+    EXPECT_EQ(player.Tint("rateUsButtonText"), look.genericButtonText->color);
+    for (const char* pair : {"Player1Background", "Player2Background", "Player3Background", "Player4Background",
+                             "shareButton", "OnlineMainMenuButton", "OfflineMainMenuButton", "TryAgainButton",
+                             "changeTopicButton"}) {
+        EXPECT_EQ(picture(pair), look.genericButtonImage) << pair;
+    }
+    for (const char* label : {"Player1BackgroundText", "shareButtonText", "onlineMainMenuButtonText",
+                              "offlineMainMenuButtonText", "tryAgainButtonText", "changeTopicButtonText"}) {
+        EXPECT_EQ(player.Tint(label), look.genericButtonText->color) << label;
+    }
 }
 
 TEST_F(ResultTest, RateOpensTheGamesStorePage) {
