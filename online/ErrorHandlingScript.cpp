@@ -5,6 +5,7 @@
 #include "engine/Object.h"
 #include "engine/SceneManager.h"
 #include "online/RoomConnection.h"
+#include "sdk/room/RoomClient.h"
 
 namespace tallyra {
 
@@ -17,7 +18,29 @@ void ShowConnectionFailure(engine::App& app, engine::Object* connectionFailedPan
     }
 }
 
-void ErrorHandlingScript::Start() { GameStartedFlag = false; }
+void ErrorHandlingScript::Start() {
+    GameStartedFlag = false;
+    if (auto* client = GetApp().FindService<sdk::room::RoomClient>(); client != nullptr && !listening_) {
+        client->AddListener(this);
+        listening_ = true;
+    }
+}
+
+void ErrorHandlingScript::OnDestroy() {
+    if (auto* client = GetApp().FindService<sdk::room::RoomClient>(); client != nullptr && listening_) {
+        client->RemoveListener(this);
+    }
+    listening_ = false;
+}
+
+void ErrorHandlingScript::OnConnectionFailed(sdk::room::DisconnectCause) { OnConnectionLost(); }
+
+// Leaving on purpose (the panel's own button) is no failure.
+void ErrorHandlingScript::OnDisconnected(sdk::room::DisconnectCause cause) {
+    if (cause != sdk::room::DisconnectCause::ClientDisconnect) {
+        OnConnectionLost();
+    }
+}
 
 void ErrorHandlingScript::Update() {
     if (GetApp().GetSceneManager().FindWithTag("Canvas") != nullptr) {

@@ -193,7 +193,15 @@ void Lobby2ManagerScript::SetMultiPlayeActivationFlag() {
     GetApp().Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate = true;
 }
 
-void Lobby2ManagerScript::LoadMultiPlayeScene() { LoadLevelForRoom(GetApp(), "Level1"); }
+// The other device's countdown may run out first and load the quiz here before this one's has: the room's
+// player count is recorded on the way, or this device would start with a count of 0.
+void Lobby2ManagerScript::LoadMultiPlayeScene() {
+    engine::App& app = GetApp();
+    if (inRoom_) {
+        app.Statics<Shared>().playerCountAtLevelExecution = RoomPlayerCount(app);
+    }
+    LoadLevelForRoom(app, "Level1");
+}
 
 void Lobby2ManagerScript::OnCreateRoomFailed(sdk::room::Refusal, const std::string&) {
     Show(CreateRoomNameLoadingPanel, false);

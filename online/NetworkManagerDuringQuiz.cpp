@@ -10,6 +10,7 @@
 #include "engine/SceneManager.h"
 #include "online/ErrorHandlingScript.h"
 #include "online/RoomConnection.h"
+#include "sdk/room/RoomClient.h"
 
 namespace tallyra {
 
@@ -25,10 +26,37 @@ void NetworkManagerDuringQuiz::Awake() {
     GetObject().SetName("View" + std::to_string(viewId));
     shared.Player1Joined = false;
     shared.Player2Joined = false;
+    shared.sharedCanvasMade = false;
+    auto* client = GetApp().FindService<sdk::room::RoomClient>();
+    if (client != nullptr) {
+        client->AddListener(this);
+        listening_ = true;
+    }
     if (shared.MultiPlayerActivate && RoomPlayerCount(GetApp()) >= 2) {
-        return;  // The presence object comes with the room client.
+        const engine::Vec3 position = GetTransform().localPosition;
+        if (client->Instantiate("Player", {position.x, position.y, position.z},
+                                sdk::room::RotationZ(GetTransform().rotationZ)) != 0) {
+            return;
+        }
+        GetApp().GetLog().Warning("The presence object could not be made; playing on a local canvas");
     }
     MakeOfflineCanvas();
+}
+
+void NetworkManagerDuringQuiz::OnDestroy() {
+    if (auto* client = GetApp().FindService<sdk::room::RoomClient>(); client != nullptr && listening_) {
+        client->RemoveListener(this);
+    }
+    listening_ = false;
+}
+
+void NetworkManagerDuringQuiz::OnConnectionFailed(sdk::room::DisconnectCause) { OnConnectionLost(); }
+
+// Leaving on purpose (the failure panel's button) is no failure.
+void NetworkManagerDuringQuiz::OnDisconnected(sdk::room::DisconnectCause cause) {
+    if (cause != sdk::room::DisconnectCause::ClientDisconnect) {
+        OnConnectionLost();
+    }
 }
 
 void NetworkManagerDuringQuiz::MakeOfflineCanvas() {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/Component.h"
+#include "sdk/room/RoomListener.h"
 
 namespace engine {
 class AudioClip;
@@ -16,7 +17,7 @@ namespace tallyra {
 
 // The quiz scene's network presence: makes the local quiz canvas, or this device's presence object in a
 // live duel; watches the connection while the quiz runs.
-class NetworkManagerDuringQuiz : public engine::Component {
+class NetworkManagerDuringQuiz : public engine::Component, public sdk::room::RoomListener {
 public:
     // Class-level state.
     struct Shared {
@@ -27,11 +28,17 @@ public:
         bool Player2Joined = false;
         // Set by the remote call CanvasCreatedFlag; only logged.
         bool CanvasCreated = false;
+        // The master client made the shared quiz canvas of this quiz scene; it makes no second one.
+        bool sharedCanvasMade = false;
     };
 
     // Runs when the quiz scene has been built, before any of its components starts.
     void Awake() override;
     void Update() override;
+    void OnDestroy() override;
+
+    void OnConnectionFailed(sdk::room::DisconnectCause cause) override;
+    void OnDisconnected(sdk::room::DisconnectCause cause) override;
 
     // The room service could not be reached or the connection dropped.
     void OnConnectionLost();
@@ -48,6 +55,7 @@ public:
 
 private:
     void MakeOfflineCanvas();
+    bool listening_ = false;
 };
 
 }  // namespace tallyra

@@ -233,6 +233,7 @@ void MultiPlayerGameController::Start() {
     }
 
     StartSequence(ScrollbarAdjustment());
+    BindDuelCalls();
 }
 
 void MultiPlayerGameController::Delete() {

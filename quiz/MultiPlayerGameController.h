@@ -20,9 +20,14 @@ class Sprite;
 class Text;
 }  // namespace engine
 
+namespace sdk::room {
+struct RemoteCall;
+}
+
 namespace tallyra {
 
 class FacebookAndPlayFabManager;
+class NetworkIdentity;
 
 // Runs one quiz on the quiz canvas, in every mode: "Solo", "Vs1" (a computer opponent, or a live opponent
 // when the online flag is set) and "Vs4" (three computer opponents). It fills the quiz table with the chosen
@@ -246,6 +251,12 @@ private:
 
     // Duel calls (online play).
     void DuelSetUp();
+    // Calls from the room reach the controller once it has started (those that came before wait).
+    void BindDuelCalls();
+    void ReceiveDuelCall(const sdk::room::RemoteCall& call);
+    engine::Sequence DuelAdvance();
+    NetworkIdentity* Identity() const;
+    void SendOrderToAll();
     void SendSelectionDelayToAll();
     void SendPictureShakerToOthers(const std::string& color);
     void SendScoreToOthers();
@@ -257,6 +268,10 @@ private:
     // Offline, the first advance step of a question closes it; a second one for the same question (a
     // time-out and an opponent answering at 0) would skip a question, so it changes nothing.
     int advanceStartedAt_ = -1;
+    // In a duel: the devices whose order has come (one order each is used), and the advance steps under way
+    // (a flood of advance calls cannot pile up more than a few).
+    std::vector<int> orderSenders_;
+    int duelAdvancesPending_ = 0;
 };
 
 }  // namespace tallyra

@@ -12,6 +12,7 @@
 #include "engine/Web.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "online/NetworkPrefabs.h"
 #include "online/RoomSceneLoader.h"
 #include "quiz/WorkingCopy.h"
 #include "scenes/Assets.h"
@@ -44,6 +45,10 @@ void AttachRoomClient(engine::App& app, const GameSettings& settings) {
                           : sdk::room::TcpTransportTo(settings.roomServerHost, settings.roomServerPort);
     auto client = std::make_unique<sdk::room::RoomClient>(app.GetMainThreadQueue(), app.GetLog(), std::move(transports));
     client->SetSceneLoader(&app.Service<RoomSceneLoader>());
+    auto prefabs = std::make_unique<NetworkPrefabs>(app);
+    RegisterDuelPrefabs(*prefabs);
+    client->SetNetworkObjectHost(prefabs.get());
+    app.SetService(std::move(prefabs));
     app.SetService(std::move(client));
 }
 

@@ -8,6 +8,8 @@
 #include "engine/ui/Text.h"
 #include "online/ErrorHandlingScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
+#include "online/NetworkPrefabs.h"
+#include "online/PlayerName.h"
 #include "scenes/Assets.h"
 #include "scenes/QuizCanvasBuilder.h"
 #include "scenes/Theme.h"
@@ -35,6 +37,20 @@ engine::Object& BuildConnectionFailedPanel(engine::Scene& scene, ErrorHandlingSc
 }
 
 }  // namespace
+
+void RegisterDuelPrefabs(NetworkPrefabs& prefabs) {
+    prefabs.Register("Player", [](engine::Scene& scene) -> engine::Object& {
+        engine::Object& presence = scene.CreateObject("Player");
+        presence.AddComponent<PlayerName>();
+        return presence;
+    });
+    // The duel's quiz runs 25 questions: the set-up overlay stays until the other device's order has come.
+    prefabs.Register("Canvas", [](engine::Scene& scene) -> engine::Object& {
+        engine::Object& canvas = BuildQuizCanvas(scene, "Canvas", kDuelCanvasTuning);
+        canvas.SetTag("Canvas");
+        return canvas;
+    });
+}
 
 void BuildLevel1(engine::Scene& scene) {
     engine::App& app = scene.GetApp();

@@ -1,0 +1,185 @@
+// One device of a duel against a bare room client standing in for the other phone, which sends what it
+// likes: the calls of a well-behaved peer, malformed ones and floods.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/Object.h"
+#include "engine/SceneManager.h"
+#include "online/NetworkManagerDuringQuiz.h"
+#include "sdk/room/NetworkObjectHost.h"
+#include "support/OnlineDevice.h"
+#include "support/TestApp.h"
+
+namespace tallyra::test {
+namespace {
+
+namespace room = sdk::room;
+
+// The other phone, reduced to its room client: it notes the networked objects it is told of.
+struct BarePeer : room::NetworkObjectHost {
+    explicit BarePeer(room::InMemoryRoomServer& server)
+        : client(test.app.GetMainThreadQueue(), test.app.GetLog(), server.Transports()) {
+        test.app.GetLog().SetEcho(false);
+        client.SetNickName("Cora");
+        client.SetNetworkObjectHost(this);
+    }
+    void CreateNetworkObject(const room::NetworkObject& object) override {
+        objects[object.prefab] = object.viewId;
+    }
+    void RemoveNetworkObject(int viewId) override {
+        std::erase_if(objects, [&](auto& e) { return e.second == viewId; });
+    }
+
+    TestApp test;
+    room::RoomClient client;
+    std::map<std::string, int> objects;
+};
+
+struct PeerDuel {
+    PeerDuel() {
+        device.EnterLobby();
+        RunBoth({&device}, 3);
+        const room::Room* joined = device.Client().CurrentRoom();
+        if (joined == nullptr) {
+            return;
+        }
+        peer.client.Connect("v0.0.1");
+        Run(0.2);
+        peer.client.JoinRoom(joined->name);
+        Run(0.2);
+        // What the peer's lobby would say on entering: both count down from 5.
+        peer.client.Call(2, "IncreaseLoadingTime", room::Target::All);
+        if (!RunUntil([&] { return peer.objects.contains("Player"); }, 10)) {
+            return;
+        }
+        // The peer's presence completes the pair on the device's side too.
+        peer.client.Call(peer.objects["Player"], "InstantiateCanvas", room::Target::MasterClient);
+        ready = RunUntil(
+            [&] {
+                return peer.objects.contains("Canvas") && device.Controller() != nullptr &&
+                       device.Controller()->counter >= 2;
+            },
+            5);
+    }
+
+    void Run(double seconds) {
+        RunUntil([] { return false; }, seconds);
+    }
+    bool RunUntil(const std::function<bool()>& done, double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            if (done()) {
+                return true;
+            }
+            device.app.Frame();
+            peer.test.app.Frame();
+        }
+        return done();
+    }
+    void Send(const std::string& name, room::Arguments arguments) {
+        peer.client.Call(peer.objects["Canvas"], name, room::Target::OthersBuffered, std::move(arguments));
+    }
+
+    room::InMemoryRoomServer server;
+    OnlineDevice device{server, "Ayla"};
+    BarePeer peer{server};
+    bool ready = false;
+};
+
+// The opponent is "Guest" and three digits until a name comes; a score with an empty name keeps it.
+TEST(DuelPeer, ThePlaceholderNameStandsUntilANameArrives) {
+    PeerDuel duel;
+    ASSERT_TRUE(duel.ready);
+    const std::string placeholder = duel.device.player.Text("Player2NameText");
+    std::smatch digits;
+    ASSERT_TRUE(std::regex_match(placeholder, digits, std::regex("Guest([0-9]{3})"))) << placeholder;
+    EXPECT_GE(std::stoi(digits[1]), 100);
+    EXPECT_LE(std::stoi(digits[1]), 998);
+
+    duel.Send("ReceivePlayer2Score", {std::string(), 40});
+    duel.Run(0.2);
+    EXPECT_EQ(duel.device.Results().Player2Score, 40);
+    EXPECT_EQ(duel.device.player.Text("Player2NameText"), placeholder);
+    EXPECT_EQ(duel.device.player.Text("Player2ScoreText"), "40");
+
+    duel.Send("ReceivePlayer2Score", {std::string("Cora"), 12});
+    duel.Run(0.2);
+    EXPECT_EQ(duel.device.player.Text("Player2NameText"), "Cora");
+    EXPECT_EQ(duel.device.Results().Player2Name, "Cora");
+    EXPECT_EQ(duel.device.Results().Player2Score, 12);
+}
+
+struct BadCall {
+    const char* name;
+    room::Arguments arguments;
+};
+
+class DuelPeerBadCall : public testing::TestWithParam<BadCall> {};
+
+// A call of the wrong kinds, or an order that is not an order of the table, is dropped with a log line:
+// the question, the order and the scores stay as they were.
+TEST_P(DuelPeerBadCall, IsDroppedAndChangesNothing) {
+    PeerDuel duel;
+    ASSERT_TRUE(duel.ready);
+    MultiPlayerGameController& quiz = *duel.device.Controller();
+    const std::vector<int> order = quiz.RandomIndexes;
+    const int counter = quiz.counter;
+    const std::string question = duel.device.player.Text("Question");
+    const int opponentScore = duel.device.Results().Player2Score;
+    duel.device.app.GetLog().Clear();
+
+    duel.Send(GetParam().name, GetParam().arguments);
+    duel.Run(1.5);
+    EXPECT_TRUE(duel.device.Logged("dropped")) << GetParam().name;
+    EXPECT_EQ(quiz.RandomIndexes, order);
+    EXPECT_EQ(quiz.counter, counter);
+    EXPECT_EQ(duel.device.player.Text("Question"), question);
+    EXPECT_EQ(duel.device.Results().Player2Score, opponentScore);
+    EXPECT_FALSE(duel.device.player.Shown("ConnectionFailedPanel"));
+}
+
+std::vector<std::int32_t> Repeated() {
+    return std::vector<std::int32_t>(33, 0);
+}
+std::vector<std::int32_t> OutOfTable() {
+    std::vector<std::int32_t> order(33);
+    for (int i = 0; i < 33; ++i) {
+        order[i] = i + 1;
+    }
+    return order;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, DuelPeerBadCall,
+    testing::Values(
+        BadCall{"SynchonizeRandomIndexes", {Repeated()}}, BadCall{"SynchonizeRandomIndexes", {OutOfTable()}},
+        BadCall{"SynchonizeRandomIndexes", {std::vector<std::int32_t>{0, 1, 2}}},
+        BadCall{"SynchonizeRandomIndexes", {std::string("0,1,2")}}, BadCall{"SynchonizeRandomIndexes", {}},
+        BadCall{"ReceivePlayer2Score", {7, std::string("Cora")}},
+        BadCall{"ReceivePlayer2Score", {std::string("Cora")}}, BadCall{"SelectionDelayMultiPlayer", {1}},
+        BadCall{"PictureShaker", {std::string("Blue")}}, BadCall{"PictureShaker", {5}},
+        BadCall{"ReceivePlayer2fbPicUrl", {std::string("http://x")}}, BadCall{"Explode", {}}));
+
+// A flood of advance calls closes at most a few questions, and the device plays on.
+TEST(DuelPeer, AFloodOfAdvanceCallsCannotSkipTheQuiz) {
+    PeerDuel duel;
+    ASSERT_TRUE(duel.ready);
+    const int counter = duel.device.Controller()->counter;
+    for (int i = 0; i < 250; ++i) {
+        duel.Send("SelectionDelayMultiPlayer", {});
+        duel.Send("ReceivePlayer2Score", {std::string("Cora"), i});
+    }
+    duel.Run(1.5);
+    ASSERT_NE(duel.device.Controller(), nullptr);
+    EXPECT_LE(duel.device.Controller()->counter, counter + 3);
+    EXPECT_GT(duel.device.Controller()->counter, counter);
+    EXPECT_EQ(duel.device.Results().Player2Score, 249);
+    EXPECT_EQ(duel.device.Scene(), "Level1");
+    EXPECT_FALSE(duel.device.player.Shown("ConnectionFailedPanel"));
+}
+
+}  // namespace
+}  // namespace tallyra::test

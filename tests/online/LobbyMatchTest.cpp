@@ -1,0 +1,151 @@
+// The matchmaking lobby on two phones: who meets whom, how long each waits, and what the quiz makes of it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/Object.h"
+#include "engine/SceneManager.h"
+#include "engine/Time.h"
+#include "menus/LoadingPanel.h"
+#include "online/Lobby2ManagerScript.h"
+#include "online/NetworkManagerDuringQuiz.h"
+#include "support/OnlineDevice.h"
+
+namespace tallyra::test {
+namespace {
+
+int Countdown(OnlineDevice& device) {
+    engine::Object* panel = device.app.GetSceneManager().FindAny("LoadingPanel");
+    return panel != nullptr ? panel->GetComponent<LoadingPanel>()->LoadingTime : -1000;
+}
+
+int CountAtStart(OnlineDevice& device) {
+    return device.app.Statics<Lobby2ManagerScript::Shared>().playerCountAtLevelExecution;
+}
+
+bool InQuiz(OnlineDevice& device) {
+    return device.Scene() == "Level1" && device.Controller() != nullptr;
+}
+
+// Room-list updates every 2 seconds of the first device's clock, as a busy service sends them: a room made
+// this moment is not yet listed on the other device.
+sdk::room::InMemoryRoomServer::ClockFunction ClockOf(OnlineDevice* const& device) {
+    return [&device] {
+        return server::room::Clock::time_point(std::chrono::duration_cast<server::room::Clock::duration>(
+            std::chrono::duration<double>(device != nullptr ? device->app.GetTime().Now() : 0)));
+    };
+}
+
+server::room::RoomCoreOptions EveryTwoSeconds() {
+    server::room::RoomCoreOptions options;
+    options.lobbyUpdateInterval = std::chrono::seconds(2);
+    return options;
+}
+
+struct Lobby {
+    explicit Lobby(bool slowLobbyUpdates = false)
+        : first(&a),
+          server(slowLobbyUpdates ? EveryTwoSeconds() : server::room::RoomCoreOptions{},
+                 slowLobbyUpdates ? ClockOf(first) : sdk::room::InMemoryRoomServer::ClockFunction{}) {}
+    OnlineDevice* first = nullptr;
+    sdk::room::InMemoryRoomServer server;
+    OnlineDevice a{server, "Ayla"};
+    OnlineDevice b{server, "Bram"};
+};
+
+// Alone for the whole wait: the quiz starts at 45 seconds against computer opponent 2, and the device's
+// answers send no remote call.
+TEST(LobbyMatch, ALonePlayerPlaysTheComputerAfter45Seconds) {
+    Lobby lobby;
+    OnlineDevice& a = lobby.a;
+    a.EnterLobby();
+    RunBoth({&a}, 3);
+    EXPECT_TRUE(a.player.Shown("LoadingPanel"));
+    EXPECT_EQ(Countdown(a), 45 - 1);
+    RunBoth({&a}, 40);
+    EXPECT_EQ(a.Scene(), "Lobby2Scene");
+    ASSERT_TRUE(RunBothUntil(
+        {&a}, [&] { return InQuiz(a); }, 6));
+    RunBoth({&a}, 0.5);
+    EXPECT_EQ(CountAtStart(a), 1);
+    EXPECT_FALSE(a.app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate);
+    EXPECT_TRUE(a.player.Shown("Bot2NameContaniner"));
+    EXPECT_FALSE(a.Client().CurrentRoom()->open);
+
+    const auto callsBefore = a.sent->Names().size();
+    a.player.Click("ButtonA");
+    RunBoth({&a}, 2);
+    EXPECT_EQ(a.sent->Names().size(), callsBefore);
+    EXPECT_EQ(a.Controller()->counter, 2);
+}
+
+// A second player entering while the first one's countdown shows 30 restarts both at 5; both start the
+// quiz with two players.
+TEST(LobbyMatch, ASecondPlayerAt30RestartsBothCountdownsAt5) {
+    Lobby lobby;
+    lobby.a.EnterLobby();
+    ASSERT_TRUE(RunBothUntil(
+        {&lobby.a}, [&] { return Countdown(lobby.a) == 30; }, 20));
+    lobby.b.EnterLobby();
+    ASSERT_TRUE(RunBothUntil(
+        {&lobby.a, &lobby.b}, [&] { return Countdown(lobby.b) == 5; }, 5));
+    RunBoth({&lobby.a, &lobby.b}, 0.1);
+    EXPECT_LE(Countdown(lobby.a), 5);
+    EXPECT_TRUE(lobby.a.player.Shown("LoadingPanel"));
+    ASSERT_TRUE(RunBothUntil(
+        {&lobby.a, &lobby.b}, [&] { return InQuiz(lobby.a) && InQuiz(lobby.b); }, 7));
+    EXPECT_EQ(CountAtStart(lobby.a), 2);
+    EXPECT_EQ(CountAtStart(lobby.b), 2);
+}
+
+// The second player leaves during the final countdown: the first starts alone and plays the computer.
+TEST(LobbyMatch, TheSecondPlayerLeavingInTheFinalCountdown) {
+    Lobby lobby;
+    lobby.a.EnterLobby();
+    RunBoth({&lobby.a}, 3);
+    lobby.b.EnterLobby();
+    ASSERT_TRUE(RunBothUntil(
+        {&lobby.a, &lobby.b}, [&] { return Countdown(lobby.a) == 3; }, 8));
+    lobby.b.player.Key(engine::Key::Escape);
+    ASSERT_TRUE(RunBothUntil(
+        {&lobby.a, &lobby.b}, [&] { return InQuiz(lobby.a); }, 5));
+    RunBoth({&lobby.a, &lobby.b}, 0.5);
+    EXPECT_EQ(CountAtStart(lobby.a), 1);
+    EXPECT_FALSE(lobby.a.app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate);
+    EXPECT_TRUE(lobby.a.player.Shown("OfflineCanvas"));
+    EXPECT_EQ(lobby.b.Scene(), "MainMenu");
+}
+
+// Two phones that search at the same moment find no open room, make one each and never meet.
+TEST(LobbyMatch, SimultaneousSearchesEachMakeTheirOwnRoom) {
+    Lobby lobby(true);
+    lobby.a.EnterLobby();
+    lobby.b.EnterLobby();
+    RunBoth({&lobby.a, &lobby.b}, 3);
+    ASSERT_NE(lobby.a.Client().CurrentRoom(), nullptr);
+    ASSERT_NE(lobby.b.Client().CurrentRoom(), nullptr);
+    EXPECT_NE(lobby.a.Client().CurrentRoom()->name, lobby.b.Client().CurrentRoom()->name);
+    EXPECT_EQ(lobby.server.RoomCount(), 2u);
+    ASSERT_TRUE(RunBothUntil(
+        {&lobby.a, &lobby.b}, [&] { return InQuiz(lobby.a) && InQuiz(lobby.b); }, 46));
+    EXPECT_EQ(CountAtStart(lobby.a), 1);
+    EXPECT_EQ(CountAtStart(lobby.b), 1);
+}
+
+// A room whose quiz has started is closed: a later search passes it by and makes a room of its own.
+TEST(LobbyMatch, AClosedRoomIsNeverAskedFor) {
+    Lobby lobby;
+    lobby.a.EnterLobby();
+    ASSERT_TRUE(RunBothUntil(
+        {&lobby.a}, [&] { return InQuiz(lobby.a); }, 50));
+    const std::string closedRoom = lobby.a.Client().CurrentRoom()->name;
+    lobby.b.EnterLobby();
+    RunBoth({&lobby.a, &lobby.b}, 3);
+    ASSERT_NE(lobby.b.Client().CurrentRoom(), nullptr);
+    EXPECT_NE(lobby.b.Client().CurrentRoom()->name, closedRoom);
+    EXPECT_EQ(lobby.b.Client().CurrentRoom()->PlayerCount(), 1);
+    EXPECT_EQ(lobby.a.Client().CurrentRoom()->PlayerCount(), 1);
+}
+
+}  // namespace
+}  // namespace tallyra::test

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/App.h"
+#include "engine/Log.h"
+#include "engine/Player.h"
+#include "engine/Prefs.h"
+#include "engine/Random.h"
+#include "engine/SceneManager.h"
+#include "menus/GameControllerMainMenu.h"
+#include "quiz/MultiPlayerGameController.h"
+#include "scenes/Game.h"
+#include "sdk/analytics/RecordingAnalytics.h"
+#include "sdk/room/InMemoryRoomServer.h"
+#include "sdk/room/RoomClient.h"
+#include "server/room/core/Frame.h"
+#include "server/room/core/Protocol.h"
+#include "support/TempDir.h"
+
+namespace tallyra::test {
+
+// The names of the remote calls a device has sent, read off its wire.
+struct SentCalls {
+    std::vector<std::string> Names() const {
+        std::lock_guard lock(mutex);
+        return names;
+    }
+    mutable std::mutex mutex;
+    std::vector<std::string> names;
+};
+
+// The in-memory transport, passed through unchanged; it notes the name of every remote call sent.
+class NotingTransport final : public sdk::room::Transport {
+public:
+    NotingTransport(std::unique_ptr<sdk::room::Transport> inner, std::shared_ptr<SentCalls> sent)
+        : inner_(std::move(inner)), sent_(std::move(sent)) {}
+    void Open(Handler handler) override { inner_->Open(std::move(handler)); }
+    void Send(const server::room::Frame& frame) override {
+        std::span<const std::uint8_t> payload(frame->data() + server::room::kFrameHeaderBytes,
+                                              frame->size() - server::room::kFrameHeaderBytes);
+        auto decoded = server::room::DecodeClientMessage(payload);
+        if (decoded.message) {
+            if (const auto* call = std::get_if<server::room::msg::Call>(&*decoded.message)) {
+                std::lock_guard lock(sent_->mutex);
+                sent_->names.push_back(call->name);
+            }
+        }
+        inner_->Send(frame);
+    }
+    void Close() override { inner_->Close(); }
+
+private:
+    std::unique_ptr<sdk::room::Transport> inner_;
+    std::shared_ptr<SentCalls> sent_;
+};
+
+// One phone of an online test: the whole game, headless on its virtual clock, reaching the room service
+// through the in-memory server. Its player has a name on the main menu and the duel's mode and category.
+struct OnlineDevice {
+    OnlineDevice(sdk::room::InMemoryRoomServer& server, const std::string& name) {
+        app.GetLog().SetEcho(false);
+        // A repeatable run; devices of different names draw different room names.
+        app.GetRandom().Seed(static_cast<std::uint32_t>(std::hash<std::string>{}(name)));
+        app.SetService<sdk::analytics::AnalyticsService>(
+            std::make_unique<sdk::analytics::RecordingAnalytics>());
+        GameSettings settings;
+        settings.roomTransports = [transports = server.Transports(), noted = sent] {
+            return std::make_unique<NotingTransport>(transports(), noted);
+        };
+        SetUpGame(app, settings);
+        app.GetPrefs().SetString("GameMode", "Vs1");
+        app.GetPrefs().SetString("SelectedCategory", "QuickStart");
+        auto& menu = app.Statics<GameControllerMainMenu::Shared>();
+        menu.setNameFlag = true;
+        menu.mainMenuPlayerName = name;
+    }
+
+    static engine::AppOptions Options(const TempDir& dir) {
+        engine::AppOptions options;
+        options.dataDir = dir.Path();
+        options.assetsDir = TALLYRA_ASSETS_DIR;
+        return options;
+    }
+
+    void EnterLobby() { app.GetSceneManager().LoadScene("Lobby2Scene"); }
+    std::string Scene() { return app.GetSceneManager().CurrentSceneName(); }
+    sdk::room::RoomClient& Client() { return app.Service<sdk::room::RoomClient>(); }
+    MultiPlayerGameController* Controller() {
+        return app.GetSceneManager().FindObjectOfType<MultiPlayerGameController>();
+    }
+    MultiPlayerGameController::Shared& Results() { return app.Statics<MultiPlayerGameController::Shared>(); }
+    bool Logged(const std::string& text) { return app.GetLog().Contains(text); }
+
+    TempDir dir;
+    engine::App app{Options(dir)};
+    engine::Player player{app};
+    std::shared_ptr<SentCalls> sent = std::make_shared<SentCalls>();
+};
+
+using Devices = std::initializer_list<OnlineDevice*>;
+
+// Runs the devices side by side, one frame each in turn, for `seconds` of their virtual clocks.
+inline void RunBoth(Devices devices, double seconds) {
+    const int frames = static_cast<int>(seconds * 60 + 0.5);
+    for (int i = 0; i < frames; ++i) {
+        for (OnlineDevice* device : devices) {
+            device->app.Frame();
+        }
+    }
+}
+
+// Runs them until `done` holds, for at most `maxSeconds`; whether it came.
+inline bool RunBothUntil(Devices devices, const std::function<bool()>& done, double maxSeconds) {
+    const int frames = static_cast<int>(maxSeconds * 60 + 0.5);
+    for (int i = 0; i < frames; ++i) {
+        if (done()) {
+            return true;
+        }
+        for (OnlineDevice* device : devices) {
+            device->app.Frame();
+        }
+    }
+    return done();
+}
+
+}  // namespace tallyra::test
