@@ -23,6 +23,7 @@
 #include "scenes/Lobby2SceneBuilder.h"
 #include "scenes/MainMenuBuilder.h"
 #include "scenes/ResultBuilder.h"
+#include "scenes/RoomBrowserBuilder.h"
 #include "scenes/Services.h"
 #include "scenes/SinglePlayerBuilder.h"
 #include "scenes/Theme.h"
@@ -120,6 +121,7 @@ void RegisterScenes(engine::SceneManager& scenes) {
     scenes.Register("Lobby2Scene", 4, BuildLobby2Scene);
     scenes.Register("02_LeaderboardMenu", 5, BuildLeaderboardScene);
     scenes.Register("GameModes", 6, BuildGameModes);
+    scenes.Register("RoomBrowser", 7, BuildRoomBrowser);
     scenes.Register("SinglePlayer", 8, BuildSinglePlayer);
 }
 

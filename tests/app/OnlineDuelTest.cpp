@@ -1,0 +1,167 @@
+// One online duel end to end: the real tallyra-server on 127.0.0.1 and two game programs, headless and paced
+// to the wall clock, each playing a script from the main menu's online button to the results screen.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ServerProcess.h"
+#include "support/TempDir.h"
+
+namespace tallyra::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// One phone: the game program running a script, its output in files of its own folder.
+class GameProcess {
+public:
+    GameProcess(const fs::path& folder, const std::string& script, const ServerProcess& server)
+        : folder_(folder) {
+        fs::create_directories(folder_ / "data");
+        std::ofstream(folder_ / "script.txt") << script;
+        const std::vector<std::string> args = {std::string(TALLYRA_BINARY_DIR) + "/app/tallyra",
+                                               "--headless",
+                                               "--realtime",
+                                               "--data-dir",
+                                               (folder_ / "data").string(),
+                                               "--script",
+                                               (folder_ / "script.txt").string(),
+                                               "--log",
+                                               (folder_ / "game.log").string(),
+                                               "--room-host",
+                                               server.Host(),
+                                               "--room-port",
+                                               std::to_string(server.RoomPort()),
+                                               "--server-host",
+                                               server.Host(),
+                                               "--server-port",
+                                               std::to_string(server.HttpPort())};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string out = (folder_ / "out.txt").string();
+        const std::string err = (folder_ / "err.txt").string();
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        std::vector<char*> argv;
+        for (const auto& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = 0;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~GameProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    // The exit code once the program has ended by the deadline; -1 when it was still running (and is
+    // stopped) or could not start.
+    int Wait(std::chrono::steady_clock::time_point deadline) {
+        while (pid_ > 0) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                pid_ = 0;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+
+    std::string Out() const { return ReadFile(folder_ / "out.txt"); }
+    std::string Err() const { return ReadFile(folder_ / "err.txt"); }
+
+    // The text a `print NAME` line wrote, or empty.
+    std::string Printed(const std::string& name) const {
+        std::smatch match;
+        const std::string out = Out();
+        return std::regex_search(out, match, std::regex(name + ": ([^\n]*)")) ? match[1].str()
+                                                                              : std::string();
+    }
+
+private:
+    fs::path folder_;
+    pid_t pid_ = 0;
+};
+
+// From the main menu's name panel to the results screen. Answers go by the number keys, which do nothing
+// while the question is closed, so the two players need no common beat; each presses at its own pace.
+std::string DuelScript(const std::string& name, int answerKey, double pace) {
+    std::ostringstream script;
+    script << "scene\n"
+           << "type nameField " << name << "\n"
+           << "click ContinueAsGuestButton\n"
+           << "wait 1\n"
+           << "click multiPlayerButton\n"
+           << "wait 0.5\n"
+           << "click CloseAdButton\n"
+           << "until-scene Level1 60\n";
+    for (int i = 0; i < 45; ++i) {
+        script << "wait " << pace << "\n"
+               << "key " << answerKey << "\n";
+    }
+    script << "until-scene Result 120\n"
+           << "print ScoreTextPlayer1\n"
+           << "print ScoreTextPlayer2\n";
+    return script.str();
+}
+
+TEST(OnlineDuel, EachDevicesScoreIsTheScoreTheOtherShowsForItsOpponent) {
+    ServerProcess server;
+    ASSERT_NE(server.RoomPort(), 0);
+    TempDir dir;
+    GameProcess ada(dir.Path() / "ada", DuelScript("Ada", 1, 1.3), server);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    GameProcess bo(dir.Path() / "bo", DuelScript("Bo", 2, 1.7), server);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(200);
+    const int adaExit = ada.Wait(deadline);
+    const int boExit = bo.Wait(deadline);
+    ASSERT_EQ(adaExit, 0) << ada.Out() << ada.Err();
+    ASSERT_EQ(boExit, 0) << bo.Out() << bo.Err();
+
+    // "NAME-> SCORE": each device's own line, and the line it shows for its opponent.
+    const std::string adaOwn = ada.Printed("ScoreTextPlayer1");
+    const std::string boOwn = bo.Printed("ScoreTextPlayer1");
+    EXPECT_TRUE(std::regex_match(adaOwn, std::regex("Ada-> -?[0-9]+"))) << adaOwn;
+    EXPECT_TRUE(std::regex_match(boOwn, std::regex("Bo-> -?[0-9]+"))) << boOwn;
+    // The players did answer: the scores moved.
+    EXPECT_FALSE(adaOwn == "Ada-> 0" && boOwn == "Bo-> 0");
+    EXPECT_EQ(bo.Printed("ScoreTextPlayer2"), adaOwn);
+    EXPECT_EQ(ada.Printed("ScoreTextPlayer2"), boOwn);
+}
+
+}  // namespace
+}  // namespace tallyra::test
