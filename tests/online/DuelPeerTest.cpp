@@ -40,7 +40,9 @@ struct BarePeer : room::NetworkObjectHost {
 };
 
 struct PeerDuel {
-    PeerDuel() {
+    // askForCanvas: the peer asks the master client for the canvas at once, as the first player's presence
+    // does; otherwise it only makes its own presence object and leaves the asking to the game.
+    explicit PeerDuel(bool askForCanvas = true) {
         device.EnterLobby();
         RunBoth({&device}, 3);
         const room::Room* joined = device.Client().CurrentRoom();
@@ -54,6 +56,10 @@ struct PeerDuel {
         // What the peer's lobby would say on entering: both count down from 5.
         peer.client.Call(2, "IncreaseLoadingTime", room::Target::All);
         if (!RunUntil([&] { return peer.objects.contains("Player"); }, 10)) {
+            return;
+        }
+        if (!askForCanvas) {
+            ready = peer.client.Instantiate("Player", {}, {}) != 0;
             return;
         }
         // The peer's presence completes the pair on the device's side too.
@@ -110,6 +116,26 @@ TEST(DuelPeer, ThePlaceholderNameStandsUntilANameArrives) {
     EXPECT_EQ(duel.device.player.Text("Player2NameText"), "Cora");
     EXPECT_EQ(duel.device.Results().Player2Name, "Cora");
     EXPECT_EQ(duel.device.Results().Player2Score, 12);
+}
+
+int Canvases(OnlineDevice& device) {
+    return static_cast<int>(device.app.GetSceneManager().FindGameObjectsWithTag("Canvas").size());
+}
+
+// Nobody asked for the shared canvas: the second player's presence asks again after 7 seconds, and a
+// repeated request makes no second canvas.
+TEST(DuelPeer, TheSecondPlayersPresenceAsksAgainAfter7Seconds) {
+    PeerDuel duel(false);
+    ASSERT_TRUE(duel.ready);
+    duel.Run(5);
+    EXPECT_EQ(Canvases(duel.device), 0);
+    EXPECT_TRUE(duel.RunUntil([&] { return Canvases(duel.device) == 1; }, 3));
+    duel.Run(0.5);
+    ASSERT_TRUE(duel.peer.objects.contains("Canvas"));
+    duel.peer.client.Call(1001, "InstantiateCanvas", room::Target::MasterClient);
+    duel.Run(0.5);
+    EXPECT_EQ(Canvases(duel.device), 1);
+    EXPECT_TRUE(duel.device.Logged("InstantiateCanvas: the shared canvas exists already"));
 }
 
 struct BadCall {
