@@ -143,6 +143,7 @@ TEST_F(MainMenuTest, MultiplayerStoresVs1AndQuickStartWhateverCameBefore) {
     EXPECT_EQ(game.app.GetPrefs().GetString("GameMode"), "Vs1");
     EXPECT_EQ(game.app.GetPrefs().GetString("SelectedCategory"), "QuickStart");
     EXPECT_EQ(Logged().back(), (sdk::analytics::RecordingAnalytics::Event{"MultiPlayerButtonClick", "6"}));
+    EXPECT_TRUE(player.Shown("AdvertPanel"));
 }
 
 TEST_F(MainMenuTest, GameModesThenBackBringsTheFiveButtonsBackButNotTheWelcomeLine) {
