@@ -21,6 +21,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -49,6 +50,27 @@ SDL_FPoint PivotIn(const Object& object, const Rect& element, const SDL_FRect& d
 }
 
 constexpr double kCaretBlinkSeconds = 0.5;
+// The focus ring's width and its gap from the control, in reference units.
+constexpr float kFocusRingWidth = 8;
+constexpr float kFocusRingGap = 4;
+
+// What a Text asks of the text cache for a box of `localSize` reference units at `scale` pixels a unit.
+internal::TextRequest RequestFor(const Text& text, Vec2 localSize, float scale) {
+    internal::TextRequest request;
+    request.text = text.text;
+    request.style = text.fontStyle;
+    request.pixels = std::max(1, int(std::lround(float(text.fontSize) * scale)));
+    request.wrap = text.wrap;
+    request.bestFit = text.bestFit;
+    request.minPixels = std::max(1, int(std::lround(float(text.bestFitMinSize) * scale)));
+    request.maxPixels = std::max(1, int(std::lround(float(text.bestFitMaxSize) * scale)));
+    request.boxWidth = std::max(0, int(std::lround(localSize.x * scale)));
+    request.boxHeight = std::max(0, int(std::lround(localSize.y * scale)));
+    request.lineSpacing = text.lineSpacing;
+    request.column = int(text.alignment) % 3;
+    request.rgba = Rgba(text.color);
+    return request;
+}
 
 }  // namespace
 
@@ -176,7 +198,6 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
                 SDL_Texture* texture = nullptr;
                 SDL_Rect source{0, 0, 1, 1};
                 if (image->sprite != nullptr && image->sprite->GetTexture() != nullptr) {
-                    texture = textures_->Get(*image->sprite->GetTexture(), frame_);
                     const SpriteRect r = image->sprite->Rect();
                     source = {r.x, r.y, r.width, r.height};
                     if (image->preserveAspect) {
@@ -189,6 +210,18 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
                         }
                         drawn = {element.x + (element.width - width) / 2, element.y + (element.height - height) / 2,
                                  width, height};
+                    }
+                    // Drawn from the copy nearest its size on screen.
+                    const Texture& pixels = *image->sprite->GetTexture();
+                    const int level = internal::TextureCache::LevelFor(float(r.width), float(r.height), drawn.w, drawn.h);
+                    texture = textures_->Get(pixels, frame_, level);
+                    if (level > 0) {
+                        const int levelWidth = std::max(1, (pixels.Width() + (1 << level) - 1) >> level);
+                        const int levelHeight = std::max(1, (pixels.Height() + (1 << level) - 1) >> level);
+                        source.x = std::min(r.x >> level, levelWidth - 1);
+                        source.y = std::min(r.y >> level, levelHeight - 1);
+                        source.w = std::clamp(r.width >> level, 1, levelWidth - source.x);
+                        source.h = std::clamp(r.height >> level, 1, levelHeight - source.y);
                     }
                 } else if (angle == 0) {
                     if (!FillDirect(drawn, color)) {
@@ -213,20 +246,8 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
             // Laid out at the element's own size, then drawn scaled with it, so a punch never re-renders.
             const float boxWidth = place.localSize.x * canvasScale_;
             const float boxHeight = place.localSize.y * canvasScale_;
-            internal::TextRequest request;
-            request.text = text->text;
-            request.style = text->fontStyle;
-            request.pixels = std::max(1, int(std::lround(float(text->fontSize) * canvasScale_)));
-            request.wrap = text->wrap;
-            request.bestFit = text->bestFit;
-            request.minPixels = std::max(1, int(std::lround(float(text->bestFitMinSize) * canvasScale_)));
-            request.maxPixels = std::max(1, int(std::lround(float(text->bestFitMaxSize) * canvasScale_)));
-            request.boxWidth = std::max(0, int(std::lround(boxWidth)));
-            request.boxHeight = std::max(0, int(std::lround(boxHeight)));
-            request.lineSpacing = text->lineSpacing;
+            const internal::TextRequest request = RequestFor(*text, place.localSize, canvasScale_);
             const int alignment = int(text->alignment);
-            request.column = alignment % 3;
-            request.rgba = Rgba(text->color);
             const internal::TextImage& rendered = texts_->Get(request, frame_);
 
             const int row = alignment / 3;
@@ -293,6 +314,47 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
     for (Object* child : object.Children()) {
         DrawObject(app, *child, angle, clip);
     }
+
+    if (const auto* control = object.GetComponent<Selectable>();
+        control != nullptr && control == app.GetEventSystem().Focused() && app.GetEventSystem().FocusShown() &&
+        control->IsInteractable()) {
+        ApplyClip(clip);
+        DrawFocusRing(Canvas::ReferenceToScreen(RectTransform::Place(object).rect, screen_), control->focusRingColor);
+    }
+}
+
+void Renderer::DrawFocusRing(const Rect& element, Color color) {
+    const float width = std::max(2.0f, std::round(kFocusRingWidth * canvasScale_));
+    const float gap = std::max(1.0f, std::round(kFocusRingGap * canvasScale_));
+    const float left = std::round(element.x - gap - width);
+    const float top = std::round(element.y - gap - width);
+    const float outerWidth = std::round(element.width + 2 * (gap + width));
+    const float outerHeight = std::round(element.height + 2 * (gap + width));
+    const SDL_FRect sides[] = {
+        {left, top, outerWidth, width},
+        {left, top + outerHeight - width, outerWidth, width},
+        {left, top + width, width, outerHeight - 2 * width},
+        {left + outerWidth - width, top + width, width, outerHeight - 2 * width},
+    };
+    SDL_SetRenderDrawBlendMode(target_, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(target_, Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a));
+    SDL_RenderFillRectsF(target_, sides, 4);
+}
+
+Renderer::TextExtent Renderer::MeasureText(const Text& text, Vec2 screen) {
+    const RectTransform::Placement place = RectTransform::Place(text.GetObject());
+    const float scale = Canvas::ScaleFactor(screen);
+    TextExtent extent;
+    extent.box = Canvas::ReferenceToScreen(place.rect, screen);
+    if (text.text.empty()) {
+        return extent;
+    }
+    const internal::TextRequest request = RequestFor(text, place.localSize, scale);
+    const internal::TextImage& rendered = texts_->Get(request, frame_);
+    extent.width = rendered.width;
+    extent.height = rendered.height;
+    extent.fontPixels = rendered.pixels;
+    return extent;
 }
 
 std::unique_ptr<Texture> Renderer::ReadPixels(Vec2 size) const {

@@ -16,6 +16,7 @@ namespace engine {
 class App;
 class Log;
 class Object;
+class Text;
 class Texture;
 namespace internal {
 class FontSet;
@@ -28,7 +29,8 @@ class TextureCache;
 // element its Image (sprite or plain colour, tinted, rotated about its pivot), then its Text (DejaVu Sans,
 // wrapped at the element's width, shrunk to fit with bestFit, lines allowed to run past the bottom). A
 // RectMask clips what lies below it. Rendered texts and uploaded sprites are cached, so a frame that shows
-// what the last one showed renders no text.
+// what the last one showed renders no text. The control with the keyboard focus, while it shows, gets a
+// ring in its focusRingColor just outside its rectangle.
 class Renderer {
 public:
     struct Stats {
@@ -54,6 +56,16 @@ public:
     std::unique_ptr<Texture> ReadPixels(Vec2 size) const;
     Stats LastStats() const { return stats_; }
 
+    // How a Text element lays out with the real font on a screen of `screen` pixels: its box (x, y: the
+    // top-left corner) and the size of what it draws, its lines at the size bestFit chose, before any scale.
+    struct TextExtent {
+        Rect box;
+        int width = 0;
+        int height = 0;
+        int fontPixels = 0;
+    };
+    TextExtent MeasureText(const Text& text, Vec2 screen);
+
 private:
     struct Clip {
         bool on = false;
@@ -61,6 +73,7 @@ private:
     };
     void DrawObject(App& app, Object& object, float parentAngle, Clip clip);
     void ApplyClip(const Clip& clip);
+    void DrawFocusRing(const Rect& element, Color color);
     // An opaque plain rectangle; false when it must go through SDL.
     bool FillDirect(const SDL_FRect& rect, Color color);
     void Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& drawn, const Object& object,

@@ -2,9 +2,62 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "engine/Texture.h"
 
 namespace engine::internal {
+
+namespace {
+
+// The RGBA pixels halved once: each the average of its 2 x 2 block (the last row or column repeats on odd
+// sizes), colours weighed by opacity so transparent pixels lend no colour to an edge.
+std::vector<std::uint8_t> Halve(const std::vector<std::uint8_t>& pixels, int width, int height, int& outWidth,
+                                int& outHeight) {
+    outWidth = std::max(1, (width + 1) / 2);
+    outHeight = std::max(1, (height + 1) / 2);
+    std::vector<std::uint8_t> out(size_t(outWidth) * size_t(outHeight) * 4);
+    for (int y = 0; y < outHeight; ++y) {
+        for (int x = 0; x < outWidth; ++x) {
+            unsigned sum[4] = {0, 0, 0, 0};
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int sx = std::min(width - 1, 2 * x + dx);
+                    const int sy = std::min(height - 1, 2 * y + dy);
+                    const std::uint8_t* p = &pixels[(size_t(sy) * size_t(width) + size_t(sx)) * 4];
+                    sum[0] += unsigned(p[0]) * p[3];
+                    sum[1] += unsigned(p[1]) * p[3];
+                    sum[2] += unsigned(p[2]) * p[3];
+                    sum[3] += p[3];
+                }
+            }
+            std::uint8_t* q = &out[(size_t(y) * size_t(outWidth) + size_t(x)) * 4];
+            for (int c = 0; c < 3; ++c) {
+                q[c] = sum[3] == 0 ? 0 : std::uint8_t((sum[c] + sum[3] / 2) / sum[3]);
+            }
+            q[3] = std::uint8_t((sum[3] + 2) / 4);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int TextureCache::LevelFor(float sourceWidth, float sourceHeight, float drawnWidth, float drawnHeight) {
+    if (drawnWidth <= 0 || drawnHeight <= 0) {
+        return 0;
+    }
+    // The axis shrunk least decides, so neither loses detail it would show.
+    float ratio = std::min(sourceWidth / drawnWidth, sourceHeight / drawnHeight);
+    int level = 0;
+    while (ratio >= 2 && level < kMaxLevel) {
+        ratio /= 2;
+        ++level;
+    }
+    return level;
+}
 
 TextureCache::~TextureCache() {
     for (auto& [id, entry] : entries_) {
@@ -17,31 +70,46 @@ TextureCache::~TextureCache() {
     }
 }
 
-SDL_Texture* TextureCache::Get(const Texture& texture, long long frame) {
+SDL_Texture* TextureCache::Get(const Texture& texture, long long frame, int level) {
     if (texture.Width() <= 0 || texture.Height() <= 0) {
         return nullptr;
     }
-    Entry& entry = entries_[texture.Id()];
-    entry.lastUsed = frame;
-    const bool sameSize = entry.width == texture.Width() && entry.height == texture.Height();
-    if (entry.texture != nullptr && sameSize && entry.version == texture.Version()) {
-        return entry.texture;
+    level = std::clamp(level, 0, kMaxLevel);
+    const std::uint64_t key = (texture.Id() << 3) | std::uint64_t(level);
+    auto found = entries_.find(key);
+    if (found != entries_.end() && found->second.version == texture.Version() && found->second.texture != nullptr) {
+        found->second.lastUsed = frame;
+        return found->second.texture;
     }
-    if (entry.texture == nullptr || !sameSize) {
+    Entry& entry = entries_[key];
+    entry.lastUsed = frame;
+    int width = texture.Width();
+    int height = texture.Height();
+    const std::uint8_t* pixels = texture.Pixels().data();
+    std::vector<std::uint8_t> halved;
+    for (int n = 0; n < level; ++n) {
+        int halfWidth = 0;
+        int halfHeight = 0;
+        halved = Halve(n == 0 ? texture.Pixels() : halved, width, height, halfWidth, halfHeight);
+        width = halfWidth;
+        height = halfHeight;
+        pixels = halved.data();
+    }
+    if (entry.texture == nullptr || entry.width != width || entry.height != height) {
         if (entry.texture != nullptr) {
             SDL_DestroyTexture(entry.texture);
         }
-        entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                          texture.Width(), texture.Height());
+        entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
         if (entry.texture == nullptr) {
-            entries_.erase(texture.Id());
+            entries_.erase(key);
             return nullptr;
         }
         SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-        entry.width = texture.Width();
-        entry.height = texture.Height();
+        SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+        entry.width = width;
+        entry.height = height;
     }
-    SDL_UpdateTexture(entry.texture, nullptr, texture.Pixels().data(), texture.Width() * 4);
+    SDL_UpdateTexture(entry.texture, nullptr, pixels, width * 4);
     entry.version = texture.Version();
     return entry.texture;
 }

@@ -123,7 +123,10 @@ void EventSystem::Process() {
     Keys();
 }
 
-void EventSystem::SetFocused(Selectable* control) { focused_ = ComponentRef<Selectable>(control); }
+void EventSystem::SetFocused(Selectable* control, bool shown) {
+    focused_ = ComponentRef<Selectable>(control);
+    focusShown_ = shown;
+}
 
 bool EventSystem::Reachable(const Selectable& control) const {
     if (!control.IsInteractable()) {
@@ -149,11 +152,13 @@ void EventSystem::Keys() {
         if (!buttons.empty()) {
             auto at = std::find(buttons.begin(), buttons.end(), focused_.Get());
             focused_ = ComponentRef<Selectable>(at == buttons.end() || at + 1 == buttons.end() ? buttons.front() : *(at + 1));
+            focusShown_ = true;
         }
     }
     if (input.GetKeyDown(Key::Return)) {
         auto* button = dynamic_cast<Button*>(focused_.Get());
         if (button != nullptr && Reachable(*button)) {
+            focusShown_ = true;
             button->Press();
         }
     }
@@ -168,6 +173,7 @@ void EventSystem::PointerDown(Vec2 point) {
     pressed_ = ComponentRef<Selectable>(hit);
     // A press on nothing drops the focus, so Return never reaches a button the player has moved away from.
     focused_ = ComponentRef<Selectable>(hit);
+    focusShown_ = false;
     dragging_ = {};
     scrollCandidate_ = {};
     if (hit == nullptr || !hit->WantsDrag()) {

@@ -19,7 +19,8 @@ class Selectable;
 //
 // Keyboard focus: the control last pressed, or reached with Tab (the next reachable button in draw order),
 // has the focus; Return presses the focused button when it is shown, interactable and topmost at its
-// centre. Neither key acts while an input field has the keyboard (Return there ends the edit).
+// centre. Neither key acts while an input field has the keyboard (Return there ends the edit). The focus
+// shows (the renderer rings the control) once a key has moved or used it, until the pointer is pressed.
 class EventSystem {
 public:
     explicit EventSystem(App& app);
@@ -36,7 +37,9 @@ public:
     static bool InsideMasks(const Object& object, Vec2 point);
     // The control with the keyboard focus, or null (gone, or never set).
     Selectable* Focused() const { return focused_.Get(); }
-    void SetFocused(Selectable* control);
+    // Whether the focused control is to be drawn with its focus ring.
+    bool FocusShown() const { return focusShown_ && focused_; }
+    void SetFocused(Selectable* control, bool shown = false);
 
     // The App's input step.
     void Process();
@@ -55,6 +58,7 @@ private:
     ComponentRef<Selectable> focused_;
     ComponentRef<ScrollRect> dragging_;
     ComponentRef<ScrollRect> scrollCandidate_;
+    bool focusShown_ = false;
     Vec2 pressPoint_;
     Vec2 lastPoint_;
 };

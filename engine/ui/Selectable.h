@@ -20,6 +20,8 @@ public:
     Color normalColor = Color::White();
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    // The ring drawn around the control while it has the keyboard focus (see EventSystem::FocusShown).
+    Color focusRingColor{1, 0.82f, 0.2f, 1};
 
     // Interactable, enabled and shown: what a player can use.
     bool IsInteractable() const;

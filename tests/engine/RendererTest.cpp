@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/BareApp.h"
 #include "support/TestApp.h"
 #include "engine/Object.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
+#include "engine/Input.h"
+#include "engine/Player.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/internal/HeadlessBackend.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -210,6 +214,90 @@ TEST_F(RendererTest, TextsRenderOnceAndAreDrawnFromTheCacheAfter) {
     title_->text = "Tallyra Quiz";
     t.app.RunFrames(5);
     EXPECT_EQ(backend.GetRenderer()->LastStats().textRenders, first.textRenders + 2);
+}
+
+// Fine detail drawn at its own size stays sharp; drawn at half (a 540 x 960 screen for the 1080 x 1920
+// layout) it averages to the mean colour instead of keeping every other column.
+struct Stripes {
+    int width, height;
+    bool sharp;
+};
+
+class PictureScale : public ::testing::TestWithParam<Stripes> {};
+
+TEST_P(PictureScale, OneImageColumnAPixelAtFullSizeAndAveragedAtHalf) {
+    const Stripes screen = GetParam();
+    tallyra::test::BareApp bare(screen.width, screen.height);
+    // Black and white columns one texture pixel wide, 400 x 400 pixels, drawn in a 400 x 400 unit box.
+    auto stripes = std::make_shared<engine::Texture>(400, 400);
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            stripes->SetPixelRgba(x, y, x % 2 == 0 ? 0x000000FF : 0xFFFFFFFF);
+        }
+    }
+    bare.Load([&](engine::Scene& scene) {
+        Object& root = scene.CreateObject("Canvas");
+        root.AddComponent<engine::Canvas>();
+        Paint(scene, &root, "Stripes", {340, 760}, {400, 400}, Color::White()).sprite = engine::Sprite::Create(stripes);
+    });
+    const auto path = bare.dir.Path() / "stripes.png";
+    ASSERT_TRUE(bare.app.Screenshot(path));
+    const auto shot = engine::Texture::LoadFromFile(path);
+    ASSERT_NE(shot, nullptr);
+    const float scale = float(screen.width) / 1080;
+    const int left = int(340 * scale) + 10;
+    const int top = screen.height - int(1160 * scale) + 10;
+    int extremes = 0;
+    int greys = 0;
+    for (int x = left; x < left + 40; ++x) {
+        const Rgb pixel = At(*shot, x, top);
+        extremes += pixel.r < 20 || pixel.r > 235 ? 1 : 0;
+        greys += pixel.r > 100 && pixel.r < 155 ? 1 : 0;
+    }
+    if (screen.sharp) {
+        EXPECT_EQ(extremes, 40);
+        EXPECT_TRUE(Near(At(*shot, left, top), {0, 0, 0}, 20) != Near(At(*shot, left + 1, top), {0, 0, 0}, 20))
+            << "neighbouring columns alternate";
+    } else {
+        EXPECT_EQ(greys, 40);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PictureScale,
+                         ::testing::Values(Stripes{1080, 1920, true}, Stripes{540, 960, false}));
+
+// Tab rings the focused button in its focus colour; a press of the pointer takes the ring away.
+TEST(FocusRing, ShowsAroundTheButtonTheKeyboardFocusedUntilThePointerIsPressed) {
+    tallyra::test::BareApp bare;
+    const Color ring{1, 0.5f, 0, 1};
+    bare.Load([&](engine::Scene& scene) {
+        Object& root = scene.CreateObject("Canvas");
+        root.AddComponent<engine::Canvas>();
+        Paint(scene, &root, "Backdrop", {0, 0}, {1080, 1920}, Color::FromBytes(kBackground.r, kBackground.g, kBackground.b));
+        auto& face = Paint(scene, &root, "Play", {340, 900}, {400, 120}, Color::White());
+        face.GetObject().AddComponent<engine::Button>().focusRingColor = ring;
+    });
+    // Screen pixels at half scale: the button spans x 170..370, y 450..510; the ring lies just outside.
+    auto ringShows = [&] {
+        const auto path = bare.dir.Path() / "ring.png";
+        EXPECT_TRUE(bare.app.Screenshot(path));
+        const auto shot = engine::Texture::LoadFromFile(path);
+        const Rgb orange{255, 128, 0};
+        const bool left = Near(At(*shot, 165, 480), orange, 4);
+        const bool top = Near(At(*shot, 270, 445), orange, 4);
+        EXPECT_EQ(left, top) << "the ring goes all round";
+        EXPECT_TRUE(Near(At(*shot, 270, 480), {255, 255, 255})) << "the button itself is not covered";
+        EXPECT_TRUE(Near(At(*shot, 150, 480), kBackground)) << "the ring is thin";
+        return left && top;
+    };
+    EXPECT_FALSE(ringShows());
+    bare.player.Key(engine::Key::Tab);
+    EXPECT_TRUE(ringShows());
+    bare.app.GetInput().PointerButton(true, {100, 100});
+    bare.app.Frame();
+    bare.app.GetInput().PointerButton(false, {100, 100});
+    bare.app.Frame();
+    EXPECT_FALSE(ringShows());
 }
 
 }  // namespace
