@@ -9,9 +9,11 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/Text.h"
 #include "menus/ConnectingImageRotator.h"
 #include "menus/LoadingPanel.h"
+#include "menus/SoundVolumeFollower.h"
 #include "online/Lobby2ManagerScript.h"
 #include "online/Row_Room_Container_Script.h"
 #include "scenes/Assets.h"
@@ -58,6 +60,8 @@ engine::Button& Button(engine::Object& parent, const char* name, float x, float 
 LoadingPanel& BuildVersusPanel(engine::Object& canvas, Lobby2ManagerScript& lobby) {
     engine::App& app = canvas.GetApp();
     engine::Object& object = Panel(canvas, "LoadingPanel", false);
+    // The pictures wait outside the layout until they slide in; a wide window must not show them there.
+    object.AddComponent<engine::RectMask>();
     auto& panel = object.AddComponent<LoadingPanel>();
     panel.LoadingTime = 45;
     panel.Timer = &ui::MakeText(object, "Timer", Place::Centred(540, 400, 400, 200), "45", 120, theme::kLightText,
@@ -121,6 +125,7 @@ void BuildLobby2Scene(engine::Scene& scene) {
     engine::Object& lobbyObject = scene.CreateObject("Lobby2Manager");
     auto& lobby = lobbyObject.AddComponent<Lobby2ManagerScript>();
     lobby.audio = &lobbyObject.AddComponent<engine::AudioSource>();
+    lobbyObject.AddComponent<SoundVolumeFollower>().source = lobby.audio;
     lobby.BriefCaseSound = LoadClip(app, "sounds/click.wav");
 
     // Name entry: shown until connect when the main menu has no name yet.

@@ -1,0 +1,443 @@
+// Every screen on every window shape: 9:16, 3:4 and 2:3 portrait phones and a 1280 x 720 desktop window.
+// Each case brings a scene to a state a player meets, renders it headless with the software renderer
+// (the pictures stay under the build folder, layout/<scene>-<state>-<w>x<h>.png, for a person to look at)
+// and checks what is on screen: every visible element lies inside the window, every text fits its box at
+// the size it is drawn with the real font, and no two controls a player can press overlap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/App.h"
+#include "engine/Object.h"
+#include "engine/Prefs.h"
+#include "engine/Random.h"
+#include "engine/Renderer.h"
+#include "engine/Scene.h"
+#include "engine/SceneManager.h"
+#include "engine/internal/HeadlessBackend.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+#include "menus/GameControllerMainMenu.h"
+#include "quiz/MultiPlayerGameController.h"
+#include "quiz/QuestionBank.h"
+#include "sdk/room/InMemoryRoomServer.h"
+#include "support/GameApp.h"
+#include "support/ScrollTo.h"
+
+namespace tallyra {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Rect;
+
+// The longest question and the four longest options of the whole bank: what the quiz's boxes must hold.
+struct LongestTexts {
+    std::string question;
+    std::vector<std::string> options;
+};
+
+const LongestTexts& Longest() {
+    static const LongestTexts longest = [] {
+        static const std::regex kQuoted(R"('((?:[^']|'')*)')");
+        LongestTexts found;
+        std::vector<std::string> options;
+        for (const BankCategory& category : QuestionBank::Categories()) {
+            for (std::string_view statement : QuestionBank::StatementsFor(category.key)) {
+                const std::string line(statement);
+                std::vector<std::string> values;
+                for (auto it = std::sregex_iterator(line.begin(), line.end(), kQuoted); it != std::sregex_iterator();
+                     ++it) {
+                    values.push_back(std::regex_replace((*it)[1].str(), std::regex("''"), "'"));
+                }
+                if (values.size() != 6) {
+                    continue;
+                }
+                if (values[1].size() > found.question.size()) {
+                    found.question = values[1];
+                }
+                options.insert(options.end(), values.begin() + 2, values.end());
+            }
+        }
+        std::sort(options.begin(), options.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+        options.resize(4);
+        found.options = options;
+        return found;
+    }();
+    return longest;
+}
+
+// The longest name a player can give (the name field takes 24 characters), in wide letters.
+constexpr const char* kLongName = "WWWWWWWWWWWWWWWWWWWWWWWW";
+
+struct Shape {
+    int width;
+    int height;
+};
+
+struct Screen {
+    const char* scene;
+    const char* state;
+    std::function<void(test::GameApp&)> open;
+};
+
+// The quiz is ready for an answer: its set-up overlay has gone and the options can be pressed.
+bool ReadyToAnswer(test::GameApp& game) {
+    try {
+        return !game.player.Shown("GameSettingCanvas") && game.player.Interactable("ButtonA");
+    } catch (const engine::PlayerError&) {
+        return false;  // the quiz canvas comes a frame after the scene
+    }
+}
+
+void ShowQuestion(test::GameApp& game, const char* mode, bool longest) {
+    game.StandIn("Result", 3);
+    game.app.GetPrefs().SetString("GameMode", mode);
+    game.app.GetPrefs().SetString("SelectedCategory", "Geeology");
+    game.app.Statics<GameControllerMainMenu::Shared>().mainMenuPlayerName = kLongName;
+    game.player.Load("Level1");
+    ASSERT_TRUE(game.app.RunUntil([&] { return ReadyToAnswer(game); }, 10));
+    if (longest) {
+        // The bank's longest texts, as the controller would show them.
+        auto& question = game.player.Element("Question").GetComponent<engine::Text>()->text;
+        question = Longest().question;
+        const char* letters[] = {"A", "B", "C", "D"};
+        for (int i = 0; i < 4; ++i) {
+            game.player.Element(std::string("Option") + letters[i]).GetComponent<engine::Text>()->text =
+                Longest().options[i];
+        }
+    }
+}
+
+void ShowResults(test::GameApp& game, const char* mode) {
+    game.StandIn("Categories", 1);
+    game.app.GetPrefs().SetString("GameMode", mode);
+    auto& results = game.app.Statics<MultiPlayerGameController::Shared>();
+    results.Player1Name = kLongName;
+    results.Bot2Name = kLongName;
+    results.Bot3Name = "Clara";
+    results.Bot4Name = "Dmitri";
+    results.Player1Score = -1230;
+    results.Bot2Score = 12345;
+    results.Bot3Score = 150;
+    results.Bot4Score = 0;
+    results.CorrectAnswersCounter = 10;
+    results.WrongAnswersCounter = 10;
+    game.player.Load("Result");
+    game.player.Frames(1);
+}
+
+void OpenMenu(test::GameApp& game) {
+    game.app.GetSceneManager().LoadScene(0);
+    game.player.Frames(2);
+}
+
+void OpenNamedMenu(test::GameApp& game) {
+    OpenMenu(game);
+    game.player.Type("nameField", kLongName);
+    game.player.Click("ContinueAsGuestButton");
+}
+
+const std::vector<Screen>& Screens() {
+    static const std::vector<Screen> screens = {
+        {"MainMenu", "name", OpenMenu},
+        {"MainMenu", "menu", OpenNamedMenu},
+        {"MainMenu", "modes",
+         [](test::GameApp& game) {
+             OpenNamedMenu(game);
+             game.player.Click("gameModesButton");
+         }},
+        {"MainMenu", "settings",
+         [](test::GameApp& game) {
+             OpenNamedMenu(game);
+             game.player.Click("settings");
+         }},
+        {"MainMenu", "about",
+         [](test::GameApp& game) {
+             OpenNamedMenu(game);
+             game.player.Click("aboutUs");
+         }},
+        {"Level1", "advert",
+         [](test::GameApp& game) {
+             game.StandIn("Result", 3);
+             OpenNamedMenu(game);
+             game.player.Click("quickStartButton");
+             ASSERT_TRUE(game.app.RunUntil([&] { return game.player.Shown("AdvertPanel"); }, 10));
+         }},
+        {"Categories", "top",
+         [](test::GameApp& game) {
+             game.player.Load("Categories");
+             game.player.Frames(1);
+         }},
+        {"Categories", "end",
+         [](test::GameApp& game) {
+             game.player.Load("Categories");
+             game.player.Frames(1);
+             test::ScrollTo(game.app, "HalloweenButton");
+         }},
+        {"GameModes", "modes",
+         [](test::GameApp& game) {
+             game.player.Load("GameModes");
+             game.player.Frames(1);
+         }},
+        {"Level1", "solo", [](test::GameApp& game) { ShowQuestion(game, "Solo", true); }},
+        {"Level1", "vs4", [](test::GameApp& game) { ShowQuestion(game, "Vs4", true); }},
+        {"Level1", "answered",
+         [](test::GameApp& game) {
+             ShowQuestion(game, "Vs1", false);
+             game.player.Click("ButtonA");
+         }},
+        {"Result", "solo", [](test::GameApp& game) { ShowResults(game, "Solo"); }},
+        {"Result", "vs4", [](test::GameApp& game) { ShowResults(game, "Vs4"); }},
+        {"Lobby2Scene", "name",
+         [](test::GameApp& game) {
+             game.player.Load("Lobby2Scene");
+             game.player.Frames(2);
+         }},
+        {"Lobby2Scene", "waiting",
+         [](test::GameApp& game) {
+             game.StandIn("Level1", 2);
+             game.player.Load("Lobby2Scene");
+             game.player.Frames(2);
+             game.player.Type("NameStartingPanel", kLongName);
+             game.player.Click("ConnectButton");
+             ASSERT_TRUE(game.app.RunUntil([&] { return game.player.Shown("LoadingPanel"); }, 10));
+             game.player.Wait(1);
+         }},
+        {"02_LeaderboardMenu", "board",
+         [](test::GameApp& game) {
+             game.player.Load("02_LeaderboardMenu");
+             game.player.Frames(2);
+         }},
+        {"SinglePlayer", "question",
+         [](test::GameApp& game) {
+             game.app.GetPrefs().SetString("SelectedCategory", "Geeology");
+             game.player.Load("SinglePlayer");
+             ASSERT_TRUE(game.app.RunUntil([&] { return game.player.Interactable("ButtonA"); }, 10));
+             game.player.Element("Question").GetComponent<engine::Text>()->text = Longest().question;
+         }},
+    };
+    return screens;
+}
+
+// Where an element shows: its rectangle in pixels, cut to the masks above it (empty when masked away).
+Rect Shown(const engine::Object& object, engine::Vec2 screen) {
+    Rect rect = engine::Canvas::ReferenceToScreen(engine::RectTransform::Place(object).rect, screen);
+    for (const engine::Object* above = object.Parent(); above != nullptr; above = above->Parent()) {
+        if (above->GetComponent<engine::RectMask>() == nullptr) {
+            continue;
+        }
+        const Rect mask = engine::Canvas::ReferenceToScreen(engine::RectTransform::Place(*above).rect, screen);
+        const float left = std::max(rect.x, mask.x);
+        const float top = std::max(rect.y, mask.y);
+        const float right = std::min(rect.x + rect.width, mask.x + mask.width);
+        const float bottom = std::min(rect.y + rect.height, mask.y + mask.height);
+        rect = {left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
+    }
+    return rect;
+}
+
+bool Draws(const engine::Object& object) {
+    const auto* image = object.GetComponent<engine::Image>();
+    const auto* text = object.GetComponent<engine::Text>();
+    return (image != nullptr && image->enabled && image->DrawColor().a > 0) ||
+           (text != nullptr && text->enabled && !text->text.empty() && text->color.a > 0);
+}
+
+bool IsAncestor(const engine::Object& above, const engine::Object& object) {
+    for (const engine::Object* up = object.Parent(); up != nullptr; up = up->Parent()) {
+        if (up == &above) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Covers(const Rect& outer, const Rect& inner) {
+    constexpr float kSlack = 1;
+    return inner.x >= outer.x - kSlack && inner.y >= outer.y - kSlack &&
+           inner.x + inner.width <= outer.x + outer.width + kSlack &&
+           inner.y + inner.height <= outer.y + outer.height + kSlack;
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+    constexpr float kSlack = 1;
+    return std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x) > kSlack &&
+           std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y) > kSlack;
+}
+
+std::string Describe(const Rect& r) {
+    std::ostringstream out;
+    out << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
+    return out.str();
+}
+
+// What is wrong with the screen as it stands, one line a fault.
+std::vector<std::string> LayoutFaults(engine::App& app, engine::Renderer& renderer) {
+    const engine::Vec2 screen = app.ScreenSize();
+    const Rect window{0, 0, screen.x, screen.y};
+    const Rect layout = engine::Canvas::ReferenceToScreen(engine::Canvas::ReferenceRect(), screen);
+    std::vector<std::string> faults;
+    struct Control {
+        const engine::Object* object;
+        Rect rect;
+        bool blocker;  // a full-screen layer that takes the clicks meant for what lies below it
+    };
+    std::vector<Control> controls;
+
+    for (const engine::Object* object : app.GetEventSystem().ElementsInDrawOrder()) {
+        if (object->GetComponent<engine::RectTransform>() == nullptr) {
+            continue;
+        }
+        const Rect rect = Shown(*object, screen);
+        if (rect.width <= 0 || rect.height <= 0) {
+            continue;
+        }
+        if (Draws(*object) && !Covers(window, rect)) {
+            faults.push_back(object->Name() + " lies outside the window: " + Describe(rect));
+        }
+        if (const auto* text = object->GetComponent<engine::Text>();
+            text != nullptr && text->enabled && !text->text.empty() && text->color.a > 0) {
+            const engine::Renderer::TextExtent extent = renderer.MeasureText(*text, screen);
+            if (float(extent.width) > extent.box.width + 1 || float(extent.height) > extent.box.height + 1) {
+                std::ostringstream out;
+                out << object->Name() << " \"" << text->text << "\" needs " << extent.width << " x " << extent.height
+                    << " px at " << extent.fontPixels << " px, its box is " << extent.box.width << " x "
+                    << extent.box.height;
+                faults.push_back(out.str());
+            }
+        }
+        if (const auto* control = object->GetComponent<engine::Selectable>();
+            control != nullptr && control->IsInteractable()) {
+            controls.push_back({object, rect, Covers(rect, layout)});
+        }
+    }
+
+    // A control under a blocker drawn after it cannot be reached; the blocker itself is no target.
+    std::vector<const Control*> targets;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].blocker) {
+            continue;
+        }
+        bool covered = false;
+        for (size_t j = i + 1; j < controls.size() && !covered; ++j) {
+            covered = controls[j].blocker && !IsAncestor(*controls[j].object, *controls[i].object);
+        }
+        if (!covered) {
+            targets.push_back(&controls[i]);
+        }
+    }
+    for (size_t i = 0; i < targets.size(); ++i) {
+        for (size_t j = i + 1; j < targets.size(); ++j) {
+            const Control& a = *targets[i];
+            const Control& b = *targets[j];
+            if (!IsAncestor(*a.object, *b.object) && !IsAncestor(*b.object, *a.object) && Overlap(a.rect, b.rect)) {
+                faults.push_back(a.object->Name() + " " + Describe(a.rect) + " overlaps " + b.object->Name() + " " +
+                                 Describe(b.rect));
+            }
+        }
+    }
+    return faults;
+}
+
+class LayoutCheck : public testing::TestWithParam<std::tuple<size_t, Shape>> {};
+
+TEST_P(LayoutCheck, EverythingShowsInsideTheWindowFitsItsBoxAndNoButtonsOverlap) {
+    const Screen& screen = Screens()[std::get<0>(GetParam())];
+    const Shape shape = std::get<1>(GetParam());
+    sdk::room::InMemoryRoomServer rooms;
+    GameSettings settings;
+    settings.roomTransports = rooms.Transports();
+    test::GameApp game(shape.width, shape.height, settings);
+    game.app.GetRandom().Seed(15);
+    ASSERT_NO_FATAL_FAILURE(screen.open(game));
+    ASSERT_EQ(game.CurrentScene(), screen.scene);
+
+    const fs::path folder = fs::path(TALLYRA_BINARY_DIR) / "layout";
+    fs::create_directories(folder);
+    const std::string picture = std::string(screen.scene) + "-" + screen.state + "-" + std::to_string(shape.width) +
+                                "x" + std::to_string(shape.height) + ".png";
+    game.player.Screenshot(folder / picture);
+    auto* renderer = dynamic_cast<engine::internal::HeadlessBackend&>(game.app.GetBackend()).GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+
+    const std::vector<std::string> faults = LayoutFaults(game.app, *renderer);
+    std::string all;
+    for (const std::string& fault : faults) {
+        all += "\n  " + fault;
+    }
+    EXPECT_TRUE(faults.empty()) << picture << ":" << all;
+}
+
+std::string CaseName(const testing::TestParamInfo<LayoutCheck::ParamType>& info) {
+    const Screen& screen = Screens()[std::get<0>(info.param)];
+    const Shape shape = std::get<1>(info.param);
+    std::string name = std::string(screen.scene) + "_" + screen.state + "_" + std::to_string(shape.width) + "x" +
+                       std::to_string(shape.height);
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LayoutCheck,
+                         testing::Combine(testing::Range<size_t>(0, Screens().size()),
+                                          testing::Values(Shape{540, 960}, Shape{768, 1024}, Shape{640, 960},
+                                                          Shape{1280, 720})),
+                         CaseName);
+
+// The check itself: a fixture with each fault once is caught, and the same fixture laid out well passes.
+TEST(LayoutFaults, FindsAnElementOutsideATextTooBigAndOverlappingButtons) {
+    for (const bool faulty : {false, true}) {
+        test::GameApp game(540, 960);
+        game.app.GetSceneManager().Register("Fixture", 30, [faulty](engine::Scene& scene) {
+            engine::Object& canvas = scene.CreateObject("Canvas");
+            canvas.AddComponent<engine::Canvas>();
+            auto element = [&](const char* name, engine::Vec2 centre, engine::Vec2 size) -> engine::Object& {
+                engine::Object& object = scene.CreateObject(name, &canvas);
+                auto& rect = object.AddComponent<engine::RectTransform>();
+                rect.anchorMin = rect.anchorMax = {0, 0};
+                rect.anchoredPosition = centre;
+                rect.sizeDelta = size;
+                return object;
+            };
+            element("Picture", {faulty ? 1100.0f : 540.0f, 300}, {200, 200}).AddComponent<engine::Image>();
+            auto& label = element("Label", {540, 960}, {400, 80}).AddComponent<engine::Text>();
+            label.text = faulty ? "A label far too long for its box" : "Fits";
+            label.fontSize = 60;
+            label.wrap = false;
+            for (int i = 0; i < 2; ++i) {
+                engine::Object& button = element(i == 0 ? "First" : "Second",
+                                                 {540, 1400 + float(i) * (faulty ? 100.0f : 200.0f)}, {600, 150});
+                button.AddComponent<engine::Image>();
+                button.AddComponent<engine::Button>();
+            }
+        });
+        game.player.Load("Fixture");
+        fs::create_directories(fs::path(TALLYRA_BINARY_DIR) / "layout");
+        game.player.Screenshot(fs::path(TALLYRA_BINARY_DIR) / "layout" / "fixture.png");
+        auto* renderer = dynamic_cast<engine::internal::HeadlessBackend&>(game.app.GetBackend()).GetRenderer();
+        const auto faults = LayoutFaults(game.app, *renderer);
+        if (!faulty) {
+            EXPECT_TRUE(faults.empty()) << faults.front();
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 3u);
+        EXPECT_TRUE(faults[0].starts_with("Picture lies outside the window")) << faults[0];
+        EXPECT_TRUE(faults[1].starts_with("Label \"A label far too long")) << faults[1];
+        EXPECT_TRUE(faults[2].starts_with("First")) << faults[2];
+        EXPECT_NE(faults[2].find("overlaps Second"), std::string::npos) << faults[2];
+    }
+}
+
+}  // namespace
+}  // namespace tallyra
