@@ -6,6 +6,7 @@
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "menus/SoundVolumeFollower.h"
 #include "online/ErrorHandlingScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "online/NetworkPrefabs.h"
@@ -59,6 +60,7 @@ void BuildLevel1(engine::Scene& scene) {
     engine::Object& watchObject = scene.CreateObject("ErrorHandling");
     auto& watch = watchObject.AddComponent<ErrorHandlingScript>();
     watch.audio = &watchObject.AddComponent<engine::AudioSource>();
+    watchObject.AddComponent<SoundVolumeFollower>().source = watch.audio;
     watch.BriefCaseSound = LoadClip(app, "sounds/click.wav");
     watch.ConnectionFailedPanel = &BuildConnectionFailedPanel(scene, watch);
 

@@ -11,6 +11,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "menus/GameControllerResult.h"
+#include "menus/SoundVolumeFollower.h"
 #include "scenes/Assets.h"
 #include "scenes/ScreenParts.h"
 #include "scenes/Theme.h"
@@ -162,6 +163,7 @@ void BuildResult(engine::Scene& scene) {
     controller.RateUsButton = &rate.GetObject();
 
     controller.audio = &root.AddComponent<engine::AudioSource>();
+    root.AddComponent<SoundVolumeFollower>().source = controller.audio;
     controller.BriefCaseSound = LoadClip(app, "sounds/click.wav");
 }
 

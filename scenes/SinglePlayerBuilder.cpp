@@ -11,6 +11,7 @@
 #include "engine/ui/Text.h"
 #include "menus/GameControllerLevel1.h"
 #include "menus/QuitOnEscapeOrBack.h"
+#include "menus/SoundVolumeFollower.h"
 #include "quiz/GameControllerScript.h"
 #include "scenes/Assets.h"
 #include "scenes/ScreenParts.h"
@@ -29,7 +30,11 @@ void BuildSinglePlayer(engine::Scene& scene) {
     engine::Object& canvas = ui::MakeCanvas(scene, "SinglePlayerCanvas");
     ui::MakeImage(canvas, "Background", Place::Fill(), LoadSprite(app, "images/background.png"))
         .preserveAspect = false;
-    canvas.AddComponent<engine::AudioSource>();
+    // Its one-shots play at 0.2 on a source at half the slider, as the quiz's do.
+    auto& source = canvas.AddComponent<engine::AudioSource>();
+    auto& follower = canvas.AddComponent<SoundVolumeFollower>();
+    follower.source = &source;
+    follower.scale = 0.5f;
     auto& controller = canvas.AddComponent<GameControllerScript>();
     canvas.AddComponent<QuitOnEscapeOrBack>();
     auto& level = canvas.AddComponent<GameControllerLevel1>();
