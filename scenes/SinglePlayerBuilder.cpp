@@ -30,11 +30,11 @@ void BuildSinglePlayer(engine::Scene& scene) {
     engine::Object& canvas = ui::MakeCanvas(scene, "SinglePlayerCanvas");
     ui::MakeImage(canvas, "Background", Place::Fill(), LoadSprite(app, "images/background.png"))
         .preserveAspect = false;
-    // Its one-shots play at 0.2 on a source at half the slider, as the quiz's do.
+    // Its one-shots play at 0.2 on this source, which is at full volume where the slider starts (0.5).
     auto& source = canvas.AddComponent<engine::AudioSource>();
     auto& follower = canvas.AddComponent<SoundVolumeFollower>();
     follower.source = &source;
-    follower.scale = 0.5f;
+    follower.scale = 2;
     auto& controller = canvas.AddComponent<GameControllerScript>();
     canvas.AddComponent<QuitOnEscapeOrBack>();
     auto& level = canvas.AddComponent<GameControllerLevel1>();
