@@ -32,6 +32,7 @@
 #include "menus/GameControllerMainMenu.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "quiz/QuestionBank.h"
+#include "scenes/Assets.h"
 #include "sdk/room/InMemoryRoomServer.h"
 #include "support/GameApp.h"
 #include "support/ScrollTo.h"
@@ -128,6 +129,9 @@ void ShowResults(test::GameApp& game, const char* mode) {
     results.Bot2Name = kLongName;
     results.Bot3Name = "Clara";
     results.Bot4Name = "Dmitri";
+    results.Bot2Sprite = LoadSprite(game.app, "images/opponents/male_1.png");
+    results.Bot3Sprite = LoadSprite(game.app, "images/opponents/female_2.png");
+    results.Bot4Sprite = LoadSprite(game.app, "images/opponents/male_3.png");
     results.Player1Score = -1230;
     results.Bot2Score = 12345;
     results.Bot3Score = 150;
