@@ -224,6 +224,12 @@ const std::vector<Screen>& Screens() {
              game.player.Load("02_LeaderboardMenu");
              game.player.Frames(2);
          }},
+        // Drawn by the immediate-mode pass only: the picture is kept for a person to look at.
+        {"RoomBrowser", "rooms",
+         [](test::GameApp& game) {
+             game.player.Load("RoomBrowser");
+             game.player.Wait(1);
+         }},
         {"SinglePlayer", "question",
          [](test::GameApp& game) {
              game.app.GetPrefs().SetString("SelectedCategory", "Geeology");
