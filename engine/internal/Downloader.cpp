@@ -216,6 +216,9 @@ void Downloader::FetchHttp(const std::shared_ptr<Job>& job) {
 
     if (tooLarge) {
         Finish(*job, DownloadResult{{}, result.status, SizeLimitText(job->maxBytes)});
+    } else if (!answer && std::chrono::steady_clock::now() >= job->deadline) {
+        // The client's own read or connect timeout is the same limit; it may fire just before the watchdog.
+        Finish(*job, DownloadResult{{}, 0, TimeoutText(job->timeout)});
     } else if (!answer) {
         Finish(*job, DownloadResult{{}, result.status, httplib::to_string(answer.error())});
     } else {
