@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <regex>
-#include <thread>
 
 #include "engine/Audio.h"
 #include "engine/Prefs.h"
@@ -20,11 +18,9 @@
 #include "online/GetNameScript.h"
 #include "online/Lobby2ManagerScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
-#include "online/RoomConnection.h"
-#include "sdk/room/RoomClient.h"
 #include "services/FacebookAndPlayFabManager.h"
 #include "support/GameApp.h"
-#include "support/ServerProcess.h"
+#include "support/ConnectedGame.h"
 
 namespace tallyra {
 namespace {
@@ -268,36 +264,13 @@ TEST_F(MainMenuTest, StartingTheMenuEndsOnlinePlay) {
 // After a quiz that followed a lonely lobby the results screen leaves the room connection open; the menu
 // closes it when it starts.
 TEST(MainMenuRoom, StartingTheMenuDisconnectsFromTheRoomService) {
-    test::ServerProcess server;
-    test::TempDir dir;
-    engine::App app(test::GameApp::Options(dir));
-    app.GetLog().SetEcho(false);
-    app.SetService<sdk::analytics::AnalyticsService>(std::make_unique<sdk::analytics::RecordingAnalytics>());
-    GameSettings settings;
-    settings.serverHost = server.Host();
-    settings.serverPort = server.HttpPort();
-    settings.roomServerHost = server.Host();
-    settings.roomServerPort = server.RoomPort();
-    SetUpGame(app, settings);
-    auto& client = app.Service<sdk::room::RoomClient>();
-    // The server answers in real time, however fast the virtual clock runs.
-    auto framesUntil = [&](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            app.Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    };
-
-    ASSERT_TRUE(ConnectToRoomService(app, "v0.0.1"));
-    ASSERT_TRUE(framesUntil([&] { return client.IsConnected(); }));
-    app.Statics<Lobby2ManagerScript::Shared>().playerCountAtLevelExecution = 1;
-    engine::Player player(app);
-    player.Load("MainMenu");
-    player.Frames(1);
-    EXPECT_TRUE(framesUntil([&] { return !client.IsConnected(); }));
-    EXPECT_EQ(app.Statics<Lobby2ManagerScript::Shared>().playerCountAtLevelExecution, 0);
+    test::ConnectedGame game;
+    ASSERT_TRUE(game.Connect());
+    game.app.Statics<Lobby2ManagerScript::Shared>().playerCountAtLevelExecution = 1;
+    game.player.Load("MainMenu");
+    game.player.Frames(1);
+    EXPECT_TRUE(game.FramesUntil([&] { return !game.Client().IsConnected(); }));
+    EXPECT_EQ(game.app.Statics<Lobby2ManagerScript::Shared>().playerCountAtLevelExecution, 0);
 }
 
 TEST_F(MainMenuTest, TheAboutPanelOpensItsPagesAndMoreQuizzesClicksTwice) {

@@ -27,6 +27,7 @@
 #include "quiz/MultiPlayerGameController.h"
 #include "scenes/Assets.h"
 #include "services/FacebookAndPlayFabManager.h"
+#include "support/ConnectedGame.h"
 #include "support/GameApp.h"
 #include "support/ServerProcess.h"
 
@@ -431,6 +432,51 @@ INSTANTIATE_TEST_SUITE_P(
         WayCase{"EscapeOffline", false, nullptr, "MainMenu", {}, true, false, true, false},
         WayCase{"EscapeOnline", true, nullptr, "MainMenu", {}, true, false, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct ConnectionCase {
+    const char* name;
+    bool online;
+    const char* button;  // null: the Escape key
+    bool connectedAfter;
+};
+
+class ResultConnection : public ::testing::TestWithParam<ConnectionCase> {};
+
+// Only the online ways back end the room connection; after a lonely lobby's quiz the offline key leaves it
+// for the main menu to close.
+TEST_P(ResultConnection, OnlyTheOnlineWaysBackDisconnect) {
+    const ConnectionCase& c = GetParam();
+    test::ConnectedGame game;
+    // The menu itself closes the connection as it starts; here it is a bare scene.
+    game.app.GetSceneManager().Register("MainMenu", 0, [](engine::Scene&) {});
+    ASSERT_TRUE(game.Connect());
+    game.app.GetPrefs().SetString("GameMode", "Vs1");
+    game.app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate = c.online;
+    game.app.Statics<Lobby2ManagerScript::Shared>().playerCountAtLevelExecution = c.online ? 2 : 1;
+    game.player.Load("Result");
+    game.player.Frames(1);
+    if (c.button != nullptr) {
+        game.player.Click(c.button);
+    } else {
+        game.player.Key(engine::Key::Escape);
+    }
+    EXPECT_EQ(game.app.GetSceneManager().CurrentSceneName(), "MainMenu");
+    if (c.connectedAfter) {
+        game.player.Frames(30);
+        EXPECT_TRUE(game.Client().IsConnected());
+    } else {
+        EXPECT_TRUE(game.FramesUntil([&] { return !game.Client().IsConnected(); }));
+    }
+    EXPECT_FALSE(game.app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ResultConnection,
+                         ::testing::Values(ConnectionCase{"OnlineButtonAfterADuel", true, "OnlineMainMenuButton", false},
+                                           ConnectionCase{"EscapeAfterADuel", true, nullptr, false},
+                                           ConnectionCase{"OnlineButtonAfterALonelyLobby", false,
+                                                          "OnlineMainMenuButton", false},
+                                           ConnectionCase{"EscapeAfterALonelyLobby", false, nullptr, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tallyra
