@@ -17,6 +17,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "menus/BackKey.h"
+#include "menus/Look.h"
 #include "online/GetNameScript.h"
 #include "online/Lobby2ManagerScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
@@ -95,32 +96,17 @@ void GameControllerMainMenu::Start() {
 
 void GameControllerMainMenu::Theme() {
     auto& manager = FacebookAndPlayFabManager::Instance(GetApp());
-    auto colourOf = [](engine::Text* style, engine::Text* text) {
-        if (style != nullptr && text != nullptr) {
-            text->color = style->color;
-        }
-    };
-    if (titleButton != nullptr) {
-        titleButton->sprite = manager.genericTitleButtonImage;
-    }
-    colourOf(manager.genericTitleButtonText, titleButtonText);
+    WearPicture(titleButton, manager.genericTitleButtonImage);
+    WearColour(titleButtonText, manager.genericTitleButtonText);
     for (const ThemedPair& pair : themedButtons) {
-        if (pair.picture != nullptr) {
-            pair.picture->sprite = manager.genericButtonImage;
-        }
-        colourOf(manager.genericButtonText, pair.label);
+        WearPicture(pair.picture, manager.genericButtonImage);
+        WearColour(pair.label, manager.genericButtonText);
     }
-    const std::pair<engine::Image*, std::shared_ptr<engine::Sprite>> pictures[] = {
-        {settingsButton, manager.genericSettingsButtonImage},
-        {aboutUsButton, manager.genericAboutUsButtonImage},
-        {rateUsButton, manager.genericRateUsButtonImage},
-        {leaderboardButton, manager.genericLeaderboardButtonImage},
-        {loadingButton, manager.genericLoadingImage}};
-    for (const auto& [image, sprite] : pictures) {
-        if (image != nullptr) {
-            image->sprite = sprite;
-        }
-    }
+    WearPicture(settingsButton, manager.genericSettingsButtonImage);
+    WearPicture(aboutUsButton, manager.genericAboutUsButtonImage);
+    WearPicture(rateUsButton, manager.genericRateUsButtonImage);
+    WearPicture(leaderboardButton, manager.genericLeaderboardButtonImage);
+    WearPicture(loadingButton, manager.genericLoadingImage);
 }
 
 void GameControllerMainMenu::EndOnlinePlay() {

@@ -13,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "menus/BackKey.h"
+#include "menus/Look.h"
 #include "menus/GameControllerMainMenu.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "online/RoomConnection.h"
@@ -53,15 +54,8 @@ void GameControllerResult::ShowAdvert() {
 
 void GameControllerResult::Theme() {
     auto& manager = FacebookAndPlayFabManager::Instance(GetApp());
-    auto colourOf = [](engine::Text* style, engine::Text* text) {
-        if (style != nullptr && text != nullptr) {
-            text->color = style->color;
-        }
-    };
-    if (titleButton != nullptr) {
-        titleButton->sprite = manager.genericTitleButtonImage;
-    }
-    colourOf(manager.genericTitleButtonText, titleButtonText);
+    WearPicture(titleButton, manager.genericTitleButtonImage);
+    WearColour(titleButtonText, manager.genericTitleButtonText);
     const std::pair<engine::Image*, engine::Text*> ordinary[] = {
         {Player1Background, Player1BackgroundText},         {Player2Background, Player2BackgroundText},
         {Player3Background, Player3BackgroundText},         {Player4Background, Player4BackgroundText},
@@ -69,15 +63,11 @@ void GameControllerResult::Theme() {
         {offlineMainMenuButton, offlineMainMenuButtonText}, {tryAgainButton, tryAgainButtonText},
         {changeTopicButton, changeTopicButtonText}};
     for (const auto& [picture, text] : ordinary) {
-        if (picture != nullptr) {
-            picture->sprite = manager.genericButtonImage;
-        }
-        colourOf(manager.genericButtonText, text);
+        WearPicture(picture, manager.genericButtonImage);
+        WearColour(text, manager.genericButtonText);
     }
-    if (rateUsButton != nullptr) {
-        rateUsButton->sprite = manager.genericRateUsButtonImage;
-    }
-    colourOf(manager.genericButtonText, rateUsButtonText);
+    WearPicture(rateUsButton, manager.genericRateUsButtonImage);
+    WearColour(rateUsButtonText, manager.genericButtonText);
 }
 
 void GameControllerResult::Start() {
