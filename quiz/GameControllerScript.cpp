@@ -53,17 +53,6 @@ void SetText(engine::Text* text, const std::string& value) {
 
 }  // namespace
 
-template <class Work>
-bool GameControllerScript::RunStore(Work&& work) {
-    try {
-        work();
-        return true;
-    } catch (const StoreError& error) {
-        GetApp().GetLog().Error(error.what());
-        return false;
-    }
-}
-
 GameControllerScript::Shared& GameControllerScript::Counters() {
     return GetApp().Statics<Shared>();
 }
@@ -98,11 +87,11 @@ void GameControllerScript::Start() {
 }
 
 void GameControllerScript::Delete() {
-    RunStore([&] { sqlDB->ExecuteStatement("Delete from quiz"); });
+    RunStore(GetApp().GetLog(), [&] { sqlDB->ExecuteStatement("Delete from quiz"); });
 }
 
 void GameControllerScript::insert() {
-    RunStore([&] {
+    RunStore(GetApp().GetLog(), [&] {
         for (const char* statement : kTestStatements) {
             sqlDB->ExecuteStatement(statement);
         }
@@ -147,7 +136,7 @@ void GameControllerScript::ChangeQuestion() {
     LoadingTime = kAnswerSeconds;
 
     QueryResult table;
-    if (!RunStore([&] { table = sqlDB->ExecuteQuery("Select * From quiz"); })) {
+    if (!RunStore(GetApp().GetLog(), [&] { table = sqlDB->ExecuteQuery("Select * From quiz"); })) {
         return;
     }
     // The order always holds more entries than the six questions asked; the developer keys can still leave
@@ -261,7 +250,9 @@ void GameControllerScript::Update() {
         app.GetLog().Info(row);
     }
     if (input.GetKeyDown(engine::Key::I)) {
-        RunStore([&] { sqlDB->ExecuteStatement("INSERT into quiz values('0', '1','2','3','4','5')"); });
+        RunStore(GetApp().GetLog(), [&] {
+            sqlDB->ExecuteStatement("INSERT into quiz values('0', '1','2','3','4','5')");
+        });
     }
     if (input.GetKeyDown(engine::Key::G)) {
         GenerateRandomIndexes();
@@ -278,7 +269,8 @@ void GameControllerScript::SetQuestion() {
 
 std::string GameControllerScript::FirstRow(const char* marker) {
     QueryResult table;
-    if (!RunStore([&] { table = sqlDB->ExecuteQuery("Select * From quiz"); }) || table.rows.empty()) {
+    const bool read = RunStore(GetApp().GetLog(), [&] { table = sqlDB->ExecuteQuery("Select * From quiz"); });
+    if (!read || table.rows.empty()) {
         return "";
     }
     return table.Text(0, "Index_Number") + marker + table.Text(0, "Question_Text") +

@@ -94,9 +94,6 @@ public:
 
 private:
     Shared& Counters();
-    // Runs a store call; a store error ends it with a log line and false.
-    template <class Work>
-    bool RunStore(Work&& work);
     void Answer(engine::Text* option, engine::Button* button);
     void PlaySound(const std::shared_ptr<engine::AudioClip>& clip);
     void SetButtonsInteractable(bool interactable);

@@ -61,17 +61,6 @@ void SetShown(engine::Object* object, bool shown) {
 
 }  // namespace
 
-template <class Work>
-bool MultiPlayerGameController::RunStore(Work&& work) {
-    try {
-        work();
-        return true;
-    } catch (const StoreError& error) {
-        GetApp().GetLog().Error(error.what());
-        return false;
-    }
-}
-
 MultiPlayerGameController::Shared& MultiPlayerGameController::Results() {
     return GetApp().Statics<Shared>();
 }
@@ -168,7 +157,7 @@ void MultiPlayerGameController::Start() {
     Delete();
     insert();
     QueryResult table;
-    RunStore([&] { table = sqlDB->ExecuteQuery("SELECT * FROM quiz"); });
+    RunStore(GetApp().GetLog(), [&] { table = sqlDB->ExecuteQuery("SELECT * FROM quiz"); });
     app.GetLog().Info("Total questions in database quiz = " + std::to_string(table.rows.size()));
     QuestionsArrayLength = static_cast<int>(table.rows.size());
     RandomIndexes.assign(static_cast<size_t>(QuestionsArrayLength), 0);
@@ -237,12 +226,12 @@ void MultiPlayerGameController::Start() {
 }
 
 void MultiPlayerGameController::Delete() {
-    RunStore([&] { sqlDB->ExecuteStatement("Delete from quiz"); });
+    RunStore(GetApp().GetLog(), [&] { sqlDB->ExecuteStatement("Delete from quiz"); });
 }
 
 void MultiPlayerGameController::insert() {
     const std::string key = GetApp().GetPrefs().GetString("SelectedCategory");
-    RunStore([&] {
+    RunStore(GetApp().GetLog(), [&] {
         for (std::string_view statement : QuestionBank::StatementsFor(key)) {
             sqlDB->ExecuteStatement(std::string(statement));
         }
@@ -303,7 +292,7 @@ void MultiPlayerGameController::ChangeQuestion() {
     LoadingTime = AnswerTimer;
 
     QueryResult table;
-    if (!RunStore([&] { table = sqlDB->ExecuteQuery("Select * From quiz"); })) {
+    if (!RunStore(GetApp().GetLog(), [&] { table = sqlDB->ExecuteQuery("Select * From quiz"); })) {
         return;
     }
     const auto position = static_cast<size_t>(RandomIndexes[static_cast<size_t>(counter)]);
@@ -423,7 +412,7 @@ void MultiPlayerGameController::DeveloperKeysBeforeCountdown() {
     }
     if (input.GetKeyDown(engine::Key::C)) {
         QueryResult table;
-        RunStore([&] { table = sqlDB->ExecuteQuery("SELECT * FROM quiz"); });
+        RunStore(GetApp().GetLog(), [&] { table = sqlDB->ExecuteQuery("SELECT * FROM quiz"); });
         app.GetLog().Info("Total questions in database quiz = " + std::to_string(table.rows.size()));
     }
     if (input.GetKeyDown(engine::Key::P)) {
@@ -443,7 +432,9 @@ void MultiPlayerGameController::DeveloperKeysAfterCountdown() {
         ShowFirstRow();
     }
     if (input.GetKeyDown(engine::Key::I)) {
-        RunStore([&] { sqlDB->ExecuteStatement("INSERT into quiz values('0', '1','2','3','4','5')"); });
+        RunStore(GetApp().GetLog(), [&] {
+            sqlDB->ExecuteStatement("INSERT into quiz values('0', '1','2','3','4','5')");
+        });
     }
     if (input.GetKeyDown(engine::Key::G)) {
         GenerateRandomIndexes();
@@ -455,7 +446,8 @@ void MultiPlayerGameController::DeveloperKeysAfterCountdown() {
 
 void MultiPlayerGameController::ShowFirstRow() {
     QueryResult table;
-    if (!RunStore([&] { table = sqlDB->ExecuteQuery("Select * From quiz"); }) || table.rows.empty()) {
+    const bool read = RunStore(GetApp().GetLog(), [&] { table = sqlDB->ExecuteQuery("Select * From quiz"); });
+    if (!read || table.rows.empty()) {
         return;
     }
     SetText(Question, table.Text(0, "Index_Number") + table.Text(0, "Question_Text") + table.Text(0, "Option_A") +
@@ -464,7 +456,8 @@ void MultiPlayerGameController::ShowFirstRow() {
 
 void MultiPlayerGameController::SetQuestion() {
     QueryResult table;
-    if (!RunStore([&] { table = sqlDB->ExecuteQuery("Select * From quiz"); }) || table.rows.empty()) {
+    const bool read = RunStore(GetApp().GetLog(), [&] { table = sqlDB->ExecuteQuery("Select * From quiz"); });
+    if (!read || table.rows.empty()) {
         return;
     }
     SetText(Question, table.Text(0, "Index_Number") + "--> " + table.Text(0, "Question_Text") +

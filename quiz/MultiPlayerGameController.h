@@ -227,9 +227,6 @@ private:
     std::string GameMode();
     std::vector<engine::Button*> Buttons() const;
 
-    // Runs a store call; a store error ends it with a log line and false.
-    template <class Work>
-    bool RunStore(Work&& work);
 
     void PlayerAnswer(engine::Text* option, engine::Button* button);
     void OpponentAnswer(const std::string& bot, engine::Text* option, engine::Button* button);

@@ -84,6 +84,16 @@ constexpr const char* kUnusableStore = "ERROR: Can't execute the query, verify D
 
 }  // namespace
 
+bool RunStore(engine::Log& log, const std::function<void()>& work) {
+    try {
+        work();
+        return true;
+    } catch (const StoreError& error) {
+        log.Error(error.what());
+        return false;
+    }
+}
+
 QuestionStore::QuestionStore(engine::Log& log) : log_(log) {}
 
 QuestionStore::~QuestionStore() { CloseAnchor(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,9 @@ class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Runs store calls; a store error ends them with an error line in `log` and false.
+bool RunStore(engine::Log& log, const std::function<void()>& work);
 
 // The quiz's SQLite store. Every execute opens its own connection to the working copy, prepares the one
 // statement, steps it to the end, finalizes it and closes the connection again; no statement's state
