@@ -282,10 +282,10 @@ TEST_P(RoomClientTest, NetworkedObjectsAreNumberedPerPlayerAndGoWithTheirOwner) 
     ASSERT_TRUE(RunUntil([&] { return a.CallsAt(1001).size() == 1; }));
 
     // The owner leaves: its object goes on the other device, and a newcomer sees only 2001.
+    // The leaver's own copies go when the server confirms the leave, which may come after the others hear.
     a.client.LeaveRoom();
-    ASSERT_TRUE(RunUntil([&] { return b.objects == std::vector<int>{2001}; }));
+    ASSERT_TRUE(RunUntil([&] { return b.objects == std::vector<int>{2001} && a.objects.empty(); }));
     EXPECT_FALSE(b.client.FindNetworkObject(1001));
-    EXPECT_TRUE(a.objects.empty());
     RoomDevice& c = InRoom("C", "R");
     ASSERT_TRUE(RunUntil([&] { return c.objects == std::vector<int>{2001}; }));
     EXPECT_EQ(c.client.LocalActor(), 3);
