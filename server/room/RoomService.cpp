@@ -22,6 +22,8 @@ using asio::ip::tcp;
 
 // Frames handed to one write call at most; a burst of small relays then costs one system call.
 constexpr std::size_t kFramesPerWrite = 64;
+// Bytes one read takes. Duel traffic is frames of a few dozen bytes; a bigger frame takes several reads.
+constexpr std::size_t kReadBytes = 2048;
 // How long a connection that was let go may take to receive its last frames.
 constexpr auto kCloseFlush = std::chrono::seconds(2);
 
@@ -39,9 +41,12 @@ struct Connection {
     tcp::socket socket;
     std::string address;
     FrameDecoder decoder;
-    std::deque<Frame> queue;
-    std::vector<Frame> writing;
+    std::array<std::uint8_t, kReadBytes> readBuffer{};
+    std::deque<Frame> queue;        // frames not yet fully written, oldest first
+    std::size_t frontWritten = 0;   // bytes of the oldest frame already written
     std::size_t queuedBytes = 0;
+    bool flushPending = false;      // on the list of connections to write to
+    bool waitingForRoom = false;    // the socket's send buffer was full; a wait for room is pending
     bool closeAfterWrites = false;  // the core let it go: flush, then close
     bool overflowed = false;        // its queue passed the bound; it is being dropped
     bool closed = false;
@@ -68,7 +73,6 @@ struct RoomService::Impl final : Outbox {
     asio::steady_timer retryAccept;
     std::unordered_map<PeerId, std::shared_ptr<Connection>> connections;
     PeerId nextId = 1;
-    std::array<std::uint8_t, std::size_t{64} * 1024> readBuffer{};
     std::thread thread;
     bool running = false;
     // Connections with frames queued since the last flush. What one read of a client makes is written when
@@ -102,7 +106,8 @@ struct RoomService::Impl final : Outbox {
         }
         connection.queue.push_back(frame);
         connection.queuedBytes += frame->size();
-        if (connection.writing.empty() && connection.queue.size() == 1) {
+        if (!connection.flushPending && !connection.waitingForRoom) {
+            connection.flushPending = true;
             toFlush.push_back(it->second);
             if (!flushPosted) {
                 flushPosted = true;
@@ -120,7 +125,7 @@ struct RoomService::Impl final : Outbox {
             return;
         }
         it->second->closeAfterWrites = true;
-        if (it->second->writing.empty() && it->second->queue.empty()) {
+        if (it->second->queue.empty()) {
             // Not from inside the core's step: the read loop that called it may still hold the connection.
             asio::post(io, [this, peer] { CloseNow(peer); });
         } else {
@@ -156,89 +161,110 @@ struct RoomService::Impl final : Outbox {
         auto connectionsToWrite = std::move(toFlush);
         toFlush.clear();
         for (const auto& connection : connectionsToWrite) {
-            if (!connection->closed && connection->writing.empty() && !connection->queue.empty()) {
+            connection->flushPending = false;
+            if (!connection->closed && !connection->waitingForRoom) {
                 Write(connection);
             }
         }
     }
 
+    // Writes what the socket takes now, without waiting: a relay leaves in the same turn it was made, in
+    // one system call for up to kFramesPerWrite frames. What the socket cannot take yet waits for room.
     void Write(const std::shared_ptr<Connection>& connection) {
-        std::vector<asio::const_buffer> buffers;
-        while (!connection->queue.empty() && connection->writing.size() < kFramesPerWrite) {
-            connection->writing.push_back(std::move(connection->queue.front()));
-            connection->queue.pop_front();
-            buffers.emplace_back(connection->writing.back()->data(), connection->writing.back()->size());
+        std::array<asio::const_buffer, kFramesPerWrite> buffers;
+        while (!connection->queue.empty()) {
+            std::size_t count = 0;
+            for (auto frame = connection->queue.begin();
+                 frame != connection->queue.end() && count < buffers.size(); ++frame, ++count) {
+                std::size_t skip = count == 0 ? connection->frontWritten : 0;
+                buffers[count] = asio::const_buffer((*frame)->data() + skip, (*frame)->size() - skip);
+            }
+            std::error_code error;
+            std::size_t written = connection->socket.write_some(
+                std::span<const asio::const_buffer>(buffers.data(), count), error);
+            if (error == asio::error::would_block || error == asio::error::try_again) {
+                WaitForRoom(connection);
+                return;
+            }
+            if (error) {
+                Lost(connection, "write failed: " + error.message());
+                return;
+            }
+            Written(*connection, written);
         }
-        asio::async_write(connection->socket, buffers,
-                          [this, connection](std::error_code error, std::size_t) {
-                              if (connection->closed) {
-                                  return;
-                              }
-                              if (error) {
-                                  Lost(connection, "write failed: " + error.message());
-                                  return;
-                              }
-                              for (const auto& frame : connection->writing) {
-                                  connection->queuedBytes -= frame->size();
-                              }
-                              connection->writing.clear();
-                              if (!connection->queue.empty()) {
-                                  Write(connection);
-                              } else if (connection->closeAfterWrites) {
-                                  CloseNow(connection->id);
-                              }
-                          });
+        if (connection->closeAfterWrites) {
+            CloseNow(connection->id);
+        }
     }
 
-    void WaitForData(const std::shared_ptr<Connection>& connection) {
-        connection->socket.async_wait(tcp::socket::wait_read, [this, connection](std::error_code error) {
+    // Drops the frames that `written` bytes completed from the front of the queue.
+    static void Written(Connection& connection, std::size_t written) {
+        while (written > 0) {
+            std::size_t left = connection.queue.front()->size() - connection.frontWritten;
+            if (written < left) {
+                connection.frontWritten += written;
+                return;
+            }
+            written -= left;
+            connection.queuedBytes -= connection.queue.front()->size();
+            connection.queue.pop_front();
+            connection.frontWritten = 0;
+        }
+    }
+
+    void WaitForRoom(const std::shared_ptr<Connection>& connection) {
+        connection->waitingForRoom = true;
+        connection->socket.async_wait(tcp::socket::wait_write, [this, connection](std::error_code error) {
+            connection->waitingForRoom = false;
             if (connection->closed) {
                 return;
             }
             if (error) {
-                Lost(connection, "read failed: " + error.message());
+                Lost(connection, "write failed: " + error.message());
                 return;
             }
-            Read(connection);
+            Write(connection);
         });
     }
 
+    // Each connection always has one read pending. A read that finds data waiting takes it at once; one that
+    // finds none waits for the socket without re-registering it, so a read costs one system call.
     void Read(const std::shared_ptr<Connection>& connection) {
-        // A few reads per wake-up, so one busy client cannot hold the thread from the others.
-        for (int round = 0; round < 4; ++round) {
-            std::error_code error;
-            std::size_t got = connection->socket.read_some(asio::buffer(readBuffer), error);
-            if (error == asio::error::would_block || error == asio::error::try_again) {
-                break;
-            }
-            if (error) {
-                std::string reason = error == asio::error::eof ? "closed by the client" : error.message();
-                if (connection->decoder.MidFrame()) {
-                    reason += ", inside a frame (truncated frame)";
+        connection->socket.async_read_some(
+            asio::buffer(connection->readBuffer),
+            [this, connection](std::error_code error, std::size_t got) {
+                if (connection->closed) {
+                    return;
                 }
-                Lost(connection, reason);
-                return;
-            }
-            auto now = Clock::now();
-            auto result = connection->decoder.Feed(
-                std::span<const std::uint8_t>(readBuffer.data(), got),
-                [&](std::span<const std::uint8_t> payload) {
-                    core.Received(connection->id, payload, now);
-                    return !connection->closed && !connection->closeAfterWrites && !connection->overflowed;
-                });
-            Flush();
-            if (result != FrameDecoder::Error::None) {
-                core.Drop(connection->id, GoodbyeReason::ProtocolError, FrameErrorText(result));
-                return;
-            }
-            if (connection->closed || connection->closeAfterWrites || connection->overflowed) {
-                return;
-            }
-            if (got < readBuffer.size()) {
-                break;
-            }
+                if (error) {
+                    std::string reason = error == asio::error::eof ? "closed by the client" : error.message();
+                    if (connection->decoder.MidFrame()) {
+                        reason += ", inside a frame (truncated frame)";
+                    }
+                    Lost(connection, reason);
+                    return;
+                }
+                Received(connection, got);
+            });
+    }
+
+    void Received(const std::shared_ptr<Connection>& connection, std::size_t got) {
+        auto now = Clock::now();
+        auto result = connection->decoder.Feed(
+            std::span<const std::uint8_t>(connection->readBuffer.data(), got),
+            [&](std::span<const std::uint8_t> payload) {
+                core.Received(connection->id, payload, now);
+                return !connection->closed && !connection->closeAfterWrites && !connection->overflowed;
+            });
+        // What this read made leaves now, before the next client is read.
+        Flush();
+        if (result != FrameDecoder::Error::None) {
+            core.Drop(connection->id, GoodbyeReason::ProtocolError, FrameErrorText(result));
+            return;
         }
-        WaitForData(connection);
+        if (!connection->closed && !connection->closeAfterWrites && !connection->overflowed) {
+            Read(connection);
+        }
     }
 
     void Accept() {
@@ -279,7 +305,7 @@ struct RoomService::Impl final : Outbox {
         connection->address = address;
         connections.emplace(connection->id, connection);
         core.Connected(connection->id, std::move(address), Clock::now());
-        WaitForData(connection);
+        Read(connection);
     }
 
     void Tick() {

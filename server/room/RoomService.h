@@ -26,8 +26,8 @@ struct RoomServiceOptions {
 };
 
 // The room service over TCP: length-prefixed MessagePack frames, the room core on one thread of its own
-// (asio). Each connection holds no read buffer while idle: the service waits for readability and reads
-// into one buffer shared by all connections.
+// (asio). Each connection keeps one small read pending and writes without waiting where the socket has
+// room, so a relay costs a read and a write per receiver and nothing more.
 class RoomService : public Service {
 public:
     explicit RoomService(RoomServiceOptions options = {});
