@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "bench/room_load/LoadClient.h"
+#include "bench/room_load/Probe.h"
 #include "bench/room_load/ServerUnderTest.h"
 
 namespace {
@@ -227,6 +228,9 @@ int main(int argc, char** argv) {
     std::vector<RoundTrip> control;
     std::thread controlThread(
         [&] { control = BareRoundTrips(1 << 30, std::chrono::microseconds(2000), stopControl); });
+    std::vector<RoundTrip> probe;
+    std::thread probeThread(
+        [&] { probe = ProbeRoundTrips(endpoint, plan.gameVersion, std::chrono::microseconds(2000), stopControl); });
     start = Clock::now();
     for (int i = 0; i < clients && ok; ++i) {
         onClient(i, [](LoadClient& c) { c.Play(); });
@@ -239,6 +243,7 @@ int main(int argc, char** argv) {
     double clientCpu = OwnCpuSeconds() - clientCpuBefore;
     stopControl = true;
     controlThread.join();
+    probeThread.join();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     start = Clock::now();
@@ -266,6 +271,7 @@ int main(int argc, char** argv) {
     std::printf("played %d rooms x %d questions in %.2f s: about %.0f calls a second into the server\n",
                 rooms, plan.questions, played, messages / played);
     PrintRoundTrips("relayed call round trip (all via server) while every room plays", roundTrips);
+    PrintRoundTrips("probe: relayed call round trip from a device of its own meanwhile", Milliseconds(probe));
     PrintRoundTrips("control: bare TCP round trip on loopback meanwhile", Milliseconds(control));
     if (timeline) {
         // The same round trips by the second they were sent in, to tell steady cost from passing stalls.

@@ -1,0 +1,135 @@
+#include "bench/room_load/Probe.h"
+
+#include <optional>
+#include <thread>
+
+namespace room_load {
+namespace {
+
+namespace room = server::room;
+namespace msg = server::room::msg;
+using asio::ip::tcp;
+
+// A blocking device: writes whole frames, reads until the message it waits for.
+class Device {
+public:
+    explicit Device(asio::io_context& io) : socket_(io) {}
+
+    bool Connect(const tcp::endpoint& server) {
+        std::error_code error;
+        socket_.connect(server, error);
+        socket_.set_option(tcp::no_delay(true), error);
+        return !error;
+    }
+
+    bool Send(const room::ClientMessage& message) {
+        std::error_code error;
+        asio::write(socket_, asio::buffer(*room::Encode(message)), error);
+        return !error;
+    }
+
+    // Reads messages until `wanted` accepts one; false when the stream ends first.
+    template <typename Wanted>
+    bool ReadUntil(Wanted wanted) {
+        for (;;) {
+            while (!messages_.empty()) {
+                auto message = std::move(messages_.front());
+                messages_.erase(messages_.begin());
+                if (wanted(message)) {
+                    return true;
+                }
+            }
+            std::error_code error;
+            std::size_t got = socket_.read_some(asio::buffer(buffer_), error);
+            if (error) {
+                return false;
+            }
+            bool ok = true;
+            decoder_.Feed(std::span<const std::uint8_t>(buffer_.data(), got), [&](auto payload) {
+                auto decoded = room::DecodeServerMessage(payload);
+                if (!decoded.message) {
+                    ok = false;
+                    return false;
+                }
+                messages_.push_back(std::move(*decoded.message));
+                return true;
+            });
+            if (!ok) {
+                return false;
+            }
+        }
+    }
+
+    // Ends the stream both ways; a read blocked on another thread returns. The socket closes with the device.
+    void Shutdown() {
+        std::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    }
+
+private:
+    tcp::socket socket_;
+    room::FrameDecoder decoder_;
+    std::array<std::uint8_t, 4096> buffer_{};
+    std::vector<room::ServerMessage> messages_;
+};
+
+// Hello and join-or-create the probe's room; the actor number it got, or none.
+std::optional<std::int32_t> Enter(Device& device, const tcp::endpoint& server, const std::string& gameVersion,
+                                  const std::string& name) {
+    if (!device.Connect(server) ||
+        !device.Send(msg::Hello{room::kProtocolVersion, gameVersion, name})) {
+        return std::nullopt;
+    }
+    room::RoomOptions options;
+    options.listed = false;
+    options.maxPlayers = 2;
+    std::int32_t actor = 0;
+    bool entered = device.Send(msg::JoinOrCreateRoom{"Probe", options}) &&
+                   device.ReadUntil([&](room::ServerMessage& message) {
+                       if (auto* in = std::get_if<msg::RoomEntered>(&message)) {
+                           actor = in->actor;
+                           return true;
+                       }
+                       return std::get_if<msg::Refused>(&message) != nullptr;
+                   });
+    return entered && actor > 0 ? std::optional(actor) : std::nullopt;
+}
+
+}  // namespace
+
+std::vector<RoundTrip> ProbeRoundTrips(const tcp::endpoint& server, const std::string& gameVersion,
+                                       std::chrono::microseconds pause, const std::atomic<bool>& stop) {
+    asio::io_context io;
+    Device asker(io);
+    Device other(io);
+    std::vector<RoundTrip> samples;
+    auto actor = Enter(asker, server, gameVersion, "ProbeA");
+    if (!actor || !Enter(other, server, gameVersion, "ProbeB")) {
+        return samples;
+    }
+    // The other device drains what it is sent, so its queue on the server never fills.
+    std::thread drain([&other] { other.ReadUntil([](room::ServerMessage&) { return false; }); });
+    for (std::int32_t question = 1; !stop; ++question) {
+        auto start = Clock::now();
+        if (!asker.Send(msg::Call{*actor * 1000 + 1, room::Target::AllViaServer, "SelectionDelayMultiPlayer",
+                                  {question}})) {
+            break;
+        }
+        bool back = asker.ReadUntil([&](room::ServerMessage& message) {
+            auto* call = std::get_if<msg::CallEvent>(&message);
+            return call != nullptr && call->sender == *actor &&
+                   std::get<std::int32_t>(call->arguments[0]) == question;
+        });
+        if (!back) {
+            break;
+        }
+        samples.push_back({start, std::chrono::duration<double, std::milli>(Clock::now() - start).count()});
+        std::this_thread::sleep_for(pause);
+    }
+    asker.Shutdown();
+    other.Shutdown();
+    drain.join();
+    return samples;
+}
+
+}  // namespace room_load

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <asio.hpp>
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+#include "bench/room_load/LoadClient.h"
+
+namespace room_load {
+
+// Two devices of their own in a duel room of their own, on threads of their own with blocking sockets:
+// one sends a call to all via the server, waits for it to come back, pauses, and sends the next, while the
+// other only reads. Beside the fleet it shows what the server adds to a relayed call when the measuring
+// client is never busy with other clients, as the bare TCP control does for the machine.
+std::vector<RoundTrip> ProbeRoundTrips(const asio::ip::tcp::endpoint& server, const std::string& gameVersion,
+                                       std::chrono::microseconds pause, const std::atomic<bool>& stop);
+
+}  // namespace room_load
