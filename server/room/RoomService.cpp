@@ -13,6 +13,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "server/room/SendQueue.h"
 #include "server/room/core/FrameDecoder.h"
 
 namespace server::room {
@@ -42,9 +43,7 @@ struct Connection {
     std::string address;
     FrameDecoder decoder;
     std::array<std::uint8_t, kReadBytes> readBuffer{};
-    std::deque<Frame> queue;        // frames not yet fully written, oldest first
-    std::size_t frontWritten = 0;   // bytes of the oldest frame already written
-    std::size_t queuedBytes = 0;
+    SendQueue queue;
     bool flushPending = false;      // on the list of connections to write to
     bool waitingForRoom = false;    // the socket's send buffer was full; a wait for room is pending
     bool closeAfterWrites = false;  // the core let it go: flush, then close
@@ -95,7 +94,7 @@ struct RoomService::Impl final : Outbox {
         if (connection.overflowed || connection.closed) {
             return;
         }
-        if (connection.queuedBytes + frame->size() > options.maxSendQueueBytes) {
+        if (connection.queue.Bytes() + frame->size() > options.maxSendQueueBytes) {
             // The core may not be entered from here; the drop runs right after the current step.
             connection.overflowed = true;
             asio::post(io, [this, peer] {
@@ -104,8 +103,7 @@ struct RoomService::Impl final : Outbox {
             });
             return;
         }
-        connection.queue.push_back(frame);
-        connection.queuedBytes += frame->size();
+        connection.queue.Push(frame);
         if (!connection.flushPending && !connection.waitingForRoom) {
             connection.flushPending = true;
             toFlush.push_back(it->second);
@@ -125,7 +123,7 @@ struct RoomService::Impl final : Outbox {
             return;
         }
         it->second->closeAfterWrites = true;
-        if (it->second->queue.empty()) {
+        if (it->second->queue.Empty()) {
             // Not from inside the core's step: the read loop that called it may still hold the connection.
             asio::post(io, [this, peer] { CloseNow(peer); });
         } else {
@@ -172,13 +170,8 @@ struct RoomService::Impl final : Outbox {
     // one system call for up to kFramesPerWrite frames. What the socket cannot take yet waits for room.
     void Write(const std::shared_ptr<Connection>& connection) {
         std::array<asio::const_buffer, kFramesPerWrite> buffers;
-        while (!connection->queue.empty()) {
-            std::size_t count = 0;
-            for (auto frame = connection->queue.begin();
-                 frame != connection->queue.end() && count < buffers.size(); ++frame, ++count) {
-                std::size_t skip = count == 0 ? connection->frontWritten : 0;
-                buffers[count] = asio::const_buffer((*frame)->data() + skip, (*frame)->size() - skip);
-            }
+        while (!connection->queue.Empty()) {
+            std::size_t count = connection->queue.Gather(buffers);
             std::error_code error;
             std::size_t written = connection->socket.write_some(
                 std::span<const asio::const_buffer>(buffers.data(), count), error);
@@ -190,25 +183,10 @@ struct RoomService::Impl final : Outbox {
                 Lost(connection, "write failed: " + error.message());
                 return;
             }
-            Written(*connection, written);
+            connection->queue.Written(written);
         }
         if (connection->closeAfterWrites) {
             CloseNow(connection->id);
-        }
-    }
-
-    // Drops the frames that `written` bytes completed from the front of the queue.
-    static void Written(Connection& connection, std::size_t written) {
-        while (written > 0) {
-            std::size_t left = connection.queue.front()->size() - connection.frontWritten;
-            if (written < left) {
-                connection.frontWritten += written;
-                return;
-            }
-            written -= left;
-            connection.queuedBytes -= connection.queue.front()->size();
-            connection.queue.pop_front();
-            connection.frontWritten = 0;
         }
     }
 

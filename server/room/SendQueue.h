@@ -1,0 +1,33 @@
+#pragma once
+
+#include <asio/buffer.hpp>
+#include <cstddef>
+#include <deque>
+#include <span>
+
+#include "server/room/core/Frame.h"
+
+namespace server::room {
+
+// The frames waiting for one connection's socket, oldest first. A socket may take only part of what it is
+// offered, so the oldest frame can be half written; the next write starts where the last one stopped.
+class SendQueue {
+public:
+    void Push(Frame frame);
+
+    bool Empty() const { return frames_.empty(); }
+    // Bytes not written yet.
+    std::size_t Bytes() const { return bytes_; }
+
+    // Fills `into` with the bytes still to write, a buffer a frame, as many frames as fit; returns how many.
+    std::size_t Gather(std::span<asio::const_buffer> into) const;
+    // The socket took `written` bytes of what Gather offered: drops the frames they complete.
+    void Written(std::size_t written);
+
+private:
+    std::deque<Frame> frames_;
+    std::size_t frontWritten_ = 0;  // bytes of the oldest frame already written
+    std::size_t bytes_ = 0;
+};
+
+}  // namespace server::room
