@@ -66,6 +66,23 @@ TEST_P(DuelOrder, BothDevicesShowTheSameQuestionSequence) {
 
 INSTANTIATE_TEST_SUITE_P(WhoStartsFirst, DuelOrder, testing::Values(true, false));
 
+// Both players answer in the same frame, before either advance call is back: each call closes a question on
+// both devices, so both move on twice and still show the same question.
+TEST(Duel, BothAnsweringOneQuestionMovesBothDevicesAlike) {
+    Duel duel;
+    ASSERT_TRUE(duel.started);
+    const int before = duel.a.Controller()->counter;
+    ASSERT_EQ(duel.b.Controller()->counter, before);
+    duel.a.player.Click("ButtonA");
+    duel.b.player.Click("ButtonB");
+    duel.Both(3);
+    EXPECT_EQ(duel.a.Controller()->counter, before + 2);
+    EXPECT_EQ(duel.b.Controller()->counter, before + 2);
+    EXPECT_EQ(Duel::Question(duel.a), Duel::Question(duel.b));
+    EXPECT_EQ(duel.a.Results().Player2Score, duel.b.Results().Player1Score);
+    EXPECT_EQ(duel.b.Results().Player2Score, duel.a.Results().Player1Score);
+}
+
 // After each question change each device holds, and shows, the other's latest score and name.
 TEST(Duel, EachDeviceHoldsTheOthersLatestScore) {
     Duel duel;
