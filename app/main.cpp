@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
     cli.add_option("--privacy-url", settings.privacyPolicyUrl, "The privacy policy page")->capture_default_str();
     cli.add_option("--publisher-url", settings.publisherStoreUrl, "The publisher's page in the app store")
         ->capture_default_str();
+    cli.add_option("--advert-app-id", settings.advertApplicationId, "The advert service's application id")
+        ->capture_default_str();
+    cli.add_option("--interstitial-unit", settings.interstitialUnitId, "The full-screen advert's unit id")
+        ->capture_default_str();
     cli.set_version_flag("--version", kVersion);
     CLI11_PARSE(cli, argc, argv);
 

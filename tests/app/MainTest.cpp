@@ -86,6 +86,19 @@ TEST_F(Program, TheCommandLineSetsTheBackendTitleId) {
     EXPECT_EQ(ReadFile(again).find("PlayFabTitleId is null."), std::string::npos);
 }
 
+TEST_F(Program, TheCommandLineSetsTheAdvertIds) {
+    const fs::path log = dir.Path() / "game.log";
+    // Without an application id the advert service is not initialised, and the unit's load says so.
+    Outcome run = Play("frames 3\n", "--advert-app-id '' --interstitial-unit unit-7 --log " + log.string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadFile(log).find("Interstitial unit-7 failed to load: not initialised"), std::string::npos)
+        << ReadFile(log);
+    const fs::path again = dir.Path() / "again.log";
+    run = Play("frames 3\n", "--log " + again.string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(again).find("failed to load: not initialised"), std::string::npos);
+}
+
 // Reads a script's output line by line, as a person would read the screen.
 class Transcript {
 public:
