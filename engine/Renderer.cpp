@@ -13,6 +13,8 @@
 #include "engine/Texture.h"
 #include "engine/Time.h"
 #include "engine/internal/FontSet.h"
+#include "engine/internal/Picture.h"
+#include "engine/internal/PictureCache.h"
 #include "engine/internal/TextCache.h"
 #include "engine/internal/TextureCache.h"
 #include "engine/ui/Canvas.h"
@@ -49,6 +51,9 @@ SDL_FPoint PivotIn(const Object& object, const Rect& element, const SDL_FRect& d
     return {element.x + element.width * pivot.x - drawn.x, element.y + element.height * (1 - pivot.y) - drawn.y};
 }
 
+// Texts' pictures go by ids of their own among the textures' levels.
+constexpr std::uint64_t kTextPictures = std::uint64_t(1) << 63;
+
 constexpr double kCaretBlinkSeconds = 0.5;
 // The focus ring's width and its gap from the control, in reference units.
 constexpr float kFocusRingWidth = 8;
@@ -78,7 +83,8 @@ Renderer::Renderer(SDL_Renderer* target, Log& log, const std::filesystem::path& 
     : target_(target),
       fonts_(std::make_unique<internal::FontSet>(fontFile)),
       texts_(std::make_unique<internal::TextCache>(target, *fonts_)),
-      textures_(std::make_unique<internal::TextureCache>(target)) {
+      textures_(std::make_unique<internal::TextureCache>(target)),
+      pictures_(std::make_unique<internal::PictureCache>()) {
     if (!fonts_->Valid()) {
         log.Error("Renderer: no usable font at \"" + fontFile.string() + "\"; texts will not be drawn");
     }
@@ -95,27 +101,89 @@ void Renderer::Draw(App& app, Vec2 screen) {
 
     SDL_RenderSetClipRect(target_, nullptr);
     applied_ = {};
-    if (!FillDirect(SDL_FRect{0, 0, float(pixels_ != nullptr ? pixels_->w : 0), float(pixels_ != nullptr ? pixels_->h : 0)},
-                    Color::Black())) {
-        SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
-        SDL_RenderClear(target_);
-    }
+    clearPending_ = true;
     for (Canvas* canvas : app.GetEventSystem().CanvasesInDrawOrder()) {
         DrawObject(app, canvas->GetObject(), 0, {});
     }
     SDL_RenderSetClipRect(target_, nullptr);
     applied_ = {};
+    ClearIfPending();
 
     if (frame_ % 60 == 0) {
         texts_->Trim(frame_);
         textures_->Trim(frame_);
+        pictures_->Trim(frame_);
     }
     stats_.textRenders = texts_->Renders();
     stats_.cachedTexts = texts_->Size();
 }
 
+void Renderer::ClearIfPending() {
+    if (!clearPending_) {
+        return;
+    }
+    clearPending_ = false;
+    const Clip kept = applied_;
+    applied_ = {};
+    if (!FillDirect(SDL_FRect{0, 0, float(pixels_ != nullptr ? pixels_->w : 0), float(pixels_ != nullptr ? pixels_->h : 0)},
+                    Color::Black())) {
+        SDL_RenderSetClipRect(target_, nullptr);
+        SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
+        SDL_RenderClear(target_);
+        applied_ = {};
+        ApplyClip(kept);
+        return;
+    }
+    applied_ = kept;
+}
+
+bool Renderer::DrawsDirect() const {
+    return pixels_ != nullptr && pixels_->pixels != nullptr && pixels_->format->BytesPerPixel == 4 &&
+           pixels_->format->Rmask == 0xFF0000u && pixels_->format->Gmask == 0xFF00u &&
+           pixels_->format->Bmask == 0xFFu && !SDL_MUSTLOCK(pixels_);
+}
+
+void Renderer::DrawPicture(const internal::Picture* source, std::uint64_t sourceId, std::uint64_t sourceVersion,
+                           const SDL_Rect& area, const SDL_FRect& drawn, std::uint32_t tint) {
+    // SDL's software renderer cuts a copy's rectangle to whole pixels towards zero.
+    const int x = int(drawn.x);
+    const int y = int(drawn.y);
+    const int width = int(drawn.w);
+    const int height = int(drawn.h);
+    if (source == nullptr || width <= 0 || height <= 0) {
+        return;
+    }
+    internal::Picture::Area clip{0, 0, pixels_->w, pixels_->h};
+    if (applied_.on) {
+        const int right = std::min(clip.width, applied_.x + applied_.width);
+        const int bottom = std::min(clip.height, applied_.y + applied_.height);
+        clip.x = std::max(0, applied_.x);
+        clip.y = std::max(0, applied_.y);
+        clip.width = std::max(0, right - clip.x);
+        clip.height = std::max(0, bottom - clip.y);
+    }
+    if (x >= clip.x + clip.width || y >= clip.y + clip.height || x + width <= clip.x || y + height <= clip.y) {
+        return;  // nothing of it shows: no copy is made
+    }
+    const internal::Picture* picture =
+        pictures_->Sized(*source, sourceId, sourceVersion, {area.x, area.y, area.w, area.h}, width, height, tint, frame_);
+    if (picture == nullptr) {
+        return;
+    }
+    const bool coversTarget = picture->Opaque() && clip.x == 0 && clip.y == 0 && clip.width == pixels_->w &&
+                              clip.height == pixels_->h && x <= 0 && y <= 0 && x + width >= pixels_->w &&
+                              y + height >= pixels_->h;
+    if (coversTarget) {
+        clearPending_ = false;
+    }
+    ClearIfPending();
+    SDL_RenderFlush(target_);  // what SDL still holds is drawn first
+    picture->DrawOnto(static_cast<std::uint32_t*>(pixels_->pixels), pixels_->pitch, x, y, clip);
+}
+
 void Renderer::Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& drawn, const Object& object,
                     const Rect& element, double angle) {
+    ClearIfPending();
     // The software renderer turns every rotated copy into scratch surfaces; most elements do not turn.
     if (angle == 0) {
         SDL_RenderCopyF(target_, texture, source, &drawn);
@@ -126,7 +194,10 @@ void Renderer::Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRec
 }
 
 bool Renderer::FillDirect(const SDL_FRect& rect, Color color) {
-    if (pixels_ == nullptr || color.a < 1 || pixels_->format->BytesPerPixel != 4 || SDL_MUSTLOCK(pixels_)) {
+    if (color.a < 1) {
+        return BlendDirect(rect, color);
+    }
+    if (pixels_ == nullptr || pixels_->format->BytesPerPixel != 4 || SDL_MUSTLOCK(pixels_)) {
         return false;
     }
     // Edges round as SDL rounds them, so direct and SDL fills meet without gaps.
@@ -144,6 +215,10 @@ bool Renderer::FillDirect(const SDL_FRect& rect, Color color) {
     y0 = std::max(y0, 0);
     x1 = std::min(x1, pixels_->w);
     y1 = std::min(y1, pixels_->h);
+    if (x0 == 0 && y0 == 0 && x1 == pixels_->w && y1 == pixels_->h) {
+        clearPending_ = false;  // this fill replaces every pixel the clear would have set
+    }
+    ClearIfPending();
     SDL_RenderFlush(target_);  // what SDL still holds is drawn first
     if (x0 >= x1 || y0 >= y1) {
         return true;
@@ -152,6 +227,51 @@ bool Renderer::FillDirect(const SDL_FRect& rect, Color color) {
     for (int y = y0; y < y1; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels_->pixels) + size_t(y) * size_t(pixels_->pitch));
         std::fill(row + x0, row + x1, value);
+    }
+    return true;
+}
+
+bool Renderer::BlendDirect(const SDL_FRect& rect, Color color) {
+    if (!DrawsDirect()) {
+        return false;
+    }
+    // SDL's blended fill: edges cut towards zero, at least one pixel wide, and each channel
+    // d * (255 - a) / 255 + c * a / 255.
+    int x0 = int(rect.x);
+    int y0 = int(rect.y);
+    int x1 = x0 + std::max(1, int(rect.w));
+    int y1 = y0 + std::max(1, int(rect.h));
+    if (applied_.on) {
+        x0 = std::max(x0, applied_.x);
+        y0 = std::max(y0, applied_.y);
+        x1 = std::min(x1, applied_.x + applied_.width);
+        y1 = std::min(y1, applied_.y + applied_.height);
+    }
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, pixels_->w);
+    y1 = std::min(y1, pixels_->h);
+    ClearIfPending();
+    SDL_RenderFlush(target_);
+    if (x0 >= x1 || y0 >= y1) {
+        return true;
+    }
+    const unsigned alpha = Channel(color.a);
+    const unsigned keep = 255 - alpha;
+    const unsigned channels[3] = {Channel(color.r), Channel(color.g), Channel(color.b)};
+    std::uint32_t blended[3][256];
+    for (int c = 0; c < 3; ++c) {
+        const unsigned added = channels[c] * alpha / 255;
+        for (unsigned d = 0; d < 256; ++d) {
+            blended[c][d] = (d * keep / 255 + added) << (16 - 8 * c);
+        }
+    }
+    for (int y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels_->pixels) + size_t(y) * size_t(pixels_->pitch));
+        for (int x = x0; x < x1; ++x) {
+            const Uint32 d = row[x];
+            row[x] = blended[0][(d >> 16) & 0xFF] | blended[1][(d >> 8) & 0xFF] | blended[2][d & 0xFF];
+        }
     }
     return true;
 }
@@ -189,6 +309,8 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
         ApplyClip(clip);
         // SDL turns clockwise, the UI counter-clockwise.
         const double sdlAngle = -angle;
+        // Straight into the target's pixels unless turned (SDL turns a copy about its pivot).
+        const bool direct = angle == 0 && DrawsDirect();
 
         if (drawsImage) {
             const Color color = image->DrawColor();
@@ -214,7 +336,7 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
                     // Drawn from the copy nearest its size on screen.
                     const Texture& pixels = *image->sprite->GetTexture();
                     const int level = internal::TextureCache::LevelFor(float(r.width), float(r.height), drawn.w, drawn.h);
-                    texture = textures_->Get(pixels, frame_, level);
+                    texture = direct ? nullptr : textures_->Get(pixels, frame_, level);
                     if (level > 0) {
                         const int levelWidth = std::max(1, (pixels.Width() + (1 << level) - 1) >> level);
                         const int levelHeight = std::max(1, (pixels.Height() + (1 << level) - 1) >> level);
@@ -223,8 +345,13 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
                         source.w = std::clamp(r.width >> level, 1, levelWidth - source.x);
                         source.h = std::clamp(r.height >> level, 1, levelHeight - source.y);
                     }
+                    if (direct) {
+                        DrawPicture(pictures_->Level(pixels, level, frame_), internal::PictureCache::LevelId(pixels, level),
+                                    pixels.Version(), source, drawn, Rgba(color));
+                    }
                 } else if (angle == 0) {
                     if (!FillDirect(drawn, color)) {
+                        ClearIfPending();
                         SDL_SetRenderDrawBlendMode(target_, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                         SDL_SetRenderDrawColor(target_, Channel(color.r), Channel(color.g), Channel(color.b),
                                                Channel(color.a));
@@ -262,7 +389,10 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
                 drawn.x = std::round(drawn.x);  // whole pixels keep glyphs sharp
                 drawn.y = std::round(drawn.y);
             }
-            if (rendered.texture != nullptr) {
+            if (direct && rendered.picture != nullptr) {
+                DrawPicture(rendered.picture.get(), kTextPictures | rendered.id, 0,
+                            SDL_Rect{0, 0, rendered.picture->Width(), rendered.picture->Height()}, drawn, 0xFFFFFFFFu);
+            } else if (rendered.texture != nullptr) {
                 Copy(rendered.texture, nullptr, drawn, object, element, sdlAngle);
             }
         }
@@ -305,6 +435,7 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
         const float top = alignment / 3 == 0 ? box.y : alignment / 3 == 1 ? box.y + (box.height - height) / 2
                                                                             : box.y + box.height - height;
         ApplyClip(clip);
+        ClearIfPending();
         SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(target_, Channel(shown.color.r), Channel(shown.color.g), Channel(shown.color.b), 255);
         const SDL_FRect caret{left + 1, top, std::max(1.0f, 2 * canvasScale_ * 2), height};
@@ -336,6 +467,7 @@ void Renderer::DrawFocusRing(const Rect& element, Color color) {
         {left, top + width, width, outerHeight - 2 * width},
         {left + outerWidth - width, top + width, width, outerHeight - 2 * width},
     };
+    ClearIfPending();
     SDL_SetRenderDrawBlendMode(target_, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(target_, Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a));
     SDL_RenderFillRectsF(target_, sides, 4);

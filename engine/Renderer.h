@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -20,6 +21,8 @@ class Text;
 class Texture;
 namespace internal {
 class FontSet;
+class Picture;
+class PictureCache;
 class TextCache;
 class TextureCache;
 }  // namespace internal
@@ -48,9 +51,10 @@ public:
 
     // Clears to black (the letter-box colour) and draws the UI for a screen of `screen` pixels.
     void Draw(App& app, Vec2 screen);
-    // The pixels a software renderer draws into, or null (a GPU renderer). With them, clears and opaque
-    // plain rectangles are written directly: SDL's own fill streams past the cache and costs most of a
-    // software frame.
+    // The pixels a software renderer draws into, or null (a GPU renderer). With them, clears, plain
+    // rectangles and pictures that do not turn are written directly, pictures from copies already scaled
+    // and tinted to their size on screen: SDL's software fills, scaled copies and tinted copies go through
+    // slow general paths that cost most of a frame at 1080 x 1920.
     void SetPixelTarget(SDL_Surface* pixels) { pixels_ = pixels; }
     // The target's pixels as they are now, `size` pixels from the top-left corner.
     std::unique_ptr<Texture> ReadPixels(Vec2 size) const;
@@ -74,8 +78,19 @@ private:
     void DrawObject(App& app, Object& object, float parentAngle, Clip clip);
     void ApplyClip(const Clip& clip);
     void DrawFocusRing(const Rect& element, Color color);
-    // An opaque plain rectangle; false when it must go through SDL.
+    // A plain rectangle written straight into the target's pixels, as SDL would fill it; false when it must
+    // go through SDL.
     bool FillDirect(const SDL_FRect& rect, Color color);
+    bool BlendDirect(const SDL_FRect& rect, Color color);
+    // Whether pictures can be drawn straight into the target's pixels (32-bit, 0x00RRGGBB layout).
+    bool DrawsDirect() const;
+    // `source` (cut to its area, scaled to `drawn` and tinted with 0xRRGGBBAA `tint`) written straight into
+    // the target's pixels, where SDL would have put it.
+    void DrawPicture(const internal::Picture* source, std::uint64_t sourceId, std::uint64_t sourceVersion,
+                     const SDL_Rect& area, const SDL_FRect& drawn, std::uint32_t tint);
+    // The frame's clear is put off until something draws, and skipped when an opaque picture covers the
+    // whole target first.
+    void ClearIfPending();
     void Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& drawn, const Object& object,
               const Rect& element, double angle);
 
@@ -84,11 +99,13 @@ private:
     std::unique_ptr<internal::FontSet> fonts_;
     std::unique_ptr<internal::TextCache> texts_;
     std::unique_ptr<internal::TextureCache> textures_;
+    std::unique_ptr<internal::PictureCache> pictures_;
     Vec2 screen_;
     float canvasScale_ = 1;
     double now_ = 0;
     long long frame_ = 0;
     Clip applied_;
+    bool clearPending_ = false;
     Stats stats_;
 };
 

@@ -198,8 +198,22 @@ TextImage TextCache::Render(const TextRequest& request) {
         }
         SDL_UnlockSurface(canvas);
     }
+    std::vector<std::uint32_t> pixels(std::size_t(canvas->w) * std::size_t(canvas->h));
+    SDL_LockSurface(canvas);
+    for (int y = 0; y < canvas->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(canvas->pixels) + std::ptrdiff_t(y) * canvas->pitch);
+        std::copy(row, row + canvas->w, pixels.data() + std::size_t(y) * std::size_t(canvas->w));
+    }
+    SDL_UnlockSurface(canvas);
     image.texture = SDL_CreateTextureFromSurface(renderer_, canvas);
     SDL_FreeSurface(canvas);
+    if (image.texture != nullptr) {
+        SDL_ScaleMode scaling = SDL_ScaleModeLinear;
+        SDL_GetTextureScaleMode(image.texture, &scaling);
+        image.picture = std::make_unique<Picture>(image.width, image.height, std::move(pixels), Picture::Blending::Text,
+                                                  scaling != SDL_ScaleModeNearest);
+        image.id = ++nextId_;
+    }
     if (image.texture != nullptr) {
         SDL_SetTextureBlendMode(image.texture, SDL_BLENDMODE_BLEND);
     }

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/internal/Picture.h"
 #include "engine/ui/Text.h"
 
 struct SDL_Renderer;
@@ -37,6 +39,8 @@ struct TextRequest {
 // applied when drawing: SDL's software renderer copies unmodulated pixels several times faster.
 struct TextImage {
     SDL_Texture* texture = nullptr;  // null for empty text or without a font
+    std::unique_ptr<Picture> picture;  // the same pixels, for a software target; null with the texture
+    std::uint64_t id = 0;              // unique to this rendering, for the picture's scaled copies
     int width = 0;
     int height = 0;
     int pixels = 0;          // the font size used
@@ -90,6 +94,7 @@ private:
     FontSet& fonts_;
     std::unordered_map<Key, TextImage, KeyHash> entries_;
     long long renders_ = 0;
+    std::uint64_t nextId_ = 0;
 };
 
 }  // namespace engine::internal

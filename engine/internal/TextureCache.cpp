@@ -59,6 +59,20 @@ int TextureCache::LevelFor(float sourceWidth, float sourceHeight, float drawnWid
     return level;
 }
 
+std::vector<std::uint8_t> TextureCache::LevelPixels(const Texture& texture, int level, int& width, int& height) {
+    width = texture.Width();
+    height = texture.Height();
+    std::vector<std::uint8_t> pixels = texture.Pixels();
+    for (int n = 0; n < std::clamp(level, 0, kMaxLevel); ++n) {
+        int halfWidth = 0;
+        int halfHeight = 0;
+        pixels = Halve(pixels, width, height, halfWidth, halfHeight);
+        width = halfWidth;
+        height = halfHeight;
+    }
+    return pixels;
+}
+
 TextureCache::~TextureCache() {
     for (auto& [id, entry] : entries_) {
         if (entry.texture != nullptr) {
@@ -85,14 +99,10 @@ SDL_Texture* TextureCache::Get(const Texture& texture, long long frame, int leve
     entry.lastUsed = frame;
     int width = texture.Width();
     int height = texture.Height();
-    const std::uint8_t* pixels = texture.Pixels().data();
     std::vector<std::uint8_t> halved;
-    for (int n = 0; n < level; ++n) {
-        int halfWidth = 0;
-        int halfHeight = 0;
-        halved = Halve(n == 0 ? texture.Pixels() : halved, width, height, halfWidth, halfHeight);
-        width = halfWidth;
-        height = halfHeight;
+    const std::uint8_t* pixels = texture.Pixels().data();
+    if (level > 0) {
+        halved = LevelPixels(texture, level, width, height);
         pixels = halved.data();
     }
     if (entry.texture == nullptr || entry.width != width || entry.height != height) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -35,6 +36,8 @@ public:
     SDL_Texture* Get(const Texture& texture, long long frame, int level = 0);
     // The level to draw `source` texture pixels into `drawn` pixels from, with the source shrunk to it.
     static int LevelFor(float sourceWidth, float sourceHeight, float drawnWidth, float drawnHeight);
+    // The RGBA pixels of `level`, and its size.
+    static std::vector<std::uint8_t> LevelPixels(const Texture& texture, int level, int& width, int& height);
     // White, one pixel: plain rectangles draw with it when rotated.
     SDL_Texture* White();
     void Trim(long long frame);

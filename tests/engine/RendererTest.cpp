@@ -266,6 +266,41 @@ TEST_P(PictureScale, OneImageColumnAPixelAtFullSizeAndAveragedAtHalf) {
 INSTANTIATE_TEST_SUITE_P(Screens, PictureScale,
                          ::testing::Values(Stripes{1080, 1920, true}, Stripes{540, 960, false}));
 
+// An opaque picture over the whole screen hides the frame's clear; once it covers less, the rest is black
+// again, not what the last frame left.
+TEST(ScreenClear, BlackWhereNothingCoversTheScreenAfterAFullScreenPicture) {
+    tallyra::test::BareApp bare;
+    auto red = std::make_shared<engine::Texture>(8, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            red->SetPixelRgba(x, y, 0xFF0000FF);
+        }
+    }
+    RectTransform* cover = nullptr;
+    bare.Load([&](engine::Scene& scene) {
+        Object& root = scene.CreateObject("Canvas");
+        root.AddComponent<engine::Canvas>();
+        auto& image = Paint(scene, &root, "Cover", {0, 0}, {1080, 1920}, Color::White());
+        image.sprite = engine::Sprite::Create(red);
+        cover = image.GetObject().GetComponent<RectTransform>();
+    });
+    auto shoot = [&] {
+        const auto path = bare.dir.Path() / "cover.png";
+        EXPECT_TRUE(bare.app.Screenshot(path));
+        return engine::Texture::LoadFromFile(path);
+    };
+    const auto whole = shoot();
+    ASSERT_NE(whole, nullptr);
+    EXPECT_TRUE(Near(At(*whole, 5, 5), {255, 0, 0}));
+    EXPECT_TRUE(Near(At(*whole, 534, 954), {255, 0, 0}));
+
+    cover->sizeDelta = {540, 1920};
+    const auto half = shoot();
+    ASSERT_NE(half, nullptr);
+    EXPECT_TRUE(Near(At(*half, 100, 480), {255, 0, 0}));
+    EXPECT_TRUE(Near(At(*half, 400, 480), {0, 0, 0})) << "cleared where the picture no longer reaches";
+}
+
 // Tab rings the focused button in its focus colour; a press of the pointer takes the ring away.
 TEST(FocusRing, ShowsAroundTheButtonTheKeyboardFocusedUntilThePointerIsPressed) {
     tallyra::test::BareApp bare;
