@@ -5,6 +5,8 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include "engine/internal/GuiRasterizer.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -67,6 +69,7 @@ void Gui::Detach() {
     rendererBackend_ = platformBackend_ = false;
     window_ = nullptr;
     renderer_ = nullptr;
+    pixels_ = nullptr;
 }
 
 bool Gui::ProcessEvent(const SDL_Event& event) {
@@ -172,6 +175,16 @@ void Gui::Draw() {
             if (command.TextureId == ImTextureID{}) {
                 command.TextureId = font;
             }
+        }
+    }
+    if (pixels_ != nullptr) {
+        unsigned char* atlas = nullptr;
+        int width = 0;
+        int height = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&atlas, &width, &height);
+        SDL_RenderFlush(renderer_);  // what the renderer still holds lies below the pass
+        if (internal::GuiRasterizer::Draw(*data, pixels_, renderer_, {font, atlas, width, height})) {
+            return;
         }
     }
     ImGui_ImplSDLRenderer_RenderDrawData(data);

@@ -10,6 +10,7 @@
 struct ImGuiContext;
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace engine {
@@ -74,6 +75,9 @@ public:
     void EndPass();
     // Draws the last pass on the attached renderer; nothing when the last pass drew nothing.
     void Draw();
+    // The pixels a software renderer draws into, or null (a GPU renderer): with them, a pass that draws
+    // with the font atlas only is drawn straight into them, at a fraction of what SDL's triangles cost.
+    void SetPixelTarget(SDL_Surface* pixels) { pixels_ = pixels; }
 
 private:
     void StartFrame();
@@ -85,6 +89,7 @@ private:
     ImGuiContext* context_ = nullptr;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* pixels_ = nullptr;
     bool rendererBackend_ = false;
     bool platformBackend_ = false;
     std::filesystem::path fontFile_;

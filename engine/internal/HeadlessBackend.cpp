@@ -47,6 +47,7 @@ bool HeadlessBackend::EnsureTarget(App& app, std::string* error) {
     ui_->SetPixelTarget(surface_);
     gui_ = &app.GetGui();
     gui_->AttachRenderer(target_);
+    gui_->SetPixelTarget(surface_);
     return true;
 }
 

@@ -263,7 +263,9 @@ void WindowBackend::PollEvents(App& app) {
 void WindowBackend::Draw(App& app) {
     Bind(app);
     // The software renderer draws into the window's surface, which a resize replaces.
-    ui_->SetPixelTarget(software_ ? SDL_GetWindowSurface(window_) : nullptr);
+    SDL_Surface* pixels = software_ ? SDL_GetWindowSurface(window_) : nullptr;
+    ui_->SetPixelTarget(pixels);
+    gui_->SetPixelTarget(pixels);
     ui_->Draw(app, size_);
 }
 
