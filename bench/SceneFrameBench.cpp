@@ -1,5 +1,6 @@
 // Every scene of the game drawn by the window backend with SDL's software renderer: 600 frames a scene,
-// after the scene's first, each timed on its own. Reports the worst and the 99th-percentile frame (the goal:
+// after the scene's first, each timed on its own, on every window shape the layouts are made for and at the
+// reference layout's full size. Reports the worst and the 99th-percentile frame (the goal:
 // under 16.7 ms, one frame at 60 Hz), the first frame, the mean, and how many texts were rendered during
 // the 600 frames (cached texts render once; a frame that shows what the last one showed renders none).
 //
@@ -114,6 +115,9 @@ void Run(benchmark::State& state, const char* scene, const Opening& open) {
 void Register(const char* name, const char* scene, Opening open) {
     benchmark::RegisterBenchmark(name, [scene, open](benchmark::State& state) { Run(state, scene, open); })
         ->Args({540, 960})
+        ->Args({768, 1024})
+        ->Args({640, 960})
+        ->Args({1280, 720})
         ->Args({1080, 1920})
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
