@@ -6,7 +6,8 @@
 // Starts tallyra-server (or uses one on 127.0.0.1:N), then drives two clients per room through connect,
 // match (join-or-create a two-player room), a duel's worth of calls and leave, and prints: the bare TCP
 // round trip on loopback for comparison, the server's memory per idle connection, the round trip of a call
-// relayed by the server while every room plays, and the room thread's CPU time.
+// relayed by the server while every room plays (as the fleet's clients see it, and as a probe device on a
+// thread of its own sees it), and the room thread's CPU time.
 #include <arpa/inet.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
