@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -75,6 +79,39 @@ internal::TextRequest RequestFor(const Text& text, Vec2 localSize, float scale) 
     request.column = int(text.alignment) % 3;
     request.rgba = Rgba(text.color);
     return request;
+}
+
+// `count` 32-bit pixels, each byte b turned into b * keep / 255 + added (x / 255 exactly as (x + 1 + x / 256)
+// / 256 for x up to 255 * 255), four pixels at a time where SSE2 is there.
+void BlendRow(Uint8* bytes, int count, const std::uint16_t keep[4], const std::uint16_t added[4]) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i keeps = _mm_setr_epi16(short(keep[0]), short(keep[1]), short(keep[2]), short(keep[3]), short(keep[0]),
+                                         short(keep[1]), short(keep[2]), short(keep[3]));
+    const __m128i adds = _mm_setr_epi16(short(added[0]), short(added[1]), short(added[2]), short(added[3]),
+                                        short(added[0]), short(added[1]), short(added[2]), short(added[3]));
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i zero = _mm_setzero_si128();
+    auto blend = [&](__m128i wide) {
+        const __m128i product = _mm_mullo_epi16(wide, keeps);
+        const __m128i divided = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, one), _mm_srli_epi16(product, 8)), 8);
+        return _mm_add_epi16(divided, adds);
+    };
+    for (; x + 4 <= count; x += 4) {
+        auto* at = reinterpret_cast<__m128i*>(bytes + size_t(x) * 4);
+        const __m128i pixels = _mm_loadu_si128(at);
+        const __m128i low = blend(_mm_unpacklo_epi8(pixels, zero));
+        const __m128i high = blend(_mm_unpackhi_epi8(pixels, zero));
+        _mm_storeu_si128(at, _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < count; ++x) {
+        for (int c = 0; c < 4; ++c) {
+            Uint8& byte = bytes[size_t(x) * 4 + size_t(c)];
+            const unsigned product = unsigned(byte) * keep[c];
+            byte = Uint8(((product + 1 + (product >> 8)) >> 8) + added[c]);
+        }
+    }
 }
 
 }  // namespace
@@ -232,8 +269,8 @@ bool Renderer::FillDirect(const SDL_FRect& rect, Color color) {
 }
 
 bool Renderer::BlendDirect(const SDL_FRect& rect, Color color) {
-    if (!DrawsDirect()) {
-        return false;
+    if (!DrawsDirect() || SDL_BYTEORDER != SDL_LIL_ENDIAN) {
+        return false;  // the rows are blended byte by byte, blue first
     }
     // SDL's blended fill: edges cut towards zero, at least one pixel wide, and each channel
     // d * (255 - a) / 255 + c * a / 255.
@@ -256,22 +293,14 @@ bool Renderer::BlendDirect(const SDL_FRect& rect, Color color) {
     if (x0 >= x1 || y0 >= y1) {
         return true;
     }
+    // Per byte of a pixel (B, G, R, then the alpha byte kept as it is): d * keep / 255 + added.
     const unsigned alpha = Channel(color.a);
-    const unsigned keep = 255 - alpha;
-    const unsigned channels[3] = {Channel(color.r), Channel(color.g), Channel(color.b)};
-    std::uint32_t blended[3][256];
-    for (int c = 0; c < 3; ++c) {
-        const unsigned added = channels[c] * alpha / 255;
-        for (unsigned d = 0; d < 256; ++d) {
-            blended[c][d] = (d * keep / 255 + added) << (16 - 8 * c);
-        }
-    }
+    const std::uint16_t keep[4] = {std::uint16_t(255 - alpha), std::uint16_t(255 - alpha), std::uint16_t(255 - alpha), 255};
+    const std::uint16_t added[4] = {std::uint16_t(Channel(color.b) * alpha / 255), std::uint16_t(Channel(color.g) * alpha / 255),
+                                    std::uint16_t(Channel(color.r) * alpha / 255), 0};
     for (int y = y0; y < y1; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels_->pixels) + size_t(y) * size_t(pixels_->pitch));
-        for (int x = x0; x < x1; ++x) {
-            const Uint32 d = row[x];
-            row[x] = blended[0][(d >> 16) & 0xFF] | blended[1][(d >> 8) & 0xFF] | blended[2][d & 0xFF];
-        }
+        auto* row = static_cast<Uint8*>(pixels_->pixels) + size_t(y) * size_t(pixels_->pitch);
+        BlendRow(row + size_t(x0) * 4, x1 - x0, keep, added);
     }
     return true;
 }

@@ -1,6 +1,9 @@
 #include "engine/Renderer.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "support/BareApp.h"
 #include "support/TestApp.h"
@@ -299,6 +302,56 @@ TEST(ScreenClear, BlackWhereNothingCoversTheScreenAfterAFullScreenPicture) {
     ASSERT_NE(half, nullptr);
     EXPECT_TRUE(Near(At(*half, 100, 480), {255, 0, 0}));
     EXPECT_TRUE(Near(At(*half, 400, 480), {0, 0, 0})) << "cleared where the picture no longer reaches";
+}
+
+// A translucent plain rectangle over the screen blends as SDL's own fill blends it, to the last pixel of
+// a row whatever its width.
+TEST(TranslucentRectangle, BlendsAsSdlFillsIt) {
+    const Color under = Color::FromBytes(51, 102, 204);
+    struct Case {
+        Color color;
+        float x, width;  // reference units, at half scale on the 540 x 960 screen
+    };
+    const Case cases[] = {{{0, 0, 0, 0.92f}, 0, 1080}, {{1, 0.5f, 0.25f, 0.3f}, 101, 623}, {{0.9f, 0.9f, 1, 0.6f}, 37, 15}};
+    for (const Case& c : cases) {
+        tallyra::test::BareApp bare;
+        bare.Load([&](engine::Scene& scene) {
+            Object& root = scene.CreateObject("Canvas");
+            root.AddComponent<engine::Canvas>();
+            Paint(scene, &root, "Under", {0, 0}, {1080, 1920}, under);
+            Paint(scene, &root, "Veil", {c.x, 400}, {c.width, 600}, c.color);
+        });
+        const auto path = bare.dir.Path() / "veil.png";
+        ASSERT_TRUE(bare.app.Screenshot(path));
+        const auto shot = engine::Texture::LoadFromFile(path);
+        ASSERT_NE(shot, nullptr);
+
+        SDL_Surface* expected = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGB888);
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(expected);
+        SDL_SetRenderDrawColor(renderer, 51, 102, 204, 255);
+        SDL_RenderClear(renderer);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        auto byte = [](float value) { return Uint8(std::lround(value * 255)); };
+        SDL_SetRenderDrawColor(renderer, byte(c.color.r), byte(c.color.g), byte(c.color.b), byte(c.color.a));
+        SDL_RenderFillRect(renderer, nullptr);
+        SDL_RenderFlush(renderer);
+        const std::uint32_t want = *static_cast<const std::uint32_t*>(expected->pixels);
+        const Rgb blended{int((want >> 16) & 0xFF), int((want >> 8) & 0xFF), int(want & 0xFF)};
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(expected);
+
+        // SDL cuts the corner and the width towards zero.
+        const int left = int(c.x / 2);
+        const int right = left + int(c.width / 2) - 1;
+        for (int x : {left, left + 1, (left + right) / 2, right - 1, right}) {
+            const Rgb got = At(*shot, x, 500);
+            EXPECT_TRUE(Near(got, blended, 0)) << "x " << x << ": " << got.r << "," << got.g << "," << got.b << " for "
+                                              << blended.r << "," << blended.g << "," << blended.b;
+        }
+        if (right + 1 < 540) {
+            EXPECT_TRUE(Near(At(*shot, right + 1, 500), {51, 102, 204}, 0)) << "nothing past the rectangle";
+        }
+    }
 }
 
 // Tab rings the focused button in its focus colour; a press of the pointer takes the ring away.
