@@ -4,6 +4,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine::internal {
 
 namespace {
@@ -51,6 +55,73 @@ std::uint32_t BlendTinted(std::uint32_t source, std::uint32_t target) {
     }
     const std::uint32_t targetAlpha = target >> 24;
     return out | ((alpha + keep * targetAlpha / 255) << 24);
+}
+
+#if defined(__SSE2__)
+// The three blends above, four pixels at a time in 16-bit lanes (B, G, R, A per pixel), to the same values.
+// Each lane's products stay below 65536: s * a + d * (256 - a) <= 255 * 256.
+__m128i AlphaLanes(__m128i wide) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(wide, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+__m128i Divide255(__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+template <Picture::Blending kBlending>
+__m128i BlendLanes(__m128i source, __m128i target) {
+    const __m128i alpha = AlphaLanes(source);
+    const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    if constexpr (kBlending == Picture::Blending::Sprite) {
+        // (s * a + d * (256 - a)) / 256; the alpha lane a + d * (255 - a) / 256.
+        const __m128i sourceFactor = _mm_or_si128(_mm_andnot_si128(alphaLane, alpha), _mm_and_si128(alphaLane, _mm_set1_epi16(256)));
+        const __m128i targetFactor = _mm_add_epi16(keep, _mm_andnot_si128(alphaLane, _mm_set1_epi16(1)));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(source, sourceFactor), _mm_mullo_epi16(target, targetFactor)), 8);
+    } else if constexpr (kBlending == Picture::Blending::Text) {
+        // s * a / 256 + d * (255 - a) / 256; the alpha lane a + d * (255 - a) / 256.
+        const __m128i sourceFactor = _mm_or_si128(_mm_andnot_si128(alphaLane, alpha), _mm_and_si128(alphaLane, _mm_set1_epi16(256)));
+        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(source, sourceFactor), 8),
+                             _mm_srli_epi16(_mm_mullo_epi16(target, keep), 8));
+    } else {
+        // s * a / 255 + d * (255 - a) / 255; the alpha lane a + d * (255 - a) / 255.
+        const __m128i sourceFactor = _mm_or_si128(_mm_andnot_si128(alphaLane, alpha), _mm_and_si128(alphaLane, _mm_set1_epi16(255)));
+        return _mm_add_epi16(Divide255(_mm_mullo_epi16(source, sourceFactor)), Divide255(_mm_mullo_epi16(target, keep)));
+    }
+}
+
+// Blends `count` pixels four at a time; returns how many it did.
+template <Picture::Blending kBlending>
+int BlendFours(const std::uint32_t* in, std::uint32_t* out, int count) {
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        const __m128i low = BlendLanes<kBlending>(_mm_unpacklo_epi8(source, zero), _mm_unpacklo_epi8(target, zero));
+        const __m128i high = BlendLanes<kBlending>(_mm_unpackhi_epi8(source, zero), _mm_unpackhi_epi8(target, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+    return i;
+}
+#else
+template <Picture::Blending kBlending>
+int BlendFours(const std::uint32_t*, std::uint32_t*, int) {
+    return 0;
+}
+#endif
+
+template <Picture::Blending kBlending>
+void BlendRun(const std::uint32_t* in, std::uint32_t* out, int count) {
+    for (int i = BlendFours<kBlending>(in, out, count); i < count; ++i) {
+        if constexpr (kBlending == Picture::Blending::Sprite) {
+            out[i] = Blend(in[i], out[i]);
+        } else if constexpr (kBlending == Picture::Blending::Text) {
+            out[i] = BlendText(in[i], out[i]);
+        } else {
+            out[i] = BlendTinted(in[i], out[i]);
+        }
+    }
 }
 
 }  // namespace
@@ -114,20 +185,10 @@ void Picture::DrawOnto(std::uint32_t* target, int pitch, int x, int y, const Are
                 std::memcpy(out + from, in, std::size_t(to - from) * sizeof(std::uint32_t));
                 continue;
             }
-            if (blending_ == Blending::Text) {
-                for (int i = 0; i < to - from; ++i) {
-                    out[from + i] = BlendText(in[i], out[from + i]);
-                }
-                continue;
-            }
-            if (blending_ == Blending::Tinted) {
-                for (int i = 0; i < to - from; ++i) {
-                    out[from + i] = BlendTinted(in[i], out[from + i]);
-                }
-                continue;
-            }
-            for (int i = 0; i < to - from; ++i) {
-                out[from + i] = Blend(in[i], out[from + i]);
+            switch (blending_) {
+                case Blending::Sprite: BlendRun<Blending::Sprite>(in, out + from, to - from); break;
+                case Blending::Text: BlendRun<Blending::Text>(in, out + from, to - from); break;
+                case Blending::Tinted: BlendRun<Blending::Tinted>(in, out + from, to - from); break;
             }
         }
     }
