@@ -7,6 +7,7 @@
 #include "engine/Time.h"
 #include "engine/Tween.h"
 #include "engine/ui/Text.h"
+#include "menus/WholeSeconds.h"
 
 namespace tallyra {
 
@@ -46,7 +47,7 @@ void SlideOpponentSide(engine::Object* picture) {
 }  // namespace
 
 void LoadingPanel::Start() {
-    SceneStartTime = static_cast<float>(GetApp().GetTime().Now());
+    SceneStartTime = GetApp().GetTime().Now();
     n = 0;
     m = 0;
 }
@@ -70,7 +71,7 @@ void LoadingPanel::Update() {
         SlideOpponentSide(OpponentImage);
     }
 
-    n = static_cast<int>(static_cast<float>(GetApp().GetTime().Now()) - SceneStartTime);
+    n = WholeSecondsSince(SceneStartTime, GetApp().GetTime().Now());
     if (n != m) {
         LoadingTime -= 1;
         if (Timer != nullptr) {

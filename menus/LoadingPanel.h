@@ -20,7 +20,7 @@ public:
 
     int LoadingTime = 45;
     engine::Text* Timer = nullptr;
-    float SceneStartTime = 0;
+    double SceneStartTime = 0;  // the engine clock, at its own precision
     int n = 0;
     int m = 0;
     // The player's side (right).

@@ -13,6 +13,7 @@
 #include "engine/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "menus/WholeSeconds.h"
 #include "quiz/QuizColors.h"
 #include "quiz/WorkingCopy.h"
 
@@ -80,7 +81,7 @@ void GameControllerScript::Start() {
     insert();
     GenerateRandomIndexes();
     ChangeQuestion();
-    SceneStartTime = static_cast<float>(GetApp().GetTime().Now());
+    SceneStartTime = GetApp().GetTime().Now();
     n = m = 0;
     TimeFLag = true;
     AudioSound = GetObject().GetComponent<engine::AudioSource>();
@@ -221,7 +222,7 @@ engine::Sequence GameControllerScript::SelectionDelay() {
 
 void GameControllerScript::Update() {
     engine::App& app = GetApp();
-    n = static_cast<int>(static_cast<float>(app.GetTime().Now()) - SceneStartTime);
+    n = WholeSecondsSince(SceneStartTime, app.GetTime().Now());
     if (n != m && LoadingTime >= 1 && OptionClickFlag) {
         PlaySound(ClockTic);
         LoadingTime -= 1;

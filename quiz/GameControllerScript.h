@@ -86,7 +86,7 @@ public:
     std::string CorrectAnswer;
     bool OptionClickFlag = true;
     int LoadingTime = 0;
-    float SceneStartTime = 0;
+    double SceneStartTime = 0;  // the engine clock, at its own precision
     int n = 0;
     int m = 0;
     bool TimeFLag = false;

@@ -22,6 +22,7 @@
 #include "menus/GameControllerMainMenu.h"
 #include "menus/LoadingRotator.h"
 #include "menus/TakeScreenshot.h"
+#include "menus/WholeSeconds.h"
 #include "online/GetNameScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "quiz/QuestionBank.h"
@@ -165,7 +166,7 @@ void MultiPlayerGameController::Start() {
     GenerateRandomIndexes();
     ChangeQuestion();
 
-    SceneStartTime = static_cast<float>(app.GetTime().Now());
+    SceneStartTime = app.GetTime().Now();
     n = m = 0;
     TimeFLag = true;
     AudioSound = GetObject().GetComponent<engine::AudioSource>();
@@ -380,7 +381,7 @@ void MultiPlayerGameController::Update() {
         app.GetSceneManager().LoadScene("Result");
     }
 
-    n = static_cast<int>(static_cast<float>(app.GetTime().Now()) - SceneStartTime);
+    n = WholeSecondsSince(SceneStartTime, app.GetTime().Now());
     if (n != m && LoadingTime >= 1 && OptionClickFlag) {
         PlaySound(ClockTic, 0.9f);
         LoadingTime -= 1;

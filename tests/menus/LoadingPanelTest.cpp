@@ -11,9 +11,11 @@ namespace {
 
 // The versus panel on a bare scene, its four pictures placed at the given local x.
 struct VersusPanel {
+    // `framesBefore` frames run before the scene loads, so the panel starts at a later clock.
     explicit VersusPanel(int loadingTime, float playerX = 1000, float opponentX = -1000,
-                         double step = 1.0 / 60.0)
+                         double step = 1.0 / 60.0, int framesBefore = 0)
         : game(540, 960, step) {
+        game.player.Frames(framesBefore);
         game.Load([&](engine::Scene& scene) {
             engine::Object& object = scene.CreateObject("LoadingPanel");
             panel = &object.AddComponent<LoadingPanel>();
@@ -146,6 +148,22 @@ TEST(LoadingPanelTest, CountsWholeSecondsOfTheClock) {
     EXPECT_EQ(versus.game.player.Text("Timer"), "44");
     versus.game.player.Wait(3);
     EXPECT_EQ(versus.panel->LoadingTime, 41);
+}
+
+// The count steps in the very frame in which another whole second since the panel started is up, whatever
+// the clock read when it started.
+TEST(LoadingPanelTest, StepsInTheFrameEachWholeSecondIsUpWhateverTheClockAtTheStart) {
+    for (int before = 0; before < 300; before += 7) {
+        SCOPED_TRACE("started after " + std::to_string(before) + " frames");
+        VersusPanel versus(45, 1000, -1000, 1.0 / 60.0, before);
+        versus.game.player.Frames(1);  // Start.
+        for (int second = 1; second <= 3; ++second) {
+            versus.game.player.Frames(59);
+            EXPECT_EQ(versus.panel->LoadingTime, 46 - second) << "a frame before " << second;
+            versus.game.player.Frames(1);
+            EXPECT_EQ(versus.game.player.Text("Timer"), std::to_string(45 - second)) << "at " << second;
+        }
+    }
 }
 
 // Frames of three seconds each: every frame steps the count by one only, so it lags the clock for good.

@@ -79,6 +79,24 @@ TEST(LobbyMatch, ALonePlayerPlaysTheComputerAfter45Seconds) {
     EXPECT_EQ(a.Controller()->counter, 2);
 }
 
+// The countdown shows the whole seconds left: 45 as the panel comes up, then one less each time another
+// whole second of the wait has passed, the shown text always the count itself.
+TEST(LobbyMatch, TheCountdownShowsEachSecondOfTheWaitAsItPasses) {
+    Lobby lobby;
+    OnlineDevice& a = lobby.a;
+    a.EnterLobby();
+    ASSERT_TRUE(RunBothUntil(
+        {&a}, [&] { return a.Scene() == "Lobby2Scene" && a.player.Shown("LoadingPanel"); }, 5));
+    EXPECT_EQ(a.player.Text("Timer"), "45");
+    for (int second = 1; second <= 5; ++second) {
+        RunBoth({&a}, 1 - 1.0 / 60);
+        EXPECT_EQ(a.player.Text("Timer"), std::to_string(45 - second + 1)) << "a frame before second " << second;
+        RunBoth({&a}, 1.0 / 60);
+        EXPECT_EQ(a.player.Text("Timer"), std::to_string(45 - second)) << "at second " << second;
+        EXPECT_EQ(Countdown(a), 45 - second);
+    }
+}
+
 // A second player entering while the first one's countdown shows 30 restarts both at 5; both start the
 // quiz with two players.
 TEST(LobbyMatch, ASecondPlayerAt30RestartsBothCountdownsAt5) {
