@@ -15,8 +15,11 @@ void AnswerMark::Update() {
     if (Mark == nullptr) {
         return;
     }
-    const auto* button = GetObject().GetComponent<engine::Button>();
-    const engine::Image* picture = button != nullptr ? button->Picture() : nullptr;
+    const engine::Image* picture = Picture;
+    if (picture == nullptr) {
+        const auto* button = GetObject().GetComponent<engine::Button>();
+        picture = button != nullptr ? button->Picture() : nullptr;
+    }
     std::shared_ptr<engine::Sprite> shown;
     if (picture != nullptr && picture->color == kGreen) {
         shown = RightMark;

@@ -53,9 +53,31 @@ struct Portrait {
     engine::Text* nameText;
 };
 
+struct Marks {
+    std::shared_ptr<engine::Sprite> right;
+    std::shared_ptr<engine::Sprite> wrong;
+};
+
+// The picture's right or wrong mark follows its green or red tint, so whoever answered shows by more than
+// colour. The mark sits beside the picture at its lower right corner, where the picture's punch leaves it
+// still and whole.
+void MarkPicture(engine::Image& picture, engine::Object& markParent, const std::string& markName, const Place& place,
+                 const Marks& marks) {
+    engine::Image& mark = ui::MakeImage(markParent, markName, place, marks.right);
+    mark.preserveAspect = true;
+    mark.GetObject().SetActive(false);
+    auto& marker = picture.GetObject().AddComponent<AnswerMark>();
+    marker.Picture = &picture;
+    marker.Mark = &mark;
+    marker.RightMark = marks.right;
+    marker.WrongMark = marks.wrong;
+}
+
 Portrait MakePortrait(engine::Object& parent, const std::string& pictureName, const std::string& containerName,
-                      const std::string& textName, float centreX, std::shared_ptr<engine::Sprite> sprite) {
+                      const std::string& textName, float centreX, std::shared_ptr<engine::Sprite> sprite,
+                      const Marks& marks) {
     engine::Image& picture = ui::MakeImage(parent, pictureName, Place::Centred(centreX, 110, 190, 190), std::move(sprite));
+    MarkPicture(picture, parent, pictureName + "Mark", Place::Centred(centreX + 72, 172, 76, 76), marks);
     engine::Object& container = ui::MakePanel(parent, containerName, Place::Centred(centreX, 240, 250, 60),
                                               theme::kNameTag);
     engine::Text& name = ui::MakeText(container, textName, Place::Fill(4), "", 36, theme::kLightText,
@@ -100,11 +122,12 @@ engine::Object& BuildQuizCanvas(engine::Scene& scene, const char* name, QuizCanv
     // Portraits with their name tags.
     engine::Object& portraits = ui::MakePanel(root, "Portraits", Place::TopLeft(0, 440, 1080, 280));
     const auto generic = LoadSprite(app, "images/opponents/generic.png");
+    const Marks marks{LoadSprite(app, "images/tick.png"), LoadSprite(app, "images/cross.png")};
     Portrait player = MakePortrait(portraits, "PlayerImage", "Player1NameContaniner", "Player1NameText", 150,
-                                   LoadSprite(app, "images/player_default.png"));
-    Portrait bot2 = MakePortrait(portraits, "Bot2Image", "Bot2NameContaniner", "Bot2NameText", 410, generic);
-    Portrait bot3 = MakePortrait(portraits, "Bot3Image", "Bot3NameContaniner", "Bot3NameText", 670, generic);
-    Portrait bot4 = MakePortrait(portraits, "Bot4Image", "Bot4NameContaniner", "Bot4NameText", 930, generic);
+                                   LoadSprite(app, "images/player_default.png"), marks);
+    Portrait bot2 = MakePortrait(portraits, "Bot2Image", "Bot2NameContaniner", "Bot2NameText", 410, generic, marks);
+    Portrait bot3 = MakePortrait(portraits, "Bot3Image", "Bot3NameContaniner", "Bot3NameText", 670, generic, marks);
+    Portrait bot4 = MakePortrait(portraits, "Bot4Image", "Bot4NameContaniner", "Bot4NameText", 930, generic, marks);
     // In a duel the live opponent's name shows under Bot2Image.
     engine::Object& player2Name = ui::MakePanel(portraits, "Player2NameContaniner", Place::Centred(410, 240, 250, 60),
                                                 theme::kNameTag);
@@ -125,8 +148,6 @@ engine::Object& BuildQuizCanvas(engine::Scene& scene, const char* name, QuizCanv
     // The four options.
     engine::Object& below = ui::MakePanel(root, "belowPanel", Place::TopLeft(90, 1200, 900, 680));
     const auto buttonPicture = LoadSprite(app, "images/button.png");
-    const auto rightMark = LoadSprite(app, "images/tick.png");
-    const auto wrongMark = LoadSprite(app, "images/cross.png");
     engine::Button* buttons[4];
     const char* letters[] = {"A", "B", "C", "D"};
     for (int i = 0; i < 4; ++i) {
@@ -134,14 +155,8 @@ engine::Object& BuildQuizCanvas(engine::Scene& scene, const char* name, QuizCanv
                                      buttonPicture, 48, theme::kButtonText);
         buttons[i]->Label()->GetObject().SetName(std::string("Option") + letters[i]);
         // The right or wrong mark at the button's right end, shown with its green or red.
-        engine::Image& mark = ui::MakeImage(buttons[i]->GetObject(), std::string("Mark") + letters[i],
-                                            Place::Centred(830, 75, 100, 100), rightMark);
-        mark.preserveAspect = true;
-        mark.GetObject().SetActive(false);
-        auto& marker = buttons[i]->GetObject().AddComponent<AnswerMark>();
-        marker.Mark = &mark;
-        marker.RightMark = rightMark;
-        marker.WrongMark = wrongMark;
+        MarkPicture(*buttons[i]->Picture(), buttons[i]->GetObject(), std::string("Mark") + letters[i],
+                    Place::Centred(830, 75, 100, 100), marks);
     }
 
     engine::Object& soloAddon = ui::MakePanel(root, "soloAddon", Place::Centred(540, 1885, 600, 50));

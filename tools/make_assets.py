@@ -1021,8 +1021,10 @@ def make_generic():
 
 
 def make_player_default():
+    # The quiz tints the player's picture pure red or green for a second after each answer; a backdrop low
+    # in both red and green keeps the white figure standing out under either tint.
     c = Canvas(256, 256)
-    silhouette(c, [(0.0, rgb("#ffb347")), (0.6, rgb("#ff7a5a")), (1.0, rgb("#e0407f"))], rgb("#ffffff", 0.95),
+    silhouette(c, [(0.0, rgb("#4f8dff")), (0.6, rgb("#3d5af1")), (1.0, rgb("#5b34c9"))], rgb("#ffffff", 0.95),
                rgb("#ffffff", 0.92))
     return c
 

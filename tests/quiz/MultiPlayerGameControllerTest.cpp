@@ -205,6 +205,40 @@ TEST_P(QuizFeedback, MarksTheAnsweredOptionsBesideTheirColoursUntilTheNextQuesti
     expectNoMarks("on the next question");
 }
 
+// The player's portrait wears the same mark as the option, beside its green or red, for the second the
+// colour lasts; the mark stays whole and in place while the portrait pulses.
+TEST_P(QuizFeedback, MarksThePlayersPortraitBesideItsColourForOneSecond) {
+    auto portraitMark = [this]() -> std::string {
+        if (!player.Shown("PlayerImageMark")) {
+            return "";
+        }
+        const auto sprite = player.Element("PlayerImageMark").GetComponent<engine::Image>()->sprite;
+        return sprite == LoadSprite(game.app, "images/tick.png")    ? "tick"
+               : sprite == LoadSprite(game.app, "images/cross.png") ? "cross"
+                                                                    : "another picture";
+    };
+    Start("Solo");
+    WaitForTimer(20);
+    EXPECT_EQ(portraitMark(), "") << "before the answer";
+    const engine::Object& mark = player.Element("PlayerImageMark");
+    const engine::Vec3 scale = mark.transform.localScale;
+    const Answer answer = GetParam().answer;
+    if (answer == Answer::None) {
+        WaitForTimer(0);
+        player.Frames(1);
+        EXPECT_EQ(portraitMark(), "") << "after the time-out";
+    } else {
+        player.Click(answer == Answer::Right ? RightButton() : WrongButton());
+        EXPECT_EQ(portraitMark(), answer == Answer::Right ? "tick" : "cross");
+        player.Frames(20);
+        EXPECT_EQ(portraitMark(), answer == Answer::Right ? "tick" : "cross") << "while the portrait pulses";
+        EXPECT_EQ(mark.transform.localScale, scale);
+    }
+    player.Wait(1.1);
+    EXPECT_EQ(player.Tint("PlayerImage"), kWhite);
+    EXPECT_EQ(portraitMark(), "") << "on the next question";
+}
+
 INSTANTIATE_TEST_SUITE_P(Answers, QuizFeedback,
                          ::testing::Values(FeedbackCase{"Right", Answer::Right}, FeedbackCase{"Wrong", Answer::Wrong},
                                            FeedbackCase{"TimeOut", Answer::None}),
