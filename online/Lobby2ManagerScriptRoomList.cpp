@@ -19,6 +19,8 @@ void Lobby2ManagerScript::ClearRows() {
         return;
     }
     for (engine::Object* row : RoomsListPanel->Children()) {
+        // Hidden at once: the list's layout stacks the new rows in the same frame, from the top.
+        row->SetActive(false);
         row->Destroy();
     }
 }

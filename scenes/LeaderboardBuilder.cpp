@@ -58,10 +58,15 @@ LeaderboardEntry& MakeRow(engine::Object& list) {
                                            "", 48, theme::kLightText, TextAnchor::MiddleCenter);
     entry.userPictureImage = &ui::MakeImage(row, "UserPicture" + n, Place::TopLeft(140, 25, 100, 100),
                                             LoadSprite(app, "images/player_default.png"));
-    entry.userNameText = &ui::MakeText(row, "UserNameText" + n, Place::TopLeft(260, 25, 440, 100), "Player", 44,
+    // Names run up to 64 characters: the name takes the row's whole height and shrinks further than most
+    // texts before it wraps into three lines.
+    entry.userNameText = &ui::MakeText(row, "UserNameText" + n, Place::TopLeft(260, 8, 440, 134), "Player", 44,
                                        theme::kLightText, TextAnchor::MiddleLeft);
+    entry.userNameText->bestFitMinSize = 16;
+    // A score is one number: it shrinks to fit on one line rather than breaking across two.
     entry.userScoreText = &ui::MakeText(row, "UserScoreText" + n, Place::TopLeft(720, 25, 200, 100), "0", 48,
                                         theme::kLightText, TextAnchor::MiddleRight);
+    entry.userScoreText->wrap = false;
     return entry;
 }
 
@@ -86,8 +91,12 @@ LeaderboardMenu& BuildLeaderboardPanel(engine::Object& parent) {
     slider.minValue = 0;
     slider.maxValue = 1;
     slider.wholeNumbers = true;
+    // The knob sits at the end of the chosen side; the slider moves only its anchors, so it has a size of
+    // its own.
     engine::Object& handle = ui::MakePanel(filter, "LeaderboardFilterHandle", Place::Fill(), {1, 1, 1, 1});
     slider.handleRect = handle.GetComponent<engine::RectTransform>();
+    slider.handleRect->anchorMin.y = slider.handleRect->anchorMax.y = 0.5f;
+    slider.handleRect->sizeDelta = {80, 80};
     slider.SetValueWithoutNotify(1);
     slider.onValueChanged = [&menu](float) { menu.OnFilterChanged(); };
 

@@ -10,7 +10,10 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectMask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 #include "menus/ConnectingImageRotator.h"
 #include "menus/LoadingPanel.h"
 #include "menus/SoundVolumeFollower.h"
@@ -26,6 +29,10 @@ namespace {
 
 using engine::TextAnchor;
 using ui::Place;
+
+constexpr float kRoomListWidth = 1000;
+constexpr float kRoomRowHeight = 120;
+constexpr float kRoomRowSpacing = 10;
 
 engine::Object& Panel(engine::Object& parent, const char* name, bool shown) {
     engine::Object& panel = ui::MakePanel(parent, name, Place::Fill(), theme::kBackdrop);
@@ -97,8 +104,10 @@ Row_Room_Container_Script& MakeRow(engine::Object& parent, const std::shared_ptr
     for (const engine::Object* child : parent.Children()) {
         below += child->DestroyRequested() ? 0 : 1;
     }
-    const float top = 130.0f * static_cast<float>(below);
-    engine::Object& object = ui::MakePanel(parent, "Row_Room", Place::TopLeft(0, top, 1000, 120), theme::kNameTag);
+    // Where the list's layout will put it, so the row shows there in the frame it is made.
+    const float top = (kRoomRowHeight + kRoomRowSpacing) * static_cast<float>(below);
+    engine::Object& object =
+        ui::MakePanel(parent, "Row_Room", Place::TopLeft(0, top, kRoomListWidth, kRoomRowHeight), theme::kNameTag);
     auto& row = object.AddComponent<Row_Room_Container_Script>();
     auto text = [&](const char* name, float left, float width) {
         return &ui::MakeText(object, name, Place::TopLeft(left, 0, width, 120), "", 40, theme::kLightText,
@@ -106,6 +115,8 @@ Row_Room_Container_Script& MakeRow(engine::Object& parent, const std::shared_ptr
     };
     row.Number = text("Number", 20, 60);
     row.Name = text("Name", 90, 330);
+    // Room names run up to 64 characters: the name shrinks further than the other texts of the row.
+    row.Name->bestFitMinSize = 16;
     row.Players = text("Players", 430, 110);
     row.Status = text("Status", 550, 250);
     row.audio = audio;
@@ -140,7 +151,13 @@ void BuildLobby2Scene(engine::Scene& scene) {
     // The room list and the create-room panel.
     engine::Object& lobbyPanel = Panel(canvas, "LobbyPanel", false);
     Caption(lobbyPanel, "LobbyTitle", 200, "Rooms");
-    lobby.RoomsListPanel = &ui::MakePanel(lobbyPanel, "RoomsListPanel", Place::TopLeft(40, 300, 1000, 1200));
+    // The rows scroll, with the wheel or by dragging, inside a view that shows nine of them.
+    engine::Object& roomsView = ui::MakePanel(lobbyPanel, "RoomsListView", Place::TopLeft(40, 300, kRoomListWidth, 1200));
+    roomsView.AddComponent<engine::RectMask>();
+    auto& roomsScroll = roomsView.AddComponent<engine::ScrollRect>();
+    lobby.RoomsListPanel = &ui::MakePanel(roomsView, "RoomsListPanel", Place::TopLeft(0, 0, kRoomListWidth, 0));
+    lobby.RoomsListPanel->AddComponent<engine::VerticalLayoutGroup>().spacing = kRoomRowSpacing;
+    roomsScroll.content = lobby.RoomsListPanel->GetComponent<engine::RectTransform>();
     Button(lobbyPanel, "CreateRoomLobbyButton", 300, 1650, "Create Room").onClick = [&lobby] {
         lobby.CreateRoomLobbyButton();
     };

@@ -28,12 +28,15 @@
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "menus/GameControllerMainMenu.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "quiz/QuestionBank.h"
 #include "scenes/Assets.h"
 #include "sdk/room/InMemoryRoomServer.h"
+#include "tests/scenes/FilledLists.h"
+#include "sdk/room/RoomClient.h"
 #include "support/GameApp.h"
 #include "support/ScrollTo.h"
 
@@ -91,7 +94,48 @@ struct Screen {
     const char* scene;
     const char* state;
     std::function<void(test::GameApp&)> open;
+    // The other players a filled list shows, made on the real server whose address it gives; the game then
+    // plays on that server instead of the in-memory rooms.
+    std::function<test::ServerProcess&(test::RoomHolders&)> world = nullptr;
 };
+
+test::ServerProcess& BoardWorld(test::RoomHolders&) {
+    test::ServerProcess& server = test::SharedServer();
+    test::Board::MakeOnce(server);
+    return server;
+}
+
+// The leaderboard with every row of its page named and pictured.
+void FillBoard(test::GameApp& game, int rows) {
+    ASSERT_TRUE(test::UntilAnswered(game.app, [&] { return test::Board::RowsFilled(game, rows); }))
+        << "the rows never filled in";
+    // The pictures answer after the names; a few more frames of the wall clock for them.
+    test::UntilAnswered(game.app, [] { return false; }, 0.5);
+}
+
+test::ServerProcess& LobbyWorld(test::RoomHolders& holders) {
+    holders.Lobby(test::LobbyRooms());
+    return holders.Server();
+}
+
+int ListedRooms(test::GameApp& game) {
+    int rows = 0;
+    for (const engine::Object* row : game.player.Element("RoomsListPanel").Children()) {
+        rows += row->ActiveSelf() && !row->DestroyRequested() ? 1 : 0;
+    }
+    return rows;
+}
+
+test::ServerProcess& BrowserWorld(test::RoomHolders& holders) {
+    std::vector<test::RoomHolders::Room> rooms;
+    const std::vector<std::string> names = {test::kLongestName, test::kLongFieldName, "Room3", "Room7", "Room9"};
+    for (int i = 0; i < 8; ++i) {
+        rooms.push_back({i < 5 ? names[i] : "Arena" + std::to_string(i), i % 3 == 1, true,
+                         {{"mode", std::int32_t{i % 3}}, {"map", std::int32_t{i % 4}}}});
+    }
+    holders.Browser(rooms);
+    return holders.Server();
+}
 
 // The quiz is ready for an answer: its set-up overlay has gone and the options can be pressed.
 bool ReadyToAnswer(test::GameApp& game) {
@@ -224,6 +268,47 @@ const std::vector<Screen>& Screens() {
              game.player.Load("02_LeaderboardMenu");
              game.player.Frames(2);
          }},
+        // The first global page, ten rows from the longest name and the largest score down.
+        {"MainMenu", "leaderboard",
+         [](test::GameApp& game) {
+             ASSERT_NO_FATAL_FAILURE(test::Board::LogIn(game));
+             game.player.Click("leaderBoard");
+             ASSERT_NO_FATAL_FAILURE(FillBoard(game, 10));
+         },
+         BoardWorld},
+        // The player and three friends.
+        {"02_LeaderboardMenu", "friends",
+         [](test::GameApp& game) {
+             ASSERT_NO_FATAL_FAILURE(test::Board::LogIn(game));
+             game.player.Load("02_LeaderboardMenu");
+             game.player.Frames(1);
+             game.player.Slide("LeaderboardFilter", 0);
+             ASSERT_NO_FATAL_FAILURE(FillBoard(game, 4));
+         },
+         BoardWorld},
+        // The automatic search is refused by a full room and the list shows the twelve rooms.
+        {"Lobby2Scene", "rooms",
+         [](test::GameApp& game) {
+             game.player.Load("Lobby2Scene");
+             game.player.Frames(2);
+             game.player.Type("NameStartingPanel", kLongName);
+             game.player.Click("ConnectButton");
+             ASSERT_TRUE(test::UntilAnswered(game.app, [&] {
+                 return game.player.Shown("LobbyPanel") && ListedRooms(game) == 12;
+             })) << "the room list never filled in";
+             game.player.Frames(1);
+         },
+         LobbyWorld},
+        // Drawn by the immediate-mode pass only: the picture is kept for a person to look at.
+        {"RoomBrowser", "filled",
+         [](test::GameApp& game) {
+             game.player.Load("RoomBrowser");
+             auto& client = game.app.Service<sdk::room::RoomClient>();
+             ASSERT_TRUE(test::UntilAnswered(game.app, [&] { return client.InLobby() && client.RoomList().size() == 8; }))
+                 << "the browser's lobby never listed the rooms";
+             game.player.Frames(2);
+         },
+         BrowserWorld},
         // Drawn by the immediate-mode pass only: the picture is kept for a person to look at.
         {"RoomBrowser", "rooms",
          [](test::GameApp& game) {
@@ -332,6 +417,14 @@ std::vector<std::string> LayoutFaults(engine::App& app, engine::Renderer& render
             control != nullptr && control->IsInteractable()) {
             controls.push_back({object, rect, Covers(rect, layout)});
         }
+        // A slider shows where it stands by its handle.
+        if (const auto* slider = object->GetComponent<engine::Slider>();
+            slider != nullptr && slider->handleRect != nullptr) {
+            const Rect handle = Shown(slider->handleRect->GetObject(), screen);
+            if (handle.width < 2 || handle.height < 2) {
+                faults.push_back(object->Name() + "'s handle does not show: " + Describe(handle));
+            }
+        }
     }
 
     // A control under a blocker drawn after it cannot be reached; the blocker itself is no target.
@@ -367,8 +460,15 @@ TEST_P(LayoutCheck, EverythingShowsInsideTheWindowFitsItsBoxAndNoButtonsOverlap)
     const Screen& screen = Screens()[std::get<0>(GetParam())];
     const Shape shape = std::get<1>(GetParam());
     sdk::room::InMemoryRoomServer rooms;
+    test::RoomHolders holders;
     GameSettings settings;
-    settings.roomTransports = rooms.Transports();
+    if (screen.world) {
+        test::ServerProcess* server = nullptr;
+        ASSERT_NO_FATAL_FAILURE(server = &screen.world(holders));
+        settings = test::OnServer(*server);
+    } else {
+        settings.roomTransports = rooms.Transports();
+    }
     test::GameApp game(shape.width, shape.height, settings);
     game.app.GetRandom().Seed(15);
     ASSERT_NO_FATAL_FAILURE(screen.open(game));
