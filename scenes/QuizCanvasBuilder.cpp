@@ -12,6 +12,7 @@
 #include "menus/LoadingRotator.h"
 #include "quiz/AnswerMark.h"
 #include "quiz/MultiPlayerGameController.h"
+#include "quiz/PortraitFollower.h"
 #include "quiz/QuizKeyboardShortcuts.h"
 #include "scenes/Assets.h"
 #include "scenes/Theme.h"
@@ -51,6 +52,7 @@ struct Portrait {
     engine::Image* picture;
     engine::Object* nameContainer;
     engine::Text* nameText;
+    engine::Object* mark;
 };
 
 struct Marks {
@@ -61,8 +63,8 @@ struct Marks {
 // The picture's right or wrong mark follows its green or red tint, so whoever answered shows by more than
 // colour. The mark sits beside the picture at its lower right corner, where the picture's punch leaves it
 // still and whole.
-void MarkPicture(engine::Image& picture, engine::Object& markParent, const std::string& markName, const Place& place,
-                 const Marks& marks) {
+engine::Object& MarkPicture(engine::Image& picture, engine::Object& markParent, const std::string& markName,
+                            const Place& place, const Marks& marks) {
     engine::Image& mark = ui::MakeImage(markParent, markName, place, marks.right);
     mark.preserveAspect = true;
     mark.GetObject().SetActive(false);
@@ -71,18 +73,20 @@ void MarkPicture(engine::Image& picture, engine::Object& markParent, const std::
     marker.Mark = &mark;
     marker.RightMark = marks.right;
     marker.WrongMark = marks.wrong;
+    return mark.GetObject();
 }
 
 Portrait MakePortrait(engine::Object& parent, const std::string& pictureName, const std::string& containerName,
                       const std::string& textName, float centreX, std::shared_ptr<engine::Sprite> sprite,
                       const Marks& marks) {
     engine::Image& picture = ui::MakeImage(parent, pictureName, Place::Centred(centreX, 110, 190, 190), std::move(sprite));
-    MarkPicture(picture, parent, pictureName + "Mark", Place::Centred(centreX + 72, 172, 76, 76), marks);
+    engine::Object& mark =
+        MarkPicture(picture, parent, pictureName + "Mark", Place::Centred(centreX + 72, 172, 76, 76), marks);
     engine::Object& container = ui::MakePanel(parent, containerName, Place::Centred(centreX, 240, 250, 60),
                                               theme::kNameTag);
     engine::Text& name = ui::MakeText(container, textName, Place::Fill(4), "", 36, theme::kLightText,
                                       TextAnchor::MiddleCenter);
-    return {&picture, &container, &name};
+    return {&picture, &container, &name, &mark};
 }
 
 }  // namespace
@@ -235,10 +239,17 @@ engine::Object& BuildQuizCanvas(engine::Scene& scene, const char* name, QuizCanv
         controller.MaleImages.push_back(LoadSprite(app, "images/opponents/male_" + std::to_string(i) + ".png"));
         controller.FemaleImages.push_back(LoadSprite(app, "images/opponents/female_" + std::to_string(i) + ".png"));
     }
-    // The score panels of opponents show only in their modes.
+    // The score panels of opponents show only in their modes, and each opponent's portrait with its panel.
     p2.panel->SetActive(false);
     p3.panel->SetActive(false);
     p4.panel->SetActive(false);
+    const std::pair<ScorePanel*, Portrait*> opponents[] = {{&p2, &bot2}, {&p3, &bot3}, {&p4, &bot4}};
+    for (const auto& [panel, portrait] : opponents) {
+        auto& follower = portraits.AddComponent<PortraitFollower>();
+        follower.Panel = panel->panel;
+        follower.Picture = &portrait->picture->GetObject();
+        follower.HiddenWithThePanel = {portrait->mark, portrait->nameContainer};
+    }
     return root;
 }
 

@@ -244,6 +244,31 @@ INSTANTIATE_TEST_SUITE_P(Answers, QuizFeedback,
                                            FeedbackCase{"TimeOut", Answer::None}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct PortraitCase {
+    const char* mode;
+    bool opponent2, opponents3And4;
+};
+
+class QuizPortraits : public QuizTest, public ::testing::WithParamInterface<PortraitCase> {};
+
+// The quiz shows the pictures of those who play: the player's always, an opponent's with its score panel.
+TEST_P(QuizPortraits, ShowThePlayerAndTheModesOpponentsOnly) {
+    const PortraitCase& c = GetParam();
+    Start(c.mode);
+    player.Frames(2);
+    EXPECT_TRUE(player.Shown("PlayerImage"));
+    EXPECT_EQ(player.Shown("Bot2Image"), c.opponent2);
+    EXPECT_EQ(player.Shown("Bot2NameContaniner"), c.opponent2);
+    for (const char* name : {"Bot3Image", "Bot3NameContaniner", "Bot4Image", "Bot4NameContaniner"}) {
+        EXPECT_EQ(player.Shown(name), c.opponents3And4) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, QuizPortraits,
+                         ::testing::Values(PortraitCase{"Solo", false, false}, PortraitCase{"Vs1", true, false},
+                                           PortraitCase{"Vs4", true, true}),
+                         [](const auto& info) { return std::string(info.param.mode); });
+
 TEST_F(QuizTest, OnlyTheFirstAnswerToAQuestionCounts) {
     Start("Solo");
     const std::string wrong = WrongButton();
