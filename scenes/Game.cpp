@@ -92,8 +92,9 @@ void MakeAdManager(engine::App& app, const GameSettings& settings) {
     ads.houseAdvert = LoadSprite(app, "images/advert.png");
     engine::Object& panel = ui::MakePanel(object, "AdvertPanel", Place::Fill(), {0, 0, 0, 1});
     ads.advertImage = &ui::MakeImage(panel, "AdvertImage", Place::Fill(), nullptr);
-    ads.closeButton = &ui::MakeButton(panel, "CloseAdButton", Place::TopLeft(900, 40, 140, 140), "X",
-                                      LoadSprite(app, "images/about_button.png"), 64);
+    // A round cross: the picture says "close" by itself.
+    ads.closeButton = &ui::MakeButton(panel, "CloseAdButton", Place::TopLeft(900, 40, 140, 140), "",
+                                      LoadSprite(app, "images/cross.png"));
     ads.advertPanel = &panel;
 }
 

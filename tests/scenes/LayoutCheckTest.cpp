@@ -319,7 +319,9 @@ const std::vector<Screen>& Screens() {
          [](test::GameApp& game) {
              game.app.GetPrefs().SetString("SelectedCategory", "Geeology");
              game.player.Load("SinglePlayer");
-             ASSERT_TRUE(game.app.RunUntil([&] { return game.player.Interactable("ButtonA"); }, 10));
+             // The first question and its options are up.
+             ASSERT_TRUE(game.app.RunUntil(
+                 [&] { return game.player.Interactable("ButtonA") && !game.player.Text("OptionA").empty(); }, 10));
              game.player.Element("Question").GetComponent<engine::Text>()->text = Longest().question;
          }},
     };
