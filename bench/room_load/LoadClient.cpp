@@ -12,6 +12,7 @@ LoadClient::LoadClient(asio::io_context& io, const DuelPlan& plan, Progress& pro
     : io_(io),
       socket_(io),
       timer_(io),
+      pingTimer_(io),
       plan_(plan),
       progress_(progress),
       roundTrips_(roundTrips),
@@ -97,9 +98,20 @@ void LoadClient::Leave() {
     Send(msg::LeaveRoom{});
 }
 
+void LoadClient::KeepPinging() {
+    pingTimer_.expires_after(plan_.pingPeriod);
+    pingTimer_.async_wait([self = shared_from_this()](std::error_code error) {
+        if (!error && !self->closed_) {
+            self->Send(msg::Ping{++self->pingToken_});
+            self->KeepPinging();
+        }
+    });
+}
+
 void LoadClient::Close() {
     closed_ = true;
     timer_.cancel();
+    pingTimer_.cancel();
     std::error_code ignored;
     socket_.close(ignored);
 }
@@ -164,6 +176,7 @@ void LoadClient::Read() {
 void LoadClient::OnMessage(server::room::ServerMessage& message) {
     if (std::get_if<msg::Welcome>(&message)) {
         ++progress_.welcomed;
+        KeepPinging();
     } else if (auto* entered = std::get_if<msg::RoomEntered>(&message)) {
         actor_ = entered->actor;
         players_ = static_cast<int>(entered->players.size());

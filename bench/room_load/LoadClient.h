@@ -19,10 +19,14 @@ using Clock = std::chrono::steady_clock;
 
 // What one duel is: this many questions, one every period, each answered by one of the two players in
 // turn (SelectionDelayMultiPlayer to all via the server, PictureShaker to the other), and every advance
-// answered by both with ReceivePlayer2Score.
+// answered by both with ReceivePlayer2Score. A question every 5 seconds is as fast as the game's quickest
+// computer opponent plays (it answers 4 seconds into a question, and the advance takes 1 second); a shorter
+// period (--question-ms) stresses the server beyond what players do.
 struct DuelPlan {
     int questions = 25;
-    std::chrono::milliseconds questionPeriod{2000};
+    std::chrono::milliseconds questionPeriod{5000};
+    // Every client pings this often from its welcome to its leave, as the game's room client does.
+    std::chrono::milliseconds pingPeriod{2000};
     std::string gameVersion = "v0.0.1";
 };
 
@@ -62,10 +66,13 @@ private:
     void StartDuel();
     void NextQuestion();
     void Fail();
+    void KeepPinging();
 
     asio::io_context& io_;
     asio::ip::tcp::socket socket_;
     asio::steady_timer timer_;
+    asio::steady_timer pingTimer_;
+    std::uint32_t pingToken_ = 0;
     const DuelPlan& plan_;
     Progress& progress_;
     std::vector<RoundTrip>& roundTrips_;  // this thread's

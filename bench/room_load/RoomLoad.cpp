@@ -1,7 +1,7 @@
 // room_load: the room service under load, on 127.0.0.1 only, bounded in clients and time.
 //
-//   room_load [--rooms 5000] [--threads 8] [--questions 25] [--question-ms 2000] [--server PATH | --port N]
-//             [--timeline]
+//   room_load [--rooms 5000] [--threads 8] [--questions 25] [--question-ms 5000] [--ping-ms 2000]
+//             [--server PATH | --port N] [--timeline]
 //
 // Starts tallyra-server (or uses one on 127.0.0.1:N), then drives two clients per room through connect,
 // match (join-or-create a two-player room), a duel's worth of calls and leave, and prints: the bare TCP
@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
     int batch = 500;
     DuelPlan plan;
     int questionMs = static_cast<int>(plan.questionPeriod.count());
+    int pingMs = static_cast<int>(plan.pingPeriod.count());
     std::string binary;
 #ifdef TALLYRA_SERVER_BINARY
     binary = TALLYRA_SERVER_BINARY;
@@ -154,10 +155,12 @@ int main(int argc, char** argv) {
     app.add_option("--threads", threads, "client threads")->check(CLI::Range(1, 64));
     app.add_option("--questions", plan.questions, "questions per duel")->check(CLI::Range(1, 200));
     app.add_option("--question-ms", questionMs, "milliseconds per question")->check(CLI::Range(10, 60000));
+    app.add_option("--ping-ms", pingMs, "milliseconds between a client's pings")->check(CLI::Range(100, 60000));
     app.add_option("--server", binary, "tallyra-server to start");
     app.add_option("--port", port, "use the room service already on 127.0.0.1:PORT");
     CLI11_PARSE(app, argc, argv);
     plan.questionPeriod = std::chrono::milliseconds(questionMs);
+    plan.pingPeriod = std::chrono::milliseconds(pingMs);
     int clients = rooms * 2;
 
     RaiseDescriptorLimit();
@@ -267,10 +270,13 @@ int main(int argc, char** argv) {
     for (const auto& trip : all) {
         roundTrips.push_back(trip.milliseconds);
     }
-    // Each answer: the call to all via the server, the picture call to the other, and a score from each.
+    // Each answer: the call to all via the server, the picture call to the other, and a score from each;
+    // beside them every client's pings.
     double messages = static_cast<double>(roundTrips.size()) * 4;
-    std::printf("played %d rooms x %d questions in %.2f s: about %.0f calls a second into the server\n",
-                rooms, plan.questions, played, messages / played);
+    double pings = clients * (1000.0 / static_cast<double>(pingMs));
+    std::printf("played %d rooms x %d questions in %.2f s: about %.0f calls and %.0f pings a second into the "
+                "server\n",
+                rooms, plan.questions, played, messages / played, pings);
     PrintRoundTrips("relayed call round trip (all via server) while every room plays", roundTrips);
     PrintRoundTrips("probe: relayed call round trip from a device of its own meanwhile", Milliseconds(probe));
     PrintRoundTrips("control: bare TCP round trip on loopback meanwhile", Milliseconds(control));
