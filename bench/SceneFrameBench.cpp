@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,6 +44,13 @@ struct DataDir {
     DataDir() { fs::create_directories(path); }
     ~DataDir() { fs::remove_all(path); }
 };
+
+// Processor time this thread has used, in milliseconds.
+double ThreadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // What the menus store before the scene loads, and what a player does once it shows.
 struct Opening {
@@ -89,11 +97,15 @@ void Run(benchmark::State& state, const char* scene, const Opening& open) {
         const long long rendersBefore = backend->GetRenderer()->LastStats().textRenders;
 
         std::vector<double> frames;
+        std::vector<double> cpuFrames;
         frames.reserve(kFrames);
+        cpuFrames.reserve(kFrames);
         for (int i = 0; i < kFrames && app.GetSceneManager().CurrentScene().Name() == scene; ++i) {
+            const double cpuStart = ThreadCpuMilliseconds();
             const auto start = Clock::now();
             app.Frame();
             frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            cpuFrames.push_back(ThreadCpuMilliseconds() - cpuStart);
         }
         const long long renders = backend->GetRenderer()->LastStats().textRenders - rendersBefore;
         std::vector<double> sorted = frames;
@@ -109,6 +121,11 @@ void Run(benchmark::State& state, const char* scene, const Opening& open) {
         state.counters["p99_ms"] = sorted.empty() ? 0 : sorted[p99];
         state.counters["worst_ms"] = sorted.empty() ? 0 : sorted.back();
         state.counters["text_renders"] = double(renders);
+        // The same frames in this thread's processor time: a frame whose wall time is far above its processor
+        // time waited for the machine (another process had the core), not for the game's own work.
+        std::sort(cpuFrames.begin(), cpuFrames.end());
+        state.counters["cpu_p99_ms"] = cpuFrames.empty() ? 0 : cpuFrames[p99];
+        state.counters["cpu_worst_ms"] = cpuFrames.empty() ? 0 : cpuFrames.back();
     }
 }
 
