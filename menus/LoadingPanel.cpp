@@ -74,10 +74,12 @@ void LoadingPanel::Update() {
     n = WholeSecondsSince(SceneStartTime, GetApp().GetTime().Now());
     if (n != m) {
         LoadingTime -= 1;
-        if (Timer != nullptr) {
-            Timer->text = std::to_string(LoadingTime);
-        }
         m = n;
+    }
+    // The count shows as it is, also when the lobby sets it anew (45 alone, 5 once two are in the room),
+    // not only when it steps.
+    if (Timer != nullptr && Timer->text != std::to_string(LoadingTime)) {
+        Timer->text = std::to_string(LoadingTime);
     }
 }
 

@@ -116,6 +116,19 @@ TEST(LobbyMatch, ASecondPlayerAt30RestartsBothCountdownsAt5) {
     EXPECT_EQ(CountAtStart(lobby.b), 2);
 }
 
+// The restart at 5 shows on the first player's countdown in the frame it is made, not a second later.
+TEST(LobbyMatch, TheRestartAt5ShowsAtOnce) {
+    Lobby lobby;
+    lobby.a.EnterLobby();
+    ASSERT_TRUE(RunBothUntil(
+        {&lobby.a}, [&] { return Countdown(lobby.a) == 30; }, 20));
+    EXPECT_EQ(lobby.a.player.Text("Timer"), "30");
+    lobby.b.EnterLobby();
+    ASSERT_TRUE(RunBothUntil(
+        {&lobby.a, &lobby.b}, [&] { return Countdown(lobby.a) == 5; }, 5));
+    EXPECT_EQ(lobby.a.player.Text("Timer"), "5");
+}
+
 // The second player leaves during the final countdown: the first starts alone and plays the computer.
 TEST(LobbyMatch, TheSecondPlayerLeavingInTheFinalCountdown) {
     Lobby lobby;
