@@ -190,15 +190,9 @@ void Renderer::DrawPicture(const internal::Picture* source, std::uint64_t source
     if (source == nullptr || width <= 0 || height <= 0) {
         return;
     }
-    internal::Picture::Area clip{0, 0, pixels_->w, pixels_->h};
-    if (applied_.on) {
-        const int right = std::min(clip.width, applied_.x + applied_.width);
-        const int bottom = std::min(clip.height, applied_.y + applied_.height);
-        clip.x = std::max(0, applied_.x);
-        clip.y = std::max(0, applied_.y);
-        clip.width = std::max(0, right - clip.x);
-        clip.height = std::max(0, bottom - clip.y);
-    }
+    int clipX0 = 0, clipY0 = 0, clipX1 = pixels_->w, clipY1 = pixels_->h;
+    CutToDrawable(clipX0, clipY0, clipX1, clipY1);
+    const internal::Picture::Area clip{clipX0, clipY0, std::max(0, clipX1 - clipX0), std::max(0, clipY1 - clipY0)};
     if (x >= clip.x + clip.width || y >= clip.y + clip.height || x + width <= clip.x || y + height <= clip.y) {
         return;  // nothing of it shows: no copy is made
     }
@@ -230,6 +224,19 @@ void Renderer::Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRec
     SDL_RenderCopyExF(target_, texture, source, &drawn, angle, &pivot, SDL_FLIP_NONE);
 }
 
+void Renderer::CutToDrawable(int& x0, int& y0, int& x1, int& y1) const {
+    if (applied_.on) {
+        x0 = std::max(x0, applied_.x);
+        y0 = std::max(y0, applied_.y);
+        x1 = std::min(x1, applied_.x + applied_.width);
+        y1 = std::min(y1, applied_.y + applied_.height);
+    }
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, pixels_->w);
+    y1 = std::min(y1, pixels_->h);
+}
+
 bool Renderer::FillDirect(const SDL_FRect& rect, Color color) {
     if (color.a < 1) {
         return BlendDirect(rect, color);
@@ -242,16 +249,7 @@ bool Renderer::FillDirect(const SDL_FRect& rect, Color color) {
     int y0 = int(std::lround(rect.y));
     int x1 = int(std::lround(rect.x + rect.w));
     int y1 = int(std::lround(rect.y + rect.h));
-    if (applied_.on) {
-        x0 = std::max(x0, applied_.x);
-        y0 = std::max(y0, applied_.y);
-        x1 = std::min(x1, applied_.x + applied_.width);
-        y1 = std::min(y1, applied_.y + applied_.height);
-    }
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, pixels_->w);
-    y1 = std::min(y1, pixels_->h);
+    CutToDrawable(x0, y0, x1, y1);
     if (x0 == 0 && y0 == 0 && x1 == pixels_->w && y1 == pixels_->h) {
         clearPending_ = false;  // this fill replaces every pixel the clear would have set
     }
@@ -278,16 +276,7 @@ bool Renderer::BlendDirect(const SDL_FRect& rect, Color color) {
     int y0 = int(rect.y);
     int x1 = x0 + std::max(1, int(rect.w));
     int y1 = y0 + std::max(1, int(rect.h));
-    if (applied_.on) {
-        x0 = std::max(x0, applied_.x);
-        y0 = std::max(y0, applied_.y);
-        x1 = std::min(x1, applied_.x + applied_.width);
-        y1 = std::min(y1, applied_.y + applied_.height);
-    }
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, pixels_->w);
-    y1 = std::min(y1, pixels_->h);
+    CutToDrawable(x0, y0, x1, y1);
     ClearIfPending();
     SDL_RenderFlush(target_);
     if (x0 >= x1 || y0 >= y1) {

@@ -82,6 +82,8 @@ private:
     // go through SDL.
     bool FillDirect(const SDL_FRect& rect, Color color);
     bool BlendDirect(const SDL_FRect& rect, Color color);
+    // Cuts the pixel rectangle [x0, x1) x [y0, y1) to the clip rectangle in force and to the target.
+    void CutToDrawable(int& x0, int& y0, int& x1, int& y1) const;
     // Whether pictures can be drawn straight into the target's pixels (32-bit, 0x00RRGGBB layout).
     bool DrawsDirect() const;
     // `source` (cut to its area, scaled to `drawn` and tinted with 0xRRGGBBAA `tint`) written straight into
