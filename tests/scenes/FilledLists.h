@@ -25,6 +25,7 @@
 #include "services/TestLoginDialog.h"
 #include "support/GameApp.h"
 #include "support/ServerProcess.h"
+#include "support/UntilAnswered.h"
 #include "tests/room/RoomDevice.h"
 
 namespace tallyra::test {
@@ -33,20 +34,6 @@ namespace tallyra::test {
 inline const std::string kLongestName(64, 'W');
 // The longest name the game's own fields take.
 inline const std::string kLongFieldName(24, 'W');
-
-// Frames until `done`, for at most that many seconds of wall time: the server answers in real time, however
-// fast the virtual clock runs.
-inline bool UntilAnswered(engine::App& app, const std::function<bool()>& done, double wallSeconds = 20) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        app.Frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // The one server of the test program, started by the first case that needs it.
 inline ServerProcess& SharedServer() {

@@ -20,6 +20,7 @@
 #include "services/FacebookAndPlayFabManager.h"
 #include "services/RecordingProxy.h"
 #include "services/TestLoginDialog.h"
+#include "support/UntilAnswered.h"
 
 namespace tallyra::test {
 
@@ -65,15 +66,7 @@ public:
     // Frames, one after another, until `done` holds; the server's answers take real time, so the limit is
     // in seconds of the wall clock.
     bool Until(const std::function<bool()>& done, double wallSeconds = 20) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            app.Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return UntilAnswered(app, done, wallSeconds);
     }
     // Frames for that long on the wall clock: time for answers that should not come.
     void Settle(double wallSeconds = 0.5) {

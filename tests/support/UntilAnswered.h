@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "engine/App.h"
+
+namespace tallyra::test {
+
+// Frames until `done`, for at most that many seconds of wall time: a server answers in real time, however
+// fast the virtual clock runs.
+inline bool UntilAnswered(engine::App& app, const std::function<bool()>& done, double wallSeconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        app.Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace tallyra::test
