@@ -20,26 +20,7 @@ void ShowConnectionFailure(engine::App& app, engine::Object* connectionFailedPan
 
 void ErrorHandlingScript::Start() {
     GameStartedFlag = false;
-    if (auto* client = GetApp().FindService<sdk::room::RoomClient>(); client != nullptr && !listening_) {
-        client->AddListener(this);
-        listening_ = true;
-    }
-}
-
-void ErrorHandlingScript::OnDestroy() {
-    if (auto* client = GetApp().FindService<sdk::room::RoomClient>(); client != nullptr && listening_) {
-        client->RemoveListener(this);
-    }
-    listening_ = false;
-}
-
-void ErrorHandlingScript::OnConnectionFailed(sdk::room::DisconnectCause) { OnConnectionLost(); }
-
-// Leaving on purpose (the panel's own button) is no failure.
-void ErrorHandlingScript::OnDisconnected(sdk::room::DisconnectCause cause) {
-    if (cause != sdk::room::DisconnectCause::ClientDisconnect) {
-        OnConnectionLost();
-    }
+    Listen();
 }
 
 void ErrorHandlingScript::Update() {

@@ -27,11 +27,7 @@ void NetworkManagerDuringQuiz::Awake() {
     shared.Player1Joined = false;
     shared.Player2Joined = false;
     shared.sharedCanvasMade = false;
-    auto* client = GetApp().FindService<sdk::room::RoomClient>();
-    if (client != nullptr) {
-        client->AddListener(this);
-        listening_ = true;
-    }
+    auto* client = Listen();
     if (shared.MultiPlayerActivate && RoomPlayerCount(GetApp()) >= 2) {
         const engine::Vec3 position = GetTransform().localPosition;
         if (client->Instantiate("Player", {position.x, position.y, position.z},
@@ -41,22 +37,6 @@ void NetworkManagerDuringQuiz::Awake() {
         GetApp().GetLog().Warning("The presence object could not be made; playing on a local canvas");
     }
     MakeOfflineCanvas();
-}
-
-void NetworkManagerDuringQuiz::OnDestroy() {
-    if (auto* client = GetApp().FindService<sdk::room::RoomClient>(); client != nullptr && listening_) {
-        client->RemoveListener(this);
-    }
-    listening_ = false;
-}
-
-void NetworkManagerDuringQuiz::OnConnectionFailed(sdk::room::DisconnectCause) { OnConnectionLost(); }
-
-// Leaving on purpose (the failure panel's button) is no failure.
-void NetworkManagerDuringQuiz::OnDisconnected(sdk::room::DisconnectCause cause) {
-    if (cause != sdk::room::DisconnectCause::ClientDisconnect) {
-        OnConnectionLost();
-    }
 }
 
 void NetworkManagerDuringQuiz::MakeOfflineCanvas() {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/Component.h"
-#include "sdk/room/RoomListener.h"
+#include "online/ConnectionLossWatch.h"
 
 namespace engine {
 class AudioClip;
@@ -17,7 +17,7 @@ namespace tallyra {
 
 // The quiz scene's network presence: makes the local quiz canvas, or this device's presence object in a
 // live duel; watches the connection while the quiz runs.
-class NetworkManagerDuringQuiz : public engine::Component, public sdk::room::RoomListener {
+class NetworkManagerDuringQuiz : public ConnectionLossWatch {
 public:
     // Class-level state.
     struct Shared {
@@ -35,13 +35,9 @@ public:
     // Runs when the quiz scene has been built, before any of its components starts.
     void Awake() override;
     void Update() override;
-    void OnDestroy() override;
-
-    void OnConnectionFailed(sdk::room::DisconnectCause cause) override;
-    void OnDisconnected(sdk::room::DisconnectCause cause) override;
 
     // The room service could not be reached or the connection dropped.
-    void OnConnectionLost();
+    void OnConnectionLost() override;
     // Back to the main menu without disconnecting: the menu disconnects when it starts.
     void BackToMainMenuClick();
 
@@ -55,7 +51,6 @@ public:
 
 private:
     void MakeOfflineCanvas();
-    bool listening_ = false;
 };
 
 }  // namespace tallyra
