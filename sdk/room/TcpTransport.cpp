@@ -31,6 +31,9 @@ struct TcpTransport::Impl : std::enable_shared_from_this<Impl> {
     std::vector<server::room::Frame> writing;
     std::array<std::uint8_t, std::size_t{16} * 1024> buffer{};
     Clock::time_point lastHeard;
+    // What crossed the connection since the last keep-alive tick.
+    bool sentSinceTick = false;
+    bool heardSinceTick = false;
     std::uint32_t pingToken = 0;
     bool open = false;
     bool closing = false;
@@ -102,6 +105,7 @@ struct TcpTransport::Impl : std::enable_shared_from_this<Impl> {
                 return;
             }
             lastHeard = Clock::now();
+            heardSinceTick = true;
             auto result =
                 decoder.Feed(std::span<const std::uint8_t>(buffer.data(), got), [this](auto payload) {
                     handler.received(std::vector<std::uint8_t>(payload.begin(), payload.end()));
@@ -116,6 +120,9 @@ struct TcpTransport::Impl : std::enable_shared_from_this<Impl> {
         });
     }
 
+    // Keeps the connection alive: a tick that finds it quiet either way since the tick before sends a ping.
+    // The server then hears from the client at least every two intervals, and answers a ping on a
+    // connection it has left quiet, so the client hears from the server as often.
     void Ping() {
         pingTimer.expires_after(options.pingInterval);
         pingTimer.async_wait([this](std::error_code error) {
@@ -126,7 +133,12 @@ struct TcpTransport::Impl : std::enable_shared_from_this<Impl> {
                 Finish("server timed out", true);
                 return;
             }
-            Queue(server::room::Encode(server::room::ClientMessage{server::room::msg::Ping{++pingToken}}));
+            if (!sentSinceTick || !heardSinceTick) {
+                Queue(
+                    server::room::Encode(server::room::ClientMessage{server::room::msg::Ping{++pingToken}}));
+            }
+            sentSinceTick = false;
+            heardSinceTick = false;
             Ping();
         });
     }
@@ -136,6 +148,7 @@ struct TcpTransport::Impl : std::enable_shared_from_this<Impl> {
             return;
         }
         queue.push_back(std::move(frame));
+        sentSinceTick = true;
         if (open && writing.empty()) {
             Write();
         }

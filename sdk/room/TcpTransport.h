@@ -8,12 +8,14 @@
 
 namespace sdk::room {
 
-// The room client's TCP connection to tallyra-server, on a network thread of its own. It keeps the
+// The room client's TCP connection to tallyra-server, on a network thread of its own. It keeps a quiet
 // connection alive with pings and ends it when the server has said nothing for too long.
 class TcpTransport final : public Transport {
 public:
     struct Options {
         std::chrono::milliseconds connectTimeout{5'000};
+        // A ping goes out when a whole interval passed without a frame sent or without one heard; it should
+        // stay above the server's wait before it answers a ping (a second).
         std::chrono::milliseconds pingInterval{2'000};
         std::chrono::milliseconds silenceTimeout{10'000};
         // Close waits this long at most for what is still queued to go out.

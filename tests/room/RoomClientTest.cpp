@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <asio.hpp>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "sdk/room/RoomClient.h"
+#include "sdk/room/TcpTransport.h"
 #include "tests/room/RoomDevice.h"
 
 namespace {
@@ -380,6 +383,52 @@ TEST(RoomClientTcp, AServerThatIsNotThereFailsTheConnection) {
     ASSERT_TRUE(device.test.app.RunUntil([&] { return !device.events.empty(); }, 600));
     EXPECT_EQ(device.events[0], "connection failed: ConnectFailed");
     EXPECT_EQ(device.client.State(), room::ConnectionState::Disconnected);
+}
+
+TEST(RoomClientTcp, AQuietDuelIsKeptAliveBothWays) {
+    // The server lets a client go after a second of silence and the clients give the server two; neither
+    // device sends anything of its own, so only the pings of quiet connections, and the server's answers
+    // to them, keep the duel together.
+    ServerProcess quick({"--room-timeout", "1"});
+    room::TcpTransport::Options options;
+    options.pingInterval = std::chrono::milliseconds(300);
+    options.silenceTimeout = std::chrono::milliseconds(2000);
+    auto transports = [&] {
+        return std::make_unique<room::TcpTransport>(quick.Host(), quick.RoomPort(), options);
+    };
+    RoomDevice a(transports, "A");
+    RoomDevice b(transports, "B");
+    auto runFor = [&](std::chrono::milliseconds wall, const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + wall;
+        while (std::chrono::steady_clock::now() < deadline) {
+            a.Frame();
+            b.Frame();
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    ASSERT_TRUE(a.client.Connect("v0.0.1") && b.client.Connect("v0.0.1"));
+    ASSERT_TRUE(
+        runFor(std::chrono::seconds(10), [&] { return a.client.IsConnected() && b.client.IsConnected(); }));
+    ASSERT_TRUE(a.client.JoinOrCreateRoom("Duel", {}) && b.client.JoinOrCreateRoom("Duel", {}));
+    auto paired = [&] {
+        for (auto* device : {&a, &b}) {
+            auto* current = device->client.CurrentRoom();
+            if (!current || current->PlayerCount() != 2) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(runFor(std::chrono::seconds(10), paired));
+
+    EXPECT_FALSE(runFor(std::chrono::milliseconds(3500), [&] { return !paired(); }));
+    EXPECT_TRUE(a.client.IsConnected());
+    EXPECT_TRUE(b.client.IsConnected());
+    EXPECT_EQ(quick.Log().find("timed out"), std::string::npos) << quick.Log();
 }
 
 }  // namespace

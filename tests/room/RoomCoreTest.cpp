@@ -444,6 +444,35 @@ TEST(RoomCore, AVanishedClientIsTimedOutAndItsRoomIsTold) {
     EXPECT_TRUE(h.Logged("timed out"));
 }
 
+TEST(RoomCore, APingIsAnsweredOnlyOnAConnectionTheServerHasLeftQuietForASecond) {
+    CoreHarness h;
+    auto a = h.Player("A");
+    auto b = h.Player("B");
+    h.Enter(a, "R");
+    h.Enter(b, "R");
+    auto pongs = [&](std::uint32_t token) {
+        h.Send(a, msg::Ping{token});
+        std::vector<std::uint32_t> tokens;
+        for (const auto& pong : h.Take<msg::Pong>(a)) {
+            tokens.push_back(pong.token);
+        }
+        return tokens;
+    };
+    // B's arrival has just been sent to A.
+    EXPECT_TRUE(pongs(1).empty());
+    h.now += std::chrono::milliseconds(999);
+    EXPECT_TRUE(pongs(2).empty());
+    h.now += std::chrono::milliseconds(1);
+    EXPECT_EQ(pongs(3), std::vector<std::uint32_t>{3});
+    // The pong itself is news from the server, and so is a relayed call.
+    EXPECT_TRUE(pongs(4).empty());
+    h.now += std::chrono::seconds(5);
+    h.Send(b, msg::Call{2001, room::Target::Others, "PictureShaker", {std::string("Green")}});
+    EXPECT_TRUE(pongs(5).empty());
+    h.now += std::chrono::seconds(1);
+    EXPECT_EQ(pongs(6), std::vector<std::uint32_t>{6});
+}
+
 TEST(RoomCore, TheHandshakeComesFirstAndItsVersionMustMatch) {
     CoreHarness h;
     auto silent = h.Connect();

@@ -43,7 +43,12 @@ void RoomCore::Impl::Log(const Peer& peer, std::string_view what) {
 }
 
 void RoomCore::Impl::Send(Peer& peer, const ServerMessage& message) {
-    out.Send(peer.id, Encode(message));
+    Deliver(peer, Encode(message));
+}
+
+void RoomCore::Impl::Deliver(Peer& peer, const Frame& frame) {
+    peer.lastSent = now;
+    out.Send(peer.id, frame);
 }
 
 void RoomCore::Impl::Refuse(Peer& peer, MessageType operation, Refusal reason, const std::string& text) {
@@ -164,7 +169,12 @@ void RoomCore::Impl::Dispatch(Peer& peer, ClientMessage& message) {
                            OnLoadScene(peer, m);
                        }
                    },
-                   [&](msg::Ping& m) { Send(peer, msg::Pong{m.token}); },
+                   [&](msg::Ping& m) {
+                       // Whatever the server sent lately already told the client it is there.
+                       if (now - peer.lastSent >= options.pongAfterQuiet) {
+                           Send(peer, msg::Pong{m.token});
+                       }
+                   },
                },
                message);
 }
@@ -278,7 +288,7 @@ void RoomCore::Impl::SendSnapshot(Peer& peer, Lobby& lobby) {
         entries.push_back(EntryOf(*room));
     }
     for (const auto& frame : ListFrames(std::move(entries), true)) {
-        out.Send(peer.id, frame);
+        Deliver(peer, frame);
     }
 }
 
@@ -307,7 +317,7 @@ void RoomCore::Impl::UpdateLobbies() {
         }
         for (const auto& frame : ListFrames(std::move(entries), false)) {
             for (Peer* member : lobby->members) {
-                out.Send(member->id, frame);
+                Deliver(*member, frame);
             }
         }
     }
@@ -321,6 +331,7 @@ RoomCore::RoomCore(Outbox& outbox, LogSink log, RoomCoreOptions options)
 RoomCore::~RoomCore() = default;
 
 void RoomCore::Connected(PeerId peer, std::string address, Clock::time_point now) {
+    impl_->now = now;
     auto state = std::make_unique<Peer>();
     state->id = peer;
     state->address = std::move(address);
@@ -335,6 +346,7 @@ void RoomCore::Received(PeerId peerId, std::span<const std::uint8_t> payload, Cl
     if (it == impl_->peers.end()) {
         return;
     }
+    impl_->now = now;
     Peer& peer = *it->second;
     peer.lastHeard = now;
     impl_->byLastHeard.splice(impl_->byLastHeard.end(), impl_->byLastHeard, peer.heardPosition);
@@ -384,6 +396,7 @@ void RoomCore::Drop(PeerId peerId, GoodbyeReason reason, std::string_view why) {
 }
 
 void RoomCore::Tick(Clock::time_point now) {
+    impl_->now = now;
     // Only the peers heard from longest ago can be late; the walk stops at the first that is not.
     auto soonest = std::min(impl_->options.timeout, impl_->options.helloTimeout);
     std::vector<std::pair<PeerId, bool>> late;

@@ -19,6 +19,9 @@ using Clock = std::chrono::steady_clock;
 struct RoomCoreOptions {
     // A client that sends nothing (its pings included) for this long is let go and its room is told.
     std::chrono::milliseconds timeout{10'000};
+    // A ping is answered only on a connection the server has sent nothing for this long: any frame tells
+    // the client that the server is there, so on a busy server most pings cost no write.
+    std::chrono::milliseconds pongAfterQuiet{1'000};
     // A connection that has not said hello by then is closed.
     std::chrono::milliseconds helloTimeout{5'000};
     // Sending faster than this, past the burst, ends the connection.

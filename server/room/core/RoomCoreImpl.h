@@ -28,6 +28,7 @@ struct Peer {
     std::int32_t actor = 0;
     Clock::time_point connectedAt;
     Clock::time_point lastHeard;
+    Clock::time_point lastSent;  // when the core last handed the transport a frame for this peer
     std::list<Peer*>::iterator heardPosition;  // in RoomCore::Impl::byLastHeard
     Clock::time_point refilledAt;
     double tokens = 0;
@@ -87,12 +88,15 @@ struct RoomCore::Impl {
     std::uint64_t nextOrder = 1;
     std::uint64_t nextGeneratedName = 1;
     Clock::time_point lastLobbyUpdate{};
+    // The time of the step being taken: the last Connected, Received or Tick.
+    Clock::time_point now{};
     // Every peer, the one heard from longest ago first: time-outs look at the front only.
     std::list<Peer*> byLastHeard;
 
     // Connection (RoomCore.cpp)
     void Log(const Peer& peer, std::string_view what);
     void Send(Peer& peer, const ServerMessage& message);
+    void Deliver(Peer& peer, const Frame& frame);
     void Refuse(Peer& peer, MessageType operation, Refusal reason, const std::string& text);
     void LetGo(Peer& peer, GoodbyeReason reason, const std::string& why);
     void Forget(Peer& peer);

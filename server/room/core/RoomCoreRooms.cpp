@@ -24,7 +24,7 @@ std::string RoomCore::Impl::RoomKey(const std::string& version, const std::strin
 void RoomCore::Impl::SendToRoom(Room& room, const Frame& frame, const Peer* except) {
     for (const auto& member : room.members) {
         if (member.peer != except) {
-            out.Send(member.peer->id, frame);
+            Deliver(*member.peer, frame);
         }
     }
 }
@@ -125,7 +125,7 @@ void RoomCore::Impl::Enter(Peer& peer, Room& room, bool created) {
     }
     Send(peer, entered);
     for (const auto& cached : room.cache) {
-        out.Send(peer.id, cached.frame);
+        Deliver(peer, cached.frame);
     }
     SendToRoom(room, Encode(ServerMessage{msg::PlayerEntered{{actor, peer.name}}}), &peer);
     MarkDirty(room);
@@ -255,7 +255,7 @@ void RoomCore::Impl::OnCall(Peer& peer, msg::Call& call) {
         case Target::MasterClient:
             for (const auto& member : room.members) {
                 if (member.actor == room.master) {
-                    out.Send(member.peer->id, frame);
+                    Deliver(*member.peer, frame);
                 }
             }
             break;
@@ -325,7 +325,7 @@ void RoomCore::Impl::OnLoadScene(Peer& peer, msg::LoadScene& load) {
     // always hears back, so a device can tell the loads it asked for from older ones of others.
     Frame frame = Encode(ServerMessage{msg::SceneChanged{load.name, peer.actor}});
     if (load.name == room.scene) {
-        out.Send(peer.id, frame);
+        Deliver(peer, frame);
         return;
     }
     room.scene = std::move(load.name);
