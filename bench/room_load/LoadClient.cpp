@@ -102,7 +102,12 @@ void LoadClient::KeepPinging() {
     pingTimer_.expires_after(plan_.pingPeriod);
     pingTimer_.async_wait([self = shared_from_this()](std::error_code error) {
         if (!error && !self->closed_) {
-            self->Send(msg::Ping{++self->pingToken_});
+            if (!self->sentSinceTick_ || !self->heardSinceTick_) {
+                self->Send(msg::Ping{++self->pingToken_});
+                ++self->progress_.pings;
+            }
+            self->sentSinceTick_ = false;
+            self->heardSinceTick_ = false;
             self->KeepPinging();
         }
     });
@@ -128,6 +133,7 @@ void LoadClient::Send(const server::room::ClientMessage& message) {
         return;
     }
     queue_.push_back(server::room::Encode(message));
+    sentSinceTick_ = true;
     if (writing_.empty()) {
         Write();
     }
@@ -157,6 +163,7 @@ void LoadClient::Read() {
                 self->Fail();
                 return;
             }
+            self->heardSinceTick_ = true;
             auto result = self->decoder_.Feed(std::span<const std::uint8_t>(self->buffer_.data(), got),
                                               [&](auto payload) {
                                                   auto decoded = server::room::DecodeServerMessage(payload);
@@ -199,6 +206,8 @@ void LoadClient::OnMessage(server::room::ServerMessage& message) {
                            "ReceivePlayer2Score",
                            {"Guest" + std::to_string(index_), score_}});
         }
+    } else if (std::get_if<msg::Pong>(&message)) {
+        ++progress_.pongs;
     } else if (std::get_if<msg::RoomLeft>(&message)) {
         ++progress_.left;
         Close();

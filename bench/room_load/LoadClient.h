@@ -25,7 +25,8 @@ using Clock = std::chrono::steady_clock;
 struct DuelPlan {
     int questions = 25;
     std::chrono::milliseconds questionPeriod{5000};
-    // Every client pings this often from its welcome to its leave, as the game's room client does.
+    // From its welcome to its leave every client keeps alive as the game's room client does: each tick of
+    // this period that finds the connection quiet either way since the tick before sends a ping.
     std::chrono::milliseconds pingPeriod{2000};
     std::string gameVersion = "v0.0.1";
 };
@@ -44,6 +45,8 @@ struct Progress {
     std::atomic<int> left{0};
     std::atomic<int> failed{0};
     std::atomic<int> refused{0};
+    std::atomic<long> pings{0};  // sent
+    std::atomic<long> pongs{0};  // heard back
 };
 
 // One simulated device over TCP, living on one io_context thread; its methods are posted there.
@@ -73,6 +76,8 @@ private:
     asio::steady_timer timer_;
     asio::steady_timer pingTimer_;
     std::uint32_t pingToken_ = 0;
+    bool sentSinceTick_ = false;
+    bool heardSinceTick_ = false;
     const DuelPlan& plan_;
     Progress& progress_;
     std::vector<RoundTrip>& roundTrips_;  // this thread's

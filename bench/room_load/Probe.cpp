@@ -1,5 +1,6 @@
 #include "bench/room_load/Probe.h"
 
+#include <cstdio>
 #include <optional>
 #include <thread>
 
@@ -76,8 +77,7 @@ private:
 // Hello and join-or-create the probe's room; the actor number it got, or none.
 std::optional<std::int32_t> Enter(Device& device, const tcp::endpoint& server, const std::string& gameVersion,
                                   const std::string& name) {
-    if (!device.Connect(server) ||
-        !device.Send(msg::Hello{room::kProtocolVersion, gameVersion, name})) {
+    if (!device.Connect(server) || !device.Send(msg::Hello{room::kProtocolVersion, gameVersion, name})) {
         return std::nullopt;
     }
     room::RoomOptions options;
@@ -107,12 +107,24 @@ std::vector<RoundTrip> ProbeRoundTrips(const tcp::endpoint& server, const std::s
     if (!actor || !Enter(other, server, gameVersion, "ProbeB")) {
         return samples;
     }
-    // The other device drains what it is sent, so its queue on the server never fills.
-    std::thread drain([&other] { other.ReadUntil([](room::ServerMessage&) { return false; }); });
+    // The other device drains what it is sent, so its queue on the server never fills, and keeps itself
+    // alive with a ping every 2 s, as a game client that only listens does.
+    std::thread drain([&other] {
+        auto lastPing = Clock::now();
+        std::uint32_t token = 0;
+        other.ReadUntil([&](room::ServerMessage&) {
+            if (Clock::now() - lastPing >= std::chrono::seconds(2)) {
+                lastPing = Clock::now();
+                other.Send(msg::Ping{++token});
+            }
+            return false;
+        });
+    });
+    auto began = Clock::now();
     for (std::int32_t question = 1; !stop; ++question) {
         auto start = Clock::now();
-        if (!asker.Send(msg::Call{*actor * 1000 + 1, room::Target::AllViaServer, "SelectionDelayMultiPlayer",
-                                  {question}})) {
+        if (!asker.Send(msg::Call{
+                *actor * 1000 + 1, room::Target::AllViaServer, "SelectionDelayMultiPlayer", {question}})) {
             break;
         }
         bool back = asker.ReadUntil([&](room::ServerMessage& message) {
@@ -125,6 +137,10 @@ std::vector<RoundTrip> ProbeRoundTrips(const tcp::endpoint& server, const std::s
         }
         samples.push_back({start, std::chrono::duration<double, std::milli>(Clock::now() - start).count()});
         std::this_thread::sleep_for(pause);
+    }
+    if (!stop) {
+        std::fprintf(stderr, "probe: the server ended the probe's connection after %.1f s\n",
+                     std::chrono::duration<double>(Clock::now() - began).count());
     }
     asker.Shutdown();
     other.Shutdown();

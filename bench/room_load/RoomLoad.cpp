@@ -1,15 +1,16 @@
 // room_load: the room service under load, on 127.0.0.1 only, bounded in clients and time.
 //
 //   room_load [--rooms 5000] [--threads 8] [--questions 25] [--question-ms 5000] [--ping-ms 2000]
-//             [--server PATH | --port N] [--timeline]
+//             [--server PATH [--server-cores 2] | --port N] [--timeline]
 //
-// Starts tallyra-server (or uses one on 127.0.0.1:N), then drives two clients per room through connect,
-// match (join-or-create a two-player room), a duel's worth of calls and leave, and prints: the bare TCP
-// round trip on loopback for comparison, the server's memory per idle connection, the round trip of a call
-// relayed by the server while every room plays (as the fleet's clients see it, and as a probe device on a
-// thread of its own sees it), and the room thread's CPU time.
+// Starts tallyra-server on cores of its own (or uses one on 127.0.0.1:N), then drives two clients per room
+// through connect, match (join-or-create a two-player room), a duel's worth of calls and leave, and prints:
+// the bare TCP round trip on loopback for comparison, the server's memory per idle connection, the round trip
+// of a call relayed by the server while every room plays (as the fleet's clients see it, and as a probe
+// device on a thread of its own sees it), and the room thread's CPU time.
 #include <arpa/inet.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "bench/room_load/LoadClient.h"
@@ -29,6 +32,10 @@ namespace {
 
 using namespace room_load;
 
+// The probe asks again this long after each answer: about 200 calls a second, under the 300 a second the
+// server lets one client send (past its burst, a faster probe is cut off a few seconds into the duels).
+constexpr std::chrono::microseconds kProbePause{5000};
+
 void RaiseDescriptorLimit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
@@ -37,6 +44,37 @@ void RaiseDescriptorLimit() {
         getrlimit(RLIMIT_NOFILE, &limit);
         std::printf("descriptors: %llu\n", static_cast<unsigned long long>(limit.rlim_cur));
     }
+}
+
+// Puts the calling thread, and so the server it starts next, on the first `serverCores` of the cores this
+// process may use, and returns the rest for the load; empty when there are too few cores to split. The
+// players' devices are other machines: the clients' threads must not take the room thread's core when its
+// writes wake them, as the scheduler otherwise likes to do on one machine.
+std::optional<cpu_set_t> PinServerCores(int serverCores) {
+    cpu_set_t allowed;
+    if (serverCores <= 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0 ||
+        CPU_COUNT(&allowed) < serverCores + 2) {
+        return std::nullopt;
+    }
+    cpu_set_t server;
+    cpu_set_t load;
+    CPU_ZERO(&server);
+    CPU_ZERO(&load);
+    std::string serverList;
+    std::string loadList;
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            bool forServer = taken++ < serverCores;
+            CPU_SET(cpu, forServer ? &server : &load);
+            (forServer ? serverList : loadList) += " " + std::to_string(cpu);
+        }
+    }
+    if (sched_setaffinity(0, sizeof server, &server) != 0) {
+        return std::nullopt;
+    }
+    std::printf("cores: the server on%s, the load on%s\n", serverList.c_str(), loadList.c_str());
+    return load;
 }
 
 double Percentile(std::vector<double>& sorted, double p) {
@@ -149,15 +187,19 @@ int main(int argc, char** argv) {
     binary = TALLYRA_SERVER_BINARY;
 #endif
     int port = 0;
+    int serverCores = 2;
     bool timeline = false;
     app.add_flag("--timeline", timeline, "round trips second by second");
     app.add_option("--rooms", rooms, "duel rooms (two clients each)")->check(CLI::Range(1, 8000));
     app.add_option("--threads", threads, "client threads")->check(CLI::Range(1, 64));
     app.add_option("--questions", plan.questions, "questions per duel")->check(CLI::Range(1, 200));
     app.add_option("--question-ms", questionMs, "milliseconds per question")->check(CLI::Range(10, 60000));
-    app.add_option("--ping-ms", pingMs, "milliseconds between a client's pings")->check(CLI::Range(100, 60000));
+    app.add_option("--ping-ms", pingMs, "milliseconds between a client's keep-alive ticks")
+        ->check(CLI::Range(100, 60000));
     app.add_option("--server", binary, "tallyra-server to start");
     app.add_option("--port", port, "use the room service already on 127.0.0.1:PORT");
+    app.add_option("--server-cores", serverCores, "cores kept for the server it starts; 0 shares them all")
+        ->check(CLI::Range(0, 64));
     CLI11_PARSE(app, argc, argv);
     plan.questionPeriod = std::chrono::milliseconds(questionMs);
     plan.pingPeriod = std::chrono::milliseconds(pingMs);
@@ -167,7 +209,11 @@ int main(int argc, char** argv) {
     std::atomic<bool> never{false};
     PrintRoundTrips("bare TCP round trip on loopback", Milliseconds(BareRoundTrips(20000, {}, never)));
 
+    auto loadCores = port ? std::nullopt : PinServerCores(serverCores);
     auto server = port ? ServerUnderTest::Running(port) : ServerUnderTest::Start(binary);
+    if (loadCores) {
+        sched_setaffinity(0, sizeof *loadCores, &*loadCores);
+    }
     asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
                                      static_cast<unsigned short>(server.RoomPort()));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -228,13 +274,15 @@ int main(int argc, char** argv) {
 
     double cpuBefore = server.Measurable() ? server.RoomThreadCpuSeconds() : 0;
     double clientCpuBefore = OwnCpuSeconds();
+    long pingsBefore = progress.pings;
+    long pongsBefore = progress.pongs;
     std::atomic<bool> stopControl{false};
     std::vector<RoundTrip> control;
     std::thread controlThread(
         [&] { control = BareRoundTrips(1 << 30, std::chrono::microseconds(2000), stopControl); });
     std::vector<RoundTrip> probe;
     std::thread probeThread(
-        [&] { probe = ProbeRoundTrips(endpoint, plan.gameVersion, std::chrono::microseconds(2000), stopControl); });
+        [&] { probe = ProbeRoundTrips(endpoint, plan.gameVersion, kProbePause, stopControl); });
     start = Clock::now();
     for (int i = 0; i < clients && ok; ++i) {
         onClient(i, [](LoadClient& c) { c.Play(); });
@@ -245,6 +293,8 @@ int main(int argc, char** argv) {
     double played = std::chrono::duration<double>(Clock::now() - start).count();
     double cpu = server.Measurable() ? server.RoomThreadCpuSeconds() - cpuBefore : 0;
     double clientCpu = OwnCpuSeconds() - clientCpuBefore;
+    double pings = static_cast<double>(progress.pings - pingsBefore);
+    double pongs = static_cast<double>(progress.pongs - pongsBefore);
     stopControl = true;
     controlThread.join();
     probeThread.join();
@@ -271,12 +321,12 @@ int main(int argc, char** argv) {
         roundTrips.push_back(trip.milliseconds);
     }
     // Each answer: the call to all via the server, the picture call to the other, and a score from each;
-    // beside them every client's pings.
+    // beside them the pings of quiet connections, and the server's answers to those it had left quiet.
     double messages = static_cast<double>(roundTrips.size()) * 4;
-    double pings = clients * (1000.0 / static_cast<double>(pingMs));
-    std::printf("played %d rooms x %d questions in %.2f s: about %.0f calls and %.0f pings a second into the "
-                "server\n",
-                rooms, plan.questions, played, messages / played, pings);
+    std::printf(
+        "played %d rooms x %d questions in %.2f s: about %.0f calls and %.0f pings a second into the "
+        "server, %.0f pongs a second out\n",
+        rooms, plan.questions, played, messages / played, pings / played, pongs / played);
     PrintRoundTrips("relayed call round trip (all via server) while every room plays", roundTrips);
     PrintRoundTrips("probe: relayed call round trip from a device of its own meanwhile", Milliseconds(probe));
     PrintRoundTrips("control: bare TCP round trip on loopback meanwhile", Milliseconds(control));
