@@ -15,8 +15,9 @@ public:
     struct Options {
         std::chrono::milliseconds connectTimeout{5'000};
         // A ping goes out when a whole interval passed without a frame sent or without one heard; it should
-        // stay above the server's wait before it answers a ping (a second).
-        std::chrono::milliseconds pingInterval{2'000};
+        // stay above the server's wait before it answers a ping (a second). The server lets a client go
+        // after 10 s of silence, and a client is silent for two intervals at most.
+        std::chrono::milliseconds pingInterval{3'000};
         std::chrono::milliseconds silenceTimeout{10'000};
         // Close waits this long at most for what is still queued to go out.
         std::chrono::milliseconds closeFlush{250};
