@@ -76,6 +76,7 @@ void LoadClient::NextQuestion() {
     if (closed_) {
         return;
     }
+    NoteLateness(timer_.expiry());
     if (++question_ > plan_.questions) {
         ++progress_.finished;
         return;
@@ -98,19 +99,30 @@ void LoadClient::Leave() {
     Send(msg::LeaveRoom{});
 }
 
-void LoadClient::KeepPinging() {
-    pingTimer_.expires_after(plan_.pingPeriod);
+void LoadClient::KeepPinging(std::chrono::milliseconds wait) {
+    pingTimer_.expires_after(wait);
     pingTimer_.async_wait([self = shared_from_this()](std::error_code error) {
         if (!error && !self->closed_) {
+            self->NoteLateness(self->pingTimer_.expiry());
             if (!self->sentSinceTick_ || !self->heardSinceTick_) {
                 self->Send(msg::Ping{++self->pingToken_});
                 ++self->progress_.pings;
             }
             self->sentSinceTick_ = false;
             self->heardSinceTick_ = false;
-            self->KeepPinging();
+            self->KeepPinging(self->plan_.pingPeriod);
         }
     });
+}
+
+void LoadClient::NoteLateness(Clock::time_point due) {
+    auto late = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - due).count();
+    long seen = progress_.latestTimerMicros;
+    while (late > seen && !progress_.latestTimerMicros.compare_exchange_weak(seen, late)) {
+    }
+    if (late > 5000) {
+        ++progress_.lateTimers;
+    }
 }
 
 void LoadClient::Close() {
@@ -183,7 +195,11 @@ void LoadClient::Read() {
 void LoadClient::OnMessage(server::room::ServerMessage& message) {
     if (std::get_if<msg::Welcome>(&message)) {
         ++progress_.welcomed;
-        KeepPinging();
+        // Devices connect at any moment, so their keep-alive ticks fall anywhere in the period; the fleet's
+        // connect within a second, and their ticks would otherwise bunch up for the whole run.
+        std::minstd_rand random(static_cast<unsigned>(index_) * 2246822519u + 7);
+        KeepPinging(
+            std::chrono::milliseconds(random() % static_cast<unsigned>(plan_.pingPeriod.count() + 1)));
     } else if (auto* entered = std::get_if<msg::RoomEntered>(&message)) {
         actor_ = entered->actor;
         players_ = static_cast<int>(entered->players.size());

@@ -27,7 +27,7 @@ struct DuelPlan {
     std::chrono::milliseconds questionPeriod{5000};
     // From its welcome to its leave every client keeps alive as the game's room client does: each tick of
     // this period that finds the connection quiet either way since the tick before sends a ping.
-    std::chrono::milliseconds pingPeriod{2000};
+    std::chrono::milliseconds pingPeriod{3000};
     std::string gameVersion = "v0.0.1";
 };
 
@@ -47,6 +47,10 @@ struct Progress {
     std::atomic<int> refused{0};
     std::atomic<long> pings{0};  // sent
     std::atomic<long> pongs{0};  // heard back
+    // How late the client threads ran their timers: the worst, and how many were over 5 ms late. A
+    // client thread that falls behind sends in bursts afterwards.
+    std::atomic<long> latestTimerMicros{0};
+    std::atomic<long> lateTimers{0};
 };
 
 // One simulated device over TCP, living on one io_context thread; its methods are posted there.
@@ -69,7 +73,8 @@ private:
     void StartDuel();
     void NextQuestion();
     void Fail();
-    void KeepPinging();
+    void KeepPinging(std::chrono::milliseconds wait);
+    void NoteLateness(Clock::time_point due);
 
     asio::io_context& io_;
     asio::ip::tcp::socket socket_;

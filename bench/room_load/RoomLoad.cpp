@@ -1,6 +1,6 @@
 // room_load: the room service under load, on 127.0.0.1 only, bounded in clients and time.
 //
-//   room_load [--rooms 5000] [--threads 8] [--questions 25] [--question-ms 5000] [--ping-ms 2000]
+//   room_load [--rooms 5000] [--threads 8] [--questions 25] [--question-ms 5000] [--ping-ms 3000]
 //             [--server PATH [--server-cores 2] | --port N] [--timeline]
 //
 // Starts tallyra-server on cores of its own (or uses one on 127.0.0.1:N), then drives two clients per room
@@ -355,6 +355,8 @@ int main(int argc, char** argv) {
                     cpu, 100.0 * cpu / played, server.ThreadCount());
     }
     std::printf("clients: %.2f CPU seconds on %d threads while playing\n", clientCpu, threads);
+    std::printf("client timers: the latest ran %.1f ms late, %ld ran over 5 ms late\n",
+                static_cast<double>(progress.latestTimerMicros) / 1000.0, progress.lateTimers.load());
     std::printf("failed %d, refused %d\n", progress.failed.load(), progress.refused.load());
     return ok && progress.failed == 0 ? 0 : 1;
 }
