@@ -209,13 +209,13 @@ private:
 // shows at once, with the longest names, full, open and playing rooms.
 inline std::vector<RoomHolders::Room> LobbyRooms() {
     std::vector<RoomHolders::Room> rooms = {
-        {kLongFieldName, true},
-        {kLongestName, false, false},
-        {"Room42"},
-        {"Friday quiz night", true, false},
+        {kLongFieldName, true, true, {}},
+        {kLongestName, false, false, {}},
+        {"Room42", false, true, {}},
+        {"Friday quiz night", true, false, {}},
     };
     for (int i = 1; rooms.size() < 12; ++i) {
-        rooms.push_back({"Room" + std::to_string(50 + i), i % 3 == 0, i % 4 != 0});
+        rooms.push_back({"Room" + std::to_string(50 + i), i % 3 == 0, i % 4 != 0, {}});
     }
     return rooms;
 }
