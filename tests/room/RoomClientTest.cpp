@@ -9,6 +9,7 @@
 
 #include "sdk/room/RoomClient.h"
 #include "sdk/room/TcpTransport.h"
+#include "support/UntilAnswered.h"
 #include "tests/room/RoomDevice.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 namespace room = sdk::room;
 using tallyra::test::RoomDevice;
 using tallyra::test::ServerProcess;
+using tallyra::test::UntilAnswered;
 
 enum class Wire { InMemory, Tcp };
 
@@ -398,21 +400,16 @@ TEST(RoomClientTcp, AQuietDuelIsKeptAliveBothWays) {
     };
     RoomDevice a(transports, "A");
     RoomDevice b(transports, "B");
-    auto runFor = [&](std::chrono::milliseconds wall, const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + wall;
-        while (std::chrono::steady_clock::now() < deadline) {
-            a.Frame();
-            b.Frame();
-            if (done()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+    auto runFor = [&](double wallSeconds, const std::function<bool()>& done) {
+        return UntilAnswered(
+            [&] {
+                a.Frame();
+                b.Frame();
+            },
+            done, wallSeconds);
     };
     ASSERT_TRUE(a.client.Connect("v0.0.1") && b.client.Connect("v0.0.1"));
-    ASSERT_TRUE(
-        runFor(std::chrono::seconds(10), [&] { return a.client.IsConnected() && b.client.IsConnected(); }));
+    ASSERT_TRUE(runFor(10, [&] { return a.client.IsConnected() && b.client.IsConnected(); }));
     ASSERT_TRUE(a.client.JoinOrCreateRoom("Duel", {}) && b.client.JoinOrCreateRoom("Duel", {}));
     auto paired = [&] {
         for (auto* device : {&a, &b}) {
@@ -423,9 +420,9 @@ TEST(RoomClientTcp, AQuietDuelIsKeptAliveBothWays) {
         }
         return true;
     };
-    ASSERT_TRUE(runFor(std::chrono::seconds(10), paired));
+    ASSERT_TRUE(runFor(10, paired));
 
-    EXPECT_FALSE(runFor(std::chrono::milliseconds(3500), [&] { return !paired(); }));
+    EXPECT_FALSE(runFor(3.5, [&] { return !paired(); }));
     EXPECT_TRUE(a.client.IsConnected());
     EXPECT_TRUE(b.client.IsConnected());
     EXPECT_EQ(quick.Log().find("timed out"), std::string::npos) << quick.Log();

@@ -7,11 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/App.h"
@@ -187,17 +185,13 @@ private:
         return device.client.Connect(version) && Until([&] { return device.client.IsConnected(); });
     }
     bool Until(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            for (auto& device : devices_) {
-                device->Frame();
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        return true;
+        return UntilAnswered(
+            [this] {
+                for (auto& device : devices_) {
+                    device->Frame();
+                }
+            },
+            done, 10);
     }
 
     // The devices go before their server.
