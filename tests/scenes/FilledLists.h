@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/App.h"
+#include "engine/Object.h"
 #include "engine/Player.h"
 #include "scenes/GameSettings.h"
 #include "sdk/room/RoomClient.h"
@@ -198,6 +199,17 @@ private:
     std::unique_ptr<ServerProcess> server_;
     std::vector<std::unique_ptr<RoomDevice>> devices_;
 };
+
+// The rows a list shows now: its parent's children that are active and not on their way out.
+inline std::vector<engine::Object*> ShownRows(GameApp& game, const char* parent) {
+    std::vector<engine::Object*> rows;
+    for (engine::Object* row : game.player.Element(parent).Children()) {
+        if (row->ActiveSelf() && !row->DestroyRequested()) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
 
 // The lobby's list as the layout check and the scrolling test see it: twelve rooms, more than the list
 // shows at once, with the longest names, full, open and playing rooms.

@@ -35,10 +35,10 @@
 #include "quiz/QuestionBank.h"
 #include "scenes/Assets.h"
 #include "sdk/room/InMemoryRoomServer.h"
-#include "tests/scenes/FilledLists.h"
 #include "sdk/room/RoomClient.h"
 #include "support/GameApp.h"
 #include "support/ScrollTo.h"
+#include "tests/scenes/FilledLists.h"
 
 namespace tallyra {
 namespace {
@@ -116,14 +116,6 @@ void FillBoard(test::GameApp& game, int rows) {
 test::ServerProcess& LobbyWorld(test::RoomHolders& holders) {
     holders.Lobby(test::LobbyRooms());
     return holders.Server();
-}
-
-int ListedRooms(test::GameApp& game) {
-    int rows = 0;
-    for (const engine::Object* row : game.player.Element("RoomsListPanel").Children()) {
-        rows += row->ActiveSelf() && !row->DestroyRequested() ? 1 : 0;
-    }
-    return rows;
 }
 
 test::ServerProcess& BrowserWorld(test::RoomHolders& holders) {
@@ -294,7 +286,7 @@ const std::vector<Screen>& Screens() {
              game.player.Type("NameStartingPanel", kLongName);
              game.player.Click("ConnectButton");
              ASSERT_TRUE(test::UntilAnswered(game.app, [&] {
-                 return game.player.Shown("LobbyPanel") && ListedRooms(game) == 12;
+                 return game.player.Shown("LobbyPanel") && test::ShownRows(game, "RoomsListPanel").size() == 12;
              })) << "the room list never filled in";
              game.player.Frames(1);
          },

@@ -27,16 +27,6 @@ struct ListCase {
     const char* rows;  // the rows' parent
 };
 
-std::vector<engine::Object*> Rows(GameApp& game, const char* parent) {
-    std::vector<engine::Object*> rows;
-    for (engine::Object* row : game.player.Element(parent).Children()) {
-        if (row->ActiveSelf() && !row->DestroyRequested()) {
-            rows.push_back(row);
-        }
-    }
-    return rows;
-}
-
 const ListCase kLists[] = {
     {"Leaderboard",
      [](RoomHolders&) -> ServerProcess& {
@@ -46,7 +36,7 @@ const ListCase kLists[] = {
      [](GameApp& game) {
          ASSERT_NO_FATAL_FAILURE(Board::LogIn(game));
          game.player.Click("leaderBoard");
-         ASSERT_TRUE(UntilAnswered(game.app, [&] { return Rows(game, "LeaderboardEntries").size() == 10; }));
+         ASSERT_TRUE(UntilAnswered(game.app, [&] { return ShownRows(game, "LeaderboardEntries").size() == 10; }));
      },
      "LeaderboardScrollView", "LeaderboardEntries"},
     {"LobbyRoomList",
@@ -60,7 +50,7 @@ const ListCase kLists[] = {
          menu.mainMenuPlayerName = "Ann";
          game.player.Load("Lobby2Scene");
          ASSERT_TRUE(UntilAnswered(game.app, [&] {
-             return game.player.Shown("LobbyPanel") && Rows(game, "RoomsListPanel").size() == 12;
+             return game.player.Shown("LobbyPanel") && ShownRows(game, "RoomsListPanel").size() == 12;
          }));
      },
      "RoomsListView", "RoomsListPanel"},
@@ -79,9 +69,9 @@ protected:
 
     engine::Rect View() { return engine::RectTransform::Place(game->player.Element(GetParam().view)).rect; }
     engine::Rect Row(std::size_t index) {
-        return engine::RectTransform::Place(*Rows(*game, GetParam().rows).at(index)).rect;
+        return engine::RectTransform::Place(*ShownRows(*game, GetParam().rows).at(index)).rect;
     }
-    engine::Rect LastRow() { return Row(Rows(*game, GetParam().rows).size() - 1); }
+    engine::Rect LastRow() { return Row(ShownRows(*game, GetParam().rows).size() - 1); }
     // Whether the row lies wholly inside the view, where the player sees it.
     bool InView(const engine::Rect& row) {
         const engine::Rect view = View();
