@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/room/core/RoomCore.h"
@@ -72,6 +73,15 @@ public:
         auto entered = Take<room::msg::RoomEntered>(peer);
         EXPECT_EQ(entered.size(), 1u) << "entering " << roomName;
         return entered.empty() ? 0 : entered[0].actor;
+    }
+
+    // Players "A" and "B" in one room by join-or-create, A first: actors 1 and 2, A the master.
+    std::pair<room::PeerId, room::PeerId> Duel(const std::string& roomName = "R") {
+        auto a = Player("A");
+        auto b = Player("B");
+        Enter(a, roomName);
+        Enter(b, roomName);
+        return {a, b};
     }
 
     bool Closed(room::PeerId peer) const { return closed_.contains(peer); }

@@ -231,10 +231,7 @@ TEST(RoomCore, TargetGroupsReachTheirPlayers) {
 
 TEST(RoomCore, CallsViaTheServerReachEveryoneInOneOrder) {
     CoreHarness h;
-    auto a = h.Player("A");
-    auto b = h.Player("B");
-    h.Enter(a, "Duel");
-    h.Enter(b, "Duel");
+    auto [a, b] = h.Duel("Duel");
     h.TakeAll(a), h.TakeAll(b);
     for (int i = 0; i < 10; ++i) {
         h.Send(i % 3 == 0 ? b : a,
@@ -254,10 +251,7 @@ TEST(RoomCore, CallsViaTheServerReachEveryoneInOneOrder) {
 
 TEST(RoomCore, LateArrivalGetsBufferedEventsInOrderAndNotThoseOfALeaver) {
     CoreHarness h;
-    auto a = h.Player("A");
-    auto b = h.Player("B");
-    h.Enter(a, "R");
-    h.Enter(b, "R");
+    auto [a, b] = h.Duel();
     h.Send(a, msg::Instantiate{1001, "Player", 0, {1, 2, 3}, {}});
     h.Send(a, msg::Call{1001,
                         room::Target::AllBufferedViaServer,
@@ -303,10 +297,7 @@ TEST(RoomCore, LateArrivalGetsBufferedEventsInOrderAndNotThoseOfALeaver) {
 
 TEST(RoomCore, ObjectIdentifiersBelongToTheirActor) {
     CoreHarness h;
-    auto a = h.Player("A");
-    auto b = h.Player("B");
-    h.Enter(a, "R");
-    h.Enter(b, "R");
+    auto [a, b] = h.Duel();
     h.TakeAll(a), h.TakeAll(b);
     h.Send(a, msg::Instantiate{1001, "Player", 0, {}, {}});
     h.Send(b, msg::Instantiate{2001, "Player", 0, {}, {}});
@@ -362,10 +353,7 @@ TEST(RoomCore, MasterIsTheLowestActorAndIsHandedOn) {
 
 TEST(RoomCore, SceneLoadMovesTheRoomOnceAndReachesLateArrivals) {
     CoreHarness h;
-    auto a = h.Player("A");
-    auto b = h.Player("B");
-    h.Enter(a, "R");
-    h.Enter(b, "R");
+    auto [a, b] = h.Duel();
     h.TakeAll(a), h.TakeAll(b);
     h.Send(a, msg::LoadScene{"Level1"});
     h.Send(b, msg::LoadScene{"Level1"});
@@ -411,10 +399,7 @@ TEST(RoomCore, AClientSendingTooFastIsLetGoAndItsRoomIsTold) {
     options.messagesPerSecond = 10;
     options.burstMessages = 20;
     CoreHarness h(options);
-    auto a = h.Player("A");
-    auto b = h.Player("B");
-    h.Enter(a, "R");
-    h.Enter(b, "R");
+    auto [a, b] = h.Duel();
     h.TakeAll(a);
     for (int i = 0; i < 30 && !h.Closed(b); ++i) {
         h.Send(b, msg::Call{1, room::Target::Others, "Spam", {}});
@@ -428,10 +413,7 @@ TEST(RoomCore, AClientSendingTooFastIsLetGoAndItsRoomIsTold) {
 
 TEST(RoomCore, AVanishedClientIsTimedOutAndItsRoomIsTold) {
     CoreHarness h;
-    auto a = h.Player("A");
-    auto b = h.Player("B");
-    h.Enter(a, "R");
-    h.Enter(b, "R");
+    auto [a, b] = h.Duel();
     h.TakeAll(a);
     for (int second = 0; second < 12; ++second) {
         h.now += std::chrono::seconds(1);
@@ -446,31 +428,28 @@ TEST(RoomCore, AVanishedClientIsTimedOutAndItsRoomIsTold) {
 
 TEST(RoomCore, APingIsAnsweredOnlyOnAConnectionTheServerHasLeftQuietForASecond) {
     CoreHarness h;
-    auto a = h.Player("A");
-    auto b = h.Player("B");
-    h.Enter(a, "R");
-    h.Enter(b, "R");
-    auto pongs = [&](std::uint32_t token) {
-        h.Send(a, msg::Ping{token});
+    auto [a, b] = h.Duel();
+    auto pongs = [&h](room::PeerId peer, std::uint32_t token) {
+        h.Send(peer, msg::Ping{token});
         std::vector<std::uint32_t> tokens;
-        for (const auto& pong : h.Take<msg::Pong>(a)) {
+        for (const auto& pong : h.Take<msg::Pong>(peer)) {
             tokens.push_back(pong.token);
         }
         return tokens;
     };
     // B's arrival has just been sent to A.
-    EXPECT_TRUE(pongs(1).empty());
+    EXPECT_TRUE(pongs(a, 1).empty());
     h.now += std::chrono::milliseconds(999);
-    EXPECT_TRUE(pongs(2).empty());
+    EXPECT_TRUE(pongs(a, 2).empty());
     h.now += std::chrono::milliseconds(1);
-    EXPECT_EQ(pongs(3), std::vector<std::uint32_t>{3});
+    EXPECT_EQ(pongs(a, 3), std::vector<std::uint32_t>{3});
     // The pong itself is news from the server, and so is a relayed call.
-    EXPECT_TRUE(pongs(4).empty());
+    EXPECT_TRUE(pongs(a, 4).empty());
     h.now += std::chrono::seconds(5);
     h.Send(b, msg::Call{2001, room::Target::Others, "PictureShaker", {std::string("Green")}});
-    EXPECT_TRUE(pongs(5).empty());
+    EXPECT_TRUE(pongs(a, 5).empty());
     h.now += std::chrono::seconds(1);
-    EXPECT_EQ(pongs(6), std::vector<std::uint32_t>{6});
+    EXPECT_EQ(pongs(a, 6), std::vector<std::uint32_t>{6});
 }
 
 TEST(RoomCore, TheHandshakeComesFirstAndItsVersionMustMatch) {
@@ -494,10 +473,7 @@ TEST(RoomCore, TheHandshakeComesFirstAndItsVersionMustMatch) {
 
 TEST(RoomCore, ClosingTheRoomAndItsPropertiesReachEveryMember) {
     CoreHarness h;
-    auto a = h.Player("A");
-    auto b = h.Player("B");
-    h.Enter(a, "R");
-    h.Enter(b, "R");
+    auto [a, b] = h.Duel();
     h.TakeAll(a), h.TakeAll(b);
     h.Send(b, msg::SetRoomProperties{{{"map", 2}}});
     h.Send(a, msg::SetRoomOpen{false});
@@ -521,10 +497,7 @@ std::vector<std::uint8_t> RoomNameOf65Bytes() {
 
 TEST(RoomCore, BadMessagesAreRefusedAndOtherRoomsGoOn) {
     CoreHarness h;
-    auto a = h.Player("A");
-    auto b = h.Player("B");
-    h.Enter(a, "Duel");
-    h.Enter(b, "Duel");
+    auto [a, b] = h.Duel("Duel");
     auto bad = h.Player("bad");
     h.Enter(bad, "Elsewhere");
     h.TakeAll(a), h.TakeAll(b);
