@@ -175,9 +175,7 @@ void Renderer::ClearIfPending() {
 }
 
 bool Renderer::DrawsDirect() const {
-    return pixels_ != nullptr && pixels_->pixels != nullptr && pixels_->format->BytesPerPixel == 4 &&
-           pixels_->format->Rmask == 0xFF0000u && pixels_->format->Gmask == 0xFF00u &&
-           pixels_->format->Bmask == 0xFFu && !SDL_MUSTLOCK(pixels_);
+    return internal::Picture::CanDrawOnto(pixels_);
 }
 
 void Renderer::DrawPicture(const internal::Picture* source, std::uint64_t sourceId, std::uint64_t sourceVersion,

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/internal/Picture.h"
+
 namespace engine::internal {
 
 namespace {
@@ -180,10 +182,8 @@ private:
 }  // namespace
 
 bool GuiRasterizer::Draw(const ImDrawData& data, SDL_Surface* target, SDL_Renderer* renderer, const Atlas& atlas) {
-    if (target == nullptr || target->pixels == nullptr || renderer == nullptr || target->format->BytesPerPixel != 4 ||
-        target->format->Rmask != 0xFF0000u || target->format->Gmask != 0xFF00u || target->format->Bmask != 0xFFu ||
-        SDL_MUSTLOCK(target) || atlas.rgba == nullptr || atlas.width <= 0 || atlas.height <= 0 ||
-        data.FramebufferScale.x != 1 || data.FramebufferScale.y != 1) {
+    if (!Picture::CanDrawOnto(target) || renderer == nullptr || atlas.rgba == nullptr || atlas.width <= 0 ||
+        atlas.height <= 0 || data.FramebufferScale.x != 1 || data.FramebufferScale.y != 1) {
         return false;
     }
     for (int n = 0; n < data.CmdListsCount; ++n) {

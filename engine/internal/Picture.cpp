@@ -1,5 +1,7 @@
 #include "engine/internal/Picture.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -158,6 +160,12 @@ Picture::Picture(int width, int height, std::vector<std::uint32_t> pixels, Blend
 std::size_t Picture::Bytes() const {
     return pixels_.size() * sizeof(std::uint32_t) + runs_.size() * sizeof(Run) +
            rowRuns_.size() * sizeof(std::uint32_t) + sizeof(Picture);
+}
+
+bool Picture::CanDrawOnto(const SDL_Surface* target) {
+    return target != nullptr && target->pixels != nullptr && target->format->BytesPerPixel == 4 &&
+           target->format->Rmask == 0xFF0000u && target->format->Gmask == 0xFF00u &&
+           target->format->Bmask == 0xFFu && !SDL_MUSTLOCK(target);
 }
 
 void Picture::DrawOnto(std::uint32_t* target, int pitch, int x, int y, const Area& clip) const {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+struct SDL_Surface;
+
 namespace engine::internal {
 
 // Pixels ready to be copied one to one onto a software renderer's 32-bit target (0xAARRGGBB words, the
@@ -35,6 +37,10 @@ public:
     Blending GetBlending() const { return blending_; }
     bool Smooth() const { return smooth_; }
     std::size_t Bytes() const;
+
+    // Whether `target` is one pictures are drawn straight into: 32-bit words laid out 0x00RRGGBB, its
+    // pixels at hand without a lock.
+    static bool CanDrawOnto(const SDL_Surface* target);
 
     // Draws onto `target` (rows `pitch` bytes apart) with the picture's top-left corner at (x, y), touching
     // only the pixels inside `clip`, which must lie inside the target.

@@ -213,8 +213,6 @@ TextImage TextCache::Render(const TextRequest& request) {
         image.picture = std::make_unique<Picture>(image.width, image.height, std::move(pixels), Picture::Blending::Text,
                                                   scaling != SDL_ScaleModeNearest);
         image.id = ++nextId_;
-    }
-    if (image.texture != nullptr) {
         SDL_SetTextureBlendMode(image.texture, SDL_BLENDMODE_BLEND);
     }
     return image;
