@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include <cstdlib>
-#include <algorithm>
 #include <functional>
 #include <string>
+
+#include "tests/engine/internal/Targets.h"
 
 namespace {
 
@@ -16,14 +16,7 @@ constexpr int kWidth = 240;
 constexpr int kHeight = 200;
 
 SDL_Surface* Backdrop() {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888);
-    auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            pixels[y * (surface->pitch / 4) + x] = std::uint32_t((x * 3) & 0xFF) << 16 | std::uint32_t((y * 2) & 0xFF) << 8 | 0x60;
-        }
-    }
-    return surface;
+    return tallyra::test::PatternedTarget(kWidth, kHeight, 3, 2, 0x60);
 }
 
 struct PassCase {
@@ -74,20 +67,10 @@ TEST_P(GuiPass, DrawsWhatSdlsRendererDraws) {
     ASSERT_TRUE(engine::internal::GuiRasterizer::Draw(*data, actual, direct, {io.Fonts->TexID, atlas, atlasWidth, atlasHeight}));
     SDL_RenderFlush(direct);
 
-    int touched = 0;
-    int worst = 0;
-    for (int i = 0; i < kWidth * kHeight; ++i) {
-        const std::uint32_t want = static_cast<const std::uint32_t*>(expected->pixels)[i] & 0xFFFFFF;
-        const std::uint32_t got = static_cast<const std::uint32_t*>(actual->pixels)[i] & 0xFFFFFF;
-        const std::uint32_t under = static_cast<const std::uint32_t*>(backdrop->pixels)[i] & 0xFFFFFF;
-        touched += want != under ? 1 : 0;
-        for (int shift : {0, 8, 16}) {
-            worst = std::max(worst, std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)));
-        }
-    }
-    EXPECT_GT(touched, 300) << "the pass must show";
+    const auto difference = tallyra::test::Compare(expected, actual, backdrop);
+    EXPECT_GT(difference.changed, 300) << "the pass must show";
     // Colours interpolated across a triangle may round a step apart.
-    EXPECT_LE(worst, 1) << "largest difference of a channel";
+    EXPECT_LE(difference.worst, 1) << "largest difference of a channel";
 
     ImGui_ImplSDLRenderer_Shutdown();
     SDL_DestroyRenderer(direct);

@@ -3,11 +3,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "engine/internal/PictureCache.h"
+#include "tests/engine/internal/Targets.h"
 
 namespace {
 
@@ -31,16 +30,9 @@ std::vector<std::uint32_t> Source(int width, int height) {
     return pixels;
 }
 
-// A target of the software renderer's own layout, filled with a pattern the copy is blended over.
+// The pattern the copy is blended over.
 SDL_Surface* Backdrop() {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kTarget, kTarget, 32, SDL_PIXELFORMAT_RGB888);
-    auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
-    for (int y = 0; y < kTarget; ++y) {
-        for (int x = 0; x < kTarget; ++x) {
-            pixels[y * (surface->pitch / 4) + x] = std::uint32_t((x * 7) & 0xFF) << 16 | std::uint32_t((y * 5) & 0xFF) << 8 | 0x40;
-        }
-    }
-    return surface;
+    return tallyra::test::PatternedTarget(kTarget, kTarget, 7, 5, 0x40);
 }
 
 struct CopyCase {
@@ -95,21 +87,12 @@ TEST_P(PictureDraws, AsSdlsSoftwareRendererDraws) {
                                             : Picture::Area{0, 0, kTarget, kTarget};
     sized->DrawOnto(static_cast<std::uint32_t*>(actual->pixels), actual->pitch, int(c.drawn.x), int(c.drawn.y), clip);
 
-    int worst = 0;
-    int changed = 0;
-    const SDL_Surface* backdrop = Backdrop();
-    for (int i = 0; i < kTarget * kTarget; ++i) {
-        const std::uint32_t want = static_cast<const std::uint32_t*>(expected->pixels)[i];
-        const std::uint32_t got = static_cast<const std::uint32_t*>(actual->pixels)[i];
-        changed += (want & 0xFFFFFF) != (static_cast<const std::uint32_t*>(backdrop->pixels)[i] & 0xFFFFFF) ? 1 : 0;
-        for (int shift : {0, 8, 16}) {
-            worst = std::max(worst, std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)));
-        }
-    }
-    EXPECT_GT(changed, 100) << "the copy must show";
-    EXPECT_EQ(worst, 0) << "largest difference of a channel";
+    SDL_Surface* backdrop = Backdrop();
+    const auto difference = tallyra::test::Compare(expected, actual, backdrop);
+    EXPECT_GT(difference.changed, 100) << "the copy must show";
+    EXPECT_EQ(difference.worst, 0) << "largest difference of a channel";
 
-    SDL_FreeSurface(const_cast<SDL_Surface*>(backdrop));
+    SDL_FreeSurface(backdrop);
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(expected);
