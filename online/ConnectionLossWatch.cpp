@@ -21,7 +21,9 @@ void ConnectionLossWatch::OnDestroy() {
     listening_ = false;
 }
 
-void ConnectionLossWatch::OnConnectionFailed(sdk::room::DisconnectCause) { OnConnectionLost(); }
+void ConnectionLossWatch::OnConnectionFailed(sdk::room::DisconnectCause) {
+    OnConnectionLost();
+}
 
 // Leaving on purpose (the failure panel's own button) is no failure.
 void ConnectionLossWatch::OnDisconnected(sdk::room::DisconnectCause cause) {

@@ -17,7 +17,7 @@ namespace {
 
 struct Vertex {
     float x, y, u, v;  // pixels; texels
-    float c[4];  // r, g, b, a in 0..255
+    float c[4];        // r, g, b, a in 0..255
 };
 
 struct Box {
@@ -26,8 +26,11 @@ struct Box {
 
 // SDL's software renderer puts a triangle's corners on whole pixels and whole texels, cut towards zero.
 Vertex Take(const ImDrawVert& in, ImVec2 scale, const GuiRasterizer::Atlas& atlas) {
-    Vertex out{float(int(in.pos.x * scale.x)), float(int(in.pos.y * scale.y)), float(int(in.uv.x * float(atlas.width))),
-               float(int(in.uv.y * float(atlas.height))), {}};
+    Vertex out{float(int(in.pos.x * scale.x)),
+               float(int(in.pos.y * scale.y)),
+               float(int(in.uv.x * float(atlas.width))),
+               float(int(in.uv.y * float(atlas.height))),
+               {}};
     out.c[0] = float(in.col & 0xFF);
     out.c[1] = float((in.col >> 8) & 0xFF);
     out.c[2] = float((in.col >> 16) & 0xFF);
@@ -77,7 +80,9 @@ public:
         float planeDx[6];
         float planeDy[6];
         float base[6];
-        auto attribute = [](const Vertex& vertex, int i) { return i < 4 ? vertex.c[i] : i == 4 ? vertex.u : vertex.v; };
+        auto attribute = [](const Vertex& vertex, int i) {
+            return i < 4 ? vertex.c[i] : i == 4 ? vertex.u : vertex.v;
+        };
         bool uniform = true;
         for (int i = 0; i < 6; ++i) {
             const float a0 = attribute(p0, i);
@@ -91,7 +96,8 @@ public:
         const float sign = area > 0 ? 1.0f : -1.0f;
         for (int row = rowFrom; row < rowTo; ++row) {
             const float yc = float(row) + 0.5f;
-            // Each edge a -> b keeps the inside where sign * cross >= 0; along the row it bounds x on one side.
+            // Each edge a -> b keeps the inside where sign * cross >= 0; along the row it bounds x on one
+            // side.
             float low = -1e30f;
             float high = 1e30f;
             bool empty = false;
@@ -161,14 +167,16 @@ private:
     unsigned Texel(float u, float v) const {
         const int x = std::clamp(int(u), 0, atlas_.width - 1);
         const int y = std::clamp(int(v), 0, atlas_.height - 1);
-        const unsigned char* texel = atlas_.rgba + (std::size_t(y) * std::size_t(atlas_.width) + std::size_t(x)) * 4;
-        return unsigned(texel[0]) | (unsigned(texel[1]) << 8) | (unsigned(texel[2]) << 16) | (unsigned(texel[3]) << 24);
+        const unsigned char* texel =
+            atlas_.rgba + (std::size_t(y) * std::size_t(atlas_.width) + std::size_t(x)) * 4;
+        return unsigned(texel[0]) | (unsigned(texel[1]) << 8) | (unsigned(texel[2]) << 16) |
+               (unsigned(texel[3]) << 24);
     }
 
     static unsigned Channel(float value) { return unsigned(std::clamp(value, 0.0f, 255.0f) + 0.5f); }
 
-    static void Modulate(unsigned texel, float cr, float cg, float cb, float ca, unsigned& r, unsigned& g, unsigned& b,
-                         unsigned& a) {
+    static void Modulate(unsigned texel, float cr, float cg, float cb, float ca, unsigned& r, unsigned& g,
+                         unsigned& b, unsigned& a) {
         r = (texel & 0xFF) * Channel(cr) / 255;
         g = ((texel >> 8) & 0xFF) * Channel(cg) / 255;
         b = ((texel >> 16) & 0xFF) * Channel(cb) / 255;
@@ -181,14 +189,16 @@ private:
 
 }  // namespace
 
-bool GuiRasterizer::Draw(const ImDrawData& data, SDL_Surface* target, SDL_Renderer* renderer, const Atlas& atlas) {
+bool GuiRasterizer::Draw(const ImDrawData& data, SDL_Surface* target, SDL_Renderer* renderer,
+                         const Atlas& atlas) {
     if (!Picture::CanDrawOnto(target) || renderer == nullptr || atlas.rgba == nullptr || atlas.width <= 0 ||
         atlas.height <= 0 || data.FramebufferScale.x != 1 || data.FramebufferScale.y != 1) {
         return false;
     }
     for (int n = 0; n < data.CmdListsCount; ++n) {
         for (const ImDrawCmd& command : data.CmdLists[n]->CmdBuffer) {
-            if (command.UserCallback != nullptr || (command.TextureId != ImTextureID{} && command.TextureId != atlas.texture)) {
+            if (command.UserCallback != nullptr ||
+                (command.TextureId != ImTextureID{} && command.TextureId != atlas.texture)) {
                 return false;
             }
         }
@@ -203,7 +213,8 @@ bool GuiRasterizer::Draw(const ImDrawData& data, SDL_Surface* target, SDL_Render
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList& list = *data.CmdLists[n];
         for (const ImDrawCmd& command : list.CmdBuffer) {
-            // The clip rectangle as SDL's ImGui backend sets it: cut to the display, whole pixels towards zero.
+            // The clip rectangle as SDL's ImGui backend sets it: cut to the display, whole pixels towards
+            // zero.
             const float minX = std::max(0.0f, command.ClipRect.x - offset.x);
             const float minY = std::max(0.0f, command.ClipRect.y - offset.y);
             const float maxX = std::min(float(width), command.ClipRect.z - offset.x);
@@ -223,19 +234,20 @@ bool GuiRasterizer::Draw(const ImDrawData& data, SDL_Surface* target, SDL_Render
             const ImDrawVert* vertices = list.VtxBuffer.Data + command.VtxOffset;
             const ImDrawIdx* indices = list.IdxBuffer.Data + command.IdxOffset;
             const int vertexCount = list.VtxBuffer.Size - int(command.VtxOffset);
-            // Textured triangles (glyphs, lines) are small and go through SDL, which samples them its own way;
-            // plain ones (panels, fills, their smooth edges) are drawn here.
+            // Textured triangles (glyphs, lines) are small and go through SDL, which samples them its own
+            // way; plain ones (panels, fills, their smooth edges) are drawn here.
             auto flushTextured = [&] {
                 if (textured.empty()) {
                     return;
                 }
                 SDL_RenderSetClipRect(renderer, &sdlClip);
                 const auto* base = reinterpret_cast<const char*>(vertices);
-                SDL_RenderGeometryRaw(renderer, texture, reinterpret_cast<const float*>(base + offsetof(ImDrawVert, pos)),
-                                      sizeof(ImDrawVert), reinterpret_cast<const SDL_Color*>(base + offsetof(ImDrawVert, col)),
-                                      sizeof(ImDrawVert), reinterpret_cast<const float*>(base + offsetof(ImDrawVert, uv)),
-                                      sizeof(ImDrawVert), vertexCount, textured.data(), int(textured.size()),
-                                      sizeof(ImDrawIdx));
+                SDL_RenderGeometryRaw(
+                    renderer, texture, reinterpret_cast<const float*>(base + offsetof(ImDrawVert, pos)),
+                    sizeof(ImDrawVert), reinterpret_cast<const SDL_Color*>(base + offsetof(ImDrawVert, col)),
+                    sizeof(ImDrawVert), reinterpret_cast<const float*>(base + offsetof(ImDrawVert, uv)),
+                    sizeof(ImDrawVert), vertexCount, textured.data(), int(textured.size()),
+                    sizeof(ImDrawIdx));
                 SDL_RenderFlush(renderer);
                 textured.clear();
             };
@@ -246,8 +258,9 @@ bool GuiRasterizer::Draw(const ImDrawData& data, SDL_Surface* target, SDL_Render
                 if (int(a) >= vertexCount || int(b) >= vertexCount || int(c) >= vertexCount) {
                     continue;
                 }
-                const bool plain = vertices[a].uv.x == vertices[b].uv.x && vertices[a].uv.x == vertices[c].uv.x &&
-                                   vertices[a].uv.y == vertices[b].uv.y && vertices[a].uv.y == vertices[c].uv.y;
+                const bool plain =
+                    vertices[a].uv.x == vertices[b].uv.x && vertices[a].uv.x == vertices[c].uv.x &&
+                    vertices[a].uv.y == vertices[b].uv.y && vertices[a].uv.y == vertices[c].uv.y;
                 if (!plain) {
                     textured.insert(textured.end(), {a, b, c});
                     continue;

@@ -12,10 +12,10 @@ namespace engine::internal {
 // each triangle's bounding box, which makes one rounded panel cost milliseconds; here it costs what it
 // covers.
 //
-// Corners go on whole pixels as SDL puts them; pixels are covered when their centre lies inside a triangle (left and top edges inside, right and bottom
-// edges outside, so triangles sharing an edge never blend twice); colours and texture coordinates are
-// interpolated across the triangle, the texture sampled at the nearest texel and modulated by the colour,
-// and the result blended as SDL blends a modulated copy.
+// Corners go on whole pixels as SDL puts them; pixels are covered when their centre lies inside a triangle
+// (left and top edges inside, right and bottom edges outside, so triangles sharing an edge never blend
+// twice); colours and texture coordinates are interpolated across the triangle, the texture sampled at the
+// nearest texel and modulated by the colour, and the result blended as SDL blends a modulated copy.
 class GuiRasterizer {
 public:
     // The font atlas every command of the pass draws with: `texture` is its id in the pass, `rgba` its

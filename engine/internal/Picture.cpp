@@ -39,7 +39,8 @@ std::uint32_t BlendText(std::uint32_t source, std::uint32_t target) {
     const std::uint32_t keep = 255 - alpha;
     std::uint32_t out = 0;
     for (int shift : {0, 8, 16}) {
-        out |= ((((source >> shift) & 0xFF) * alpha >> 8) + (((target >> shift) & 0xFF) * keep >> 8)) << shift;
+        out |= ((((source >> shift) & 0xFF) * alpha >> 8) + (((target >> shift) & 0xFF) * keep >> 8))
+               << shift;
     }
     const std::uint32_t targetAlpha = target >> 24;
     return out | ((alpha + (targetAlpha * keep >> 8)) << 24);
@@ -77,18 +78,23 @@ __m128i BlendLanes(__m128i source, __m128i target) {
     const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
     if constexpr (kBlending == Picture::Blending::Sprite) {
         // (s * a + d * (256 - a)) / 256; the alpha lane a + d * (255 - a) / 256.
-        const __m128i sourceFactor = _mm_or_si128(_mm_andnot_si128(alphaLane, alpha), _mm_and_si128(alphaLane, _mm_set1_epi16(256)));
+        const __m128i sourceFactor =
+            _mm_or_si128(_mm_andnot_si128(alphaLane, alpha), _mm_and_si128(alphaLane, _mm_set1_epi16(256)));
         const __m128i targetFactor = _mm_add_epi16(keep, _mm_andnot_si128(alphaLane, _mm_set1_epi16(1)));
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(source, sourceFactor), _mm_mullo_epi16(target, targetFactor)), 8);
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(source, sourceFactor), _mm_mullo_epi16(target, targetFactor)), 8);
     } else if constexpr (kBlending == Picture::Blending::Text) {
         // s * a / 256 + d * (255 - a) / 256; the alpha lane a + d * (255 - a) / 256.
-        const __m128i sourceFactor = _mm_or_si128(_mm_andnot_si128(alphaLane, alpha), _mm_and_si128(alphaLane, _mm_set1_epi16(256)));
+        const __m128i sourceFactor =
+            _mm_or_si128(_mm_andnot_si128(alphaLane, alpha), _mm_and_si128(alphaLane, _mm_set1_epi16(256)));
         return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(source, sourceFactor), 8),
                              _mm_srli_epi16(_mm_mullo_epi16(target, keep), 8));
     } else {
         // s * a / 255 + d * (255 - a) / 255; the alpha lane a + d * (255 - a) / 255.
-        const __m128i sourceFactor = _mm_or_si128(_mm_andnot_si128(alphaLane, alpha), _mm_and_si128(alphaLane, _mm_set1_epi16(255)));
-        return _mm_add_epi16(Divide255(_mm_mullo_epi16(source, sourceFactor)), Divide255(_mm_mullo_epi16(target, keep)));
+        const __m128i sourceFactor =
+            _mm_or_si128(_mm_andnot_si128(alphaLane, alpha), _mm_and_si128(alphaLane, _mm_set1_epi16(255)));
+        return _mm_add_epi16(Divide255(_mm_mullo_epi16(source, sourceFactor)),
+                             Divide255(_mm_mullo_epi16(target, keep)));
     }
 }
 
@@ -100,8 +106,10 @@ int BlendFours(const std::uint32_t* in, std::uint32_t* out, int count) {
     for (; i + 4 <= count; i += 4) {
         const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-        const __m128i low = BlendLanes<kBlending>(_mm_unpacklo_epi8(source, zero), _mm_unpacklo_epi8(target, zero));
-        const __m128i high = BlendLanes<kBlending>(_mm_unpackhi_epi8(source, zero), _mm_unpackhi_epi8(target, zero));
+        const __m128i low =
+            BlendLanes<kBlending>(_mm_unpacklo_epi8(source, zero), _mm_unpacklo_epi8(target, zero));
+        const __m128i high =
+            BlendLanes<kBlending>(_mm_unpackhi_epi8(source, zero), _mm_unpackhi_epi8(target, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
     }
     return i;
@@ -181,7 +189,8 @@ void Picture::DrawOnto(std::uint32_t* target, int pitch, int x, int y, const Are
         const std::uint32_t* source = pixels_.data() + std::size_t(sourceRow) * std::size_t(width_);
         auto* out = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(target) +
                                                      std::ptrdiff_t(row) * pitch);
-        for (std::uint32_t r = rowRuns_[std::size_t(sourceRow)]; r < rowRuns_[std::size_t(sourceRow) + 1]; ++r) {
+        for (std::uint32_t r = rowRuns_[std::size_t(sourceRow)]; r < rowRuns_[std::size_t(sourceRow) + 1];
+             ++r) {
             const Run& run = runs_[r];
             const int from = std::max(x + run.start, left);
             const int to = std::min(x + run.start + run.length, right);
@@ -194,9 +203,15 @@ void Picture::DrawOnto(std::uint32_t* target, int pitch, int x, int y, const Are
                 continue;
             }
             switch (blending_) {
-                case Blending::Sprite: BlendRun<Blending::Sprite>(in, out + from, to - from); break;
-                case Blending::Text: BlendRun<Blending::Text>(in, out + from, to - from); break;
-                case Blending::Tinted: BlendRun<Blending::Tinted>(in, out + from, to - from); break;
+                case Blending::Sprite:
+                    BlendRun<Blending::Sprite>(in, out + from, to - from);
+                    break;
+                case Blending::Text:
+                    BlendRun<Blending::Text>(in, out + from, to - from);
+                    break;
+                case Blending::Tinted:
+                    BlendRun<Blending::Tinted>(in, out + from, to - from);
+                    break;
             }
         }
     }

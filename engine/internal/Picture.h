@@ -21,7 +21,8 @@ public:
     enum class Blending {
         Sprite,  // an RGBA texture: d + (s - d) * a / 256
         Text,    // an ARGB texture: s * a / 256 + d * (255 - a) / 256
-        Tinted,  // colour- or alpha-modulated, or scaled to the nearest pixel: s * a / 255 + d * (255 - a) / 255
+        Tinted,  // colour- or alpha-modulated, or scaled to the nearest pixel: s * a / 255 + d * (255 - a) /
+                 // 255
     };
 
     // `pixels`: width x height 0xAARRGGBB words, row after row, alpha not premultiplied.

@@ -97,7 +97,8 @@ const Picture* PictureCache::Level(const Texture& texture, int level, long long 
     std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         const std::uint8_t* p = &rgba[i * 4];
-        pixels[i] = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+        pixels[i] =
+            (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
     }
     return Keep(key, std::make_unique<Picture>(width, height, std::move(pixels)), frame);
 }
@@ -113,7 +114,8 @@ const Picture* PictureCache::Sized(const Picture& source, std::uint64_t sourceId
     cut.y = std::clamp(cut.y, 0, source.Height() - 1);
     cut.width = std::clamp(cut.width, 1, source.Width() - cut.x);
     cut.height = std::clamp(cut.height, 1, source.Height() - cut.y);
-    const bool whole = cut.x == 0 && cut.y == 0 && cut.width == source.Width() && cut.height == source.Height();
+    const bool whole =
+        cut.x == 0 && cut.y == 0 && cut.width == source.Width() && cut.height == source.Height();
     if (whole && width == source.Width() && height == source.Height() && tint == kWhite) {
         return &source;
     }
@@ -124,7 +126,8 @@ const Picture* PictureCache::Sized(const Picture& source, std::uint64_t sourceId
     std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
     if (cut.width == width && cut.height == height) {
         for (int y = 0; y < height; ++y) {
-            const auto* from = source.Pixels().data() + std::size_t(cut.y + y) * std::size_t(source.Width()) + cut.x;
+            const auto* from =
+                source.Pixels().data() + std::size_t(cut.y + y) * std::size_t(source.Width()) + cut.x;
             std::copy(from, from + width, pixels.data() + std::size_t(y) * std::size_t(width));
         }
     } else if (!source.Smooth()) {
@@ -134,21 +137,24 @@ const Picture* PictureCache::Sized(const Picture& source, std::uint64_t sourceId
         std::uint32_t positionY = stepY / 2;
         for (int y = 0; y < height; ++y, positionY += stepY) {
             const int sourceY = std::min(cut.height - 1, int(positionY >> 16));
-            const std::uint32_t* row = source.Pixels().data() + std::size_t(cut.y + sourceY) * std::size_t(source.Width()) + cut.x;
+            const std::uint32_t* row =
+                source.Pixels().data() + std::size_t(cut.y + sourceY) * std::size_t(source.Width()) + cut.x;
             std::uint32_t positionX = stepX / 2;
             for (int x = 0; x < width; ++x, positionX += stepX) {
-                pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = row[std::min(cut.width - 1, int(positionX >> 16))];
+                pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                    row[std::min(cut.width - 1, int(positionX >> 16))];
             }
         }
     } else {
         // SDL's own linear stretch: the pixels SDL would have made for this copy.
-        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(source.Pixels().data()),
-                                                               source.Width(), source.Height(), 32,
-                                                               source.Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint32_t*>(source.Pixels().data()), source.Width(), source.Height(), 32,
+            source.Width() * 4, SDL_PIXELFORMAT_ARGB8888);
         SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
                                                              SDL_PIXELFORMAT_ARGB8888);
         const SDL_Rect rect{cut.x, cut.y, cut.width, cut.height};
-        const bool stretched = from != nullptr && to != nullptr && SDL_SoftStretchLinear(from, &rect, to, nullptr) == 0;
+        const bool stretched =
+            from != nullptr && to != nullptr && SDL_SoftStretchLinear(from, &rect, to, nullptr) == 0;
         SDL_FreeSurface(from);
         SDL_FreeSurface(to);
         if (!stretched) {
@@ -159,10 +165,10 @@ const Picture* PictureCache::Sized(const Picture& source, std::uint64_t sourceId
         Tint(pixels, tint);
     }
     return Keep(key,
-                std::make_unique<Picture>(width, height, std::move(pixels),
-                                          tint != kWhite || !source.Smooth() ? Picture::Blending::Tinted
-                                                                             : source.GetBlending(),
-                                          source.Smooth()),
+                std::make_unique<Picture>(
+                    width, height, std::move(pixels),
+                    tint != kWhite || !source.Smooth() ? Picture::Blending::Tinted : source.GetBlending(),
+                    source.Smooth()),
                 frame);
 }
 

@@ -30,10 +30,11 @@ public:
     const Picture* Level(const Texture& texture, int level, long long frame);
 
     // `source` cut to `area`, scaled to width x height and multiplied by `tint` (0xRRGGBBAA), blended as
-    // `source` is unless tinted; `source` itself when that changes nothing. `sourceId` and `sourceVersion` name the source's pixels: a new
-    // version makes new copies. Null for an empty size.
+    // `source` is unless tinted; `source` itself when that changes nothing. `sourceId` and `sourceVersion`
+    // name the source's pixels: a new version makes new copies. Null for an empty size.
     const Picture* Sized(const Picture& source, std::uint64_t sourceId, std::uint64_t sourceVersion,
-                         const Picture::Area& area, int width, int height, std::uint32_t tint, long long frame);
+                         const Picture::Area& area, int width, int height, std::uint32_t tint,
+                         long long frame);
 
     // The key a texture's level goes by as a Sized source.
     static std::uint64_t LevelId(const Texture& texture, int level);

@@ -79,7 +79,8 @@ struct Board {
         };
         std::vector<std::string> ids;
         for (std::size_t i = 0; i < others.size(); ++i) {
-            ids.push_back(world.Player(others[i].first, "p" + std::to_string(i) + "@example.org", others[i].second));
+            ids.push_back(
+                world.Player(others[i].first, "p" + std::to_string(i) + "@example.org", others[i].second));
         }
         for (std::size_t i : {0u, 1u, 4u}) {
             world.Befriend(player, ids[i]);
@@ -139,8 +140,8 @@ public:
         sdk::room::Properties properties;
     };
 
-    // Rooms of the matchmaking lobby (version "v0.0.1", the default lobby), made in this order. The first open
-    // one should be full, so that the lobby's automatic search is refused and shows the list.
+    // Rooms of the matchmaking lobby (version "v0.0.1", the default lobby), made in this order. The first
+    // open one should be full, so that the lobby's automatic search is refused and shows the list.
     void Lobby(const std::vector<Room>& rooms) { Hold(Server(), "v0.0.1", sdk::room::LobbyId{}, rooms); }
     // Rooms of the room browser (version "1.0v", its lobby "MainLobby").
     void Browser(const std::vector<Room>& rooms) {

@@ -36,7 +36,8 @@ const ListCase kLists[] = {
      [](GameApp& game) {
          ASSERT_NO_FATAL_FAILURE(Board::LogIn(game));
          game.player.Click("leaderBoard");
-         ASSERT_TRUE(UntilAnswered(game.app, [&] { return ShownRows(game, "LeaderboardEntries").size() == 10; }));
+         ASSERT_TRUE(
+             UntilAnswered(game.app, [&] { return ShownRows(game, "LeaderboardEntries").size() == 10; }));
      },
      "LeaderboardScrollView", "LeaderboardEntries"},
     {"LobbyRoomList",

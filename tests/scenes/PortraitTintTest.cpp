@@ -23,8 +23,8 @@ float ChannelAt(const engine::Texture& picture, int x, int y, int shift) {
 }
 
 TEST(PortraitTint, TheDefaultPlayerPictureKeepsItsFigureUnderTheRedAndTheGreenTint) {
-    const auto picture =
-        engine::Texture::LoadFromFile(std::filesystem::path(TALLYRA_ASSETS_DIR) / "images" / "player_default.png");
+    const auto picture = engine::Texture::LoadFromFile(std::filesystem::path(TALLYRA_ASSETS_DIR) / "images" /
+                                                       "player_default.png");
     ASSERT_NE(picture, nullptr);
     const int side = picture->Width();
     // The head's middle, and the backdrop beside it and above it (the picture is drawn at 256 x 256).
@@ -39,8 +39,8 @@ TEST(PortraitTint, TheDefaultPlayerPictureKeepsItsFigureUnderTheRedAndTheGreenTi
         for (const Point& backdrop : backdrops) {
             const float behind = ChannelAt(*picture, backdrop.x, backdrop.y, channel.shift);
             EXPECT_GE(std::abs(figure - behind), 0.3f)
-                << "under the " << channel.tint << " tint the head (" << figure << ") melts into the backdrop ("
-                << behind << ") at " << backdrop.x << ", " << backdrop.y;
+                << "under the " << channel.tint << " tint the head (" << figure
+                << ") melts into the backdrop (" << behind << ") at " << backdrop.x << ", " << backdrop.y;
         }
     }
 }

@@ -64,7 +64,8 @@ TEST_P(GuiPass, DrawsWhatSdlsRendererDraws) {
             command.TextureId = io.Fonts->TexID;
         }
     }
-    ASSERT_TRUE(engine::internal::GuiRasterizer::Draw(*data, actual, direct, {io.Fonts->TexID, atlas, atlasWidth, atlasHeight}));
+    ASSERT_TRUE(engine::internal::GuiRasterizer::Draw(*data, actual, direct,
+                                                      {io.Fonts->TexID, atlas, atlasWidth, atlasHeight}));
     SDL_RenderFlush(direct);
 
     const auto difference = tallyra::test::Compare(expected, actual, backdrop);

@@ -30,7 +30,8 @@ TEST(PictureCache, ServesTheSameCopyForTheSameSizeAndTintAndANewOneOtherwise) {
     const Picture* tinted = cache.Sized(source, 7, 1, {0, 0, 40, 20}, 80, 20, 0xFF0000FFu, 2);
     EXPECT_NE(tinted, wide);
     EXPECT_EQ(tinted->Pixels()[0], 0xFF800000u) << "red tint keeps the red channel only";
-    EXPECT_NE(cache.Sized(source, 7, 2, {0, 0, 40, 20}, 80, 20, kWhite, 2), wide) << "new source pixels, new copy";
+    EXPECT_NE(cache.Sized(source, 7, 2, {0, 0, 40, 20}, 80, 20, kWhite, 2), wide)
+        << "new source pixels, new copy";
     EXPECT_EQ(cache.Size(), 3u);
 
     // Drawn at its own size, untinted: the source itself, nothing kept.

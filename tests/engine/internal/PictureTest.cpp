@@ -20,11 +20,14 @@ std::vector<std::uint32_t> Source(int width, int height) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const std::uint32_t band = std::uint32_t((x / 5 + y / 3) % 4);
-            const std::uint32_t alpha = band == 0 ? 0 : band == 1 ? 0xFF : std::uint32_t(17 + 23 * ((x + 2 * y) % 10));
+            const std::uint32_t alpha = band == 0   ? 0
+                                        : band == 1 ? 0xFF
+                                                    : std::uint32_t(17 + 23 * ((x + 2 * y) % 10));
             const std::uint32_t r = std::uint32_t(x * 37 + y * 11) & 0xFF;
             const std::uint32_t g = std::uint32_t(x * 5 + y * 53) & 0xFF;
             const std::uint32_t b = std::uint32_t(200 - x * 3 + y) & 0xFF;
-            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = (alpha << 24) | (r << 16) | (g << 8) | b;
+            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                (alpha << 24) | (r << 16) | (g << 8) | b;
         }
     }
     return pixels;
@@ -37,12 +40,12 @@ SDL_Surface* Backdrop() {
 
 struct CopyCase {
     const char* name;
-    Picture::Blending kind;   // Sprite: an RGBA texture; Text: an ARGB one
-    bool smooth;              // scaled with linear filtering, else to the nearest pixel
-    int width, height;        // the source picture
-    SDL_FRect drawn;          // where it is drawn
-    std::uint32_t tint;       // 0xRRGGBBAA
-    SDL_Rect clip;            // w == 0: none
+    Picture::Blending kind;  // Sprite: an RGBA texture; Text: an ARGB one
+    bool smooth;             // scaled with linear filtering, else to the nearest pixel
+    int width, height;       // the source picture
+    SDL_FRect drawn;         // where it is drawn
+    std::uint32_t tint;      // 0xRRGGBBAA
+    SDL_Rect clip;           // w == 0: none
 };
 
 class PictureDraws : public ::testing::TestWithParam<CopyCase> {};
@@ -65,9 +68,11 @@ TEST_P(PictureDraws, AsSdlsSoftwareRendererDraws) {
         rgba[i * 4 + 3] = std::uint8_t(argb[i] >> 24);
     }
     const bool text = c.kind == Picture::Blending::Text;
-    SDL_Texture* texture = SDL_CreateTexture(renderer, text ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32,
-                                             SDL_TEXTUREACCESS_STATIC, c.width, c.height);
-    SDL_UpdateTexture(texture, nullptr, text ? static_cast<const void*>(argb.data()) : rgba.data(), c.width * 4);
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, text ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32,
+                          SDL_TEXTUREACCESS_STATIC, c.width, c.height);
+    SDL_UpdateTexture(texture, nullptr, text ? static_cast<const void*>(argb.data()) : rgba.data(),
+                      c.width * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, c.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     SDL_SetTextureColorMod(texture, Uint8(c.tint >> 24), Uint8(c.tint >> 16), Uint8(c.tint >> 8));
@@ -81,11 +86,13 @@ TEST_P(PictureDraws, AsSdlsSoftwareRendererDraws) {
     SDL_Surface* actual = Backdrop();
     const Picture source(c.width, c.height, argb, c.kind, c.smooth);
     engine::internal::PictureCache cache;
-    const Picture* sized = cache.Sized(source, 1, 1, {0, 0, c.width, c.height}, int(c.drawn.w), int(c.drawn.h), c.tint, 1);
+    const Picture* sized =
+        cache.Sized(source, 1, 1, {0, 0, c.width, c.height}, int(c.drawn.w), int(c.drawn.h), c.tint, 1);
     ASSERT_NE(sized, nullptr);
     const Picture::Area clip = c.clip.w > 0 ? Picture::Area{c.clip.x, c.clip.y, c.clip.w, c.clip.h}
                                             : Picture::Area{0, 0, kTarget, kTarget};
-    sized->DrawOnto(static_cast<std::uint32_t*>(actual->pixels), actual->pitch, int(c.drawn.x), int(c.drawn.y), clip);
+    sized->DrawOnto(static_cast<std::uint32_t*>(actual->pixels), actual->pitch, int(c.drawn.x),
+                    int(c.drawn.y), clip);
 
     SDL_Surface* backdrop = Backdrop();
     const auto difference = tallyra::test::Compare(expected, actual, backdrop);
@@ -99,6 +106,8 @@ TEST_P(PictureDraws, AsSdlsSoftwareRendererDraws) {
     SDL_FreeSurface(actual);
 }
 
+// One case a line, for reading them side by side.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Copies, PictureDraws,
     ::testing::Values(CopyCase{"OneToOne", Picture::Blending::Sprite, true, 60, 40, {10.7f, 20.2f, 60, 40}, 0xFFFFFFFFu, {0, 0, 0, 0}},
@@ -113,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"TextPunchedToTheNearestPixel", Picture::Blending::Text, false, 60, 40, {8.5f, 17, 72.6f, 48.3f}, 0xFFFFFFFFu, {0, 0, 0, 0}},
                       CopyCase{"TextShrunkToTheNearestPixel", Picture::Blending::Text, false, 60, 40, {8.5f, 17, 50.6f, 31.3f}, 0xFFFFFFFFu, {0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(Picture, KnowsWhenEveryPixelIsOpaque) {
     std::vector<std::uint32_t> pixels(4 * 3, 0xFF102030u);

@@ -15,8 +15,8 @@ inline SDL_Surface* PatternedTarget(int width, int height, int redStep, int gree
     auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            pixels[y * (surface->pitch / 4) + x] = std::uint32_t((x * redStep) & 0xFF) << 16 |
-                                                   std::uint32_t((y * greenStep) & 0xFF) << 8 | blue;
+            pixels[y * (surface->pitch / 4) + x] =
+                std::uint32_t((x * redStep) & 0xFF) << 16 | std::uint32_t((y * greenStep) & 0xFF) << 8 | blue;
         }
     }
     return surface;
@@ -29,7 +29,8 @@ struct Difference {
     int changed = 0;
 };
 
-inline Difference Compare(const SDL_Surface* expected, const SDL_Surface* actual, const SDL_Surface* pattern) {
+inline Difference Compare(const SDL_Surface* expected, const SDL_Surface* actual,
+                          const SDL_Surface* pattern) {
     Difference difference;
     const int count = expected->w * expected->h;
     for (int i = 0; i < count; ++i) {
@@ -38,8 +39,8 @@ inline Difference Compare(const SDL_Surface* expected, const SDL_Surface* actual
         const std::uint32_t under = static_cast<const std::uint32_t*>(pattern->pixels)[i] & 0xFFFFFF;
         difference.changed += want != under ? 1 : 0;
         for (int shift : {0, 8, 16}) {
-            difference.worst =
-                std::max(difference.worst, std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)));
+            difference.worst = std::max(difference.worst,
+                                        std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)));
         }
     }
     return difference;
