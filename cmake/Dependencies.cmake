@@ -28,3 +28,11 @@ add_library(tallyra_asio INTERFACE)
 target_include_directories(tallyra_asio INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(tallyra_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(tallyra_asio INTERFACE Threads::Threads)
+
+# Boost.Beast (header-only, with Boost.Asio) serves the HTTP front. Debian 12's libboost-dev is 1.74, the one
+# msgpack-cxx's package depends on; the newer libboost1.81-dev cannot be installed beside it.
+find_package(Boost 1.74 REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+add_library(tallyra_beast INTERFACE)
+target_link_libraries(tallyra_beast INTERFACE Boost::headers OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+target_compile_definitions(tallyra_beast INTERFACE BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_USE_STD_STRING_VIEW)

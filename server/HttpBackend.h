@@ -8,6 +8,7 @@
 #include "server/HostedDatabaseService.h"
 #include "server/HttpService.h"
 #include "server/SocialService.h"
+#include "server/TlsFiles.h"
 
 namespace server {
 
@@ -19,6 +20,8 @@ public:
         // Each keep-alive connection holds a thread while it is open, so this is the number of clients
         // served at once; the store's connection pool stays small (SQLite gains nothing past the cores).
         int threads = 128;
+        // HTTPS with these files when set; plain HTTP otherwise.
+        TlsFiles tls;
         SocialService::Options social;
         BackendService::Options backend;
     };

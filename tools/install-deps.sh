@@ -9,6 +9,7 @@ packages=(
   libimgui-dev nlohmann-json3-dev libspdlog-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libcpp-httplib-dev libasio-dev libmsgpack-cxx-dev libsodium-dev libpng-dev
+  libboost-dev libssl-dev openssl ca-certificates
   xdg-utils
 )
 
