@@ -74,6 +74,16 @@ TEST(LogLimiterTest, ExpireTellsEndedWindowsThatHeldLinesBackAndForgetsThem) {
     EXPECT_EQ(limiter.TrackedKeys(), 0u);
 }
 
+TEST(LogLimiterTest, FlushTellsEveryKeyThatHeldLinesBackWithinItsWindow) {
+    LogLimiter limiter(Small());
+    LineRun run{limiter};
+    run.Lines(7, "127.0.0.1:4000", "refused frame", kStart);
+    run.Lines(1, "127.0.0.1:4001", "refused frame", kStart);
+    EXPECT_EQ(limiter.Flush(),
+              std::vector<std::string>{"refused frame: 4 similar lines from 127.0.0.1:4000 held back"});
+    EXPECT_EQ(limiter.TrackedKeys(), 0u);
+}
+
 TEST(LogLimiterTest, ManyAddressesStayWithinTheKeyBoundAndShareOneLimit) {
     LogLimiter limiter(Small(/*maxKeys=*/4));
     LineRun run{limiter};

@@ -27,10 +27,10 @@ bool LogLimiter::Ended(const Entry& entry, Clock::time_point now) const {
     return now - entry.windowStart >= options_.window;
 }
 
-void LogLimiter::ForgetEnded(Clock::time_point now, std::vector<std::string>& notes) {
+void LogLimiter::Forget(Clock::time_point now, bool all, std::vector<std::string>& notes) {
     for (auto* map : {&keys_, &others_}) {
         for (auto it = map->begin(); it != map->end();) {
-            if (!Ended(it->second, now)) {
+            if (!all && !Ended(it->second, now)) {
                 ++it;
                 continue;
             }
@@ -40,7 +40,9 @@ void LogLimiter::ForgetEnded(Clock::time_point now, std::vector<std::string>& no
             it = map->erase(it);
         }
     }
-    lastSweep_ = now;
+    if (!all) {
+        lastSweep_ = now;
+    }
 }
 
 void LogLimiter::Count(Entry& entry, Clock::time_point now, Decision& decision) const {
@@ -70,7 +72,7 @@ LogLimiter::Decision LogLimiter::Check(std::string_view address, std::string_vie
         // A full table is swept at most eight times a window, so a flood of new addresses does not make
         // every line walk the whole table.
         if (keys_.size() >= options_.maxKeys && now - lastSweep_ >= options_.window / 8) {
-            ForgetEnded(now, decision.notes);
+            Forget(now, false, decision.notes);
         }
         if (keys_.size() >= options_.maxKeys) {
             // Kinds are the caller's fixed texts; should they not be, they too share one key past the bound.
@@ -94,7 +96,14 @@ LogLimiter::Decision LogLimiter::Check(std::string_view address, std::string_vie
 std::vector<std::string> LogLimiter::Expire(Clock::time_point now) {
     std::vector<std::string> notes;
     std::lock_guard lock(mutex_);
-    ForgetEnded(now, notes);
+    Forget(now, false, notes);
+    return notes;
+}
+
+std::vector<std::string> LogLimiter::Flush() {
+    std::vector<std::string> notes;
+    std::lock_guard lock(mutex_);
+    Forget(Clock::now(), true, notes);
     return notes;
 }
 

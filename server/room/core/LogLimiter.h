@@ -15,6 +15,8 @@
 //   std::vector<std::string> Expire(Clock::time_point now = Clock::now());
 //       Notes for every key whose window has ended with lines held back; those keys are forgotten. Call it
 //       now and then (a timer) so a flood that stopped is still told.
+//   std::vector<std::string> Flush();
+//       Notes for every key with lines held back, windows ended or not; every key is forgotten (at a stop).
 //
 //   A note reads "<kind>: <N> similar lines from <address> held back" (address and kind made fit for a log
 //   line with ForLog). kind is one of the caller's fixed texts ("refused frame"), never outside text.
@@ -63,6 +65,7 @@ public:
 
     Decision Check(std::string_view address, std::string_view kind, Clock::time_point now = Clock::now());
     std::vector<std::string> Expire(Clock::time_point now = Clock::now());
+    std::vector<std::string> Flush();
 
     // How many keys are tracked now (for tests of the memory bound).
     std::size_t TrackedKeys() const;
@@ -78,7 +81,8 @@ private:
 
     static std::string Note(const Entry& entry);
     bool Ended(const Entry& entry, Clock::time_point now) const;
-    void ForgetEnded(Clock::time_point now, std::vector<std::string>& notes);
+    // Forgets the keys whose window has ended (every key when `all`), noting those that held lines back.
+    void Forget(Clock::time_point now, bool all, std::vector<std::string>& notes);
     void Count(Entry& entry, Clock::time_point now, Decision& decision) const;
 
     const Options options_;
