@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -95,6 +96,9 @@ int main(int argc, char** argv) {
     limits.bodyDeadline = milliseconds(bodyTimeout);
     limits.writeDeadline = milliseconds(bodyTimeout);
     limits.keepAliveIdle = milliseconds(idleTimeout);
+
+    // Whatever the server makes is its own user's alone (the store also sets its modes itself).
+    umask(0077);
 
     // Worker threads inherit this mask, so only sigwait below sees the stop signals.
     sigset_t stopSignals;

@@ -15,6 +15,7 @@
 
 #include "server/room/SendQueue.h"
 #include "server/room/core/FrameDecoder.h"
+#include "server/room/core/LogLimiter.h"
 
 namespace server::room {
 namespace {
@@ -82,6 +83,18 @@ struct RoomService::Impl final : Outbox {
     // Connections let go whose last frames are still going out, by when they are closed regardless: a
     // client that reads nothing cannot keep its descriptor.
     std::deque<std::pair<Clock::time_point, PeerId>> closing;
+    // The service's own warnings (refused connections, failed accepts), bounded like the core's lines.
+    LogLimiter logLimiter{options.core.logLimits};
+
+    void Warn(const std::string& host, std::string_view kind, const std::string& line) {
+        auto decision = logLimiter.Check(host, kind);
+        for (const auto& note : decision.notes) {
+            spdlog::warn("room: {}", note);
+        }
+        if (decision.write) {
+            spdlog::warn("room: {}", line);
+        }
+    }
 
     // ---- Outbox: called from inside the core ----
 
@@ -252,7 +265,7 @@ struct RoomService::Impl final : Outbox {
             }
             if (error) {
                 // Out of descriptors, most likely: try again shortly rather than spin.
-                spdlog::warn("room: accept failed: {}", error.message());
+                Warn("", "accept failed", "accept failed: " + error.message());
                 retryAccept.expires_after(std::chrono::milliseconds(100));
                 retryAccept.async_wait([this](std::error_code) { Accept(); });
                 return;
@@ -270,7 +283,9 @@ struct RoomService::Impl final : Outbox {
         }
         std::string address = remote.address().to_string() + ":" + std::to_string(remote.port());
         if (connections.size() >= options.maxConnections) {
-            spdlog::warn("room: peer {} refused: more than {} connections", address, options.maxConnections);
+            Warn(remote.address().to_string(), "refused",
+                 "peer " + address + " refused: more than " + std::to_string(options.maxConnections) +
+                     " connections");
             Frame goodbye = Encode(ServerMessage{msg::Goodbye{GoodbyeReason::ServerFull, "server full"}});
             asio::write(socket, asio::buffer(*goodbye), error);
             socket.close(error);
@@ -294,6 +309,9 @@ struct RoomService::Impl final : Outbox {
             }
             auto now = Clock::now();
             core.Tick(now);
+            for (const auto& note : logLimiter.Expire(now)) {
+                spdlog::warn("room: {}", note);
+            }
             while (!closing.empty() && closing.front().first <= now) {
                 CloseNow(closing.front().second);
                 closing.pop_front();
@@ -314,6 +332,10 @@ struct RoomService::Impl final : Outbox {
         for (PeerId id : ids) {
             core.Disconnected(id, "server stopping");
             CloseNow(id);
+        }
+        core.TellHeldBackLines();
+        for (const auto& note : logLimiter.Flush()) {
+            spdlog::warn("room: {}", note);
         }
         io.stop();
     }

@@ -40,11 +40,12 @@ public:
     // 0 when the server runs no room service.
     int RoomPort() const { return roomPort_; }
     std::string BaseUrl() const { return "http://" + host_ + ":" + std::to_string(httpPort_); }
-    const std::filesystem::path& DataDir() const { return dataDir_.Path(); }
+    // The server makes this folder itself (below a fresh temporary folder) on its first start.
+    std::filesystem::path DataDir() const { return root_.Path() / "data"; }
     std::filesystem::path StoreFile() const { return DataDir() / "tallyra.db"; }
     // What the server wrote to standard error.
     std::string Log() const {
-        std::ifstream in(DataDir() / "server.log");
+        std::ifstream in(LogFile());
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
@@ -96,7 +97,7 @@ private:
         if (stdoutFd >= 0) {
             posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
         }
-        const std::string log = (DataDir() / "server.log").string();
+        const std::string log = LogFile().string();
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         std::vector<char*> argv;
         for (const auto& a : args) {
@@ -160,6 +161,8 @@ private:
         return line;
     }
 
+    std::filesystem::path LogFile() const { return root_.Path() / "server.log"; }
+
     static int PortOf(const std::string& line, const std::string& key) {
         auto at = line.find(key);
         if (at == std::string::npos) {
@@ -170,7 +173,7 @@ private:
     }
 
     std::vector<std::string> extraArgs_;
-    TempDir dataDir_;
+    TempDir root_;
     std::string host_ = "127.0.0.1";
     pid_t pid_ = 0;
     int exitStatus_ = -1;
