@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -69,6 +70,7 @@ struct HttpFront::Impl {
     net::io_context io;
     tcp::acceptor acceptor{io};
     net::steady_timer retryAccept{io};
+    net::steady_timer sweep{io};
     std::vector<std::thread> reactors;
     bool running = false;
 
@@ -101,6 +103,18 @@ struct HttpFront::Impl {
 
     void Accept();
     void Admit(tcp::socket socket);
+
+    // Now and then, the warnings held back whose window has ended are told.
+    void Sweep() {
+        sweep.expires_after(std::chrono::seconds(10));
+        sweep.async_wait([this](beast::error_code ec) {
+            if (ec) {
+                return;
+            }
+            service.TellHeldBackWarnings();
+            Sweep();
+        });
+    }
 };
 
 namespace {
@@ -123,7 +137,7 @@ public:
         if constexpr (kTls) {
             stream_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
                 if (ec) {
-                    self->Log("closed: TLS handshake failed: " + ec.message());
+                    self->Log("failed handshake", "closed: TLS handshake failed: " + ec.message());
                     self->CloseNow();
                     return;
                 }
@@ -147,7 +161,9 @@ private:
 
     std::string PeerText() const { return address_ + ":" + std::to_string(port_); }
 
-    void Log(const std::string& what) { spdlog::warn("http: peer {} {}", PeerText(), what); }
+    void Log(std::string_view kind, const std::string& what) {
+        front_.service.Warn(address_, kind, "peer " + PeerText() + " " + what);
+    }
 
     // ---- reading ----
 
@@ -199,7 +215,7 @@ private:
             CloseNow();
         } else if (ec == beast::error::timeout) {
             // The stream closed itself at the deadline; there is no one to answer.
-            Log(std::string("closed: ") + what + " did not arrive in time");
+            Log("request too slow", std::string("closed: ") + what + " did not arrive in time");
             CloseNow();
         } else if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
             Refuse(431, "HeaderTooLarge",
@@ -224,7 +240,7 @@ private:
         }
         std::string_view line = bytes.substr(0, end);
         std::string_view version = line.substr(line.rfind(' ') + 1);
-        if (line.find(' ') == line.rfind(' ') || !version.starts_with("HTTP/") || version.size() == 5) {
+        if (std::count(line.begin(), line.end(), ' ') != 2 || !version.starts_with("HTTP/") || version.size() == 5) {
             return false;
         }
         return version.substr(5).find_first_not_of("0123456789.") == std::string_view::npos;
@@ -335,7 +351,7 @@ private:
     }
 
     void Refuse(int status, const std::string& code, const std::string& message) {
-        Log("refused: " + std::to_string(status) + " " + ForLog(message));
+        Log("refused request", "refused: " + std::to_string(status) + " " + ForLog(message));
         if (parser_) {
             version_ = parser_->is_header_done() ? parser_->get().version() : 11;
         }
@@ -428,7 +444,7 @@ void HttpFront::Impl::Accept() {
         }
         if (ec) {
             // Out of descriptors, most likely: wait a little rather than spin, and keep serving the others.
-            spdlog::warn("http: accept failed: {}", ec.message());
+            service.Warn("-", "failed accept", "accept failed: " + ec.message());
             retryAccept.expires_after(std::chrono::milliseconds(100));
             retryAccept.async_wait([this](beast::error_code) { Accept(); });
             return;
@@ -446,7 +462,8 @@ void HttpFront::Impl::Admit(tcp::socket socket) {
     }
     std::string address = remote.address().to_string();
     if (stopping || !Take(address)) {
-        spdlog::warn("http: peer {}:{} refused: too many connections", address, remote.port());
+        service.Warn(address, "refused connection",
+                     "peer " + address + ":" + std::to_string(remote.port()) + " refused: too many connections");
         if (!tls) {
             // One try without waiting; a client that does not read it just sees the close.
             socket.non_blocking(true, ec);
@@ -512,6 +529,7 @@ int HttpFront::Start(const std::string& host, int port) {
     }
     int bound = impl.acceptor.local_endpoint().port();
     impl.Accept();
+    impl.Sweep();
     impl.running = true;
     for (int i = 0; i < std::max(1, impl.limits.reactorThreads); ++i) {
         impl.reactors.emplace_back([&impl] {
@@ -544,6 +562,7 @@ void HttpFront::Stop() {
         beast::error_code ignored;
         impl.acceptor.close(ignored);
         impl.retryAccept.cancel();
+        impl.sweep.cancel();
     });
     // Handlers under way finish and their answers are handed to the reactor, which then stops.
     impl.workers.join();

@@ -49,6 +49,9 @@ void HttpService::Stop() {
     if (front_) {
         front_->Stop();
         front_.reset();
+        for (const auto& note : warnings_.Flush()) {
+            spdlog::warn("http: {}", note);
+        }
     }
 }
 
@@ -95,8 +98,9 @@ HttpResponse HttpService::Run(const Route& route, const HttpRequest& request) co
     try {
         route.handler(request, response);
     } catch (const HttpError& error) {
-        spdlog::warn("refused {} {} from {}: {} {}", request.method, ForLog(request.path), Peer(request),
-                     error.Status(), ForLog(error.Message()));
+        Warn(request.remoteAddress, "refused request",
+             "refused " + request.method + " " + ForLog(request.path) + " from " + Peer(request) + ": " +
+                 std::to_string(error.Status()) + " " + ForLog(error.Message()));
         HttpResponse refusal;
         Reply(refusal, ErrorBody(error.Code(), error.Message(), error.GetDetails()), error.Status());
         if (error.RetryAfterSeconds() > 0) {
@@ -116,6 +120,22 @@ HttpResponse HttpService::Run(const Route& route, const HttpRequest& request) co
         refuse(Refusal(500, "ServerError", "the server failed to answer"));
     }
     return response;
+}
+
+void HttpService::Warn(const std::string& address, std::string_view kind, const std::string& line) const {
+    auto decision = warnings_.Check(address, kind);
+    for (const auto& note : decision.notes) {
+        spdlog::warn("http: {}", note);
+    }
+    if (decision.write) {
+        spdlog::warn("http: {}", line);
+    }
+}
+
+void HttpService::TellHeldBackWarnings() const {
+    for (const auto& note : warnings_.Expire()) {
+        spdlog::warn("http: {}", note);
+    }
 }
 
 void HttpService::Reply(HttpResponse& response, const json& body, int status) {

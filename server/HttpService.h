@@ -13,6 +13,7 @@
 #include "server/HttpRequest.h"
 #include "server/Service.h"
 #include "server/TlsFiles.h"
+#include "server/room/core/LogLimiter.h"
 
 namespace server {
 
@@ -93,12 +94,18 @@ public:
     const Route* Find(const std::string& method, const std::string& path, std::vector<std::string>* matches) const;
     // Runs the route's handler inside the error boundary: whatever it throws becomes a refusal.
     HttpResponse Run(const Route& route, const HttpRequest& request) const;
+    // Logs a warning about what a peer did, unless that address has had enough lines of this kind lately
+    // (those are counted and told later in one line). `kind` is a fixed text of ours, `line` already safe.
+    void Warn(const std::string& address, std::string_view kind, const std::string& line) const;
+    // Tells the lines held back whose window has ended; the front calls it now and then.
+    void TellHeldBackWarnings() const;
 
 private:
     void Add(const char* method, const std::string& pattern, Handler handler, std::size_t maxBodyBytes);
 
     Limits limits_;
     std::vector<Route> routes_;
+    mutable LogLimiter warnings_;
     std::unique_ptr<HttpFront> front_;
     std::string baseUrl_;
 };

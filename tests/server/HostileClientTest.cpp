@@ -90,6 +90,7 @@ std::vector<HostileCase> Cases() {
         {"an unknown method", "BREW /health" + kHost + "\r\n", {404}, End::Closes},
         {"HTTP/2's preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", {505}, End::Closes},
         {"HTTP/1.2", "GET /health HTTP/1.2\r\nHost: 127.0.0.1\r\n\r\n", {505}, End::Closes},
+        {"spaces in the target", "GET /a b c HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", {400}, End::Closes},
         {"a TLS handshake to the plain port", kTlsHello, {400}, End::Closes},
         {"a header dripped byte by byte past the deadline", "GET /health" + kHost + "X-Slow: " + std::string(60, 's'), {}, End::Closes, {1, 100ms}},
         {"a body dripped past its deadline", "POST /social/login" + kHost + "Content-Length: 60\r\n\r\n" + std::string(60, ' '), {}, End::Closes, {1, 100ms}},
@@ -130,6 +131,22 @@ TEST(HostileClientTest, EachIsRefusedOrCutAtItsBoundAndTheServerGoesOn) {
         ASSERT_EQ(probe.ReadStatus(5s), 200) << "the server stopped answering";
         EXPECT_EQ(StoreSnapshot(server.StoreFile()), before);
     }
+}
+
+TEST(HostileClientTest, LogLinesCannotBeForgedAndAFloodOfRefusalsLogsLittle) {
+    ServerProcess server;
+    const std::size_t logBefore = server.Log().size();
+    for (int i = 0; i < 1000; ++i) {
+        RawHttp attacker(server.Host(), server.HttpPort());
+        attacker.Send(Get("/x%0A[2026-01-01%2000:00:00.000]%20[tallyra-server]%20[info]%20forged%0D"));
+        ASSERT_EQ(attacker.ReadStatus(5s), 404);
+    }
+    server.Stop();
+    const std::string log = server.Log();
+    EXPECT_EQ(log.find("\n[2026-01-01"), std::string::npos) << "a request wrote a line of its own";
+    EXPECT_NE(log.find("\\x0a[2026-01-01"), std::string::npos) << "the refusal was not logged, escaped";
+    EXPECT_NE(log.find("held back"), std::string::npos);
+    EXPECT_LT(log.size() - logBefore, 10'000u) << log;
 }
 
 // A connection that /health answered on, tried again until the server has seen earlier connections close
