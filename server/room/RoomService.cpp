@@ -328,11 +328,13 @@ RoomService::~RoomService() {
 int RoomService::Start(const std::string& host, int port) {
     RaiseDescriptorLimit();
     std::error_code error;
-    auto address = asio::ip::make_address(host, error);
-    if (error) {
+    // A name (localhost) binds its first address.
+    auto resolved =
+        tcp::resolver(impl_->io).resolve(host, std::to_string(port), tcp::resolver::passive, error);
+    if (error || resolved.empty()) {
         throw std::runtime_error("room service: bad address " + host);
     }
-    tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    tcp::endpoint endpoint = resolved.begin()->endpoint();
     auto& acceptor = impl_->acceptor;
     acceptor.open(endpoint.protocol(), error);
     if (!error) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "server/Service.h"
+#include "server/TlsFiles.h"
 #include "server/room/core/RoomCore.h"
 
 namespace server::room {
@@ -23,6 +24,10 @@ struct RoomServiceOptions {
     std::size_t maxSendQueueBytes = std::size_t{1024} * 1024;
     // How often time-outs are checked and batched lobby updates go out.
     std::chrono::milliseconds tickInterval{100};
+    // TLS around the frames with these files when set; plain TCP otherwise.
+    TlsFiles tls;
+    // A TLS client that has not finished its handshake by then is let go (checked every tick).
+    std::chrono::milliseconds handshakeTimeout{10'000};
 };
 
 // The room service over TCP: length-prefixed MessagePack frames, the room core on one thread of its own
