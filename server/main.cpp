@@ -2,13 +2,19 @@
 // service, on one SQLite store in the data folder.
 //
 //   tallyra-server [--data DIR] [--host 127.0.0.1] [--http-port 8750] [--room-port 8751] [--room-timeout 10]
+//                  [--tls-cert FILE --tls-key FILE] [--insecure-public]
 //   tallyra-server [--data DIR] friends add A B
+//
+// With --tls-cert and --tls-key the HTTP service is HTTPS and the room service speaks TLS around the same
+// frames. Without them both are plain text, which is only served on a loopback address unless
+// --insecure-public says so.
 #include <signal.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <asio/ip/address.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +27,8 @@
 #include "server/HttpError.h"
 #include "server/Secrets.h"
 #include "server/Storage.h"
+#include "server/TlsContext.h"
+#include "server/TlsFiles.h"
 #include "server/room/RoomService.h"
 
 namespace {
@@ -31,6 +39,31 @@ std::filesystem::path DefaultDataDir() {
     }
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home ? home : ".") / ".local" / "share" / "tallyra" / "server";
+}
+
+// Whether only this machine can reach `host`: 127.0.0.0/8, ::1 or the name localhost.
+bool IsLoopback(const std::string& host) {
+    if (host == "localhost") {
+        return true;
+    }
+    std::error_code error;
+    auto address = asio::ip::make_address(host, error);
+    return !error && address.is_loopback();
+}
+
+// Why the server may not start with these TLS settings on this host, or empty.
+std::string TlsRefusal(const server::TlsFiles& tls, const std::string& host, bool insecurePublic) {
+    if (tls.certificate.empty() != tls.key.empty()) {
+        return "--tls-cert and --tls-key go together";
+    }
+    if (tls.Enabled()) {
+        return server::TlsFilesProblem(tls);
+    }
+    if (!insecurePublic && !IsLoopback(host)) {
+        return "refusing to serve plain text on " + host +
+               ", which is not a loopback address: give --tls-cert and --tls-key, or --insecure-public";
+    }
+    return {};
 }
 
 struct Listener {
@@ -80,8 +113,18 @@ int main(int argc, char** argv) {
 
     server::room::RoomServiceOptions roomOptions;
     double roomTimeout = 10;
-    app.add_option("--room-timeout", roomTimeout, "seconds of silence after which a room client is let go")
+    app.add_option("--room-timeout", roomTimeout,
+                   "seconds of silence after which a room client is let go, and a TLS handshake's limit")
         ->check(CLI::Range(0.1, 3600.0));
+
+    server::TlsFiles tls;
+    bool insecurePublic = false;
+    app.add_option("--tls-cert", tls.certificate,
+                   "certificate chain (PEM): serve HTTPS and the room service over TLS; needs --tls-key")
+        ->type_name("FILE");
+    app.add_option("--tls-key", tls.key, "private key (PEM) of --tls-cert")->type_name("FILE");
+    app.add_flag("--insecure-public", insecurePublic,
+                 "serve plain text (no --tls-cert) on an address other than loopback");
 
     auto* friends = app.add_subcommand("friends", "manage friendships");
     auto* add = friends->add_subcommand("add", "make two users friends (by user id or e-mail)");
@@ -99,6 +142,15 @@ int main(int argc, char** argv) {
 
     // Whatever the server makes is its own user's alone (the store also sets its modes itself).
     umask(0077);
+
+    if (!add->parsed()) {
+        if (std::string refusal = TlsRefusal(tls, host, insecurePublic); !refusal.empty()) {
+            std::cerr << "tallyra-server: " << refusal << "\n";
+            return 1;
+        }
+        httpOptions.http.tls = tls;
+        roomOptions.tls = tls;
+    }
 
     // Worker threads inherit this mask, so only sigwait below sees the stop signals.
     sigset_t stopSignals;
@@ -134,6 +186,7 @@ int main(int argc, char** argv) {
     std::vector<Listener> listeners;
     listeners.push_back({std::make_unique<server::HttpBackend>(*storage, *secrets, httpOptions), httpPort});
     roomOptions.core.timeout = std::chrono::milliseconds(static_cast<long long>(roomTimeout * 1000));
+    roomOptions.handshakeTimeout = roomOptions.core.timeout;
     listeners.push_back({std::make_unique<server::room::RoomService>(roomOptions), roomPort});
 
     std::string line = "listening";

@@ -9,7 +9,9 @@
 namespace sdk::room {
 
 // The room client's TCP connection to tallyra-server, on a network thread of its own. It keeps a quiet
-// connection alive with pings and ends it when the server has said nothing for too long.
+// connection alive with pings and ends it when the server has said nothing for too long. With TLS the
+// frames go inside TLS (OpenSSL through asio's stream), and a server whose certificate does not verify is
+// a connection that failed, its reason in the log.
 class TcpTransport final : public Transport {
 public:
     struct Options {
@@ -21,6 +23,11 @@ public:
         std::chrono::milliseconds silenceTimeout{10'000};
         // Close waits this long at most for what is still queued to go out.
         std::chrono::milliseconds closeFlush{250};
+        // TLS to the room service. The server's certificate must chain to the system's CA store, or, when
+        // `caFile` names a PEM file, to its certificates alone; and it must be for the host connected to
+        // (its name or IP address).
+        bool tls = false;
+        std::string caFile;
     };
 
     TcpTransport(std::string host, int port, Options options);
@@ -36,5 +43,7 @@ public:
 private:
     std::shared_ptr<Impl> impl_;
 };
+
+TransportFactory TcpTransportTo(std::string host, int port, TcpTransport::Options options);
 
 }  // namespace sdk::room

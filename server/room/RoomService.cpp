@@ -8,11 +8,14 @@
 
 #include <array>
 #include <asio.hpp>
+#include <asio/ssl.hpp>
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
 
+#include "server/TlsContext.h"
 #include "server/room/SendQueue.h"
 #include "server/room/core/FrameDecoder.h"
 #include "server/room/core/LogLimiter.h"
@@ -28,6 +31,10 @@ constexpr std::size_t kFramesPerWrite = 64;
 constexpr std::size_t kReadBytes = 2048;
 // How long a connection that was let go may take to receive its last frames.
 constexpr auto kCloseFlush = std::chrono::seconds(2);
+// Bytes one TLS write takes at most: one record's worth.
+constexpr std::size_t kTlsWriteBytes = std::size_t{16} * 1024;
+// A TLS write buffer grown past this by a burst is let go once the burst is out.
+constexpr std::size_t kTlsKeptBytes = 1024;
 
 // Lets this process hold as many descriptors as the system allows it (10,000 connections need them).
 void RaiseDescriptorLimit() {
@@ -38,21 +45,43 @@ void RaiseDescriptorLimit() {
     }
 }
 
+// TLS around a connection's socket. The stream makes one record, and one system call, of each buffer it
+// is handed, so a write's frames are copied into one buffer first.
+struct TlsLayer {
+    TlsLayer(tcp::socket& socket, asio::ssl::context& context) : stream(socket, context) {}
+
+    asio::ssl::stream<tcp::socket&> stream;
+    std::vector<std::uint8_t> sending;  // the bytes of the write in flight
+    bool handshaking = true;
+};
+
 struct Connection {
-    PeerId id = 0;
+    PeerId id = 0;  // 0 until it enters the core
     tcp::socket socket;
     std::string address;
     FrameDecoder decoder;
     std::array<std::uint8_t, kReadBytes> readBuffer{};
     SendQueue queue;
+    std::unique_ptr<TlsLayer> tls;  // on a TLS listener only
     bool flushPending = false;      // on the list of connections to write to
-    bool waitingForRoom = false;    // the socket's send buffer was full; a wait for room is pending
+    // A write is pending: on plain TCP the socket's send buffer was full and a wait for room is pending;
+    // on TLS the stream's one write is under way.
+    bool waitingForRoom = false;
     bool closeAfterWrites = false;  // the core let it go: flush, then close
     bool overflowed = false;        // its queue passed the bound; it is being dropped
     bool closed = false;
 
     explicit Connection(tcp::socket socket) : socket(std::move(socket)) {}
 };
+
+// Why a read ended, in the log's words. A TLS client that closes its socket without saying so first ends
+// the stream "truncated"; the frame decoder tells a cut frame from a whole one.
+std::string ReadEndText(const std::error_code& error) {
+    if (error == asio::error::eof || error == asio::ssl::error::stream_truncated) {
+        return "closed by the client";
+    }
+    return error.message();
+}
 
 }  // namespace
 
@@ -67,6 +96,7 @@ struct RoomService::Impl final : Outbox {
 
     RoomServiceOptions options;
     asio::io_context io;
+    std::optional<asio::ssl::context> tlsContext;  // set on a TLS listener
     RoomCore core;
     tcp::acceptor acceptor;
     asio::steady_timer ticker;
@@ -95,6 +125,11 @@ struct RoomService::Impl final : Outbox {
             spdlog::warn("room: {}", line);
         }
     }
+
+    // TLS connections by when their handshake must be done, oldest first (all have the same limit). They
+    // are not in `connections` until it is, but count toward the cap.
+    std::deque<std::pair<Clock::time_point, std::weak_ptr<Connection>>> handshakeDeadlines;
+    std::size_t handshakes = 0;
 
     // ---- Outbox: called from inside the core ----
 
@@ -182,6 +217,10 @@ struct RoomService::Impl final : Outbox {
     // Writes what the socket takes now, without waiting: a relay leaves in the same turn it was made, in
     // one system call for up to kFramesPerWrite frames. What the socket cannot take yet waits for room.
     void Write(const std::shared_ptr<Connection>& connection) {
+        if (connection->tls) {
+            WriteTls(connection);
+            return;
+        }
         std::array<asio::const_buffer, kFramesPerWrite> buffers;
         while (!connection->queue.Empty()) {
             std::size_t count = connection->queue.Gather(buffers);
@@ -203,6 +242,47 @@ struct RoomService::Impl final : Outbox {
         }
     }
 
+    // One write under way at a time (the stream allows no more); what is queued meanwhile goes in the next,
+    // up to kTlsWriteBytes of it as one record.
+    void WriteTls(const std::shared_ptr<Connection>& connection) {
+        TlsLayer& tls = *connection->tls;
+        if (connection->queue.Empty()) {
+            if (connection->closeAfterWrites) {
+                CloseNow(connection->id);
+            }
+            return;
+        }
+        std::array<asio::const_buffer, kFramesPerWrite> buffers;
+        std::size_t count = connection->queue.Gather(buffers);
+        tls.sending.clear();
+        for (std::size_t i = 0; i < count && tls.sending.size() < kTlsWriteBytes; ++i) {
+            const auto* bytes = static_cast<const std::uint8_t*>(buffers[i].data());
+            std::size_t take = std::min(buffers[i].size(), kTlsWriteBytes - tls.sending.size());
+            tls.sending.insert(tls.sending.end(), bytes, bytes + take);
+        }
+        connection->waitingForRoom = true;
+        asio::async_write(
+            tls.stream, asio::buffer(tls.sending),
+            [this, connection](std::error_code error, std::size_t) { TlsWritten(connection, error); });
+    }
+
+    void TlsWritten(const std::shared_ptr<Connection>& connection, std::error_code error) {
+        connection->waitingForRoom = false;
+        if (connection->closed) {
+            return;
+        }
+        if (error) {
+            Lost(connection, "write failed: " + error.message());
+            return;
+        }
+        TlsLayer& tls = *connection->tls;
+        connection->queue.Written(tls.sending.size());
+        if (connection->queue.Empty() && tls.sending.capacity() > kTlsKeptBytes) {
+            std::vector<std::uint8_t>().swap(tls.sending);
+        }
+        WriteTls(connection);
+    }
+
     void WaitForRoom(const std::shared_ptr<Connection>& connection) {
         connection->waitingForRoom = true;
         connection->socket.async_wait(tcp::socket::wait_write, [this, connection](std::error_code error) {
@@ -221,22 +301,25 @@ struct RoomService::Impl final : Outbox {
     // Each connection always has one read pending. A read that finds data waiting takes it at once; one that
     // finds none waits for the socket without re-registering it, so a read costs one system call.
     void Read(const std::shared_ptr<Connection>& connection) {
-        connection->socket.async_read_some(
-            asio::buffer(connection->readBuffer),
-            [this, connection](std::error_code error, std::size_t got) {
-                if (connection->closed) {
-                    return;
+        auto done = [this, connection](std::error_code error, std::size_t got) {
+            if (connection->closed) {
+                return;
+            }
+            if (error) {
+                std::string reason = ReadEndText(error);
+                if (connection->decoder.MidFrame()) {
+                    reason += ", inside a frame (truncated frame)";
                 }
-                if (error) {
-                    std::string reason = error == asio::error::eof ? "closed by the client" : error.message();
-                    if (connection->decoder.MidFrame()) {
-                        reason += ", inside a frame (truncated frame)";
-                    }
-                    Lost(connection, reason);
-                    return;
-                }
-                Received(connection, got);
-            });
+                Lost(connection, reason);
+                return;
+            }
+            Received(connection, got);
+        };
+        if (connection->tls) {
+            connection->tls->stream.async_read_some(asio::buffer(connection->readBuffer), std::move(done));
+        } else {
+            connection->socket.async_read_some(asio::buffer(connection->readBuffer), std::move(done));
+        }
     }
 
     void Received(const std::shared_ptr<Connection>& connection, std::size_t got) {
@@ -282,23 +365,74 @@ struct RoomService::Impl final : Outbox {
             return;
         }
         std::string address = remote.address().to_string() + ":" + std::to_string(remote.port());
-        if (connections.size() >= options.maxConnections) {
+        if (connections.size() + handshakes >= options.maxConnections) {
             Warn(remote.address().to_string(), "refused",
                  "peer " + address + " refused: more than " + std::to_string(options.maxConnections) +
                      " connections");
-            Frame goodbye = Encode(ServerMessage{msg::Goodbye{GoodbyeReason::ServerFull, "server full"}});
-            asio::write(socket, asio::buffer(*goodbye), error);
+            // A TLS client could not read a plain goodbye: it only sees the connection end.
+            if (!tlsContext) {
+                Frame goodbye = Encode(ServerMessage{msg::Goodbye{GoodbyeReason::ServerFull, "server full"}});
+                asio::write(socket, asio::buffer(*goodbye), error);
+            }
             socket.close(error);
             return;
         }
         socket.set_option(tcp::no_delay(true), error);
         socket.non_blocking(true, error);
         auto connection = std::make_shared<Connection>(std::move(socket));
+        if (tlsContext) {
+            connection->address = std::move(address);
+            Handshake(connection);
+            return;
+        }
+        Enter(connection, std::move(address));
+    }
+
+    void Enter(const std::shared_ptr<Connection>& connection, std::string address) {
         connection->id = nextId++;
         connection->address = address;
         connections.emplace(connection->id, connection);
         core.Connected(connection->id, std::move(address), Clock::now());
         Read(connection);
+    }
+
+    // The core hears of a TLS connection only once its handshake is done; one that fails, or is not done
+    // in time, is dropped with a log line and nothing else.
+    void Handshake(const std::shared_ptr<Connection>& connection) {
+        connection->tls = std::make_unique<TlsLayer>(connection->socket, *tlsContext);
+        ++handshakes;
+        handshakeDeadlines.emplace_back(Clock::now() + options.handshakeTimeout, connection);
+        connection->tls->stream.async_handshake(
+            asio::ssl::stream_base::server, [this, connection](std::error_code error) {
+                --handshakes;
+                connection->tls->handshaking = false;
+                if (connection->closed) {
+                    return;
+                }
+                if (error) {
+                    DropHandshake(*connection, "TLS handshake failed: " + error.message());
+                    return;
+                }
+                Enter(connection, connection->address);
+            });
+    }
+
+    void DropHandshake(Connection& connection, const std::string& reason) {
+        spdlog::info("room: peer {} dropped: {}", connection.address, reason);
+        connection.closed = true;
+        std::error_code ignored;
+        connection.socket.close(ignored);
+    }
+
+    void CutLateHandshakes(Clock::time_point now) {
+        while (!handshakeDeadlines.empty() && handshakeDeadlines.front().first <= now) {
+            auto connection = handshakeDeadlines.front().second.lock();
+            handshakeDeadlines.pop_front();
+            if (connection && connection->tls->handshaking && !connection->closed) {
+                DropHandshake(*connection, "no TLS handshake within " +
+                                               std::to_string(options.handshakeTimeout.count()) + " ms");
+            }
+        }
     }
 
     void Tick() {
@@ -312,6 +446,7 @@ struct RoomService::Impl final : Outbox {
             for (const auto& note : logLimiter.Expire(now)) {
                 spdlog::warn("room: {}", note);
             }
+            CutLateHandshakes(now);
             while (!closing.empty() && closing.front().first <= now) {
                 CloseNow(closing.front().second);
                 closing.pop_front();
@@ -349,12 +484,18 @@ RoomService::~RoomService() {
 
 int RoomService::Start(const std::string& host, int port) {
     RaiseDescriptorLimit();
+    if (impl_->options.tls.Enabled()) {
+        impl_->tlsContext.emplace(asio::ssl::context::tls_server);
+        UseTlsFiles(impl_->tlsContext->native_handle(), impl_->options.tls);
+    }
     std::error_code error;
-    auto address = asio::ip::make_address(host, error);
-    if (error) {
+    // A name (localhost) binds its first address.
+    auto resolved =
+        tcp::resolver(impl_->io).resolve(host, std::to_string(port), tcp::resolver::passive, error);
+    if (error || resolved.empty()) {
         throw std::runtime_error("room service: bad address " + host);
     }
-    tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    tcp::endpoint endpoint = resolved.begin()->endpoint();
     auto& acceptor = impl_->acceptor;
     acceptor.open(endpoint.protocol(), error);
     if (!error) {

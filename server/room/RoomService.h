@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "server/Service.h"
+#include "server/TlsFiles.h"
 #include "server/room/core/RoomCore.h"
 
 namespace server::room {
@@ -23,11 +24,17 @@ struct RoomServiceOptions {
     std::size_t maxSendQueueBytes = std::size_t{1024} * 1024;
     // How often time-outs are checked and batched lobby updates go out.
     std::chrono::milliseconds tickInterval{100};
+    // TLS around the frames with these files when set; plain TCP otherwise.
+    TlsFiles tls;
+    // A TLS client that has not finished its handshake by then is let go (checked every tick).
+    std::chrono::milliseconds handshakeTimeout{10'000};
 };
 
 // The room service over TCP: length-prefixed MessagePack frames, the room core on one thread of its own
 // (asio). Each connection keeps one small read pending and writes without waiting where the socket has
-// room, so a relay costs a read and a write per receiver and nothing more.
+// room, so a relay costs a read and a write per receiver and nothing more. With TLS files the same frames
+// go inside TLS (OpenSSL through asio's stream): a connection meets the core once its handshake is done,
+// and writes what has gathered with one write under way at a time.
 class RoomService : public Service {
 public:
     explicit RoomService(RoomServiceOptions options = {});

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,13 +18,22 @@
 
 #include "server/room/core/FrameDecoder.h"
 #include "server/room/core/Protocol.h"
+#include "support/ServerProcess.h"
 
 namespace tallyra::test {
 
 // A bare TCP connection to the room service for tests that speak the protocol by hand: send any bytes,
-// read whole messages with a time limit, see whether the server has closed the connection.
+// read whole messages with a time limit, see whether the server has closed the connection. Over TLS the
+// bytes go inside the stream (OpenSSL, trusting only the server's certificate).
 class RawRoomConnection {
 public:
+    // Speaks the server's wire: TLS when it serves TLS.
+    explicit RawRoomConnection(const ServerProcess& server)
+        : RawRoomConnection(server.Host(), server.RoomPort()) {
+        if (server.Tls()) {
+            StartTls(server.TlsCertificate());
+        }
+    }
     RawRoomConnection(const std::string& host, int port) {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -36,6 +48,8 @@ public:
         setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
     ~RawRoomConnection() {
+        SSL_free(ssl_);
+        SSL_CTX_free(context_);
         if (fd_ >= 0) {
             close(fd_);
         }
@@ -43,7 +57,42 @@ public:
     RawRoomConnection(const RawRoomConnection&) = delete;
     RawRoomConnection& operator=(const RawRoomConnection&) = delete;
 
+    // Handshakes as a TLS client trusting `caFile`; throws when the handshake fails or takes over 5 seconds.
+    void StartTls(const std::string& caFile) {
+        // OpenSSL writes with write(2): a server that has closed the connection must not end the test.
+        signal(SIGPIPE, SIG_IGN);
+        context_ = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_load_verify_locations(context_, caFile.c_str(), nullptr);
+        SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
+        ssl_ = SSL_new(context_);
+        SSL_set_fd(ssl_, fd_);
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            int result = SSL_connect(ssl_);
+            if (result == 1) {
+                return;
+            }
+            if (!WaitFor(SSL_get_error(ssl_, result), deadline)) {
+                throw std::runtime_error("TLS handshake with the room service failed");
+            }
+        }
+    }
+
     bool SendBytes(const std::vector<std::uint8_t>& bytes) {
+        if (ssl_ != nullptr) {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            std::size_t sent = 0;
+            while (sent < bytes.size()) {
+                int n = SSL_write(ssl_, bytes.data() + sent, static_cast<int>(bytes.size() - sent));
+                if (n > 0) {
+                    sent += static_cast<std::size_t>(n);
+                } else if (!WaitFor(SSL_get_error(ssl_, n), deadline)) {
+                    return false;
+                }
+            }
+            return true;
+        }
         std::size_t sent = 0;
         while (sent < bytes.size()) {
             ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -71,13 +120,12 @@ public:
             if (left.count() <= 0) {
                 break;
             }
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+            std::uint8_t buffer[65536];
+            ssize_t n = Receive(buffer, sizeof buffer, static_cast<int>(left.count()));
+            if (n == 0) {
                 continue;
             }
-            std::uint8_t buffer[65536];
-            ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0) {
+            if (n < 0) {
                 closed_ = true;
                 break;
             }
@@ -121,7 +169,40 @@ public:
     void SetReceiveBuffer(int bytes) { setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes); }
 
 private:
+    // Bytes read within `waitMs`: 0 when none came, -1 when the server closed the connection.
+    ssize_t Receive(std::uint8_t* buffer, std::size_t size, int waitMs) {
+        if (ssl_ == nullptr || SSL_pending(ssl_) == 0) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, waitMs) <= 0) {
+                return 0;
+            }
+        }
+        if (ssl_ == nullptr) {
+            ssize_t n = recv(fd_, buffer, size, 0);
+            return n <= 0 ? -1 : n;
+        }
+        int n = SSL_read(ssl_, buffer, static_cast<int>(size));
+        if (n > 0) {
+            return n;
+        }
+        int error = SSL_get_error(ssl_, n);
+        return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ? 0 : -1;
+    }
+
+    // Waits for the socket as OpenSSL asked; false for any other failure or past the deadline.
+    bool WaitFor(int sslError, std::chrono::steady_clock::time_point deadline) {
+        if (sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) {
+            return false;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        pollfd p{fd_, static_cast<short>(sslError == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+        return left.count() > 0 && poll(&p, 1, static_cast<int>(left.count())) > 0;
+    }
+
     int fd_ = -1;
+    SSL_CTX* context_ = nullptr;
+    SSL* ssl_ = nullptr;
     bool closed_ = false;
     server::room::FrameDecoder decoder_;
     std::vector<server::room::ServerMessage> messages_;

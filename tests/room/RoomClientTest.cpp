@@ -1,5 +1,5 @@
-// The room client against the room core, in memory and over TCP to the real tallyra-server: the same
-// behaviours on both wires.
+// The room client against the room core, in memory and over TCP and TLS to the real tallyra-server: the
+// same behaviours on every wire.
 #include <gtest/gtest.h>
 
 #include <asio.hpp>
@@ -9,6 +9,7 @@
 
 #include "sdk/room/RoomClient.h"
 #include "sdk/room/TcpTransport.h"
+#include "support/TestCertificate.h"
 #include "support/UntilAnswered.h"
 #include "tests/room/RoomDevice.h"
 
@@ -17,9 +18,18 @@ namespace {
 namespace room = sdk::room;
 using tallyra::test::RoomDevice;
 using tallyra::test::ServerProcess;
+using tallyra::test::TestCertificate;
 using tallyra::test::UntilAnswered;
 
-enum class Wire { InMemory, Tcp };
+enum class Wire { InMemory, Tcp, Tls };
+
+// TLS to a server, trusting only `caFile`.
+room::TcpTransport::Options Tls(const std::string& caFile) {
+    room::TcpTransport::Options options;
+    options.tls = true;
+    options.caFile = caFile;
+    return options;
+}
 
 room::RoomOptions TwoPlayers(bool listed = true) {
     room::RoomOptions options;
@@ -33,13 +43,20 @@ protected:
     void SetUp() override {
         if (GetParam() == Wire::Tcp) {
             server_ = std::make_unique<ServerProcess>();
+        } else if (GetParam() == Wire::Tls) {
+            server_ = std::make_unique<ServerProcess>(certificate_.ServerArgs());
         } else {
             memory_ = std::make_unique<room::InMemoryRoomServer>();
         }
     }
 
     room::TransportFactory Transports() {
-        return server_ ? room::TcpTransportTo(server_->Host(), server_->RoomPort()) : memory_->Transports();
+        if (!server_) {
+            return memory_->Transports();
+        }
+        return server_->Tls() ? room::TcpTransportTo(server_->Host(), server_->RoomPort(),
+                                                     Tls(server_->TlsCertificate()))
+                              : room::TcpTransportTo(server_->Host(), server_->RoomPort());
     }
 
     RoomDevice& Device(const std::string& name) {
@@ -100,6 +117,7 @@ protected:
         });
     }
 
+    TestCertificate certificate_;
     std::unique_ptr<ServerProcess> server_;
     std::unique_ptr<room::InMemoryRoomServer> memory_;
     std::vector<std::unique_ptr<RoomDevice>> devices_;
@@ -369,8 +387,66 @@ TEST_P(RoomClientTest, ConnectionNoticesForFailureAndLoss) {
     EXPECT_FALSE(a.client.CurrentRoom());
 }
 
-INSTANTIATE_TEST_SUITE_P(Wires, RoomClientTest, ::testing::Values(Wire::InMemory, Wire::Tcp),
-                         [](const auto& info) { return info.param == Wire::Tcp ? "Tcp" : "InMemory"; });
+INSTANTIATE_TEST_SUITE_P(Wires, RoomClientTest, ::testing::Values(Wire::InMemory, Wire::Tcp, Wire::Tls),
+                         [](const auto& info) {
+                             return info.param == Wire::Tcp   ? "Tcp"
+                                    : info.param == Wire::Tls ? "Tls"
+                                                              : "InMemory";
+                         });
+
+TEST(RoomClientTls, AServerWhoseCertificateDoesNotVerifyIsRefusedAndNothingIsJoined) {
+    TestCertificate served;
+    TestCertificate other("another server");
+    TestCertificate elsewhere("elsewhere", "DNS:elsewhere.test");
+    ServerProcess server(served.ServerArgs());
+    ServerProcess misnamed(elsewhere.ServerArgs());
+    struct Case {
+        const char* what;
+        const ServerProcess& to;
+        std::string host;
+        std::string caFile;
+        std::string logged;  // empty: the connection is made
+    };
+    const std::string port = ":" + std::to_string(server.RoomPort());
+    const Case cases[] = {
+        {"another certificate trusted", server, "127.0.0.1", other.Certificate().string(),
+         "TLS handshake with 127.0.0.1" + port + " failed: certificate refused: self-signed certificate"},
+        {"the system's store", server, "127.0.0.1", "", "certificate refused: self-signed certificate"},
+        {"a certificate for another name", misnamed, "127.0.0.1", elsewhere.Certificate().string(),
+         "failed: the certificate is not for 127.0.0.1"},
+        {"no CA file there", server, "127.0.0.1", "/nonexistent/ca.pem",
+         "cannot read the CA file /nonexistent/ca.pem"},
+        {"its certificate, by IP address", server, "127.0.0.1", served.Certificate().string(), ""},
+        {"its certificate, by name", server, "localhost", served.Certificate().string(), ""},
+    };
+    for (const auto& c : cases) {
+        RoomDevice device(room::TcpTransportTo(c.host, c.to.RoomPort(), Tls(c.caFile)), "A");
+        ASSERT_TRUE(device.client.Connect("v0.0.1"));
+        ASSERT_TRUE(UntilAnswered([&] { device.Frame(); }, [&] { return !device.events.empty(); }, 10))
+            << c.what;
+        if (c.logged.empty()) {
+            EXPECT_EQ(device.events[0], "connected") << c.what;
+            continue;
+        }
+        EXPECT_EQ(device.events[0], "connection failed: ConnectFailed") << c.what;
+        EXPECT_TRUE(device.Log().Contains("Room service: cannot connect: ")) << c.what;
+        EXPECT_TRUE(device.Log().Contains(c.logged)) << c.what;
+        EXPECT_FALSE(device.client.JoinOrCreateRoom("Duel", {})) << c.what;
+        EXPECT_EQ(device.client.State(), room::ConnectionState::Disconnected) << c.what;
+    }
+    // Only the clients that verified met a server's core; the others ended at the handshake.
+    auto count = [](const std::string& log, const std::string& text) {
+        int found = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    EXPECT_TRUE(UntilAnswered([] {}, [&] { return count(server.Log(), "disconnected: ") == 2; }, 10));
+    EXPECT_EQ(count(server.Log(), "dropped: TLS handshake failed"), 2);
+    EXPECT_EQ(count(misnamed.Log(), "dropped: TLS handshake failed"), 1);
+    EXPECT_EQ(count(misnamed.Log(), "disconnected: "), 0);
+}
 
 TEST(RoomClientTcp, AServerThatIsNotThereFailsTheConnection) {
     // A port that was just free and nobody listens on.

@@ -1,10 +1,15 @@
-// The room service over TCP, against the real tallyra-server on 127.0.0.1.
+// The room service over TCP and over TLS, against the real tallyra-server on 127.0.0.1: the same
+// behaviours on both wires.
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 
+#include <optional>
 #include <sstream>
 #include <thread>
 
+#include "server/room/RoomService.h"
 #include "support/ServerProcess.h"
+#include "support/TestCertificate.h"
 #include "tests/room/RawRoomConnection.h"
 
 namespace {
@@ -13,6 +18,9 @@ namespace room = server::room;
 namespace msg = server::room::msg;
 using tallyra::test::RawRoomConnection;
 using tallyra::test::ServerProcess;
+using tallyra::test::TestCertificate;
+
+enum class Wire { Tcp, Tls };
 
 std::vector<std::uint8_t> Header(std::uint32_t length) {
     return {static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
@@ -29,15 +37,38 @@ std::vector<std::uint8_t> HelloBytes() {
     return *room::Encode(room::ClientMessage{msg::Hello{1, "v0.0.1", "raw"}});
 }
 
-class RoomServiceTest : public ::testing::Test {
+// The first bytes a TLS client sends: its ClientHello.
+std::vector<std::uint8_t> ClientHelloBytes() {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(context);
+    BIO* out = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
+    SSL_connect(ssl);
+    char* data = nullptr;
+    long size = BIO_get_mem_data(out, &data);
+    std::vector<std::uint8_t> bytes(data, data + size);
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    return bytes;
+}
+
+class RoomServiceTest : public ::testing::TestWithParam<Wire> {
 protected:
+    // The server's arguments for this test's wire, with `args` besides.
+    std::vector<std::string> Args(std::vector<std::string> args = {}) const {
+        if (GetParam() == Wire::Tls) {
+            auto tls = certificate.ServerArgs();
+            args.insert(args.end(), tls.begin(), tls.end());
+        }
+        return args;
+    }
     std::unique_ptr<RawRoomConnection> Player(const std::string& name,
                                               const std::string& version = "v0.0.1") {
         return PlayerOn(server, name, version);
     }
     static std::unique_ptr<RawRoomConnection> PlayerOn(ServerProcess& on, const std::string& name,
                                                        const std::string& version = "v0.0.1") {
-        auto connection = std::make_unique<RawRoomConnection>(on.Host(), on.RoomPort());
+        auto connection = std::make_unique<RawRoomConnection>(on);
         connection->Send(msg::Hello{room::kProtocolVersion, version, name});
         EXPECT_TRUE(connection->Await<msg::Welcome>()) << name;
         return connection;
@@ -56,16 +87,20 @@ protected:
         EXPECT_TRUE(b->Await<msg::CallEvent>()) << roomName;
     }
 
-    ServerProcess server;
+    TestCertificate certificate;
+    ServerProcess server{Args()};
 };
 
-TEST_F(RoomServiceTest, MalformedFramesAreRefusedAndTheServerGoesOn) {
+TEST_P(RoomServiceTest, MalformedFramesAreRefusedAndTheServerGoesOn) {
     enum class Outcome { Closed, Refused, Welcomed, ClientEnds };
+    // Bytes go inside the wire's stream; Bare ones go on the TCP connection as they are.
+    enum class On { Both, Tcp, Tls, TlsBare };
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
         Outcome outcome;
         const char* logged;
+        On on = On::Both;
     };
     auto unknownType = FrameBytes({0x91, 0x4D});
     auto badUtf8 = FrameBytes({0x95, 0x0A, 0x01, 0x00, 0xA2, 'x', 0xFF, 0x90});
@@ -86,10 +121,23 @@ TEST_F(RoomServiceTest, MalformedFramesAreRefusedAndTheServerGoesOn) {
         {"unknown type", afterHello(unknownType), Outcome::Refused, "unknown message type 77"},
         {"bad UTF-8", afterHello(badUtf8), Outcome::Refused, "a call name is not UTF-8"},
         {"one byte at a time", HelloBytes(), Outcome::Welcomed, nullptr},
+        {"TLS to the plain port", ClientHelloBytes(), Outcome::Closed, "frame above 65536 bytes", On::Tcp},
+        {"plain text to the TLS port", HelloBytes(), Outcome::Closed, "TLS handshake failed", On::TlsBare},
     };
+    const bool tls = GetParam() == Wire::Tls;
     int round = 0;
     for (const auto& c : cases) {
-        RawRoomConnection raw(server.Host(), server.RoomPort());
+        if ((c.on == On::Tcp && tls) || ((c.on == On::Tls || c.on == On::TlsBare) && !tls)) {
+            continue;
+        }
+        std::optional<RawRoomConnection> bare;
+        std::optional<RawRoomConnection> framed;
+        if (c.on == On::TlsBare) {
+            bare.emplace(server.Host(), server.RoomPort());
+        } else {
+            framed.emplace(server);
+        }
+        RawRoomConnection& raw = bare ? *bare : *framed;
         if (c.outcome == Outcome::Welcomed) {
             for (std::uint8_t byte : c.bytes) {
                 raw.SendBytes({byte});
@@ -123,7 +171,7 @@ TEST_F(RoomServiceTest, MalformedFramesAreRefusedAndTheServerGoesOn) {
     }
 }
 
-TEST_F(RoomServiceTest, AHostileClientLeavesABoundedLogWithNoFakeLine) {
+TEST_P(RoomServiceTest, AHostileClientLeavesABoundedLogWithNoFakeLine) {
     // 100,000 refused frames from one client that reconnects: 200 connections of 500 frames (within the
     // rate's burst), each frame answered before the next connection.
     const std::string fake = "x\nroom: peer 10.0.0.1:1 let go: fake";
@@ -136,7 +184,7 @@ TEST_F(RoomServiceTest, AHostileClientLeavesABoundedLogWithNoFakeLine) {
     constexpr int kConnections = 200;
     constexpr int kFramesEach = 500;
     for (int connection = 0; connection < kConnections; ++connection) {
-        RawRoomConnection raw(server.Host(), server.RoomPort());
+        RawRoomConnection raw(server);
         auto bytes = HelloBytes();
         for (int i = 0; i < kFramesEach; ++i) {
             // Unknown types count toward the refusals that end a connection: fewer than that here.
@@ -167,8 +215,8 @@ TEST_F(RoomServiceTest, AHostileClientLeavesABoundedLogWithNoFakeLine) {
     }
 }
 
-TEST_F(RoomServiceTest, AVanishedClientIsTimedOutAndItsRoomIsTold) {
-    ServerProcess quick({"--room-timeout", "1"});
+TEST_P(RoomServiceTest, AVanishedClientIsTimedOutAndItsRoomIsTold) {
+    ServerProcess quick(Args({"--room-timeout", "1"}));
     auto a = PlayerOn(quick, "A");
     auto gone = PlayerOn(quick, "gone");
     a->Send(msg::JoinOrCreateRoom{"Duel", {}});
@@ -187,9 +235,9 @@ TEST_F(RoomServiceTest, AVanishedClientIsTimedOutAndItsRoomIsTold) {
     EXPECT_NE(quick.Log().find("timed out"), std::string::npos);
 }
 
-TEST_F(RoomServiceTest, AClientThatStopsReadingIsDisconnected) {
+TEST_P(RoomServiceTest, AClientThatStopsReadingIsDisconnected) {
     auto sender = Player("sender");
-    auto reader = std::make_unique<RawRoomConnection>(server.Host(), server.RoomPort());
+    auto reader = std::make_unique<RawRoomConnection>(server);
     reader->SetReceiveBuffer(4096);
     reader->Send(msg::Hello{room::kProtocolVersion, "v0.0.1", "reader"});
     ASSERT_TRUE(reader->Await<msg::Welcome>());
@@ -214,5 +262,35 @@ TEST_F(RoomServiceTest, AClientThatStopsReadingIsDisconnected) {
     EXPECT_NE(server.Log().find("send queue full"), std::string::npos);
     ExpectAnotherRoomIsServed("AfterTheFlood");
 }
+
+TEST(RoomServiceTls, HandshakesCountTowardTheCapAndOneNotDoneInTimeIsCut) {
+    TestCertificate certificate;
+    room::RoomServiceOptions options;
+    options.maxConnections = 2;
+    options.handshakeTimeout = std::chrono::milliseconds(500);
+    options.tls = {certificate.Certificate(), certificate.Key()};
+    room::RoomService service(options);
+    const int port = service.Start("127.0.0.1", 0);
+    const auto opened = std::chrono::steady_clock::now();
+
+    // Two clients connect and never begin their handshakes: the service is full.
+    RawRoomConnection silentA("127.0.0.1", port);
+    RawRoomConnection silentB("127.0.0.1", port);
+    RawRoomConnection refused("127.0.0.1", port);
+    EXPECT_THROW(refused.StartTls(certificate.Certificate().string()), std::runtime_error);
+
+    // At their deadline they are cut, and the places they held are free again.
+    EXPECT_TRUE(silentA.ClosedByServer());
+    EXPECT_TRUE(silentB.ClosedByServer());
+    EXPECT_GE(std::chrono::steady_clock::now() - opened, std::chrono::milliseconds(450));
+    RawRoomConnection player("127.0.0.1", port);
+    player.StartTls(certificate.Certificate().string());
+    player.Send(msg::Hello{room::kProtocolVersion, "v0.0.1", "late"});
+    EXPECT_TRUE(player.Await<msg::Welcome>());
+    service.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Wires, RoomServiceTest, ::testing::Values(Wire::Tcp, Wire::Tls),
+                         [](const auto& info) { return info.param == Wire::Tls ? "Tls" : "Tcp"; });
 
 }  // namespace

@@ -1,14 +1,18 @@
 #pragma once
 
 // Starts the real tallyra-server on 127.0.0.1 with free ports and a fresh data folder, waits until it
-// answers, and stops it when the object goes. A test program that uses it calls
-// tallyra_test_uses_server(tests_AREA) in its tests/AREA/CMakeLists.txt, which gives TALLYRA_SERVER_BINARY.
+// answers, and stops it when the object goes. Given --tls-cert among its arguments it serves TLS, and its
+// address says https. A test program that uses it calls tallyra_test_uses_server(tests_AREA) in its
+// tests/AREA/CMakeLists.txt, which gives TALLYRA_SERVER_BINARY.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +34,20 @@ namespace tallyra::test {
 class ServerProcess {
 public:
     // `extraArgs` go after the defaults (e.g. {"--token-lifetime", "1"}).
-    explicit ServerProcess(std::vector<std::string> extraArgs = {}) : extraArgs_(std::move(extraArgs)) { Start(); }
+    // A "--host" among them replaces 127.0.0.1 (a loopback address still: the tests reach it).
+    explicit ServerProcess(std::vector<std::string> extraArgs = {}) {
+        for (std::size_t i = 0; i < extraArgs.size(); ++i) {
+            if (extraArgs[i] == "--host" && i + 1 < extraArgs.size()) {
+                host_ = extraArgs[++i];
+                continue;
+            }
+            if (extraArgs[i] == "--tls-cert" && i + 1 < extraArgs.size()) {
+                tlsCertificate_ = extraArgs[i + 1];
+            }
+            extraArgs_.push_back(extraArgs[i]);
+        }
+        Start();
+    }
     ~ServerProcess() { Stop(); }
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -39,7 +56,12 @@ public:
     int HttpPort() const { return httpPort_; }
     // 0 when the server runs no room service.
     int RoomPort() const { return roomPort_; }
-    std::string BaseUrl() const { return "http://" + host_ + ":" + std::to_string(httpPort_); }
+    std::string BaseUrl() const {
+        return (Tls() ? "https://" : "http://") + host_ + ":" + std::to_string(httpPort_);
+    }
+    bool Tls() const { return !tlsCertificate_.empty(); }
+    // The certificate the server shows (self-signed: also what a client trusts), when it serves TLS.
+    const std::string& TlsCertificate() const { return tlsCertificate_; }
     // The server makes this folder itself (below a fresh temporary folder) on its first start.
     std::filesystem::path DataDir() const { return root_.Path() / "data"; }
     std::filesystem::path StoreFile() const { return DataDir() / "tallyra.db"; }
@@ -81,23 +103,53 @@ public:
 
     // Runs the server binary once with these arguments (e.g. {"friends", "add", "1", "2"}) on this data
     // folder and returns its exit status.
-    int RunCommand(const std::vector<std::string>& args) const {
-        std::vector<std::string> all = {TALLYRA_SERVER_BINARY, "--data", DataDir().string()};
-        all.insert(all.end(), args.begin(), args.end());
-        pid_t pid = Spawn(all, -1);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    int RunCommand(const std::vector<std::string>& args) const { return RunOn(DataDir(), LogFile(), args); }
+
+    // Runs the server binary once on a fresh data folder with these arguments, for a start that should
+    // fail: its exit status and what it wrote to standard error. One still running after 30 seconds is
+    // stopped (status -1).
+    struct Outcome {
+        int status = -1;
+        std::string errors;
+    };
+    static Outcome RunOnce(const std::vector<std::string>& args) {
+        TempDir root;
+        Outcome outcome;
+        outcome.status = RunOn(root.Path() / "data", root.Path() / "server.log", args);
+        std::ifstream in(root.Path() / "server.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        outcome.errors = text.str();
+        return outcome;
     }
 
 private:
-    pid_t Spawn(const std::vector<std::string>& args, int stdoutFd) const {
+    static int RunOn(const std::filesystem::path& dataDir, const std::filesystem::path& logFile,
+                     const std::vector<std::string>& args) {
+        std::vector<std::string> all = {TALLYRA_SERVER_BINARY, "--data", dataDir.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        pid_t pid = Spawn(logFile, all, -1);
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    static pid_t Spawn(const std::filesystem::path& logFile, const std::vector<std::string>& args,
+                       int stdoutFd) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (stdoutFd >= 0) {
             posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
         }
-        const std::string log = LogFile().string();
+        const std::string log = logFile.string();
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         std::vector<char*> argv;
         for (const auto& a : args) {
@@ -121,7 +173,7 @@ private:
         std::vector<std::string> args = {TALLYRA_SERVER_BINARY, "--data", DataDir().string(), "--host", host_,
                                          "--http-port", "0", "--room-port", "0"};
         args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
-        pid_ = Spawn(args, out[1]);
+        pid_ = Spawn(LogFile(), args, out[1]);
         close(out[1]);
         std::string line = ReadFirstLine(out[0]);
         close(out[0]);
@@ -131,16 +183,33 @@ private:
             Stop();
             throw std::runtime_error("tallyra-server did not start: '" + line + "'\n" + Log());
         }
-        httplib::Client client(host_, httpPort_);
-        client.set_connection_timeout(std::chrono::seconds(1));
         for (int i = 0; i < 200; ++i) {
-            if (auto answer = client.Get("/health"); answer && answer->status == 200) {
+            if (Answers()) {
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         Stop();
         throw std::runtime_error("tallyra-server does not answer on " + BaseUrl());
+    }
+
+    // Plain HTTP answers GET /health. With TLS the "listening" line already means both ports accept, so
+    // a connection to the HTTP port is enough, whatever the HTTP front speaks.
+    bool Answers() const {
+        if (!Tls()) {
+            httplib::Client client(host_, httpPort_);
+            client.set_connection_timeout(std::chrono::seconds(1));
+            auto answer = client.Get("/health");
+            return answer && answer->status == 200;
+        }
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(httpPort_));
+        inet_pton(AF_INET, host_.c_str(), &address.sin_addr);
+        const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        return connected;
     }
 
     // The "listening ..." line, read with a 30-second limit (a sanitized build starts slowly).
@@ -173,6 +242,7 @@ private:
     }
 
     std::vector<std::string> extraArgs_;
+    std::string tlsCertificate_;
     TempDir root_;
     std::string host_ = "127.0.0.1";
     pid_t pid_ = 0;

@@ -1,0 +1,90 @@
+// How tallyra-server starts or refuses to: its TLS files, and the addresses it serves plain text on.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/ServerProcess.h"
+#include "support/TestCertificate.h"
+
+namespace tallyra::test {
+namespace {
+
+std::vector<std::string> Serving(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--http-port", "0", "--room-port", "0"});
+    return args;
+}
+
+TEST(ServerStart, BadTlsFilesStopTheStartWithTheReason) {
+    TestCertificate good;
+    TestCertificate other("another server");
+    TempDir dir;
+    const std::string garbage = (dir.Path() / "garbage.pem").string();
+    std::ofstream(garbage) << "-----BEGIN CERTIFICATE-----\nnot base64 at all\n-----END CERTIFICATE-----\n";
+    const std::string missing = (dir.Path() / "missing.pem").string();
+    const std::string cert = good.Certificate().string();
+    const std::string key = good.Key().string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"certificate alone", {"--tls-cert", cert}, "--tls-cert and --tls-key go together"},
+        {"key alone", {"--tls-key", key}, "--tls-cert and --tls-key go together"},
+        {"no certificate file",
+         {"--tls-cert", missing, "--tls-key", key},
+         "cannot read the TLS certificate " + missing},
+        {"no key file", {"--tls-cert", cert, "--tls-key", missing}, "cannot read the TLS key " + missing},
+        {"not a certificate",
+         {"--tls-cert", garbage, "--tls-key", key},
+         "cannot use the TLS certificate " + garbage},
+        {"not a key", {"--tls-cert", cert, "--tls-key", garbage}, "cannot use the TLS key " + garbage},
+        {"another certificate's key",
+         {"--tls-cert", cert, "--tls-key", other.Key().string()},
+         "the TLS key " + other.Key().string() + " is not the key of the certificate " + cert},
+    };
+    for (const auto& c : cases) {
+        auto outcome = ServerProcess::RunOnce(Serving(c.args));
+        EXPECT_EQ(outcome.status, 1) << c.what;
+        EXPECT_NE(outcome.errors.find("tallyra-server: " + c.said), std::string::npos)
+            << c.what << ": " << outcome.errors;
+    }
+}
+
+TEST(ServerStart, PlainTextIsServedOnlyOnLoopbackUnlessInsecurePublicIsGiven) {
+    TestCertificate certificate;
+    const std::string refused = "refusing to serve plain text on 192.0.2.1, which is not a loopback address";
+    // 192.0.2.1 is a documentation address this machine does not have: a start the refusal lets through
+    // fails to bind, so nothing listens beyond loopback.
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool refusedAsPlainText;
+    };
+    const Case cases[] = {
+        {"plain text", {"--host", "192.0.2.1"}, true},
+        {"plain text, insecure public", {"--host", "192.0.2.1", "--insecure-public"}, false},
+        {"TLS",
+         {"--host", "192.0.2.1", "--tls-cert", certificate.Certificate().string(), "--tls-key",
+          certificate.Key().string()},
+         false},
+    };
+    for (const auto& c : cases) {
+        auto outcome = ServerProcess::RunOnce(Serving(c.args));
+        EXPECT_EQ(outcome.status, 1) << c.what;
+        EXPECT_EQ(outcome.errors.find(refused) != std::string::npos, c.refusedAsPlainText)
+            << c.what << ": " << outcome.errors;
+        if (!c.refusedAsPlainText) {
+            EXPECT_NE(outcome.errors.find("cannot listen on 192.0.2.1"), std::string::npos) << c.what;
+        }
+    }
+    // Every loopback form serves plain text without being told.
+    for (const char* host : {"127.0.0.1", "127.0.0.2", "localhost"}) {
+        ServerProcess server({"--host", host});
+        EXPECT_NE(server.HttpPort(), 0) << host;
+        EXPECT_NE(server.RoomPort(), 0) << host;
+    }
+}
+
+}  // namespace
+}  // namespace tallyra::test
