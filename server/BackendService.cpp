@@ -10,6 +10,7 @@
 #include "server/HttpService.h"
 #include "server/RequestBody.h"
 #include "server/StorageError.h"
+#include "server/room/core/LogText.h"
 
 namespace server {
 
@@ -86,7 +87,7 @@ BackendService::LoginResult BackendService::LogIn(const std::string& titleId, co
         .Run();
     transaction.Commit();
     if (result.newlyCreated) {
-        spdlog::info("backend: player {} created for title {}", result.playerId, titleId);
+        spdlog::info("backend: player {} created for title {}", result.playerId, ForLog(titleId));
     }
     return result;
 }

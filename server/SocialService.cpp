@@ -13,6 +13,8 @@
 #include "server/Picture.h"
 #include "server/RequestBody.h"
 #include "server/StorageError.h"
+#include "server/room/core/LogLimiter.h"
+#include "server/room/core/LogText.h"
 #include "server/room/core/Utf8.h"
 
 namespace server {
@@ -119,7 +121,7 @@ std::int64_t SocialService::CreateAccount(const std::string& name, const std::st
         throw;
     }
     std::int64_t id = db->LastInsertRowId();
-    spdlog::info("social: account {} created from {}", id, address);
+    spdlog::info("social: account {} created from {}", id, ForLog(address));
     return id;
 }
 
@@ -129,7 +131,16 @@ SocialService::Login SocialService::LogIn(const std::string& email, const std::s
     // Refused before any hashing: a guesser pays nothing and costs the server nothing.
     if (accountFailures_.Blocked(accountKey) || addressFailures_.Blocked(address)) {
         int retry = std::max(accountFailures_.RetryAfterSeconds(accountKey), addressFailures_.RetryAfterSeconds(address));
-        spdlog::warn("social: login for an account refused from {}: too many failures", address);
+        // A guesser's refused logins write a few lines a minute per address, then one with their count.
+        static LogLimiter refusalLines(
+            {.linesPerWindow = 5, .window = std::chrono::seconds(60), .maxKeys = 1024});
+        auto lines = refusalLines.Check(address, "social: login refused");
+        for (const auto& note : lines.notes) {
+            spdlog::warn("{}", note);
+        }
+        if (lines.write) {
+            spdlog::warn("social: login for an account refused from {}: too many failures", ForLog(address));
+        }
         throw HttpError(429, "TooManyAttempts", "too many failed logins, try again later").WithRetryAfter(retry);
     }
     std::int64_t userId = 0;
