@@ -1,0 +1,355 @@
+// http_front: tallyra-server's HTTP front under hostile and heavy load, on 127.0.0.1 only, bounded in
+// connections and time. For each server given (LABEL=PATH), in turn, on cores of its own:
+//
+//   http_front --server before=PATH --server after=PATH [--server-cores 4] [--slowloris 2000] [--idle 1000]
+//              [--probes 500] [--clients 100] [--measure-seconds 10] ...
+//
+//   1. opens idle keep-alive connections (each after one GET /health) and reads the server's memory before
+//      and after: memory per idle connection;
+//   2. beside them opens slowloris connections that each drip one byte of a request head every 2 to 4 s,
+//      then times GET /health on fresh connections, one every 10 ms, and notes when the server closes the
+//      slowloris connections;
+//   3. once /health answers again, measures GET /backend/statistics from keep-alive clients.
+// and prints a side-by-side table of every server at the end.
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <thread>
+
+#include "bench/http_front/Outcome.h"
+#include "bench/http_front/ServerUnderTest.h"
+
+namespace {
+
+using namespace http_front;
+using nlohmann::json;
+
+struct Settings {
+    int slowloris = 2000;
+    int idle = 1000;
+    int probes = 500;
+    int probeIntervalMs = 10;
+    double probeTimeoutSeconds = 5;
+    int dripMinMs = 2000;
+    int dripMaxMs = 4000;
+    double slowlorisSeconds = 20;
+    double idleWaitSeconds = 15;
+    int clients = 100;
+    double warmUpSeconds = 2;
+    double measureSeconds = 10;
+    double requestTimeoutSeconds = 5;
+    int sources = 200;
+    int fleetThreads = 2;
+    int clientThreads = 4;
+    int serverCores = 4;
+};
+
+Clock::duration Seconds(double seconds) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+        std::printf("descriptors: %llu (the servers inherit it)\n", static_cast<unsigned long long>(limit.rlim_cur));
+    }
+}
+
+// The first `serverCores` of the cores this process may use go to each server it starts, the rest to the
+// load; nothing when there are too few to split.
+struct Cores {
+    cpu_set_t server;
+    cpu_set_t load;
+};
+
+std::optional<Cores> SplitCores(int serverCores) {
+    cpu_set_t allowed;
+    if (serverCores <= 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0 ||
+        CPU_COUNT(&allowed) < serverCores + 2) {
+        std::printf("cores: shared by the server and the load\n");
+        return std::nullopt;
+    }
+    Cores cores;
+    CPU_ZERO(&cores.server);
+    CPU_ZERO(&cores.load);
+    std::string serverList, loadList;
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            bool forServer = taken++ < serverCores;
+            CPU_SET(cpu, forServer ? &cores.server : &cores.load);
+            (forServer ? serverList : loadList) += " " + std::to_string(cpu);
+        }
+    }
+    std::printf("cores: each server on%s, the load on%s\n", serverList.c_str(), loadList.c_str());
+    sched_setaffinity(0, sizeof cores.load, &cores.load);
+    return cores;
+}
+
+ServerUnderTest StartOnCores(const std::string& binary, const std::optional<Cores>& cores) {
+    // The server inherits the mask of the thread that starts it.
+    if (cores) {
+        sched_setaffinity(0, sizeof cores->server, &cores->server);
+    }
+    struct Restore {
+        const std::optional<Cores>& cores;
+        ~Restore() {
+            if (cores) {
+                sched_setaffinity(0, sizeof cores->load, &cores->load);
+            }
+        }
+    } restore{cores};
+    return ServerUnderTest::Start(binary);
+}
+
+// Seconds until GET /health is answered 200, or -1 when it is not within `limit`.
+double WaitForHealth(const tcp::endpoint& server, Clock::duration limit) {
+    static const std::string kHealth = RequestText("GET", "/health");
+    auto start = Clock::now();
+    while (Clock::now() - start < limit) {
+        auto answer = FetchOnce(server, kHealth, std::chrono::seconds(1));
+        if (answer && answer->status == 200) {
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+std::optional<json> Call(const tcp::endpoint& server, const char* method, const char* path, const json& body,
+                         const std::string& headers, std::string& trouble) {
+    auto answer = FetchOnce(server, RequestText(method, path, headers, body.dump()), std::chrono::seconds(10));
+    if (!answer || answer->status / 100 != 2) {
+        trouble = std::string(method) + " " + path + " answered " +
+                  (answer ? std::to_string(answer->status) + " " + answer->body : std::string("nothing"));
+        return std::nullopt;
+    }
+    return json::parse(answer->body, nullptr, false);
+}
+
+// A new account's session ticket, with one statistic posted so the read has a row to return; nothing (and
+// `trouble` says why) when a step is refused.
+std::optional<std::string> SessionTicket(const tcp::endpoint& server, std::string& trouble) {
+    std::random_device seed;
+    std::string password = "pw-" + std::to_string(seed()) + "-" + std::to_string(seed());
+    json account = {{"name", "Bench"}, {"email", "bench@example.com"}, {"password", password}};
+    if (!Call(server, "POST", "/social/accounts", account, "", trouble)) {
+        return std::nullopt;
+    }
+    auto social = Call(server, "POST", "/social/login",
+                       {{"email", "bench@example.com"}, {"password", password}, {"permissions", json::array()}}, "",
+                       trouble);
+    if (!social || !social->contains("access_token")) {
+        return std::nullopt;
+    }
+    auto backend = Call(server, "POST", "/backend/login",
+                        {{"title_id", "bench"}, {"access_token", (*social)["access_token"]}, {"create_account", true}},
+                        "", trouble);
+    if (!backend || !backend->contains("session_ticket")) {
+        return std::nullopt;
+    }
+    std::string ticket = (*backend)["session_ticket"];
+    json statistic = {{"statistics", {{{"statistic_name", "score"}, {"value", 42}}}}};
+    if (!Call(server, "POST", "/backend/statistics", statistic, "Authorization: Bearer " + ticket + "\r\n", trouble)) {
+        return std::nullopt;
+    }
+    return ticket;
+}
+
+// Waits until `done` or `limit`, checking the server still runs.
+bool WaitUntil(ServerUnderTest& server, Clock::duration limit, const std::function<bool()>& done) {
+    auto deadline = Clock::now() + limit;
+    while (!done() && Clock::now() < deadline && server.Alive()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+bool StillRunning(ServerUnderTest& server, Outcome& outcome, const char* during) {
+    if (server.Alive()) {
+        return true;
+    }
+    outcome.trouble = std::string("the server ") + server.ExitText() + " during " + during;
+    std::printf("  %s\n%s", outcome.trouble.c_str(), server.LogTail(5).c_str());
+    return false;
+}
+
+void MeasureUnderAttack(const Settings& settings, ServerUnderTest& server, const tcp::endpoint& endpoint,
+                        Outcome& outcome) {
+    Workers workers(settings.fleetThreads);
+    IdleFleet idle(workers, endpoint, settings.sources);
+    outcome.idleCount = settings.idle;
+    idle.Start(settings.idle, std::chrono::seconds(1));
+    WaitUntil(server, Seconds(settings.idleWaitSeconds),
+              [&] { return idle.Answered() + idle.Failed() >= settings.idle; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    outcome.idleOpened = idle.Opened();
+    outcome.idleAnswered = idle.Answered();
+    outcome.idleOpenAtMeasure = idle.Open();
+    outcome.residentIdle = server.ResidentBytes();
+    outcome.threadsIdle = server.ThreadCount();
+    std::printf(
+        "  idle: %ld connected, %ld answered, %d open, %ld failed; memory %.1f MiB before, %.1f MiB with them "
+        "(%.0f bytes per connection); %d server threads\n",
+        outcome.idleOpened, outcome.idleAnswered, outcome.idleOpenAtMeasure, idle.Failed(),
+        outcome.residentBefore / 1048576.0, outcome.residentIdle / 1048576.0,
+        static_cast<double>(outcome.residentIdle - outcome.residentBefore) /
+            static_cast<double>(std::max(1L, outcome.idleOpened)),
+        outcome.threadsIdle);
+    if (!StillRunning(server, outcome, "the idle connections")) {
+        return;
+    }
+
+    SlowlorisFleet slowloris(workers, endpoint, settings.sources);
+    auto attackStart = Clock::now();
+    slowloris.Start(settings.slowloris, std::chrono::seconds(2), std::chrono::milliseconds(settings.dripMinMs),
+                    std::chrono::milliseconds(settings.dripMaxMs));
+    WaitUntil(server, std::chrono::seconds(10),
+              [&] { return slowloris.Opened() + slowloris.Failed() >= settings.slowloris; });
+    outcome.slowlorisOpenAtProbes = slowloris.Open();
+    outcome.idleOpenAtProbes = idle.Open();
+    std::printf("  slowloris: %d open, %ld failed to connect; idle open: %d\n", outcome.slowlorisOpenAtProbes,
+                slowloris.Failed(), outcome.idleOpenAtProbes);
+    long closedBefore = slowloris.ClosedByServer();
+    outcome.probes = ProbeHealth(endpoint, settings.probes, std::chrono::milliseconds(settings.probeIntervalMs),
+                                 Seconds(settings.probeTimeoutSeconds));
+    outcome.slowlorisClosedDuringProbes = slowloris.ClosedByServer() - closedBefore;
+    PrintProbes(*outcome.probes);
+    std::printf("  meanwhile the server closed %ld slowloris connections; open now: %d slowloris, %d idle\n",
+                outcome.slowlorisClosedDuringProbes, slowloris.Open(), idle.Open());
+    // The slowloris connections go on dripping, to see whether and when the server gives up on them.
+    WaitUntil(server, attackStart + Seconds(settings.slowlorisSeconds) - Clock::now(), [] { return false; });
+    outcome.slowlorisOpened = slowloris.Opened();
+    outcome.slowlorisCloses = slowloris.Stop();
+    outcome.idleCloses = idle.Stop();
+    std::printf("  after %.0f s of slowloris (%ld connections opened in all):\n", settings.slowlorisSeconds,
+                outcome.slowlorisOpened);
+    PrintCloses("slowloris connections", outcome.slowlorisCloses);
+    PrintCloses("idle connections", outcome.idleCloses);
+}
+
+void MeasureStatistics(const Settings& settings, const tcp::endpoint& endpoint, Outcome& outcome) {
+    std::string trouble;
+    auto ticket = SessionTicket(endpoint, trouble);
+    if (!ticket) {
+        outcome.trouble = "no session ticket: " + trouble;
+        std::printf("  %s\n", outcome.trouble.c_str());
+        return;
+    }
+    Workers workers(settings.clientThreads);
+    outcome.throughput =
+        MeasureThroughput(workers, endpoint, settings.sources, settings.clients,
+                          RequestText("GET", "/backend/statistics", "Authorization: Bearer " + *ticket + "\r\n"),
+                          Seconds(settings.warmUpSeconds), Seconds(settings.measureSeconds),
+                          Seconds(settings.requestTimeoutSeconds));
+    PrintThroughput(*outcome.throughput, settings.clients);
+}
+
+Outcome Measure(const Settings& settings, const std::string& label, const std::string& binary,
+                const std::optional<Cores>& cores) {
+    Outcome outcome;
+    outcome.label = label;
+    std::printf("\n== %s: %s\n", label.c_str(), binary.c_str());
+    std::fflush(stdout);
+    try {
+        ServerUnderTest server = StartOnCores(binary, cores);
+        tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.HttpPort()));
+        if (WaitForHealth(endpoint, std::chrono::seconds(30)) < 0) {
+            outcome.trouble = "GET /health never answered after start";
+            std::printf("  %s\n", outcome.trouble.c_str());
+            return outcome;
+        }
+        // A first few requests, so memory the first ones take once is in the baseline.
+        for (int i = 0; i < 20; ++i) {
+            FetchOnce(endpoint, RequestText("GET", "/health"), std::chrono::seconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        outcome.residentBefore = server.ResidentBytes();
+        MeasureUnderAttack(settings, server, endpoint, outcome);
+        std::fflush(stdout);
+        if (!outcome.trouble.empty() || !StillRunning(server, outcome, "the slowloris connections")) {
+            return outcome;
+        }
+        outcome.recoverySeconds = WaitForHealth(endpoint, std::chrono::seconds(30));
+        std::printf("  GET /health answers again %.2f s after the connections closed\n", outcome.recoverySeconds);
+        if (outcome.recoverySeconds < 0) {
+            outcome.trouble = "GET /health did not answer within 30 s of the connections closing";
+            return outcome;
+        }
+        MeasureStatistics(settings, endpoint, outcome);
+        StillRunning(server, outcome, "the statistics requests");
+    } catch (const std::exception& error) {
+        outcome.trouble = error.what();
+        std::printf("  %s\n", outcome.trouble.c_str());
+    }
+    std::fflush(stdout);
+    return outcome;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"http_front: tallyra-server's HTTP front under slowloris, idle and keep-alive load on 127.0.0.1"};
+    Settings settings;
+    std::vector<std::string> servers;
+    app.add_option("--server", servers, "LABEL=PATH (or PATH) of a tallyra-server to start; once per server");
+    app.add_option("--server-cores", settings.serverCores, "cores kept for the server; 0 shares them all")
+        ->check(CLI::Range(0, 64));
+    app.add_option("--slowloris", settings.slowloris, "slowloris connections")->check(CLI::Range(0, 8000));
+    app.add_option("--idle", settings.idle, "idle keep-alive connections")->check(CLI::Range(1, 8000));
+    app.add_option("--probes", settings.probes, "GET /health probes")->check(CLI::Range(1, 10000));
+    app.add_option("--probe-interval-ms", settings.probeIntervalMs, "between probe starts")->check(CLI::Range(1, 1000));
+    app.add_option("--probe-timeout", settings.probeTimeoutSeconds, "seconds a probe may take")
+        ->check(CLI::Range(0.1, 30.0));
+    app.add_option("--drip-min-ms", settings.dripMinMs, "shortest pause between slowloris bytes")
+        ->check(CLI::Range(10, 60000));
+    app.add_option("--drip-max-ms", settings.dripMaxMs, "longest pause between slowloris bytes")
+        ->check(CLI::Range(10, 60000));
+    app.add_option("--slowloris-seconds", settings.slowlorisSeconds, "how long the slowloris connections drip")
+        ->check(CLI::Range(1.0, 300.0));
+    app.add_option("--idle-wait", settings.idleWaitSeconds, "seconds to wait for the idle connections' answers")
+        ->check(CLI::Range(1.0, 120.0));
+    app.add_option("--clients", settings.clients, "keep-alive statistics clients")->check(CLI::Range(1, 2000));
+    app.add_option("--warm-up-seconds", settings.warmUpSeconds, "statistics requests before measuring")
+        ->check(CLI::Range(0.0, 60.0));
+    app.add_option("--measure-seconds", settings.measureSeconds, "statistics requests measured")
+        ->check(CLI::Range(1.0, 120.0));
+    app.add_option("--request-timeout", settings.requestTimeoutSeconds, "seconds a statistics request may take")
+        ->check(CLI::Range(0.1, 30.0));
+    app.add_option("--sources", settings.sources, "loopback addresses the load comes from (127.1.x.y)")
+        ->check(CLI::Range(1, 60000));
+    app.add_option("--client-threads", settings.clientThreads, "threads of the statistics clients")
+        ->check(CLI::Range(1, 64));
+    CLI11_PARSE(app, argc, argv);
+    settings.dripMaxMs = std::max(settings.dripMaxMs, settings.dripMinMs);
+#ifdef TALLYRA_SERVER_BINARY
+    if (servers.empty()) {
+        servers.push_back(std::string("current=") + TALLYRA_SERVER_BINARY);
+    }
+#endif
+    if (servers.empty()) {
+        std::fprintf(stderr, "http_front: name a server with --server LABEL=PATH\n");
+        return 2;
+    }
+
+    RaiseDescriptorLimit();
+    auto cores = SplitCores(settings.serverCores);
+    std::printf("load from %d loopback addresses (127.1.x.y); probes from 127.0.0.1\n", settings.sources);
+    std::vector<Outcome> outcomes;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        auto equals = servers[i].find('=');
+        std::string label = equals == std::string::npos ? "server " + std::to_string(i + 1) : servers[i].substr(0, equals);
+        std::string binary = equals == std::string::npos ? servers[i] : servers[i].substr(equals + 1);
+        outcomes.push_back(Measure(settings, label, binary, cores));
+    }
+    PrintTable(outcomes, settings.clients);
+    bool measured = std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.trouble.empty(); });
+    return measured ? 0 : 1;
+}

@@ -1,0 +1,184 @@
+#include "bench/http_front/ServerUnderTest.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace http_front {
+namespace {
+
+// The server's first line of standard output, waited for at most `limit`.
+std::string ReadListeningLine(int fd, std::chrono::seconds limit) {
+    std::string line;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) {
+            continue;
+        }
+        char c;
+        if (read(fd, &c, 1) != 1 || c == '\n') {
+            break;
+        }
+        line.push_back(c);
+    }
+    return line;
+}
+
+std::string DescribeStatus(int status) {
+    if (WIFEXITED(status)) {
+        return "exited with status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return "killed by signal " + std::to_string(WTERMSIG(status));
+    }
+    return "stopped";
+}
+
+}  // namespace
+
+ServerUnderTest ServerUnderTest::Start(const std::string& binary) {
+    ServerUnderTest server;
+    std::random_device seed;
+    server.dataDir_ = std::filesystem::temp_directory_path() / ("tallyra-http-front-" + std::to_string(seed()));
+    std::filesystem::create_directories(server.dataDir_);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    std::vector<std::string> args = {binary,   "--data",      server.dataDir_.string(),
+                                     "--host", "127.0.0.1",   "--http-port",
+                                     "0",      "--room-port", "0"};
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::string log = (server.dataDir_ / "server.log").string();
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    int rc = posix_spawn(&server.pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+        close(out[0]);
+        server.pid_ = 0;
+        throw std::runtime_error("cannot start " + binary);
+    }
+    std::string line = ReadListeningLine(out[0], std::chrono::seconds(30));
+    close(out[0]);
+    auto at = line.find("http=");
+    auto colon = at == std::string::npos ? std::string::npos : line.find(':', at);
+    if (colon == std::string::npos) {
+        throw std::runtime_error("the server did not say where it listens: '" + line + "'\n" + server.LogTail(5));
+    }
+    server.httpPort_ = std::atoi(line.c_str() + colon + 1);
+    return server;
+}
+
+ServerUnderTest::ServerUnderTest(ServerUnderTest&& other) noexcept
+    : pid_(other.pid_),
+      httpPort_(other.httpPort_),
+      exitText_(std::move(other.exitText_)),
+      dataDir_(std::move(other.dataDir_)) {
+    other.pid_ = 0;
+    other.dataDir_.clear();
+}
+
+ServerUnderTest::~ServerUnderTest() {
+    Stop();
+    if (!dataDir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dataDir_, ignored);
+    }
+}
+
+void ServerUnderTest::Stop() {
+    if (pid_ <= 0 || !Alive()) {
+        return;
+    }
+    kill(pid_, SIGTERM);
+    // A server that does not stop within 10 s is killed, so the run still ends.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Alive() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (Alive()) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        exitText_ = "killed: it did not stop within 10 s of SIGTERM";
+    }
+    pid_ = 0;
+}
+
+bool ServerUnderTest::Alive() {
+    if (pid_ <= 0) {
+        return false;
+    }
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exitText_ = DescribeStatus(status);
+        pid_ = 0;
+        return false;
+    }
+    return true;
+}
+
+long ServerUnderTest::ResidentBytes() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string key;
+    while (pid_ > 0 && status >> key) {
+        if (key == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+int ServerUnderTest::ThreadCount() const {
+    std::error_code error;
+    int count = 0;
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+        ++count;
+    }
+    return pid_ > 0 ? count : 0;
+}
+
+std::string ServerUnderTest::LogTail(int lines) const {
+    std::ifstream log(dataDir_ / "server.log");
+    std::deque<std::string> last;
+    std::string line;
+    while (std::getline(log, line)) {
+        last.push_back(line);
+        if (static_cast<int>(last.size()) > lines) {
+            last.pop_front();
+        }
+    }
+    std::string text;
+    for (const auto& kept : last) {
+        text += "  | " + kept + "\n";
+    }
+    return text;
+}
+
+}  // namespace http_front
