@@ -1,16 +1,17 @@
 // http_front: tallyra-server's HTTP front under hostile and heavy load, on 127.0.0.1 only, bounded in
-// connections and time. For each server given (LABEL=PATH), in turn, on cores of its own:
+// connections and time, for one or more servers side by side, each on cores of its own:
 //
 //   http_front --server before=PATH --server after=PATH [--server-cores 4] [--slowloris 2000] [--idle 1000]
-//              [--probes 500] [--clients 100] [--measure-seconds 10] ...
+//              [--probes 500] [--clients 100] [--measure-seconds 10] [--rounds 5] ...
 //
+// For each server in turn it
 //   1. opens idle keep-alive connections (each after one GET /health) and reads the server's memory before
 //      and after: memory per idle connection;
 //   2. beside them opens slowloris connections that each drip one byte of a request head every 2 to 4 s,
-//      then times GET /health on fresh connections, one every 10 ms, and notes when the server closes the
-//      slowloris connections;
-//   3. once /health answers again, measures GET /backend/statistics from keep-alive clients.
-// and prints a side-by-side table of every server at the end.
+//      times GET /health on fresh connections meanwhile, one every 10 ms, and notes when the server closes
+//      the slowloris connections;
+// then, the servers taking turns round after round, it measures GET /backend/statistics from keep-alive
+// clients, and prints a side-by-side table of every server at the end.
 #include <sched.h>
 #include <sys/resource.h>
 
@@ -41,6 +42,7 @@ struct Settings {
     int clients = 100;
     double warmUpSeconds = 2;
     double measureSeconds = 10;
+    int rounds = 5;
     double requestTimeoutSeconds = 5;
     int sources = 200;
     int fleetThreads = 2;
@@ -235,62 +237,142 @@ void MeasureUnderAttack(const Settings& settings, ServerUnderTest& server, const
     PrintCloses("idle connections", outcome.idleCloses);
 }
 
-void MeasureStatistics(const Settings& settings, const tcp::endpoint& endpoint, Outcome& outcome) {
-    std::string trouble;
-    auto ticket = SessionTicket(endpoint, trouble);
-    if (!ticket) {
-        outcome.trouble = "no session ticket: " + trouble;
-        std::printf("  %s\n", outcome.trouble.c_str());
-        return;
-    }
-    Workers workers(settings.clientThreads);
-    outcome.throughput =
-        MeasureThroughput(workers, endpoint, settings.sources, settings.clients,
-                          RequestText("GET", "/backend/statistics", "Authorization: Bearer " + *ticket + "\r\n"),
-                          Seconds(settings.warmUpSeconds), Seconds(settings.measureSeconds),
-                          Seconds(settings.requestTimeoutSeconds));
-    PrintThroughput(*outcome.throughput, settings.clients);
+// CPU seconds this process (the clients) has used.
+double OwnCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-Outcome Measure(const Settings& settings, const std::string& label, const std::string& binary,
-                const std::optional<Cores>& cores) {
+int CoreCount(const std::optional<Cores>& cores, bool server) {
+    if (cores) {
+        return CPU_COUNT(server ? &cores->server : &cores->load);
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// A server of the run, and what has been measured of it so far.
+struct Subject {
     Outcome outcome;
+    std::optional<ServerUnderTest> server;
+    tcp::endpoint endpoint;
+    // GET /backend/statistics with the subject's session ticket; empty when it has none.
+    std::string statistics;
+    double serverCpu = 0;
+    double clientCpu = 0;
+    double elapsed = 0;
+};
+
+// Starts the server, measures it under idle and slowloris connections and, once /health answers again,
+// makes the account the statistics rounds read with. The server is left running only when it is fit for
+// them.
+void Attack(const Settings& settings, const std::string& label, const std::string& binary,
+            const std::optional<Cores>& cores, Subject& subject) {
+    Outcome& outcome = subject.outcome;
     outcome.label = label;
     std::printf("\n== %s: %s\n", label.c_str(), binary.c_str());
     std::fflush(stdout);
     try {
-        ServerUnderTest server = StartOnCores(binary, cores);
-        tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.HttpPort()));
-        if (WaitForHealth(endpoint, std::chrono::seconds(30)) < 0) {
+        subject.server.emplace(StartOnCores(binary, cores));
+        ServerUnderTest& server = *subject.server;
+        std::printf("  pid %d, http on 127.0.0.1:%d\n", static_cast<int>(server.Pid()), server.HttpPort());
+        subject.endpoint =
+            tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.HttpPort()));
+        if (WaitForHealth(subject.endpoint, std::chrono::seconds(30)) < 0) {
             outcome.trouble = "GET /health never answered after start";
-            std::printf("  %s\n", outcome.trouble.c_str());
-            return outcome;
+        } else {
+            // A first few requests, so memory the first ones take once is in the baseline.
+            for (int i = 0; i < 20; ++i) {
+                FetchOnce(subject.endpoint, RequestText("GET", "/health"), std::chrono::seconds(1));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            outcome.residentBefore = server.ResidentBytes();
+            MeasureUnderAttack(settings, server, subject.endpoint, outcome);
         }
-        // A first few requests, so memory the first ones take once is in the baseline.
-        for (int i = 0; i < 20; ++i) {
-            FetchOnce(endpoint, RequestText("GET", "/health"), std::chrono::seconds(1));
+        if (outcome.trouble.empty() && StillRunning(server, outcome, "the slowloris connections")) {
+            outcome.recoverySeconds = WaitForHealth(subject.endpoint, std::chrono::seconds(30));
+            if (outcome.recoverySeconds < 0) {
+                outcome.trouble = "GET /health did not answer within 30 s of the connections closing";
+            } else {
+                std::printf("  GET /health answers again %.2f s after the connections closed\n",
+                            outcome.recoverySeconds);
+            }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        outcome.residentBefore = server.ResidentBytes();
-        MeasureUnderAttack(settings, server, endpoint, outcome);
-        std::fflush(stdout);
-        if (!outcome.trouble.empty() || !StillRunning(server, outcome, "the slowloris connections")) {
-            return outcome;
+        std::string trouble;
+        auto ticket = outcome.trouble.empty() ? SessionTicket(subject.endpoint, trouble) : std::nullopt;
+        if (ticket) {
+            subject.statistics =
+                RequestText("GET", "/backend/statistics", "Authorization: Bearer " + *ticket + "\r\n");
+        } else if (outcome.trouble.empty()) {
+            outcome.trouble = "no session ticket: " + trouble;
         }
-        outcome.recoverySeconds = WaitForHealth(endpoint, std::chrono::seconds(30));
-        std::printf("  GET /health answers again %.2f s after the connections closed\n", outcome.recoverySeconds);
-        if (outcome.recoverySeconds < 0) {
-            outcome.trouble = "GET /health did not answer within 30 s of the connections closing";
-            return outcome;
-        }
-        MeasureStatistics(settings, endpoint, outcome);
-        StillRunning(server, outcome, "the statistics requests");
     } catch (const std::exception& error) {
         outcome.trouble = error.what();
+    }
+    if (!outcome.trouble.empty()) {
         std::printf("  %s\n", outcome.trouble.c_str());
+        subject.server.reset();
     }
     std::fflush(stdout);
-    return outcome;
+}
+
+// One round of statistics requests on the subject's server, added to what earlier rounds measured.
+void StatisticsRound(const Settings& settings, int round, Subject& subject) {
+    if (!subject.server || subject.statistics.empty()) {
+        return;
+    }
+    ServerUnderTest& server = *subject.server;
+    Workers workers(settings.clientThreads);
+    auto start = Clock::now();
+    double serverCpu = server.CpuSeconds();
+    double clientCpu = OwnCpuSeconds();
+    // The first round warms the server's caches and store connections; later ones only open connections.
+    double warmUp = round == 0 ? settings.warmUpSeconds : std::min(settings.warmUpSeconds, 0.5);
+    auto figures = MeasureThroughput(workers, subject.endpoint, settings.sources, settings.clients,
+                                     subject.statistics, Seconds(warmUp),
+                                     Seconds(settings.measureSeconds / settings.rounds),
+                                     Seconds(settings.requestTimeoutSeconds));
+    subject.elapsed += std::chrono::duration<double>(Clock::now() - start).count();
+    subject.serverCpu += server.CpuSeconds() - serverCpu;
+    subject.clientCpu += OwnCpuSeconds() - clientCpu;
+    std::printf(" %s %.0f/s", subject.outcome.label.c_str(), figures.PerSecond());
+    if (!subject.outcome.throughput) {
+        subject.outcome.throughput.emplace();
+    }
+    subject.outcome.throughput->Add(figures);
+    if (!server.Alive()) {
+        StillRunning(server, subject.outcome, "the statistics requests");
+        subject.server.reset();
+    }
+}
+
+// The statistics rounds, taking the servers in turn round after round, so a machine whose other work comes
+// and goes weighs on each alike.
+void MeasureStatistics(const Settings& settings, const std::optional<Cores>& cores, std::vector<Subject>& subjects) {
+    std::printf("\n== GET /backend/statistics, %d keep-alive clients, %d rounds of %.1f s each\n", settings.clients,
+                settings.rounds, settings.measureSeconds / settings.rounds);
+    for (int round = 0; round < settings.rounds; ++round) {
+        std::printf("  round %d:", round + 1);
+        for (auto& subject : subjects) {
+            StatisticsRound(settings, round, subject);
+            std::fflush(stdout);
+        }
+        std::printf("\n");
+    }
+    int clientCores = std::min(settings.clientThreads, CoreCount(cores, false));
+    for (auto& subject : subjects) {
+        Outcome& outcome = subject.outcome;
+        if (!outcome.throughput || subject.elapsed <= 0) {
+            continue;
+        }
+        outcome.serverBusy = subject.serverCpu / (subject.elapsed * CoreCount(cores, true));
+        outcome.clientsBusy = subject.clientCpu / (subject.elapsed * clientCores);
+        std::printf("  %s:", outcome.label.c_str());
+        PrintThroughput(*outcome.throughput, settings.clients);
+        std::printf("    the server kept %.0f%% of its %d cores busy, the clients %.0f%% of their %d threads\n",
+                    100 * outcome.serverBusy, CoreCount(cores, true), 100 * outcome.clientsBusy, clientCores);
+    }
 }
 
 }  // namespace
@@ -321,6 +403,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.0, 60.0));
     app.add_option("--measure-seconds", settings.measureSeconds, "statistics requests measured")
         ->check(CLI::Range(1.0, 120.0));
+    app.add_option("--rounds", settings.rounds, "statistics rounds the measured time is split into, servers in turn")
+        ->check(CLI::Range(1, 100));
     app.add_option("--request-timeout", settings.requestTimeoutSeconds, "seconds a statistics request may take")
         ->check(CLI::Range(0.1, 30.0));
     app.add_option("--sources", settings.sources, "loopback addresses the load comes from (127.1.x.y)")
@@ -342,12 +426,18 @@ int main(int argc, char** argv) {
     RaiseDescriptorLimit();
     auto cores = SplitCores(settings.serverCores);
     std::printf("load from %d loopback addresses (127.1.x.y); probes from 127.0.0.1\n", settings.sources);
-    std::vector<Outcome> outcomes;
+    std::vector<Subject> subjects(servers.size());
     for (std::size_t i = 0; i < servers.size(); ++i) {
         auto equals = servers[i].find('=');
         std::string label = equals == std::string::npos ? "server " + std::to_string(i + 1) : servers[i].substr(0, equals);
         std::string binary = equals == std::string::npos ? servers[i] : servers[i].substr(equals + 1);
-        outcomes.push_back(Measure(settings, label, binary, cores));
+        Attack(settings, label, binary, cores, subjects[i]);
+    }
+    MeasureStatistics(settings, cores, subjects);
+    std::vector<Outcome> outcomes;
+    for (auto& subject : subjects) {
+        subject.server.reset();
+        outcomes.push_back(subject.outcome);
     }
     PrintTable(outcomes, settings.clients);
     bool measured = std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.trouble.empty(); });

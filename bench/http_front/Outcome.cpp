@@ -76,7 +76,7 @@ void PrintThroughput(const ThroughputFigures& figures, int clients) {
     auto sorted = Sorted(figures.milliseconds);
     int count = static_cast<int>(sorted.size());
     std::printf(
-        "  GET /backend/statistics, %d keep-alive clients, %.0f s: %.0f requests/s, p50 %s ms, p99 %s ms, max %s "
+        " GET /backend/statistics, %d keep-alive clients, %.0f s: %.0f requests/s, p50 %s ms, p99 %s ms, max %s "
         "ms; %ld not 200, %ld timed out, %ld failed; %ld connects\n",
         clients, figures.seconds, figures.PerSecond(), Milliseconds(Quantile(sorted, count, 0.5)).c_str(),
         Milliseconds(Quantile(sorted, count, 0.99)).c_str(), Milliseconds(Quantile(sorted, count, 1.0)).c_str(),
@@ -137,6 +137,10 @@ void PrintTable(const std::vector<Outcome>& outcomes, int clients) {
          [](const Outcome& o) { return o.throughput ? Number(o.throughput->PerSecond()) : "-"; }},
         {"  p50 ms", rate(0.5)},
         {"  p99 ms", rate(0.99)},
+        {"  server / clients CPU busy, % of their cores",
+         [](const Outcome& o) {
+             return o.throughput ? Number(100 * o.serverBusy) + " / " + Number(100 * o.clientsBusy) : "-";
+         }},
         {"  not 200 / timed out / failed",
          [](const Outcome& o) {
              return o.throughput ? std::to_string(o.throughput->wrongStatus) + " / " +

@@ -37,6 +37,9 @@ struct Outcome {
 
     // GET /backend/statistics from keep-alive clients.
     std::optional<ThroughputFigures> throughput;
+    // Share of their cores the server and the clients kept busy meanwhile (warm-up included), 0 to 1.
+    double serverBusy = 0;
+    double clientsBusy = 0;
 };
 
 // The per-run lines printed while it runs, and the table of every run at the end.

@@ -11,6 +11,7 @@
 #include <deque>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -162,6 +163,25 @@ int ServerUnderTest::ThreadCount() const {
         ++count;
     }
     return pid_ > 0 ? count : 0;
+}
+
+double ServerUnderTest::CpuSeconds() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto end = text.rfind(')');
+    if (pid_ <= 0 || end == std::string::npos) {
+        return 0;
+    }
+    // After the name: state is field 3; utime and stime are fields 14 and 15, in clock ticks.
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14) {
+            ticks += std::stol(field);
+        }
+    }
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 std::string ServerUnderTest::LogTail(int lines) const {

@@ -18,12 +18,15 @@ public:
     ~ServerUnderTest();
 
     int HttpPort() const { return httpPort_; }
+    pid_t Pid() const { return pid_; }
     // False once the process has exited; `ExitText` then says how.
     bool Alive();
     std::string ExitText() const { return exitText_; }
     // Resident memory of the server process in bytes (0 when gone).
     long ResidentBytes() const;
     int ThreadCount() const;
+    // CPU seconds all the server's threads have used.
+    double CpuSeconds() const;
     // The last lines of the server's log, for a run that went wrong.
     std::string LogTail(int lines) const;
 

@@ -18,6 +18,14 @@ struct ThroughputFigures {
     long timeouts = 0;
     long failures = 0;  // a connect refused, or the connection cut before the answer
     long connects = 0;  // every connect made, the clients' first ones included
+    void Add(const ThroughputFigures& more) {
+        seconds += more.seconds;
+        milliseconds.insert(milliseconds.end(), more.milliseconds.begin(), more.milliseconds.end());
+        wrongStatus += more.wrongStatus;
+        timeouts += more.timeouts;
+        failures += more.failures;
+        connects += more.connects;
+    }
     double PerSecond() const { return seconds > 0 ? static_cast<double>(milliseconds.size()) / seconds : 0; }
 };
 
