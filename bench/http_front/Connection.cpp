@@ -18,7 +18,9 @@ namespace {
 constexpr std::size_t kMaxHeadBytes = 64 * 1024;
 constexpr std::size_t kMaxBodyBytes = 4 * 1024 * 1024;
 
-auto Redirect(asio::error_code& error) { return asio::redirect_error(asio::use_awaitable, error); }
+auto Redirect(asio::error_code& error) {
+    return asio::redirect_error(asio::use_awaitable, error);
+}
 
 bool SameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -122,10 +124,14 @@ asio::awaitable<bool> Connection::Write(std::string_view bytes) {
 }
 
 asio::awaitable<bool> Connection::Fill() {
-    char chunk[16 * 1024];
+    // Straight into the buffer's tail: a chunk on the coroutine's frame would be allocated with every read.
+    constexpr std::size_t kChunk = 4096;
+    std::size_t had = buffer_.size();
+    buffer_.resize(had + kChunk);
     asio::error_code error;
-    std::size_t got = co_await socket_.async_read_some(asio::buffer(chunk), Redirect(error));
-    buffer_.append(chunk, got);
+    std::size_t got =
+        co_await socket_.async_read_some(asio::buffer(buffer_.data() + had, kChunk), Redirect(error));
+    buffer_.resize(had + got);
     if (error) {
         error_ = error;
         Close();
@@ -221,7 +227,9 @@ void Connection::SetDeadline(Clock::duration within) {
     });
 }
 
-void Connection::ClearDeadline() { deadline_.expires_at(Clock::time_point::max()); }
+void Connection::ClearDeadline() {
+    deadline_.expires_at(Clock::time_point::max());
+}
 
 void Connection::Close() {
     asio::error_code ignored;

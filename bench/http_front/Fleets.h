@@ -44,7 +44,8 @@ public:
         void RecordClose(double age, int status);
     };
 
-    Fleet(Workers& workers, tcp::endpoint server, int sources) : workers_(workers), server_(server), sources_(sources) {}
+    Fleet(Workers& workers, tcp::endpoint server, int sources)
+        : workers_(workers), server_(server), sources_(sources) {}
     Fleet(const Fleet&) = delete;
     Fleet& operator=(const Fleet&) = delete;
     ~Fleet() { Stop(); }

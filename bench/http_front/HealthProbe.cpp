@@ -24,13 +24,15 @@ asio::awaitable<void> ProbeOnce(asio::io_context& io, tcp::endpoint server, Cloc
     } else if (answer->status != 200) {
         ++figures.wrongStatus;
     } else {
-        figures.milliseconds.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        figures.milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
 }
 
 }  // namespace
 
-ProbeFigures ProbeHealth(const tcp::endpoint& server, int count, Clock::duration interval, Clock::duration timeout) {
+ProbeFigures ProbeHealth(const tcp::endpoint& server, int count, Clock::duration interval,
+                         Clock::duration timeout) {
     asio::io_context io;
     ProbeFigures figures;
     figures.count = count;

@@ -60,7 +60,8 @@ void RaiseDescriptorLimit() {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
         getrlimit(RLIMIT_NOFILE, &limit);
-        std::printf("descriptors: %llu (the servers inherit it)\n", static_cast<unsigned long long>(limit.rlim_cur));
+        std::printf("descriptors: %llu (the servers inherit it)\n",
+                    static_cast<unsigned long long>(limit.rlim_cur));
     }
 }
 
@@ -125,41 +126,53 @@ double WaitForHealth(const tcp::endpoint& server, Clock::duration limit) {
     return -1;
 }
 
-std::optional<json> Call(const tcp::endpoint& server, const char* method, const char* path, const json& body,
-                         const std::string& headers, std::string& trouble) {
-    auto answer = FetchOnce(server, RequestText(method, path, headers, body.dump()), std::chrono::seconds(10));
+// One call of the account setup; the text member `wanted` of its answer (empty text when nothing is wanted),
+// or nothing with `trouble` saying what went wrong.
+std::optional<std::string> Call(const tcp::endpoint& server, const char* method, const char* path,
+                                const json& body, const std::string& headers, const char* wanted,
+                                std::string& trouble) {
+    auto answer =
+        FetchOnce(server, RequestText(method, path, headers, body.dump()), std::chrono::seconds(10));
+    std::string call = std::string(method) + " " + path;
     if (!answer || answer->status / 100 != 2) {
-        trouble = std::string(method) + " " + path + " answered " +
+        trouble = call + " answered " +
                   (answer ? std::to_string(answer->status) + " " + answer->body : std::string("nothing"));
         return std::nullopt;
     }
-    return json::parse(answer->body, nullptr, false);
+    if (!*wanted) {
+        return std::string();
+    }
+    json parsed = json::parse(answer->body, nullptr, false);
+    if (!parsed.is_object() || !parsed.contains(wanted) || !parsed[wanted].is_string()) {
+        trouble = call + " answered without \"" + wanted + "\": " + answer->body.substr(0, 200);
+        return std::nullopt;
+    }
+    return parsed[wanted].get<std::string>();
 }
 
 // A new account's session ticket, with one statistic posted so the read has a row to return; nothing (and
 // `trouble` says why) when a step is refused.
 std::optional<std::string> SessionTicket(const tcp::endpoint& server, std::string& trouble) {
     std::random_device seed;
+    std::string email = "bench@example.com";
     std::string password = "pw-" + std::to_string(seed()) + "-" + std::to_string(seed());
-    json account = {{"name", "Bench"}, {"email", "bench@example.com"}, {"password", password}};
-    if (!Call(server, "POST", "/social/accounts", account, "", trouble)) {
+    json account = {{"name", "Bench"}, {"email", email}, {"password", password}};
+    if (!Call(server, "POST", "/social/accounts", account, "", "", trouble)) {
         return std::nullopt;
     }
-    auto social = Call(server, "POST", "/social/login",
-                       {{"email", "bench@example.com"}, {"password", password}, {"permissions", json::array()}}, "",
-                       trouble);
-    if (!social || !social->contains("access_token")) {
+    json login = {{"email", email}, {"password", password}, {"permissions", json::array()}};
+    auto token = Call(server, "POST", "/social/login", login, "", "access_token", trouble);
+    if (!token) {
         return std::nullopt;
     }
-    auto backend = Call(server, "POST", "/backend/login",
-                        {{"title_id", "bench"}, {"access_token", (*social)["access_token"]}, {"create_account", true}},
-                        "", trouble);
-    if (!backend || !backend->contains("session_ticket")) {
+    json backendLogin = {{"title_id", "bench"}, {"access_token", *token}, {"create_account", true}};
+    auto ticket = Call(server, "POST", "/backend/login", backendLogin, "", "session_ticket", trouble);
+    if (!ticket) {
         return std::nullopt;
     }
-    std::string ticket = (*backend)["session_ticket"];
     json statistic = {{"statistics", {{{"statistic_name", "score"}, {"value", 42}}}}};
-    if (!Call(server, "POST", "/backend/statistics", statistic, "Authorization: Bearer " + ticket + "\r\n", trouble)) {
+    if (!Call(server, "POST", "/backend/statistics", statistic, "Authorization: Bearer " + *ticket + "\r\n",
+              "", trouble)) {
         return std::nullopt;
     }
     return ticket;
@@ -198,7 +211,8 @@ void MeasureUnderAttack(const Settings& settings, ServerUnderTest& server, const
     outcome.residentIdle = server.ResidentBytes();
     outcome.threadsIdle = server.ThreadCount();
     std::printf(
-        "  idle: %ld connected, %ld answered, %d open, %ld failed; memory %.1f MiB before, %.1f MiB with them "
+        "  idle: %ld connected, %ld answered, %d open, %ld failed; memory %.1f MiB before, %.1f MiB with "
+        "them "
         "(%.0f bytes per connection); %d server threads\n",
         outcome.idleOpened, outcome.idleAnswered, outcome.idleOpenAtMeasure, idle.Failed(),
         outcome.residentBefore / 1048576.0, outcome.residentIdle / 1048576.0,
@@ -211,7 +225,8 @@ void MeasureUnderAttack(const Settings& settings, ServerUnderTest& server, const
 
     SlowlorisFleet slowloris(workers, endpoint, settings.sources);
     auto attackStart = Clock::now();
-    slowloris.Start(settings.slowloris, std::chrono::seconds(2), std::chrono::milliseconds(settings.dripMinMs),
+    slowloris.Start(settings.slowloris, std::chrono::seconds(2),
+                    std::chrono::milliseconds(settings.dripMinMs),
                     std::chrono::milliseconds(settings.dripMaxMs));
     WaitUntil(server, std::chrono::seconds(10),
               [&] { return slowloris.Opened() + slowloris.Failed() >= settings.slowloris; });
@@ -220,8 +235,9 @@ void MeasureUnderAttack(const Settings& settings, ServerUnderTest& server, const
     std::printf("  slowloris: %d open, %ld failed to connect; idle open: %d\n", outcome.slowlorisOpenAtProbes,
                 slowloris.Failed(), outcome.idleOpenAtProbes);
     long closedBefore = slowloris.ClosedByServer();
-    outcome.probes = ProbeHealth(endpoint, settings.probes, std::chrono::milliseconds(settings.probeIntervalMs),
-                                 Seconds(settings.probeTimeoutSeconds));
+    outcome.probes =
+        ProbeHealth(endpoint, settings.probes, std::chrono::milliseconds(settings.probeIntervalMs),
+                    Seconds(settings.probeTimeoutSeconds));
     outcome.slowlorisClosedDuringProbes = slowloris.ClosedByServer() - closedBefore;
     PrintProbes(*outcome.probes);
     std::printf("  meanwhile the server closed %ld slowloris connections; open now: %d slowloris, %d idle\n",
@@ -277,8 +293,8 @@ void Attack(const Settings& settings, const std::string& label, const std::strin
         subject.server.emplace(StartOnCores(binary, cores));
         ServerUnderTest& server = *subject.server;
         std::printf("  pid %d, http on 127.0.0.1:%d\n", static_cast<int>(server.Pid()), server.HttpPort());
-        subject.endpoint =
-            tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.HttpPort()));
+        subject.endpoint = tcp::endpoint(asio::ip::make_address("127.0.0.1"),
+                                         static_cast<unsigned short>(server.HttpPort()));
         if (WaitForHealth(subject.endpoint, std::chrono::seconds(30)) < 0) {
             outcome.trouble = "GET /health never answered after start";
         } else {
@@ -320,6 +336,7 @@ void Attack(const Settings& settings, const std::string& label, const std::strin
 // One round of statistics requests on the subject's server, added to what earlier rounds measured.
 void StatisticsRound(const Settings& settings, int round, Subject& subject) {
     if (!subject.server || subject.statistics.empty()) {
+        std::printf(" %s -", subject.outcome.label.c_str());
         return;
     }
     ServerUnderTest& server = *subject.server;
@@ -329,10 +346,9 @@ void StatisticsRound(const Settings& settings, int round, Subject& subject) {
     double clientCpu = OwnCpuSeconds();
     // The first round warms the server's caches and store connections; later ones only open connections.
     double warmUp = round == 0 ? settings.warmUpSeconds : std::min(settings.warmUpSeconds, 0.5);
-    auto figures = MeasureThroughput(workers, subject.endpoint, settings.sources, settings.clients,
-                                     subject.statistics, Seconds(warmUp),
-                                     Seconds(settings.measureSeconds / settings.rounds),
-                                     Seconds(settings.requestTimeoutSeconds));
+    auto figures = MeasureThroughput(
+        workers, subject.endpoint, settings.sources, settings.clients, subject.statistics, Seconds(warmUp),
+        Seconds(settings.measureSeconds / settings.rounds), Seconds(settings.requestTimeoutSeconds));
     subject.elapsed += std::chrono::duration<double>(Clock::now() - start).count();
     subject.serverCpu += server.CpuSeconds() - serverCpu;
     subject.clientCpu += OwnCpuSeconds() - clientCpu;
@@ -349,9 +365,14 @@ void StatisticsRound(const Settings& settings, int round, Subject& subject) {
 
 // The statistics rounds, taking the servers in turn round after round, so a machine whose other work comes
 // and goes weighs on each alike.
-void MeasureStatistics(const Settings& settings, const std::optional<Cores>& cores, std::vector<Subject>& subjects) {
-    std::printf("\n== GET /backend/statistics, %d keep-alive clients, %d rounds of %.1f s each\n", settings.clients,
-                settings.rounds, settings.measureSeconds / settings.rounds);
+void MeasureStatistics(const Settings& settings, const std::optional<Cores>& cores,
+                       std::vector<Subject>& subjects) {
+    if (std::none_of(subjects.begin(), subjects.end(),
+                     [](const Subject& s) { return s.server.has_value(); })) {
+        return;
+    }
+    std::printf("\n== GET /backend/statistics, %d keep-alive clients, %d rounds of %.1f s each\n",
+                settings.clients, settings.rounds, settings.measureSeconds / settings.rounds);
     for (int round = 0; round < settings.rounds; ++round) {
         std::printf("  round %d:", round + 1);
         for (auto& subject : subjects) {
@@ -370,15 +391,17 @@ void MeasureStatistics(const Settings& settings, const std::optional<Cores>& cor
         outcome.clientsBusy = subject.clientCpu / (subject.elapsed * clientCores);
         std::printf("  %s:", outcome.label.c_str());
         PrintThroughput(*outcome.throughput, settings.clients);
-        std::printf("    the server kept %.0f%% of its %d cores busy, the clients %.0f%% of their %d threads\n",
-                    100 * outcome.serverBusy, CoreCount(cores, true), 100 * outcome.clientsBusy, clientCores);
+        std::printf(
+            "    the server kept %.0f%% of its %d cores busy, the clients %.0f%% of their %d threads\n",
+            100 * outcome.serverBusy, CoreCount(cores, true), 100 * outcome.clientsBusy, clientCores);
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"http_front: tallyra-server's HTTP front under slowloris, idle and keep-alive load on 127.0.0.1"};
+    CLI::App app{
+        "http_front: tallyra-server's HTTP front under slowloris, idle and keep-alive load on 127.0.0.1"};
     Settings settings;
     std::vector<std::string> servers;
     app.add_option("--server", servers, "LABEL=PATH (or PATH) of a tallyra-server to start; once per server");
@@ -387,25 +410,31 @@ int main(int argc, char** argv) {
     app.add_option("--slowloris", settings.slowloris, "slowloris connections")->check(CLI::Range(0, 8000));
     app.add_option("--idle", settings.idle, "idle keep-alive connections")->check(CLI::Range(1, 8000));
     app.add_option("--probes", settings.probes, "GET /health probes")->check(CLI::Range(1, 10000));
-    app.add_option("--probe-interval-ms", settings.probeIntervalMs, "between probe starts")->check(CLI::Range(1, 1000));
+    app.add_option("--probe-interval-ms", settings.probeIntervalMs, "between probe starts")
+        ->check(CLI::Range(1, 1000));
     app.add_option("--probe-timeout", settings.probeTimeoutSeconds, "seconds a probe may take")
         ->check(CLI::Range(0.1, 30.0));
     app.add_option("--drip-min-ms", settings.dripMinMs, "shortest pause between slowloris bytes")
         ->check(CLI::Range(10, 60000));
     app.add_option("--drip-max-ms", settings.dripMaxMs, "longest pause between slowloris bytes")
         ->check(CLI::Range(10, 60000));
-    app.add_option("--slowloris-seconds", settings.slowlorisSeconds, "how long the slowloris connections drip")
+    app.add_option("--slowloris-seconds", settings.slowlorisSeconds,
+                   "how long the slowloris connections drip")
         ->check(CLI::Range(1.0, 300.0));
-    app.add_option("--idle-wait", settings.idleWaitSeconds, "seconds to wait for the idle connections' answers")
+    app.add_option("--idle-wait", settings.idleWaitSeconds,
+                   "seconds to wait for the idle connections' answers")
         ->check(CLI::Range(1.0, 120.0));
-    app.add_option("--clients", settings.clients, "keep-alive statistics clients")->check(CLI::Range(1, 2000));
+    app.add_option("--clients", settings.clients, "keep-alive statistics clients")
+        ->check(CLI::Range(1, 2000));
     app.add_option("--warm-up-seconds", settings.warmUpSeconds, "statistics requests before measuring")
         ->check(CLI::Range(0.0, 60.0));
     app.add_option("--measure-seconds", settings.measureSeconds, "statistics requests measured")
         ->check(CLI::Range(1.0, 120.0));
-    app.add_option("--rounds", settings.rounds, "statistics rounds the measured time is split into, servers in turn")
+    app.add_option("--rounds", settings.rounds,
+                   "statistics rounds the measured time is split into, servers in turn")
         ->check(CLI::Range(1, 100));
-    app.add_option("--request-timeout", settings.requestTimeoutSeconds, "seconds a statistics request may take")
+    app.add_option("--request-timeout", settings.requestTimeoutSeconds,
+                   "seconds a statistics request may take")
         ->check(CLI::Range(0.1, 30.0));
     app.add_option("--sources", settings.sources, "loopback addresses the load comes from (127.1.x.y)")
         ->check(CLI::Range(1, 60000));
@@ -429,7 +458,8 @@ int main(int argc, char** argv) {
     std::vector<Subject> subjects(servers.size());
     for (std::size_t i = 0; i < servers.size(); ++i) {
         auto equals = servers[i].find('=');
-        std::string label = equals == std::string::npos ? "server " + std::to_string(i + 1) : servers[i].substr(0, equals);
+        std::string label =
+            equals == std::string::npos ? "server " + std::to_string(i + 1) : servers[i].substr(0, equals);
         std::string binary = equals == std::string::npos ? servers[i] : servers[i].substr(equals + 1);
         Attack(settings, label, binary, cores, subjects[i]);
     }
@@ -440,6 +470,7 @@ int main(int argc, char** argv) {
         outcomes.push_back(subject.outcome);
     }
     PrintTable(outcomes, settings.clients);
-    bool measured = std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.trouble.empty(); });
+    bool measured =
+        std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.trouble.empty(); });
     return measured ? 0 : 1;
 }

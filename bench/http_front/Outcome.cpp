@@ -49,7 +49,8 @@ std::string Ages(const Closes& closes) {
 std::string Answers(const Closes& closes) {
     std::string text;
     for (const auto& [status, count] : closes.answers) {
-        text += (text.empty() ? "" : ", ") + std::to_string(count) + (status ? " after " + std::to_string(status) : " bare");
+        text += (text.empty() ? "" : ", ") + std::to_string(count) +
+                (status ? " after " + std::to_string(status) : " bare");
     }
     return text.empty() ? "-" : text;
 }
@@ -59,7 +60,8 @@ std::string Answers(const Closes& closes) {
 void PrintProbes(const ProbeFigures& probes) {
     auto answered = Sorted(probes.milliseconds);
     std::printf(
-        "  GET /health x %d on fresh connections: p50 %s ms, p99 %s ms, max %s ms; failed %d (%d timed out, %d "
+        "  GET /health x %d on fresh connections: p50 %s ms, p99 %s ms, max %s ms; failed %d (%d timed out, "
+        "%d "
         "refused, %d cut, %d not 200)\n",
         probes.count, Milliseconds(Quantile(answered, probes.count, 0.5)).c_str(),
         Milliseconds(Quantile(answered, probes.count, 0.99)).c_str(),
@@ -68,26 +70,29 @@ void PrintProbes(const ProbeFigures& probes) {
 }
 
 void PrintCloses(const char* what, const Closes& closes) {
-    std::printf("  %s closed by the server: %ld; seconds open first / median / last: %s; %s\n", what, closes.count,
-                Ages(closes).c_str(), Answers(closes).c_str());
+    std::printf("  %s closed by the server: %ld; seconds open first / median / last: %s; %s\n", what,
+                closes.count, Ages(closes).c_str(), Answers(closes).c_str());
 }
 
 void PrintThroughput(const ThroughputFigures& figures, int clients) {
     auto sorted = Sorted(figures.milliseconds);
     int count = static_cast<int>(sorted.size());
     std::printf(
-        " GET /backend/statistics, %d keep-alive clients, %.0f s: %.0f requests/s, p50 %s ms, p99 %s ms, max %s "
+        " GET /backend/statistics, %d keep-alive clients, %.0f s: %.0f requests/s, p50 %s ms, p99 %s ms, max "
+        "%s "
         "ms; %ld not 200, %ld timed out, %ld failed; %ld connects\n",
         clients, figures.seconds, figures.PerSecond(), Milliseconds(Quantile(sorted, count, 0.5)).c_str(),
-        Milliseconds(Quantile(sorted, count, 0.99)).c_str(), Milliseconds(Quantile(sorted, count, 1.0)).c_str(),
-        figures.wrongStatus, figures.timeouts, figures.failures, figures.connects);
+        Milliseconds(Quantile(sorted, count, 0.99)).c_str(),
+        Milliseconds(Quantile(sorted, count, 1.0)).c_str(), figures.wrongStatus, figures.timeouts,
+        figures.failures, figures.connects);
 }
 
 void PrintTable(const std::vector<Outcome>& outcomes, int clients) {
     using Cell = std::function<std::string(const Outcome&)>;
     auto probe = [](double p) {
         return Cell([p](const Outcome& o) {
-            return o.probes ? Milliseconds(Quantile(Sorted(o.probes->milliseconds), o.probes->count, p)) : "-";
+            return o.probes ? Milliseconds(Quantile(Sorted(o.probes->milliseconds), o.probes->count, p))
+                            : "-";
         });
     };
     auto rate = [](double p) {
@@ -105,9 +110,10 @@ void PrintTable(const std::vector<Outcome>& outcomes, int clients) {
         {"GET /health max ms", probe(1.0)},
         {"GET /health failed / timed out",
          [](const Outcome& o) {
-             return o.probes ? std::to_string(o.probes->Failures()) + " / " + std::to_string(o.probes->timeouts) +
-                                   " of " + std::to_string(o.probes->count)
-                             : "-";
+             return o.probes
+                        ? std::to_string(o.probes->Failures()) + " / " + std::to_string(o.probes->timeouts) +
+                              " of " + std::to_string(o.probes->count)
+                        : "-";
          }},
         {"slowloris / idle open at the probes",
          [](const Outcome& o) {
@@ -115,8 +121,8 @@ void PrintTable(const std::vector<Outcome>& outcomes, int clients) {
          }},
         {"slowloris closed by server (in probes)",
          [](const Outcome& o) {
-             return std::to_string(o.slowlorisCloses.count) + " (" + std::to_string(o.slowlorisClosedDuringProbes) +
-                    ")";
+             return std::to_string(o.slowlorisCloses.count) + " (" +
+                    std::to_string(o.slowlorisClosedDuringProbes) + ")";
          }},
         {"  seconds open: first / median / last", [](const Outcome& o) { return Ages(o.slowlorisCloses); }},
         {"idle connections answered / open",
@@ -130,7 +136,8 @@ void PrintTable(const std::vector<Outcome>& outcomes, int clients) {
                                  static_cast<double>(o.idleOpened))
                         : "-";
          }},
-        {"server threads with idle connections", [](const Outcome& o) { return std::to_string(o.threadsIdle); }},
+        {"server threads with idle connections",
+         [](const Outcome& o) { return std::to_string(o.threadsIdle); }},
         {"GET /health answers again after, s",
          [](const Outcome& o) { return o.recoverySeconds < 0 ? "-" : Number(o.recoverySeconds, "%.2f"); }},
         {"GET /backend/statistics req/s, " + std::to_string(clients) + " clients",

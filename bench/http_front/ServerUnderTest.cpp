@@ -54,7 +54,8 @@ std::string DescribeStatus(int status) {
 ServerUnderTest ServerUnderTest::Start(const std::string& binary) {
     ServerUnderTest server;
     std::random_device seed;
-    server.dataDir_ = std::filesystem::temp_directory_path() / ("tallyra-http-front-" + std::to_string(seed()));
+    server.dataDir_ =
+        std::filesystem::temp_directory_path() / ("tallyra-http-front-" + std::to_string(seed()));
     std::filesystem::create_directories(server.dataDir_);
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -72,7 +73,8 @@ ServerUnderTest ServerUnderTest::Start(const std::string& binary) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     std::string log = (server.dataDir_ / "server.log").string();
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
     int rc = posix_spawn(&server.pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -86,7 +88,8 @@ ServerUnderTest ServerUnderTest::Start(const std::string& binary) {
     auto at = line.find("http=");
     auto colon = at == std::string::npos ? std::string::npos : line.find(':', at);
     if (colon == std::string::npos) {
-        throw std::runtime_error("the server did not say where it listens: '" + line + "'\n" + server.LogTail(5));
+        throw std::runtime_error("the server did not say where it listens: '" + line + "'\n" +
+                                 server.LogTail(5));
     }
     server.httpPort_ = std::atoi(line.c_str() + colon + 1);
     return server;

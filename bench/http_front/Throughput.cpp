@@ -20,7 +20,7 @@ struct Run {
 
 asio::awaitable<void> Client(asio::io_context& io, std::shared_ptr<Run> run, asio::ip::address source) {
     ThroughputFigures mine;
-    mine.milliseconds.reserve(1 << 16);
+    mine.milliseconds.reserve(1 << 14);
     auto connection = std::make_shared<Connection>(io);
     asio::steady_timer backOff(io);
     while (Clock::now() < run->until) {
@@ -74,8 +74,8 @@ asio::awaitable<void> Client(asio::io_context& io, std::shared_ptr<Run> run, asi
 }  // namespace
 
 ThroughputFigures MeasureThroughput(Workers& workers, const tcp::endpoint& server, int sources, int clients,
-                                    const std::string& request, Clock::duration warmUp, Clock::duration measure,
-                                    Clock::duration timeout) {
+                                    const std::string& request, Clock::duration warmUp,
+                                    Clock::duration measure, Clock::duration timeout) {
     auto run = std::make_shared<Run>();
     run->request = request;
     run->server = server;

@@ -32,7 +32,7 @@ struct ThroughputFigures {
 // `clients` keep-alive clients on the workers, each sending `request` again as soon as it is answered
 // (connecting again when the server closes), for `warmUp` and then `measure`. Each request has `timeout`.
 ThroughputFigures MeasureThroughput(Workers& workers, const tcp::endpoint& server, int sources, int clients,
-                                    const std::string& request, Clock::duration warmUp, Clock::duration measure,
-                                    Clock::duration timeout);
+                                    const std::string& request, Clock::duration warmUp,
+                                    Clock::duration measure, Clock::duration timeout);
 
 }  // namespace http_front

@@ -28,7 +28,9 @@ public:
         }
     }
 
-    asio::io_context& At(int index) { return workers_[static_cast<std::size_t>(index) % workers_.size()]->io; }
+    asio::io_context& At(int index) {
+        return workers_[static_cast<std::size_t>(index) % workers_.size()]->io;
+    }
 
 private:
     struct Worker {
