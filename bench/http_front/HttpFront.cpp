@@ -452,6 +452,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Line by line even into a file or a pipe, so a long run can be followed.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     RaiseDescriptorLimit();
     auto cores = SplitCores(settings.serverCores);
     std::printf("load from %d loopback addresses (127.1.x.y); probes from 127.0.0.1\n", settings.sources);

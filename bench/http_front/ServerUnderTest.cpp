@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,16 +69,24 @@ ServerUnderTest ServerUnderTest::Start(const std::string& binary) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     std::string log = (server.dataDir_ / "server.log").string();
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
-    int rc = posix_spawn(&server.pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t parent = getpid();
+    // fork and exec rather than posix_spawn, for the one step between them: the server is sent SIGTERM when
+    // this program ends however it ends, so a crash or ^C here leaves no server behind. Only
+    // async-signal-safe calls after the fork.
+    server.pid_ = fork();
+    if (server.pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (getppid() != parent || logFd < 0 || dup2(out[1], STDOUT_FILENO) < 0 ||
+            dup2(logFd, STDERR_FILENO) < 0) {
+            _exit(127);
+        }
+        execve(binary.c_str(), argv.data(), environ);
+        _exit(127);
+    }
     close(out[1]);
-    if (rc != 0) {
+    if (server.pid_ < 0) {
         close(out[0]);
         server.pid_ = 0;
         throw std::runtime_error("cannot start " + binary);
@@ -88,7 +96,8 @@ ServerUnderTest ServerUnderTest::Start(const std::string& binary) {
     auto at = line.find("http=");
     auto colon = at == std::string::npos ? std::string::npos : line.find(':', at);
     if (colon == std::string::npos) {
-        throw std::runtime_error("the server did not say where it listens: '" + line + "'\n" +
+        std::string exit = server.Alive() ? "" : " (it " + server.ExitText() + ")";
+        throw std::runtime_error("the server did not say where it listens: '" + line + "'" + exit + "\n" +
                                  server.LogTail(5));
     }
     server.httpPort_ = std::atoi(line.c_str() + colon + 1);
