@@ -12,22 +12,20 @@
 //      the slowloris connections;
 // then, the servers taking turns round after round, it measures GET /backend/statistics from keep-alive
 // clients, and prints a side-by-side table of every server at the end.
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <nlohmann/json.hpp>
-#include <random>
 #include <thread>
 
+#include "bench/http_front/Cores.h"
 #include "bench/http_front/Outcome.h"
+#include "bench/http_front/ServerCalls.h"
 #include "bench/http_front/ServerUnderTest.h"
 
 namespace {
 
 using namespace http_front;
-using nlohmann::json;
 
 struct Settings {
     int slowloris = 2000;
@@ -63,119 +61,6 @@ void RaiseDescriptorLimit() {
         std::printf("descriptors: %llu (the servers inherit it)\n",
                     static_cast<unsigned long long>(limit.rlim_cur));
     }
-}
-
-// The first `serverCores` of the cores this process may use go to each server it starts, the rest to the
-// load; nothing when there are too few to split.
-struct Cores {
-    cpu_set_t server;
-    cpu_set_t load;
-};
-
-std::optional<Cores> SplitCores(int serverCores) {
-    cpu_set_t allowed;
-    if (serverCores <= 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0 ||
-        CPU_COUNT(&allowed) < serverCores + 2) {
-        std::printf("cores: shared by the server and the load\n");
-        return std::nullopt;
-    }
-    Cores cores;
-    CPU_ZERO(&cores.server);
-    CPU_ZERO(&cores.load);
-    std::string serverList, loadList;
-    int taken = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            bool forServer = taken++ < serverCores;
-            CPU_SET(cpu, forServer ? &cores.server : &cores.load);
-            (forServer ? serverList : loadList) += " " + std::to_string(cpu);
-        }
-    }
-    std::printf("cores: each server on%s, the load on%s\n", serverList.c_str(), loadList.c_str());
-    sched_setaffinity(0, sizeof cores.load, &cores.load);
-    return cores;
-}
-
-ServerUnderTest StartOnCores(const std::string& binary, const std::optional<Cores>& cores) {
-    // The server inherits the mask of the thread that starts it.
-    if (cores) {
-        sched_setaffinity(0, sizeof cores->server, &cores->server);
-    }
-    struct Restore {
-        const std::optional<Cores>& cores;
-        ~Restore() {
-            if (cores) {
-                sched_setaffinity(0, sizeof cores->load, &cores->load);
-            }
-        }
-    } restore{cores};
-    return ServerUnderTest::Start(binary);
-}
-
-// Seconds until GET /health is answered 200, or -1 when it is not within `limit`.
-double WaitForHealth(const tcp::endpoint& server, Clock::duration limit) {
-    static const std::string kHealth = RequestText("GET", "/health");
-    auto start = Clock::now();
-    while (Clock::now() - start < limit) {
-        auto answer = FetchOnce(server, kHealth, std::chrono::seconds(1));
-        if (answer && answer->status == 200) {
-            return std::chrono::duration<double>(Clock::now() - start).count();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-}
-
-// One call of the account setup; the text member `wanted` of its answer (empty text when nothing is wanted),
-// or nothing with `trouble` saying what went wrong.
-std::optional<std::string> Call(const tcp::endpoint& server, const char* method, const char* path,
-                                const json& body, const std::string& headers, const char* wanted,
-                                std::string& trouble) {
-    auto answer =
-        FetchOnce(server, RequestText(method, path, headers, body.dump()), std::chrono::seconds(10));
-    std::string call = std::string(method) + " " + path;
-    if (!answer || answer->status / 100 != 2) {
-        trouble = call + " answered " +
-                  (answer ? std::to_string(answer->status) + " " + answer->body : std::string("nothing"));
-        return std::nullopt;
-    }
-    if (!*wanted) {
-        return std::string();
-    }
-    json parsed = json::parse(answer->body, nullptr, false);
-    if (!parsed.is_object() || !parsed.contains(wanted) || !parsed[wanted].is_string()) {
-        trouble = call + " answered without \"" + wanted + "\": " + answer->body.substr(0, 200);
-        return std::nullopt;
-    }
-    return parsed[wanted].get<std::string>();
-}
-
-// A new account's session ticket, with one statistic posted so the read has a row to return; nothing (and
-// `trouble` says why) when a step is refused.
-std::optional<std::string> SessionTicket(const tcp::endpoint& server, std::string& trouble) {
-    std::random_device seed;
-    std::string email = "bench@example.com";
-    std::string password = "pw-" + std::to_string(seed()) + "-" + std::to_string(seed());
-    json account = {{"name", "Bench"}, {"email", email}, {"password", password}};
-    if (!Call(server, "POST", "/social/accounts", account, "", "", trouble)) {
-        return std::nullopt;
-    }
-    json login = {{"email", email}, {"password", password}, {"permissions", json::array()}};
-    auto token = Call(server, "POST", "/social/login", login, "", "access_token", trouble);
-    if (!token) {
-        return std::nullopt;
-    }
-    json backendLogin = {{"title_id", "bench"}, {"access_token", *token}, {"create_account", true}};
-    auto ticket = Call(server, "POST", "/backend/login", backendLogin, "", "session_ticket", trouble);
-    if (!ticket) {
-        return std::nullopt;
-    }
-    json statistic = {{"statistics", {{{"statistic_name", "score"}, {"value", 42}}}}};
-    if (!Call(server, "POST", "/backend/statistics", statistic, "Authorization: Bearer " + *ticket + "\r\n",
-              "", trouble)) {
-        return std::nullopt;
-    }
-    return ticket;
 }
 
 // Waits until `done` or `limit`, checking the server still runs.
@@ -259,13 +144,6 @@ double OwnCpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-int CoreCount(const std::optional<Cores>& cores, bool server) {
-    if (cores) {
-        return CPU_COUNT(server ? &cores->server : &cores->load);
-    }
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // A server of the run, and what has been measured of it so far.
