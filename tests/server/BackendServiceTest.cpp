@@ -3,7 +3,9 @@
 #include <map>
 #include <thread>
 
+#include "scenes/Level1Builder.h"
 #include "server/Api.h"
+#include "server/BackendService.h"
 
 namespace tallyra::test {
 namespace {
@@ -182,6 +184,18 @@ TEST(BackendServiceExpiry, AnExpiredSessionTicketIsRefused) {
     std::string ticket = api.Player("ann@example.org");
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     EXPECT_EQ(api.Get("/backend/statistics", ticket).status, 401);
+}
+
+TEST(BackendServiceSettings, TheDefaultScoreBoundsAreWhatTheGamesQuizCanvasesCanGive) {
+    // The server's copy of the game's rules: each canvas's questions and countdown.
+    for (auto [server, canvas] : {std::pair{server::kOfflineQuiz, kOfflineCanvasTuning},
+                                  std::pair{server::kDuelQuiz, kDuelCanvasTuning}}) {
+        EXPECT_EQ(server.questions, static_cast<int>(canvas.MaximumQuesions));
+        EXPECT_EQ(server.secondsPerQuestion, canvas.AnswerTimer);
+    }
+    EXPECT_EQ(server::kQuizScores.highest, 25 * 30 * 5);
+    EXPECT_EQ(server::kQuizScores.lowest, -25 * 30 * 2);
+    EXPECT_EQ(server::BackendService::Options{}.values.highest, server::kQuizScores.highest);
 }
 
 }  // namespace
