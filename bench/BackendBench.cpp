@@ -39,7 +39,7 @@ struct World {
         spdlog::set_level(spdlog::level::warn);
         dir = fs::temp_directory_path() / ("tallyra-backend-bench-" + std::to_string(::getpid()));
         fs::remove_all(dir);
-        storage = std::make_unique<server::Storage>(dir, server::HttpBackend::StoreConnections(options.http.workers));
+        storage = std::make_unique<server::Storage>(dir, server::HttpBackend::StoreConnections(options));
         // The board is seeded with values far past one quiz's best and the posts keep rising past them: this
         // measures the store, not the score rules, so the route takes any 32-bit value here.
         options.backend.values = {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};

@@ -113,7 +113,7 @@ void AnalyticsService::RegisterRoutes(HttpService& http) {
                               {"time_ms", list->Int(3)}});
         }
         HttpService::Reply(response, {{"events", events}});
-    });
+    }, {.work = HttpService::Work::Reactor});
 }
 
 }  // namespace server

@@ -260,7 +260,7 @@ void BackendService::RegisterRoutes(HttpService& http) {
             statistics.push_back({{"statistic_name", list->Text(0)}, {"value", list->Int(1)}});
         }
         HttpService::Reply(response, {{"player_id", player.playerId}, {"statistics", statistics}});
-    });
+    }, {.work = HttpService::Work::Reactor});
 
     http.Post("/backend/leaderboard", [this](const HttpRequest& request, HttpResponse& response) {
         Player player = Authorize(HttpService::BearerToken(request));

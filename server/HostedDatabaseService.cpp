@@ -212,7 +212,7 @@ void HostedDatabaseService::RegisterRoutes(HttpService& http) {
     http.Get(R"(/database/(.+))", [this, caller](const HttpRequest& request, HttpResponse& response) {
         std::int64_t reader = caller(request);
         response.SetContent(Get(request.matches[1], reader), "application/json");
-    });
+    }, {.work = HttpService::Work::Reactor});
 }
 
 }  // namespace server

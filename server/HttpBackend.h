@@ -24,9 +24,8 @@ public:
         AnalyticsService::Options analytics;
     };
 
-    // Store connections worth having for this many HTTP workers: one each, and one for the command line
-    // (SQLite gains nothing past the cores).
-    static int StoreConnections(int workers) { return std::min(workers, 16) + 1; }
+    // Store connections worth having for the HTTP front's threads.
+    static int StoreConnections(const Options& options) { return HttpService::StoreConnections(options.http); }
 
     HttpBackend(Storage& storage, Secrets& secrets, Options options);
 

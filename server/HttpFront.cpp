@@ -64,13 +64,23 @@ struct HttpFront::Impl {
     std::atomic<std::size_t> queued{0};
     std::atomic<bool> stopping{false};
 
-    // Declared before the reactor, which holds connections that use them until it is destroyed.
+    // Declared before the loops, which hold connections that use them until they are destroyed.
     std::unique_ptr<ssl::context> tls;
     net::thread_pool workers;
-    net::io_context io;
-    tcp::acceptor acceptor{io};
-    net::steady_timer retryAccept{io};
-    net::steady_timer sweep{io};
+    // One event loop a reactor thread. Each connection lives on one loop, so nothing of a connection's is
+    // touched by two threads at once and the loops share no lock; the acceptor deals connections out in turn.
+    std::vector<std::unique_ptr<net::io_context>> loops = [this] {
+        std::vector<std::unique_ptr<net::io_context>> made;
+        for (int i = 0; i < std::max(1, limits.reactorThreads); ++i) {
+            made.push_back(std::make_unique<net::io_context>(1));
+        }
+        return made;
+    }();
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+    std::size_t nextLoop = 0;
+    tcp::acceptor acceptor{*loops.front()};
+    net::steady_timer retryAccept{*loops.front()};
+    net::steady_timer sweep{*loops.front()};
     std::vector<std::thread> reactors;
     bool running = false;
 
@@ -120,7 +130,7 @@ struct HttpFront::Impl {
 namespace {
 
 // One connection, plain (beast::tcp_stream) or TLS (beast::ssl_stream over one). Everything it does runs on
-// its own strand; only the handler runs elsewhere, on a worker.
+// its loop's one thread; only a handler that needs a worker runs elsewhere.
 template <class Stream>
 class Session : public std::enable_shared_from_this<Session<Stream>> {
 public:
@@ -338,6 +348,13 @@ private:
             request_.headers.emplace_back(std::move(name), std::string(field.value()));
         }
         request_.body = std::move(message.body());
+        if (route_->work == HttpService::Work::Reactor) {
+            if (auto response = front_.service.RunWithoutWaiting(*route_, request_)) {
+                request_ = HttpRequest{};
+                Answer(std::move(*response), false);
+                return;
+            }
+        }
         ++front_.queued;
         Lowest().expires_never();
         net::post(front_.workers, [self = this->shared_from_this()] {
@@ -438,8 +455,9 @@ private:
 }  // namespace
 
 void HttpFront::Impl::Accept() {
-    acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
-        if (!acceptor.is_open()) {
+    net::io_context& loop = *loops[nextLoop++ % loops.size()];
+    acceptor.async_accept(loop.get_executor(), [this](beast::error_code ec, tcp::socket socket) {
+        if (!acceptor.is_open() || ec == net::error::operation_aborted) {
             return;
         }
         if (ec) {
@@ -473,13 +491,16 @@ void HttpFront::Impl::Admit(tcp::socket socket) {
         return;
     }
     socket.set_option(tcp::no_delay(true), ec);
+    // The session starts on the loop its socket belongs to.
+    auto executor = socket.get_executor();
     if (tls) {
-        std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), address,
-                                                                         remote.port(), tls.get())
-            ->Start();
+        auto session = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
+            *this, std::move(socket), address, remote.port(), tls.get());
+        net::post(executor, [session] { session->Start(); });
     } else {
-        std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket), address, remote.port(), nullptr)
-            ->Start();
+        auto session =
+            std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket), address, remote.port(), nullptr);
+        net::post(executor, [session] { session->Start(); });
     }
 }
 
@@ -510,7 +531,7 @@ int HttpFront::Start(const std::string& host, int port) {
         }
     }
     beast::error_code ec;
-    tcp::resolver resolver(impl.io);
+    tcp::resolver resolver(*impl.loops.front());
     auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service, ec);
     if (ec || found.empty()) {
         throw std::runtime_error("http: bad address " + host);
@@ -531,14 +552,15 @@ int HttpFront::Start(const std::string& host, int port) {
     impl.Accept();
     impl.Sweep();
     impl.running = true;
-    for (int i = 0; i < std::max(1, impl.limits.reactorThreads); ++i) {
-        impl.reactors.emplace_back([&impl] {
+    for (auto& loop : impl.loops) {
+        impl.keepRunning.push_back(net::make_work_guard(*loop));
+        impl.reactors.emplace_back([&loop = *loop] {
             pthread_setname_np(pthread_self(), "http");
             // Nothing a connection does may end the reactor: a failure drops that connection's work and the
             // loop goes on.
             for (;;) {
                 try {
-                    impl.io.run();
+                    loop.run();
                     return;
                 } catch (const std::exception& error) {
                     spdlog::error("http: a connection failed: {}", ForLog(error.what()));
@@ -558,15 +580,18 @@ void HttpFront::Stop() {
     }
     impl.running = false;
     impl.stopping = true;
-    net::post(impl.io, [&impl] {
+    net::post(*impl.loops.front(), [&impl] {
         beast::error_code ignored;
         impl.acceptor.close(ignored);
         impl.retryAccept.cancel();
         impl.sweep.cancel();
     });
-    // Handlers under way finish and their answers are handed to the reactor, which then stops.
+    // Handlers under way finish and their answers are handed to the loops, which then stop.
     impl.workers.join();
-    impl.io.stop();
+    impl.keepRunning.clear();
+    for (auto& loop : impl.loops) {
+        loop->stop();
+    }
     for (auto& reactor : impl.reactors) {
         reactor.join();
     }

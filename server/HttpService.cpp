@@ -3,10 +3,13 @@
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 #include "server/HttpError.h"
 #include "server/HttpFront.h"
+#include "server/Storage.h"
 #include "server/StorageError.h"
 #include "server/room/core/LogText.h"
 
@@ -34,6 +37,10 @@ std::string Dump(const json& body) { return body.dump(-1, ' ', false, json::erro
 
 }  // namespace
 
+int HttpService::DefaultReactorThreads() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+}
+
 HttpService::HttpService(Limits limits) : limits_(std::move(limits)) {}
 
 HttpService::~HttpService() { Stop(); }
@@ -55,24 +62,25 @@ void HttpService::Stop() {
     }
 }
 
-void HttpService::Add(const char* method, const std::string& pattern, Handler handler, std::size_t maxBodyBytes) {
-    routes_.push_back({method, std::regex(pattern), std::move(handler), std::min(maxBodyBytes, limits_.maxBodyBytes)});
+void HttpService::Add(const char* method, const std::string& pattern, Handler handler, RouteOptions options) {
+    routes_.push_back({method, std::regex(pattern), std::move(handler),
+                       std::min(options.maxBodyBytes, limits_.maxBodyBytes), options.work});
 }
 
-void HttpService::Get(const std::string& pattern, Handler handler, std::size_t maxBodyBytes) {
-    Add("GET", pattern, std::move(handler), maxBodyBytes);
+void HttpService::Get(const std::string& pattern, Handler handler, RouteOptions options) {
+    Add("GET", pattern, std::move(handler), options);
 }
 
-void HttpService::Post(const std::string& pattern, Handler handler, std::size_t maxBodyBytes) {
-    Add("POST", pattern, std::move(handler), maxBodyBytes);
+void HttpService::Post(const std::string& pattern, Handler handler, RouteOptions options) {
+    Add("POST", pattern, std::move(handler), options);
 }
 
-void HttpService::Put(const std::string& pattern, Handler handler, std::size_t maxBodyBytes) {
-    Add("PUT", pattern, std::move(handler), maxBodyBytes);
+void HttpService::Put(const std::string& pattern, Handler handler, RouteOptions options) {
+    Add("PUT", pattern, std::move(handler), options);
 }
 
-void HttpService::Delete(const std::string& pattern, Handler handler, std::size_t maxBodyBytes) {
-    Add("DELETE", pattern, std::move(handler), maxBodyBytes);
+void HttpService::Delete(const std::string& pattern, Handler handler, RouteOptions options) {
+    Add("DELETE", pattern, std::move(handler), options);
 }
 
 const HttpService::Route* HttpService::Find(const std::string& method, const std::string& path,
@@ -97,6 +105,8 @@ HttpResponse HttpService::Run(const Route& route, const HttpRequest& request) co
     };
     try {
         route.handler(request, response);
+    } catch (const StoreWouldWait&) {
+        throw;
     } catch (const HttpError& error) {
         Warn(request.remoteAddress, "refused request",
              "refused " + request.method + " " + ForLog(request.path) + " from " + Peer(request) + ": " +
@@ -124,6 +134,15 @@ HttpResponse HttpService::Run(const Route& route, const HttpRequest& request) co
         refuse(Refusal(500, "ServerError", "the server failed to answer"));
     }
     return response;
+}
+
+std::optional<HttpResponse> HttpService::RunWithoutWaiting(const Route& route, const HttpRequest& request) const {
+    Storage::NoWaiting noWaiting;
+    try {
+        return Run(route, request);
+    } catch (const StoreWouldWait&) {
+        return std::nullopt;
+    }
 }
 
 void HttpService::Warn(const std::string& address, std::string_view kind, const std::string& line) const {

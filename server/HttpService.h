@@ -19,6 +19,20 @@ namespace server {
 
 class HttpFront;
 
+// The body limit of a route that takes JSON.
+inline constexpr std::size_t kHttpJsonBodyBytes = 64 * 1024;
+
+// Where a route's handler runs. Workers by default: anything that hashes, draws, writes the store or may take
+// long. A route that only reads a bounded amount from the store may run on the reactor thread that read the
+// request, which saves two thread hand-overs; it must be safe to run twice, since a busy store hands it to the
+// workers to run again.
+enum class HttpWork { Workers, Reactor };
+
+struct HttpRouteOptions {
+    std::size_t maxBodyBytes = kHttpJsonBodyBytes;
+    HttpWork work = HttpWork::Workers;
+};
+
 // The HTTP/JSON listener. Routes are registered by the services before Start; a handler answers with
 // Reply or throws HttpError, and every refusal becomes one JSON shape:
 //   {"error": code, "message": text, "details": {field: [texts]}}
@@ -48,14 +62,21 @@ public:
         std::size_t maxConnectionsPerAddress = 256;
         // Requests waiting for a worker; past this, requests answer 503 at once.
         std::size_t maxQueuedRequests = 1024;
-        // Threads that run handlers (hashing, pictures, the store), and threads that only move bytes.
+        // Threads that run handlers (hashing, pictures, the store), and threads that move bytes and answer
+        // the quick reads (one a core, up to 8).
         int workers = 16;
-        int reactorThreads = 2;
+        int reactorThreads = DefaultReactorThreads();
         TlsFiles tls;
     };
 
-    // The body limit of a route that takes JSON.
-    static constexpr std::size_t kJsonBodyBytes = 64 * 1024;
+    static int DefaultReactorThreads();
+    // Store connections worth having: one for each thread that may hold one, and one for the command line.
+    static int StoreConnections(const Limits& limits) { return limits.workers + limits.reactorThreads + 1; }
+
+    static constexpr std::size_t kJsonBodyBytes = kHttpJsonBodyBytes;
+
+    using Work = HttpWork;
+    using RouteOptions = HttpRouteOptions;
     static constexpr int kListenBacklog = 1024;
 
     explicit HttpService(Limits limits);
@@ -65,10 +86,10 @@ public:
     int Start(const std::string& host, int port) override;
     void Stop() override;
 
-    void Get(const std::string& pattern, Handler handler, std::size_t maxBodyBytes = kJsonBodyBytes);
-    void Post(const std::string& pattern, Handler handler, std::size_t maxBodyBytes = kJsonBodyBytes);
-    void Put(const std::string& pattern, Handler handler, std::size_t maxBodyBytes = kJsonBodyBytes);
-    void Delete(const std::string& pattern, Handler handler, std::size_t maxBodyBytes = kJsonBodyBytes);
+    void Get(const std::string& pattern, Handler handler, RouteOptions options = {});
+    void Post(const std::string& pattern, Handler handler, RouteOptions options = {});
+    void Put(const std::string& pattern, Handler handler, RouteOptions options = {});
+    void Delete(const std::string& pattern, Handler handler, RouteOptions options = {});
 
     // The address clients reach this listener on ("http://127.0.0.1:8750"), for links in answers.
     std::string BaseUrl() const { return baseUrl_; }
@@ -89,11 +110,15 @@ public:
         std::regex pattern;
         Handler handler;
         std::size_t maxBodyBytes;
+        Work work;
     };
     // The route for the method and decoded path, with the pattern's groups in *matches; null when none.
     const Route* Find(const std::string& method, const std::string& path, std::vector<std::string>* matches) const;
     // Runs the route's handler inside the error boundary: whatever it throws becomes a refusal.
     HttpResponse Run(const Route& route, const HttpRequest& request) const;
+    // The same on a reactor thread, where nothing may wait for the store: nothing when the handler would
+    // have had to, and must be run on a worker instead.
+    std::optional<HttpResponse> RunWithoutWaiting(const Route& route, const HttpRequest& request) const;
     // Logs a warning about what a peer did, unless that address has had enough lines of this kind lately
     // (those are counted and told later in one line). `kind` is a fixed text of ours, `line` already safe.
     void Warn(const std::string& address, std::string_view kind, const std::string& line) const;
@@ -101,7 +126,7 @@ public:
     void TellHeldBackWarnings() const;
 
 private:
-    void Add(const char* method, const std::string& pattern, Handler handler, std::size_t maxBodyBytes);
+    void Add(const char* method, const std::string& pattern, Handler handler, RouteOptions options);
 
     Limits limits_;
     std::vector<Route> routes_;

@@ -374,7 +374,7 @@ void SocialService::RegisterRoutes(HttpService& http) {
                                       {"permissions", std::vector<std::string>(info.permissions.begin(),
                                                                                info.permissions.end())},
                                       {"expires_at", info.expiresAt}});
-    });
+    }, {.work = HttpService::Work::Reactor});
 
     http.Post("/social/logout", [this](const HttpRequest& request, HttpResponse& response) {
         std::string token = HttpService::BearerToken(request);
@@ -420,7 +420,7 @@ void SocialService::RegisterRoutes(HttpService& http) {
         db->Prepare("UPDATE social_users SET picture = ? WHERE id = ?")->BindBlob(1, png).Bind(2, info.userId).Run();
         pictures_.Forget(info.userId);
         HttpService::Reply(response, json::object());
-    }, kMaxPictureBytes);
+    }, {.maxBodyBytes = kMaxPictureBytes});
 
     http.Get("/social/me/friends", [this](const HttpRequest& request, HttpResponse& response) {
         TokenInfo info = Authorize(HttpService::BearerToken(request));
@@ -434,7 +434,7 @@ void SocialService::RegisterRoutes(HttpService& http) {
             data.push_back({{"id", std::to_string(list->Int(0))}, {"name", list->Text(1)}});
         }
         HttpService::Reply(response, {{"data", data}});
-    });
+    }, {.work = HttpService::Work::Reactor});
 
     // Asking someone to be a friend; the friendship exists once both have asked.
     http.Post("/social/me/friends", [this](const HttpRequest& request, HttpResponse& response) {
@@ -581,7 +581,7 @@ void SocialService::RegisterGraphRoutes(HttpService& http) {
             }
         }
         HttpService::Reply(response, answer);
-    });
+    }, {.work = HttpService::Work::Reactor});
 
     http.Get(R"(/social/graph/(me|\d{1,19})/picture)", [this, target, &http](const HttpRequest& request,
                                                                                HttpResponse& response) {

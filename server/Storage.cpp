@@ -33,8 +33,19 @@ Storage::Storage(const std::filesystem::path& dataDir, int connections, std::chr
     TightenCompanions(file_);
 }
 
+namespace {
+thread_local bool tNoWaiting = false;
+}  // namespace
+
+Storage::NoWaiting::NoWaiting() : before_(tNoWaiting) { tNoWaiting = true; }
+
+Storage::NoWaiting::~NoWaiting() { tNoWaiting = before_; }
+
 Storage::Lease Storage::Acquire() {
     std::unique_lock lock(mutex_);
+    if (tNoWaiting && idle_.empty()) {
+        throw StoreWouldWait();
+    }
     if (!released_.wait_for(lock, wait_, [&] { return !idle_.empty(); })) {
         throw StorageError("no store connection came free within " + std::to_string(wait_.count()) + " ms",
                            SQLITE_BUSY);

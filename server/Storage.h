@@ -43,8 +43,22 @@ public:
     Storage& operator=(const Storage&) = delete;
 
     // A free connection, waiting for one at most the store's bound; beyond it throws StorageError with
-    // SQLITE_BUSY (the HTTP side answers 503 Busy).
+    // SQLITE_BUSY (the HTTP side answers 503 Busy). Inside a NoWaiting scope it waits not at all: with no
+    // connection free it throws StoreWouldWait.
     Lease Acquire();
+
+    // While one lives, Acquire on this thread never waits (the HTTP front's reactor threads serve quick
+    // reads this way, and must not stall every connection they hold behind a busy pool).
+    class NoWaiting {
+    public:
+        NoWaiting();
+        ~NoWaiting();
+        NoWaiting(const NoWaiting&) = delete;
+        NoWaiting& operator=(const NoWaiting&) = delete;
+
+    private:
+        bool before_;
+    };
 
     const std::filesystem::path& File() const { return file_; }
     int SchemaVersion();

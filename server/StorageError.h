@@ -16,4 +16,11 @@ private:
     int code_;
 };
 
+// Thrown by Storage::Acquire on a thread that may not wait (see Storage::NoWaiting) when every connection is
+// taken: the request is handed to a thread that may.
+class StoreWouldWait : public std::runtime_error {
+public:
+    StoreWouldWait() : std::runtime_error("no store connection is free, and this thread may not wait") {}
+};
+
 }  // namespace server

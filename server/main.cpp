@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<server::Storage> storage;
     std::unique_ptr<server::Secrets> secrets;
     try {
-        storage = std::make_unique<server::Storage>(dataDir, server::HttpBackend::StoreConnections(httpOptions.http.workers),
+        storage = std::make_unique<server::Storage>(dataDir, server::HttpBackend::StoreConnections(httpOptions),
                                                     milliseconds(storeWait));
         secrets = std::make_unique<server::Secrets>();
         secrets->SetPoolSize(hashing);

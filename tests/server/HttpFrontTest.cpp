@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <future>
+#include <optional>
+#include <thread>
 #include <new>
 #include <stdexcept>
 
 #include "server/HttpError.h"
 #include "server/HttpService.h"
+#include "server/Storage.h"
+#include "support/TempDir.h"
 
 namespace server {
 namespace {
@@ -97,6 +102,41 @@ TEST(HttpFrontTest, ASlowHandlerDoesNotHoldUpOtherRequests) {
     auto slowAnswer = slow.get();
     ASSERT_TRUE(slowAnswer);
     EXPECT_EQ(slowAnswer->status, 200);
+}
+
+TEST(HttpFrontTest, AQuickReadThatFindsTheStoreBusyIsHandedToAWorkerAndTheReactorGoesOn) {
+    tallyra::test::TempDir dir;
+    Storage storage(dir.Path() / "data", 1);
+    HttpService::Limits limits;
+    limits.reactorThreads = 1;
+    Front front(limits);
+    std::atomic<int> attempts = 0;
+    front.http.Get("/reads-store", [&](const HttpRequest&, HttpResponse& response) {
+        ++attempts;
+        auto db = storage.Acquire();
+        HttpService::Reply(response, {{"read", true}});
+    }, {.work = HttpService::Work::Reactor});
+    front.http.Get("/ok", [](const HttpRequest&, HttpResponse& response) {
+        HttpService::Reply(response, {{"ok", true}});
+    }, {.work = HttpService::Work::Reactor});
+    front.Start();
+
+    std::optional<Storage::Lease> held(storage.Acquire());
+    auto read = std::async(std::launch::async, [&] { return front.Client().Get("/reads-store"); });
+    // While the read waits on a worker for the store, the one reactor thread serves others.
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         attempts.load() < 2 && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(attempts.load(), 2) << "the read was not tried again on a worker";
+    auto ok = front.Client().Get("/ok");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200);
+    held.reset();
+    auto answer = read.get();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200) << answer->body;
+    EXPECT_EQ(attempts.load(), 2) << "once on the reactor, which the store refused, and once on a worker";
 }
 
 TEST(HttpFrontTest, RoutesSeeTheDecodedPathAndQuery) {
