@@ -19,7 +19,9 @@ namespace tallyra::test {
 
 class SdkFixture : public ::testing::Test {
 protected:
-    sdk::http::Endpoint Endpoint() const { return {server.Host(), server.HttpPort()}; }
+    sdk::http::Endpoint Endpoint() const {
+        return {server.Host(), server.HttpPort(), server.Tls(), server.TlsCertificate()};
+    }
 
     // Runs the queue as frames would until `done` holds; false after the time limit.
     bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
