@@ -38,8 +38,7 @@ struct World {
         spdlog::set_level(spdlog::level::warn);
         dir = fs::temp_directory_path() / ("tallyra-backend-bench-" + std::to_string(::getpid()));
         fs::remove_all(dir);
-        options.threads = 128;
-        storage = std::make_unique<server::Storage>(dir, server::HttpBackend::StoreConnections(options.threads));
+        storage = std::make_unique<server::Storage>(dir, server::HttpBackend::StoreConnections(options.http.workers));
         Seed();
         backend = std::make_unique<server::HttpBackend>(*storage, secrets, options);
         port = backend->Start("127.0.0.1", 0);

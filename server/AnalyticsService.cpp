@@ -42,12 +42,12 @@ int AnalyticsService::Store(const std::string& installationId, const std::vector
 }
 
 void AnalyticsService::RegisterRoutes(HttpService& http) {
-    http.Post("/analytics/events", [this](const httplib::Request& request, httplib::Response& response) {
-        if (batches_.Blocked(request.remote_addr)) {
+    http.Post("/analytics/events", [this](const HttpRequest& request, HttpResponse& response) {
+        if (batches_.Blocked(request.remoteAddress)) {
             throw HttpError(429, "TooManyRequests", "too many batches from this address, try again later")
-                .WithRetryAfter(batches_.RetryAfterSeconds(request.remote_addr));
+                .WithRetryAfter(batches_.RetryAfterSeconds(request.remoteAddress));
         }
-        batches_.Record(request.remote_addr);
+        batches_.Record(request.remoteAddress);
         json body = RequestBody::Object(request);
         std::string installation = RequestBody::String(body, "installation_id", 64);
         if (!ValidInstallationId(installation)) {
@@ -71,8 +71,8 @@ void AnalyticsService::RegisterRoutes(HttpService& http) {
     });
 
     // An installation's stored events, oldest first, for whoever holds its (random) id.
-    http.Get("/analytics/events", [this](const httplib::Request& request, httplib::Response& response) {
-        std::string installation = request.get_param_value("installation_id");
+    http.Get("/analytics/events", [this](const HttpRequest& request, HttpResponse& response) {
+        std::string installation = request.Param("installation_id");
         if (!ValidInstallationId(installation)) {
             throw HttpError::BadField("installation_id", "must be 8 to 64 letters, digits and '-'");
         }

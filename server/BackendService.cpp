@@ -10,6 +10,7 @@
 #include "server/HttpService.h"
 #include "server/RequestBody.h"
 #include "server/StorageError.h"
+#include "server/room/core/LogText.h"
 
 namespace server {
 
@@ -86,7 +87,7 @@ BackendService::LoginResult BackendService::LogIn(const std::string& titleId, co
         .Run();
     transaction.Commit();
     if (result.newlyCreated) {
-        spdlog::info("backend: player {} created for title {}", result.playerId, titleId);
+        spdlog::info("backend: player {} created for title {}", result.playerId, ForLog(titleId));
     }
     return result;
 }
@@ -176,7 +177,7 @@ std::vector<BackendService::Entry> BackendService::FriendsLeaderboard(const Play
 }
 
 void BackendService::RegisterRoutes(HttpService& http) {
-    http.Post("/backend/login", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Post("/backend/login", [this](const HttpRequest& request, HttpResponse& response) {
         json body = RequestBody::Object(request);
         std::string titleId = RequestBody::String(body, "title_id", kMaxTitleIdBytes);
         std::string accessToken = RequestBody::String(body, "access_token", 256);
@@ -188,7 +189,7 @@ void BackendService::RegisterRoutes(HttpService& http) {
                                       {"newly_created", result.newlyCreated}});
     });
 
-    http.Post("/backend/display-name", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Post("/backend/display-name", [this](const HttpRequest& request, HttpResponse& response) {
         Player player = Authorize(HttpService::BearerToken(request));
         json body = RequestBody::Object(request);
         std::string name = RequestBody::String(body, "display_name", kMaxDisplayNameBytes);
@@ -196,7 +197,7 @@ void BackendService::RegisterRoutes(HttpService& http) {
         HttpService::Reply(response, {{"display_name", name}});
     });
 
-    http.Post("/backend/statistics", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Post("/backend/statistics", [this](const HttpRequest& request, HttpResponse& response) {
         Player player = Authorize(HttpService::BearerToken(request));
         json body = RequestBody::Object(request);
         const json& list = RequestBody::Array(body, "statistics", kMaxStatisticsPerUpdate);
@@ -217,7 +218,7 @@ void BackendService::RegisterRoutes(HttpService& http) {
         HttpService::Reply(response, json::object());
     });
 
-    http.Get("/backend/statistics", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Get("/backend/statistics", [this](const HttpRequest& request, HttpResponse& response) {
         Player player = Authorize(HttpService::BearerToken(request));
         auto db = storage_.Acquire();
         auto list = db->Prepare("SELECT name, value FROM backend_statistics WHERE player = ? ORDER BY name");
@@ -229,14 +230,14 @@ void BackendService::RegisterRoutes(HttpService& http) {
         HttpService::Reply(response, {{"player_id", player.playerId}, {"statistics", statistics}});
     });
 
-    http.Post("/backend/leaderboard", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Post("/backend/leaderboard", [this](const HttpRequest& request, HttpResponse& response) {
         Player player = Authorize(HttpService::BearerToken(request));
         PageRequest page = ReadPage(RequestBody::Object(request));
         auto entries = Leaderboard(player.titleId, page.statisticName, page.startPosition, page.maxResultsCount);
         HttpService::Reply(response, {{"leaderboard", EntriesJson(entries)}});
     });
 
-    http.Post("/backend/friends-leaderboard", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Post("/backend/friends-leaderboard", [this](const HttpRequest& request, HttpResponse& response) {
         Player player = Authorize(HttpService::BearerToken(request));
         json body = RequestBody::Object(request);
         PageRequest page = ReadPage(body);

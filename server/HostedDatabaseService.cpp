@@ -177,14 +177,14 @@ std::string HostedDatabaseService::Get(const std::string& path, std::int64_t rea
 }
 
 void HostedDatabaseService::RegisterRoutes(HttpService& http) {
-    auto caller = [this](const httplib::Request& request) {
+    auto caller = [this](const HttpRequest& request) {
         auto token = social_.CheckToken(HttpService::BearerToken(request));
         if (!token) {
             throw HttpError::Unauthorized("the database needs a valid social access token");
         }
         return token->userId;
     };
-    http.Put(R"(/database/(.+))", [this, caller](const httplib::Request& request, httplib::Response& response) {
+    http.Put(R"(/database/(.+))", [this, caller](const HttpRequest& request, HttpResponse& response) {
         if (request.body.size() > RequestBody::kMaxJsonBytes) {
             throw HttpError(413, "BodyTooLarge",
                             "a value may be at most " + std::to_string(RequestBody::kMaxJsonBytes) + " bytes");
@@ -193,9 +193,9 @@ void HostedDatabaseService::RegisterRoutes(HttpService& http) {
         Set(request.matches[1], request.body, writer);
         HttpService::Reply(response, nlohmann::json::object());
     });
-    http.Get(R"(/database/(.+))", [this, caller](const httplib::Request& request, httplib::Response& response) {
+    http.Get(R"(/database/(.+))", [this, caller](const HttpRequest& request, HttpResponse& response) {
         std::int64_t reader = caller(request);
-        response.set_content(Get(request.matches[1], reader), "application/json");
+        response.SetContent(Get(request.matches[1], reader), "application/json");
     });
 }
 

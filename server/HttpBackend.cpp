@@ -3,13 +3,13 @@
 namespace server {
 
 HttpBackend::HttpBackend(Storage& storage, Secrets& secrets, Options options)
-    : http_(options.threads),
+    : http_(options.http),
       social_(storage, secrets, options.social),
       backend_(storage, secrets, social_, options.backend),
       database_(storage, social_),
       analytics_(storage) {
     // For whoever waits for the server to come up (the play script, test fixtures).
-    http_.Get("/health", [](const httplib::Request&, httplib::Response& response) {
+    http_.Get("/health", [](const HttpRequest&, HttpResponse& response) {
         HttpService::Reply(response, {{"status", "ok"}});
     });
     social_.RegisterRoutes(http_);

@@ -8,7 +8,6 @@
 #include "server/HostedDatabaseService.h"
 #include "server/HttpService.h"
 #include "server/SocialService.h"
-#include "server/TlsFiles.h"
 
 namespace server {
 
@@ -17,17 +16,15 @@ namespace server {
 class HttpBackend : public Service {
 public:
     struct Options {
-        // Each keep-alive connection holds a thread while it is open, so this is the number of clients
-        // served at once; the store's connection pool stays small (SQLite gains nothing past the cores).
-        int threads = 128;
-        // HTTPS with these files when set; plain HTTP otherwise.
-        TlsFiles tls;
+        // The front's bounds, its worker threads and its TLS files (HTTPS when set).
+        HttpService::Limits http;
         SocialService::Options social;
         BackendService::Options backend;
     };
 
-    // Store connections worth having for this many HTTP threads.
-    static int StoreConnections(int threads) { return std::min(threads, 16) + 1; }
+    // Store connections worth having for this many HTTP workers: one each, and one for the command line
+    // (SQLite gains nothing past the cores).
+    static int StoreConnections(int workers) { return std::min(workers, 16) + 1; }
 
     HttpBackend(Storage& storage, Secrets& secrets, Options options);
 

@@ -3,12 +3,12 @@
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
-#include <sys/socket.h>
-
 #include <stdexcept>
 
 #include "server/HttpError.h"
+#include "server/HttpFront.h"
 #include "server/StorageError.h"
+#include "server/room/core/LogText.h"
 
 namespace server {
 
@@ -28,137 +28,137 @@ json ErrorBody(const std::string& code, const std::string& message, const HttpEr
     return body;
 }
 
-std::string StatusText(int status) {
-    switch (status) {
-        case 400: return "the request could not be read";
-        case 413: return "request body is over the limit of " + std::to_string(HttpService::kMaxBodyBytes) + " bytes";
-        case 414: return "request address is too long";
-        default: return "request refused";
-    }
-}
-
-std::string StatusCode(int status) {
-    switch (status) {
-        case 400: return "BadRequest";
-        case 404: return "NotFound";
-        case 405: return "MethodNotAllowed";
-        case 413: return "BodyTooLarge";
-        case 414: return "UriTooLong";
-        default: return status >= 500 ? "ServerError" : "RequestRefused";
-    }
-}
+// Texts in answers are JSON, which must be UTF-8: anything else a message might carry is replaced, so that
+// writing the answer cannot fail.
+std::string Dump(const json& body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 }  // namespace
 
-HttpService::HttpService(int threads) {
-    server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server_.set_payload_max_length(kMaxBodyBytes);
-    server_.set_read_timeout(10, 0);
-    server_.set_write_timeout(10, 0);
-    server_.set_keep_alive_max_count(100);
-    // Answers are small: without this, Nagle's algorithm and delayed acknowledgements hold each one back
-    // by tens of milliseconds.
-    server_.set_tcp_nodelay(true);
-    // The library listens with a backlog of 5; keep the listening socket so Start can raise it, or a burst
-    // of new connections waits a second for the retried handshake.
-    server_.set_socket_options([this](int socket) {
-        httplib::default_socket_options(socket);
-        listenSocket_ = socket;
-    });
-    // Answers httplib makes on its own (unknown route, body over the limit, a request it cannot parse)
-    // get the same JSON shape as the handlers' refusals.
-    server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& request,
-                                                                      httplib::Response& response) {
-        if (!response.body.empty()) {
-            return httplib::Server::HandlerResponse::Unhandled;
-        }
-        std::string message = response.status == 404
-                                  ? "no route " + request.method + " " + request.path
-                                  : StatusText(response.status);
-        spdlog::warn("refused {} {} from {}: {}", request.method, request.path, Peer(request), response.status);
-        response.set_content(ErrorBody(StatusCode(response.status), message).dump(), "application/json");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-}
+HttpService::HttpService(Limits limits) : limits_(std::move(limits)) {}
 
 HttpService::~HttpService() { Stop(); }
 
 int HttpService::Start(const std::string& host, int port) {
-    int bound = port == 0 ? server_.bind_to_any_port(host) : (server_.bind_to_port(host, port) ? port : -1);
-    if (bound <= 0) {
-        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
-    }
-    if (listenSocket_ >= 0) {
-        ::listen(listenSocket_, kListenBacklog);
-    }
-    baseUrl_ = "http://" + host + ":" + std::to_string(bound);
-    running_ = true;
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    front_ = std::make_unique<HttpFront>(*this, limits_);
+    int bound = front_->Start(host, port);
+    baseUrl_ = std::string(limits_.tls.Enabled() ? "https://" : "http://") + host + ":" + std::to_string(bound);
     return bound;
 }
 
 void HttpService::Stop() {
-    if (!running_) {
-        return;
-    }
-    running_ = false;
-    server_.stop();
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-}
-
-HttpService::Handler HttpService::Wrap(Handler handler) {
-    return [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
-        try {
-            handler(request, response);
-        } catch (const HttpError& error) {
-            spdlog::warn("refused {} {} from {}: {} {}", request.method, request.path, Peer(request),
-                         error.Status(), error.Message());
-            if (error.RetryAfterSeconds() > 0) {
-                response.set_header("Retry-After", std::to_string(error.RetryAfterSeconds()));
-            }
-            Reply(response, ErrorBody(error.Code(), error.Message(), error.GetDetails()), error.Status());
-        } catch (const StorageError& error) {
-            spdlog::error("store failed on {} {}: {}", request.method, request.path, error.what());
-            int status = error.Code() == SQLITE_BUSY ? 503 : 500;
-            Reply(response, ErrorBody(status == 503 ? "Busy" : "ServerError",
-                                      status == 503 ? "the store is busy, try again" : "the store failed"),
-                  status);
-        } catch (const std::exception& error) {
-            spdlog::error("failed on {} {}: {}", request.method, request.path, error.what());
-            Reply(response, ErrorBody("ServerError", "the server failed to answer"), 500);
+    if (front_) {
+        front_->Stop();
+        front_.reset();
+        for (const auto& note : warnings_.Flush()) {
+            spdlog::warn("http: {}", note);
         }
+    }
+}
+
+void HttpService::Add(const char* method, const std::string& pattern, Handler handler, std::size_t maxBodyBytes) {
+    routes_.push_back({method, std::regex(pattern), std::move(handler), std::min(maxBodyBytes, limits_.maxBodyBytes)});
+}
+
+void HttpService::Get(const std::string& pattern, Handler handler, std::size_t maxBodyBytes) {
+    Add("GET", pattern, std::move(handler), maxBodyBytes);
+}
+
+void HttpService::Post(const std::string& pattern, Handler handler, std::size_t maxBodyBytes) {
+    Add("POST", pattern, std::move(handler), maxBodyBytes);
+}
+
+void HttpService::Put(const std::string& pattern, Handler handler, std::size_t maxBodyBytes) {
+    Add("PUT", pattern, std::move(handler), maxBodyBytes);
+}
+
+void HttpService::Delete(const std::string& pattern, Handler handler, std::size_t maxBodyBytes) {
+    Add("DELETE", pattern, std::move(handler), maxBodyBytes);
+}
+
+const HttpService::Route* HttpService::Find(const std::string& method, const std::string& path,
+                                            std::vector<std::string>* matches) const {
+    for (const auto& route : routes_) {
+        std::smatch match;
+        if (route.method == method && std::regex_match(path, match, route.pattern)) {
+            if (matches) {
+                matches->assign(match.begin(), match.end());
+            }
+            return &route;
+        }
+    }
+    return nullptr;
+}
+
+HttpResponse HttpService::Run(const Route& route, const HttpRequest& request) const {
+    HttpResponse response;
+    auto refuse = [&](HttpResponse refusal) {
+        // A refusal replaces whatever the handler had begun to answer.
+        response = std::move(refusal);
     };
+    try {
+        route.handler(request, response);
+    } catch (const HttpError& error) {
+        Warn(request.remoteAddress, "refused request",
+             "refused " + request.method + " " + ForLog(request.path) + " from " + Peer(request) + ": " +
+                 std::to_string(error.Status()) + " " + ForLog(error.Message()));
+        HttpResponse refusal;
+        Reply(refusal, ErrorBody(error.Code(), error.Message(), error.GetDetails()), error.Status());
+        if (error.RetryAfterSeconds() > 0) {
+            refusal.SetHeader("Retry-After", std::to_string(error.RetryAfterSeconds()));
+        }
+        refuse(std::move(refusal));
+    } catch (const StorageError& error) {
+        spdlog::error("store failed on {} {}: {}", request.method, ForLog(request.path), ForLog(error.what()));
+        bool busy = error.Code() == SQLITE_BUSY;
+        refuse(busy ? Refusal(503, "Busy", "the store is busy, try again")
+                    : Refusal(500, "ServerError", "the store failed"));
+    } catch (const std::exception& error) {
+        spdlog::error("failed on {} {}: {}", request.method, ForLog(request.path), ForLog(error.what()));
+        refuse(Refusal(500, "ServerError", "the server failed to answer"));
+    } catch (...) {
+        spdlog::error("failed on {} {}: an exception of no known type", request.method, ForLog(request.path));
+        refuse(Refusal(500, "ServerError", "the server failed to answer"));
+    }
+    return response;
 }
 
-void HttpService::Get(const std::string& pattern, Handler handler) { server_.Get(pattern, Wrap(std::move(handler))); }
-
-void HttpService::Post(const std::string& pattern, Handler handler) {
-    server_.Post(pattern, Wrap(std::move(handler)));
+void HttpService::Warn(const std::string& address, std::string_view kind, const std::string& line) const {
+    auto decision = warnings_.Check(address, kind);
+    for (const auto& note : decision.notes) {
+        spdlog::warn("http: {}", note);
+    }
+    if (decision.write) {
+        spdlog::warn("http: {}", line);
+    }
 }
 
-void HttpService::Put(const std::string& pattern, Handler handler) { server_.Put(pattern, Wrap(std::move(handler))); }
-
-void HttpService::Delete(const std::string& pattern, Handler handler) {
-    server_.Delete(pattern, Wrap(std::move(handler)));
+void HttpService::TellHeldBackWarnings() const {
+    for (const auto& note : warnings_.Expire()) {
+        spdlog::warn("http: {}", note);
+    }
 }
 
-void HttpService::Reply(httplib::Response& response, const json& body, int status) {
+void HttpService::Reply(HttpResponse& response, const json& body, int status) {
     response.status = status;
-    response.set_content(body.dump(), "application/json");
+    response.SetContent(Dump(body), "application/json");
 }
 
-std::string HttpService::BearerToken(const httplib::Request& request) {
-    const std::string header = request.get_header_value("Authorization");
+HttpResponse HttpService::Refusal(int status, const std::string& code, const std::string& message) {
+    HttpResponse response;
+    Reply(response, ErrorBody(code, message), status);
+    return response;
+}
+
+std::string HttpService::BearerToken(const HttpRequest& request) {
+    const std::string header = request.Header("authorization");
     const std::string prefix = "Bearer ";
     return header.size() > prefix.size() && header.compare(0, prefix.size(), prefix) == 0
                ? header.substr(prefix.size())
                : std::string();
 }
 
-std::string HttpService::Peer(const httplib::Request& request) {
-    return request.remote_addr + ":" + std::to_string(request.remote_port);
+std::string HttpService::Peer(const HttpRequest& request) {
+    return request.remoteAddress + ":" + std::to_string(request.remotePort);
 }
 
 }  // namespace server

@@ -6,7 +6,7 @@ namespace server {
 
 using nlohmann::json;
 
-json RequestBody::Object(const httplib::Request& request, std::size_t maxBytes) {
+json RequestBody::Object(const HttpRequest& request, std::size_t maxBytes) {
     if (request.body.size() > maxBytes) {
         throw HttpError(413, "BodyTooLarge",
                         "request body of " + std::to_string(request.body.size()) + " bytes is over the limit of " +

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <httplib.h>
+#include "server/HttpRequest.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -17,7 +17,7 @@ public:
     static constexpr int kMaxDepth = 32;
 
     // The body as a JSON object.
-    static nlohmann::json Object(const httplib::Request& request, std::size_t maxBytes = kMaxJsonBytes);
+    static nlohmann::json Object(const HttpRequest& request, std::size_t maxBytes = kMaxJsonBytes);
 
     // A string of 1 to maxBytes bytes without control characters.
     static std::string String(const nlohmann::json& object, const char* field, std::size_t maxBytes);

@@ -13,6 +13,9 @@
 #include "server/Picture.h"
 #include "server/RequestBody.h"
 #include "server/StorageError.h"
+#include "server/room/core/LogLimiter.h"
+#include "server/room/core/LogText.h"
+#include "server/room/core/Utf8.h"
 
 namespace server {
 
@@ -60,11 +63,11 @@ std::optional<std::int64_t> ParseId(const std::string& text) {
 }
 
 // A picture side from the query: absent gives the fallback; anything but 1..kMaxAnswerSide is refused.
-int SideParam(const httplib::Request& request, const char* name, int fallback) {
-    if (!request.has_param(name)) {
+int SideParam(const HttpRequest& request, const char* name, int fallback) {
+    if (!request.HasParam(name)) {
         return fallback;
     }
-    auto value = ParseId(request.get_param_value(name));
+    auto value = ParseId(request.Param(name));
     if (!value || *value > Picture::kMaxAnswerSide) {
         throw HttpError::BadField(name, "must be a whole number between 1 and " + std::to_string(Picture::kMaxAnswerSide));
     }
@@ -118,7 +121,7 @@ std::int64_t SocialService::CreateAccount(const std::string& name, const std::st
         throw;
     }
     std::int64_t id = db->LastInsertRowId();
-    spdlog::info("social: account {} created from {}", id, address);
+    spdlog::info("social: account {} created from {}", id, ForLog(address));
     return id;
 }
 
@@ -128,7 +131,16 @@ SocialService::Login SocialService::LogIn(const std::string& email, const std::s
     // Refused before any hashing: a guesser pays nothing and costs the server nothing.
     if (accountFailures_.Blocked(accountKey) || addressFailures_.Blocked(address)) {
         int retry = std::max(accountFailures_.RetryAfterSeconds(accountKey), addressFailures_.RetryAfterSeconds(address));
-        spdlog::warn("social: login for an account refused from {}: too many failures", address);
+        // A guesser's refused logins write a few lines a minute per address, then one with their count.
+        static LogLimiter refusalLines(
+            {.linesPerWindow = 5, .window = std::chrono::seconds(60), .maxKeys = 1024});
+        auto lines = refusalLines.Check(address, "social: login refused");
+        for (const auto& note : lines.notes) {
+            spdlog::warn("{}", note);
+        }
+        if (lines.write) {
+            spdlog::warn("social: login for an account refused from {}: too many failures", ForLog(address));
+        }
         throw HttpError(429, "TooManyAttempts", "too many failed logins, try again later").WithRetryAfter(retry);
     }
     std::int64_t userId = 0;
@@ -269,16 +281,16 @@ std::vector<std::uint8_t> SocialService::PicturePng(std::int64_t userId, int sid
 }
 
 void SocialService::RegisterRoutes(HttpService& http) {
-    http.Post("/social/accounts", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Post("/social/accounts", [this](const HttpRequest& request, HttpResponse& response) {
         json body = RequestBody::Object(request);
         std::string name = RequestBody::String(body, "name", kMaxNameBytes);
         std::string email = RequestBody::String(body, "email", kMaxEmailBytes);
         std::string password = RequestBody::Secret(body, "password", kMaxPasswordBytes);
-        std::int64_t id = CreateAccount(name, email, password, request.remote_addr);
+        std::int64_t id = CreateAccount(name, email, password, request.remoteAddress);
         HttpService::Reply(response, {{"user_id", std::to_string(id)}, {"name", name}}, 201);
     });
 
-    http.Post("/social/login", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Post("/social/login", [this](const HttpRequest& request, HttpResponse& response) {
         json body = RequestBody::Object(request);
         std::string email = RequestBody::String(body, "email", kMaxEmailBytes);
         std::string password = RequestBody::Secret(body, "password", kMaxPasswordBytes);
@@ -292,7 +304,7 @@ void SocialService::RegisterRoutes(HttpService& http) {
                 permissions.push_back(p.get<std::string>());
             }
         }
-        Login login = LogIn(email, password, permissions, request.remote_addr);
+        Login login = LogIn(email, password, permissions, request.remoteAddress);
         HttpService::Reply(response, {{"user_id", std::to_string(login.userId)},
                                       {"access_token", login.accessToken},
                                       {"expires_at", login.expiresAt},
@@ -300,7 +312,7 @@ void SocialService::RegisterRoutes(HttpService& http) {
                                       {"declined_permissions", login.declined}});
     });
 
-    http.Get("/social/token", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Get("/social/token", [this](const HttpRequest& request, HttpResponse& response) {
         TokenInfo info = Authorize(HttpService::BearerToken(request));
         HttpService::Reply(response, {{"user_id", std::to_string(info.userId)},
                                       {"permissions", std::vector<std::string>(info.permissions.begin(),
@@ -308,7 +320,7 @@ void SocialService::RegisterRoutes(HttpService& http) {
                                       {"expires_at", info.expiresAt}});
     });
 
-    http.Post("/social/logout", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Post("/social/logout", [this](const HttpRequest& request, HttpResponse& response) {
         std::string token = HttpService::BearerToken(request);
         Authorize(token);
         LogOut(token);
@@ -316,12 +328,12 @@ void SocialService::RegisterRoutes(HttpService& http) {
     });
 
     // An app start; the token is optional (a device opens the app before anyone logs in).
-    http.Post("/social/activations", [this](const httplib::Request& request, httplib::Response& response) {
-        if (activations_.Blocked(request.remote_addr)) {
+    http.Post("/social/activations", [this](const HttpRequest& request, HttpResponse& response) {
+        if (activations_.Blocked(request.remoteAddress)) {
             throw HttpError(429, "TooManyRequests", "too many activations from this address")
-                .WithRetryAfter(activations_.RetryAfterSeconds(request.remote_addr));
+                .WithRetryAfter(activations_.RetryAfterSeconds(request.remoteAddress));
         }
-        activations_.Record(request.remote_addr);
+        activations_.Record(request.remoteAddress);
         auto info = CheckToken(HttpService::BearerToken(request));
         auto db = storage_.Acquire();
         auto insert = db->Prepare("INSERT INTO social_activations (user_id, address, created_at) VALUES (?, ?, ?)");
@@ -330,11 +342,11 @@ void SocialService::RegisterRoutes(HttpService& http) {
         } else {
             insert->BindNull(1);
         }
-        insert->Bind(2, request.remote_addr).Bind(3, UnixSeconds()).Run();
+        insert->Bind(2, request.remoteAddress).Bind(3, UnixSeconds()).Run();
         HttpService::Reply(response, json::object());
     });
 
-    http.Put("/social/me/picture", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Put("/social/me/picture", [this](const HttpRequest& request, HttpResponse& response) {
         TokenInfo info = Authorize(HttpService::BearerToken(request));
         if (request.body.size() > kMaxPictureBytes) {
             throw HttpError(413, "BodyTooLarge", "a picture may be at most " + std::to_string(kMaxPictureBytes) + " bytes");
@@ -349,9 +361,9 @@ void SocialService::RegisterRoutes(HttpService& http) {
         auto db = storage_.Acquire();
         db->Prepare("UPDATE social_users SET picture = ? WHERE id = ?")->BindBlob(1, png).Bind(2, info.userId).Run();
         HttpService::Reply(response, json::object());
-    });
+    }, kMaxPictureBytes);
 
-    http.Get("/social/me/friends", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Get("/social/me/friends", [this](const HttpRequest& request, HttpResponse& response) {
         TokenInfo info = Authorize(HttpService::BearerToken(request));
         auto db = storage_.Acquire();
         auto list = db->Prepare(
@@ -366,7 +378,7 @@ void SocialService::RegisterRoutes(HttpService& http) {
     });
 
     // Asking someone to be a friend; the friendship exists once both have asked.
-    http.Post("/social/me/friends", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Post("/social/me/friends", [this](const HttpRequest& request, HttpResponse& response) {
         TokenInfo info = Authorize(HttpService::BearerToken(request));
         json body = RequestBody::Object(request);
         auto other = ParseId(RequestBody::String(body, "user_id", 20));
@@ -400,7 +412,7 @@ void SocialService::RegisterRoutes(HttpService& http) {
         HttpService::Reply(response, {{"status", asked ? "friends" : "requested"}});
     });
 
-    http.Delete(R"(/social/me/friends/(\d{1,19}))", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Delete(R"(/social/me/friends/(\d{1,19}))", [this](const HttpRequest& request, HttpResponse& response) {
         TokenInfo info = Authorize(HttpService::BearerToken(request));
         auto other = ParseId(request.matches[1]);
         if (!other) {
@@ -417,7 +429,7 @@ void SocialService::RegisterRoutes(HttpService& http) {
         HttpService::Reply(response, json::object());
     });
 
-    http.Post("/social/me/shares", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Post("/social/me/shares", [this](const HttpRequest& request, HttpResponse& response) {
         TokenInfo info = Authorize(HttpService::BearerToken(request));
         json body = RequestBody::Object(request);
         std::string contentUrl = RequestBody::String(body, "content_url", kMaxUrlBytes);
@@ -450,7 +462,7 @@ void SocialService::RegisterRoutes(HttpService& http) {
 
 void SocialService::RegisterGraphRoutes(HttpService& http) {
     // "me" or a numeric id, from the route's first group.
-    auto target = [](const httplib::Request& request, const TokenInfo& info) -> std::int64_t {
+    auto target = [](const HttpRequest& request, const TokenInfo& info) -> std::int64_t {
         const std::string id = request.matches[1];
         if (id == "me") {
             return info.userId;
@@ -462,17 +474,19 @@ void SocialService::RegisterGraphRoutes(HttpService& http) {
         return *parsed;
     };
 
-    http.Get(R"(/social/graph/(me|\d{1,19}))", [this, target](const httplib::Request& request,
-                                                               httplib::Response& response) {
+    http.Get(R"(/social/graph/(me|\d{1,19}))", [this, target](const HttpRequest& request,
+                                                               HttpResponse& response) {
         TokenInfo info = Authorize(HttpService::BearerToken(request));
         std::int64_t userId = target(request, info);
         std::vector<std::string> fields = {"id", "name"};
-        if (request.has_param("fields")) {
+        if (request.HasParam("fields")) {
             fields.clear();
-            std::istringstream list(request.get_param_value("fields"));
+            std::istringstream list(request.Param("fields"));
             for (std::string field; std::getline(list, field, ',');) {
                 if (field != "id" && field != "name" && field != "email") {
-                    throw HttpError::BadField("fields", "holds an unknown field '" + field.substr(0, 32) + "'");
+                    // The field is shown cut to a bounded length, never inside a character.
+                    throw HttpError::BadField("fields",
+                                              "holds an unknown field '" + std::string(room::Utf8Prefix(field, 32)) + "'");
                 }
                 fields.push_back(field);
             }
@@ -496,11 +510,11 @@ void SocialService::RegisterGraphRoutes(HttpService& http) {
         HttpService::Reply(response, answer);
     });
 
-    http.Get(R"(/social/graph/(me|\d{1,19})/picture)", [this, target, &http](const httplib::Request& request,
-                                                                               httplib::Response& response) {
+    http.Get(R"(/social/graph/(me|\d{1,19})/picture)", [this, target, &http](const HttpRequest& request,
+                                                                               HttpResponse& response) {
         TokenInfo info = Authorize(HttpService::BearerToken(request));
         std::int64_t userId = target(request, info);
-        if (request.has_param("type") && request.get_param_value("type") != "square") {
+        if (request.HasParam("type") && request.Param("type") != "square") {
             throw HttpError::BadField("type", "must be square");
         }
         // Pictures are square: a request for unequal sides gets the larger one.
@@ -514,7 +528,7 @@ void SocialService::RegisterGraphRoutes(HttpService& http) {
             }
             hasPicture = find->Int(0) != 0;
         }
-        if (request.has_param("redirect") && request.get_param_value("redirect") == "false") {
+        if (request.HasParam("redirect") && request.Param("redirect") == "false") {
             std::string url = http.BaseUrl() + "/social/pictures/" + std::to_string(userId) + "?size=" +
                               std::to_string(side);
             HttpService::Reply(response, {{"data",
@@ -525,17 +539,17 @@ void SocialService::RegisterGraphRoutes(HttpService& http) {
             return;
         }
         auto png = PicturePng(userId, side);
-        response.set_content(reinterpret_cast<const char*>(png.data()), png.size(), "image/png");
+        response.SetContent(std::string(png.begin(), png.end()), "image/png");
     });
 
     // The address a redirect=false answer names: profile pictures are public, like a picture link.
-    http.Get(R"(/social/pictures/(\d{1,19}))", [this](const httplib::Request& request, httplib::Response& response) {
+    http.Get(R"(/social/pictures/(\d{1,19}))", [this](const HttpRequest& request, HttpResponse& response) {
         auto userId = ParseId(request.matches[1]);
         if (!userId) {
             throw HttpError::NotFound("no user");
         }
         auto png = PicturePng(*userId, SideParam(request, "size", 50));
-        response.set_content(reinterpret_cast<const char*>(png.data()), png.size(), "image/png");
+        response.SetContent(std::string(png.begin(), png.end()), "image/png");
     });
 }
 

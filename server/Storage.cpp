@@ -1,17 +1,34 @@
 #include "server/Storage.h"
 
+#include "server/PrivateFiles.h"
 #include "server/Schema.h"
 
 namespace server {
+namespace {
+
+// The files SQLite keeps beside the store: it makes them with the store's own mode.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+void TightenCompanions(const std::filesystem::path& file) {
+    for (const char* suffix : kCompanions) {
+        TightenIfPresent(file.string() + suffix);
+    }
+}
+
+}  // namespace
 
 Storage::Storage(const std::filesystem::path& dataDir, int connections) : file_(dataDir / kFileName) {
-    std::filesystem::create_directories(dataDir);
+    MakePrivateFolder(dataDir);
+    TightenCompanions(file_);
+    MakePrivateFile(file_);
     auto first = std::make_unique<Database>(file_);
     Schema::Migrate(*first);
     idle_.push_back(std::move(first));
     for (int i = 1; i < connections; ++i) {
         idle_.push_back(std::make_unique<Database>(file_));
     }
+    // The WAL files the connections just made took the store's mode; this only confirms it.
+    TightenCompanions(file_);
 }
 
 Storage::Lease Storage::Acquire() {

@@ -32,8 +32,9 @@ public:
 
     static constexpr const char* kFileName = "tallyra.db";
 
-    // Creates the folder when missing, opens the file and migrates the schema. Throws StorageError (or
-    // std::filesystem::filesystem_error) when the folder or file cannot be used.
+    // Creates the folder when missing, opens the file and migrates the schema. The folder is made 0700 and
+    // the store and its WAL and journal files 0600 whatever the umask; wider ones are tightened with a
+    // warning in the log. Throws StorageError when the folder or file cannot be used.
     Storage(const std::filesystem::path& dataDir, int connections);
     Storage(const Storage&) = delete;
     Storage& operator=(const Storage&) = delete;

@@ -11,9 +11,11 @@
 #include <signal.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
 #include <asio/ip/address.hpp>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -84,12 +86,30 @@ int main(int argc, char** argv) {
     app.add_option("--host", host, "address to listen on");
     app.add_option("--http-port", httpPort, "HTTP port; 0 picks a free one")->check(CLI::Range(0, 65535));
     app.add_option("--room-port", roomPort, "room service port; 0 picks a free one")->check(CLI::Range(0, 65535));
-    app.add_option("--threads", httpOptions.threads, "HTTP connections served at once")->check(CLI::Range(1, 1024));
+    app.add_option("--threads", httpOptions.http.workers, "HTTP requests handled at once (worker threads)")
+        ->check(CLI::Range(1, 256));
     app.add_option("--token-lifetime", httpOptions.social.tokenLifetimeSeconds, "social access token lifetime, seconds")
         ->check(CLI::Range(1LL, 10LL * 365 * 24 * 3600));
     app.add_option("--ticket-lifetime", httpOptions.backend.ticketLifetimeSeconds,
                    "backend session ticket lifetime, seconds")
         ->check(CLI::Range(1LL, 365LL * 24 * 3600));
+
+    // The HTTP front's bounds, in seconds (fractions allowed) and counts.
+    auto& limits = httpOptions.http;
+    double headerTimeout = limits.headerDeadline.count() / 1000.0;
+    double bodyTimeout = limits.bodyDeadline.count() / 1000.0;
+    double idleTimeout = limits.keepAliveIdle.count() / 1000.0;
+    app.add_option("--http-header-timeout", headerTimeout, "seconds a request's whole header may take")
+        ->check(CLI::Range(0.05, 3600.0));
+    app.add_option("--http-body-timeout", bodyTimeout, "seconds a request's whole body may take")
+        ->check(CLI::Range(0.05, 3600.0));
+    app.add_option("--http-idle-timeout", idleTimeout, "seconds a kept-alive connection may wait for its next request")
+        ->check(CLI::Range(0.05, 3600.0));
+    app.add_option("--http-max-connections", limits.maxConnections, "HTTP connections open at once")
+        ->check(CLI::Range(1, 1'000'000));
+    app.add_option("--http-max-connections-per-address", limits.maxConnectionsPerAddress,
+                   "HTTP connections open at once from one address")
+        ->check(CLI::Range(1, 1'000'000));
 
     server::room::RoomServiceOptions roomOptions;
     double roomTimeout = 10;
@@ -114,12 +134,21 @@ int main(int argc, char** argv) {
     friends->require_subcommand(1);
     CLI11_PARSE(app, argc, argv);
 
+    auto milliseconds = [](double seconds) { return std::chrono::milliseconds(static_cast<long long>(seconds * 1000)); };
+    limits.headerDeadline = milliseconds(headerTimeout);
+    limits.bodyDeadline = milliseconds(bodyTimeout);
+    limits.writeDeadline = milliseconds(bodyTimeout);
+    limits.keepAliveIdle = milliseconds(idleTimeout);
+
+    // Whatever the server makes is its own user's alone (the store also sets its modes itself).
+    umask(0077);
+
     if (!add->parsed()) {
         if (std::string refusal = TlsRefusal(tls, host, insecurePublic); !refusal.empty()) {
             std::cerr << "tallyra-server: " << refusal << "\n";
             return 1;
         }
-        httpOptions.tls = tls;
+        httpOptions.http.tls = tls;
         roomOptions.tls = tls;
     }
 
@@ -134,7 +163,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<server::Storage> storage;
     std::unique_ptr<server::Secrets> secrets;
     try {
-        storage = std::make_unique<server::Storage>(dataDir, server::HttpBackend::StoreConnections(httpOptions.threads));
+        storage = std::make_unique<server::Storage>(dataDir, server::HttpBackend::StoreConnections(httpOptions.http.workers));
         secrets = std::make_unique<server::Secrets>();
     } catch (const std::exception& error) {
         std::cerr << "tallyra-server: cannot open the store in " << dataDir << ": " << error.what() << "\n";

@@ -18,6 +18,7 @@
 #include "server/TlsContext.h"
 #include "server/room/SendQueue.h"
 #include "server/room/core/FrameDecoder.h"
+#include "server/room/core/LogLimiter.h"
 
 namespace server::room {
 namespace {
@@ -112,6 +113,19 @@ struct RoomService::Impl final : Outbox {
     // Connections let go whose last frames are still going out, by when they are closed regardless: a
     // client that reads nothing cannot keep its descriptor.
     std::deque<std::pair<Clock::time_point, PeerId>> closing;
+    // The service's own warnings (refused connections, failed accepts), bounded like the core's lines.
+    LogLimiter logLimiter{options.core.logLimits};
+
+    void Warn(const std::string& host, std::string_view kind, const std::string& line) {
+        auto decision = logLimiter.Check(host, kind);
+        for (const auto& note : decision.notes) {
+            spdlog::warn("room: {}", note);
+        }
+        if (decision.write) {
+            spdlog::warn("room: {}", line);
+        }
+    }
+
     // TLS connections by when their handshake must be done, oldest first (all have the same limit). They
     // are not in `connections` until it is, but count toward the cap.
     std::deque<std::pair<Clock::time_point, std::weak_ptr<Connection>>> handshakeDeadlines;
@@ -334,7 +348,7 @@ struct RoomService::Impl final : Outbox {
             }
             if (error) {
                 // Out of descriptors, most likely: try again shortly rather than spin.
-                spdlog::warn("room: accept failed: {}", error.message());
+                Warn("", "accept failed", "accept failed: " + error.message());
                 retryAccept.expires_after(std::chrono::milliseconds(100));
                 retryAccept.async_wait([this](std::error_code) { Accept(); });
                 return;
@@ -352,7 +366,9 @@ struct RoomService::Impl final : Outbox {
         }
         std::string address = remote.address().to_string() + ":" + std::to_string(remote.port());
         if (connections.size() + handshakes >= options.maxConnections) {
-            spdlog::warn("room: peer {} refused: more than {} connections", address, options.maxConnections);
+            Warn(remote.address().to_string(), "refused",
+                 "peer " + address + " refused: more than " + std::to_string(options.maxConnections) +
+                     " connections");
             // A TLS client could not read a plain goodbye: it only sees the connection end.
             if (!tlsContext) {
                 Frame goodbye = Encode(ServerMessage{msg::Goodbye{GoodbyeReason::ServerFull, "server full"}});
@@ -427,6 +443,9 @@ struct RoomService::Impl final : Outbox {
             }
             auto now = Clock::now();
             core.Tick(now);
+            for (const auto& note : logLimiter.Expire(now)) {
+                spdlog::warn("room: {}", note);
+            }
             CutLateHandshakes(now);
             while (!closing.empty() && closing.front().first <= now) {
                 CloseNow(closing.front().second);
@@ -448,6 +467,10 @@ struct RoomService::Impl final : Outbox {
         for (PeerId id : ids) {
             core.Disconnected(id, "server stopping");
             CloseNow(id);
+        }
+        core.TellHeldBackLines();
+        for (const auto& note : logLimiter.Flush()) {
+            spdlog::warn("room: {}", note);
         }
         io.stop();
     }

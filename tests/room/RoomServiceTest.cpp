@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "server/room/RoomService.h"
@@ -167,6 +168,50 @@ TEST_P(RoomServiceTest, MalformedFramesAreRefusedAndTheServerGoesOn) {
         if (c.logged) {
             EXPECT_NE(server.Log().find(c.logged), std::string::npos) << c.what << " not in the log";
         }
+    }
+}
+
+TEST_P(RoomServiceTest, AHostileClientLeavesABoundedLogWithNoFakeLine) {
+    // 100,000 refused frames from one client that reconnects: 200 connections of 500 frames (within the
+    // rate's burst), each frame answered before the next connection.
+    const std::string fake = "x\nroom: peer 10.0.0.1:1 let go: fake";
+    const std::vector<std::vector<std::uint8_t>> hostile = {
+        *room::Encode(room::ClientMessage{msg::JoinRoom{fake}}),
+        *room::Encode(room::ClientMessage{msg::LeaveRoom{}}),
+        *room::Encode(room::ClientMessage{msg::LeaveLobby{}}),
+        FrameBytes({0x91, 0x4D}),  // unknown message type
+    };
+    constexpr int kConnections = 200;
+    constexpr int kFramesEach = 500;
+    for (int connection = 0; connection < kConnections; ++connection) {
+        RawRoomConnection raw(server);
+        auto bytes = HelloBytes();
+        for (int i = 0; i < kFramesEach; ++i) {
+            // Unknown types count toward the refusals that end a connection: fewer than that here.
+            const auto& frame = hostile[i % 50 == 49 ? 3 : i % 3];
+            bytes.insert(bytes.end(), frame.begin(), frame.end());
+        }
+        ASSERT_TRUE(raw.SendBytes(bytes));
+        int refused = 0;
+        while (refused < kFramesEach && raw.Await<msg::Refused>()) {
+            ++refused;
+        }
+        ASSERT_EQ(refused, kFramesEach) << "connection " << connection;
+    }
+    ExpectAnotherRoomIsServed("AfterTheHostile");
+    server.Stop();
+
+    const std::string log = server.Log();
+    RecordProperty("log_bytes", static_cast<int>(log.size()));
+    EXPECT_LT(log.size(), 32u * 1024) << "100,000 refusals wrote " << log.size() << " bytes of log";
+    EXPECT_NE(log.find("refused: "), std::string::npos);
+    EXPECT_NE(log.find(" similar lines from 127.0.0.1 held back"), std::string::npos) << log;
+    EXPECT_NE(log.find("no room named \"x\\x0aroom: peer 10.0.0.1:1 let go: fake\""), std::string::npos)
+        << log;
+    // Every line is one the server began: none starts with a client's text.
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("[", 0), 0u) << line;
     }
 }
 

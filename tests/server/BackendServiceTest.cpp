@@ -64,6 +64,19 @@ TEST_F(BackendServiceTest, LoginWithAGoodSocialTokenCreatesThePlayerOnce) {
     EXPECT_EQ(api.Get("/backend/statistics", again.json["session_ticket"]).json["player_id"], playerId);
 }
 
+TEST_F(BackendServiceTest, ATitleIdCannotTurnALogLineAround) {
+    // Control characters are refused with the request; a right-to-left override is text, kept in the
+    // store and escaped in the log.
+    api.SignUp("Ann", "ann@example.org");
+    std::string token = api.LogIn("ann@example.org");
+    Answer first = api.Post(
+        "/backend/login", {{"title_id", "TQ1\u202Eevil"}, {"access_token", token}, {"create_account", true}});
+    ASSERT_EQ(first.status, 200) << first.body;
+    const std::string log = server.Log();
+    EXPECT_NE(log.find("for title TQ1\\xe2\\x80\\xaeevil"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\u202E"), std::string::npos) << log;
+}
+
 TEST_F(BackendServiceTest, AForgedSocialTokenIsRefused) {
     api.SignUp("Ann", "ann@example.org");
     std::string token = api.LogIn("ann@example.org");

@@ -127,6 +127,20 @@ TEST_F(SocialServiceTest, FailedLoginsAreLimitedPerAccountEvenForTheRightPasswor
     EXPECT_NE(server.Log().find("too many failures"), std::string::npos);
 }
 
+TEST_F(SocialServiceTest, RefusedLoginsFromOneAddressWriteAFewLinesOnly) {
+    for (int i = 0; i < 200; ++i) {
+        api.Post("/social/login", {{"email", "ann@example.org"}, {"password", "guess" + std::to_string(i)}});
+    }
+    const std::string log = server.Log();
+    int lines = 0;
+    for (auto at = log.find("too many failures"); at != std::string::npos;
+         at = log.find("too many failures", at + 1)) {
+        ++lines;
+    }
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 5) << log;
+}
+
 TEST_F(SocialServiceTest, FailedLoginsAreLimitedPerAddressAcrossAccounts) {
     // 20 failures from one address, 4 per account (below the per-account limit), then even a good login
     // from that address waits.

@@ -62,11 +62,12 @@ public:
     bool Tls() const { return !tlsCertificate_.empty(); }
     // The certificate the server shows (self-signed: also what a client trusts), when it serves TLS.
     const std::string& TlsCertificate() const { return tlsCertificate_; }
-    const std::filesystem::path& DataDir() const { return dataDir_.Path(); }
+    // The server makes this folder itself (below a fresh temporary folder) on its first start.
+    std::filesystem::path DataDir() const { return root_.Path() / "data"; }
     std::filesystem::path StoreFile() const { return DataDir() / "tallyra.db"; }
     // What the server wrote to standard error.
     std::string Log() const {
-        std::ifstream in(DataDir() / "server.log");
+        std::ifstream in(LogFile());
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
@@ -102,7 +103,7 @@ public:
 
     // Runs the server binary once with these arguments (e.g. {"friends", "add", "1", "2"}) on this data
     // folder and returns its exit status.
-    int RunCommand(const std::vector<std::string>& args) const { return RunOn(DataDir(), args); }
+    int RunCommand(const std::vector<std::string>& args) const { return RunOn(DataDir(), LogFile(), args); }
 
     // Runs the server binary once on a fresh data folder with these arguments, for a start that should
     // fail: its exit status and what it wrote to standard error. One still running after 30 seconds is
@@ -112,10 +113,10 @@ public:
         std::string errors;
     };
     static Outcome RunOnce(const std::vector<std::string>& args) {
-        TempDir data;
+        TempDir root;
         Outcome outcome;
-        outcome.status = RunOn(data.Path(), args);
-        std::ifstream in(data.Path() / "server.log");
+        outcome.status = RunOn(root.Path() / "data", root.Path() / "server.log", args);
+        std::ifstream in(root.Path() / "server.log");
         std::stringstream text;
         text << in.rdbuf();
         outcome.errors = text.str();
@@ -123,10 +124,11 @@ public:
     }
 
 private:
-    static int RunOn(const std::filesystem::path& dataDir, const std::vector<std::string>& args) {
+    static int RunOn(const std::filesystem::path& dataDir, const std::filesystem::path& logFile,
+                     const std::vector<std::string>& args) {
         std::vector<std::string> all = {TALLYRA_SERVER_BINARY, "--data", dataDir.string()};
         all.insert(all.end(), args.begin(), args.end());
-        pid_t pid = Spawn(dataDir, all, -1);
+        pid_t pid = Spawn(logFile, all, -1);
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (waitpid(pid, &status, WNOHANG) != pid) {
@@ -140,14 +142,14 @@ private:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-    static pid_t Spawn(const std::filesystem::path& dataDir, const std::vector<std::string>& args,
+    static pid_t Spawn(const std::filesystem::path& logFile, const std::vector<std::string>& args,
                        int stdoutFd) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (stdoutFd >= 0) {
             posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
         }
-        const std::string log = (dataDir / "server.log").string();
+        const std::string log = logFile.string();
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         std::vector<char*> argv;
         for (const auto& a : args) {
@@ -171,7 +173,7 @@ private:
         std::vector<std::string> args = {TALLYRA_SERVER_BINARY, "--data", DataDir().string(), "--host", host_,
                                          "--http-port", "0", "--room-port", "0"};
         args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
-        pid_ = Spawn(DataDir(), args, out[1]);
+        pid_ = Spawn(LogFile(), args, out[1]);
         close(out[1]);
         std::string line = ReadFirstLine(out[0]);
         close(out[0]);
@@ -228,6 +230,8 @@ private:
         return line;
     }
 
+    std::filesystem::path LogFile() const { return root_.Path() / "server.log"; }
+
     static int PortOf(const std::string& line, const std::string& key) {
         auto at = line.find(key);
         if (at == std::string::npos) {
@@ -239,7 +243,7 @@ private:
 
     std::vector<std::string> extraArgs_;
     std::string tlsCertificate_;
-    TempDir dataDir_;
+    TempDir root_;
     std::string host_ = "127.0.0.1";
     pid_t pid_ = 0;
     int exitStatus_ = -1;

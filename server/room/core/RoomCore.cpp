@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/room/core/LogText.h"
 #include "server/room/core/RoomCoreImpl.h"
 
 namespace server::room {
@@ -13,6 +14,9 @@ struct Overloaded : F... {
 };
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
+
+// How much of a line's own text (a refusal with the room name it quotes) the log keeps.
+constexpr std::size_t kLogLineTextBytes = 300;
 
 // Room-list parts stay well under the frame limit; an entry is bounded by its name and listed properties.
 constexpr std::size_t kListPartBytes = std::size_t{32} * 1024;
@@ -36,9 +40,20 @@ std::size_t PropertyBytes(const Properties& properties) {
 
 // ---- connection ----
 
-void RoomCore::Impl::Log(const Peer& peer, std::string_view what) {
-    if (log) {
-        log("peer " + peer.address + " " + std::string(what));
+void RoomCore::Impl::Log(const Peer& peer, std::string_view kind, std::string_view what) {
+    if (!log) {
+        return;
+    }
+    auto decision = logLimiter.Check(peer.host, kind, now);
+    LogHeldBack(decision.notes);
+    if (decision.write) {
+        log("peer " + ForLog(peer.address) + " " + std::string(kind) + ForLog(what, kLogLineTextBytes));
+    }
+}
+
+void RoomCore::Impl::LogHeldBack(const std::vector<std::string>& notes) {
+    for (const auto& note : notes) {
+        log(note);
     }
 }
 
@@ -52,7 +67,7 @@ void RoomCore::Impl::Deliver(Peer& peer, const Frame& frame) {
 }
 
 void RoomCore::Impl::Refuse(Peer& peer, MessageType operation, Refusal reason, const std::string& text) {
-    Log(peer, "refused (message type " + std::to_string(static_cast<int>(operation)) + "): " + text);
+    Log(peer, "refused", " (message type " + std::to_string(static_cast<int>(operation)) + "): " + text);
     Send(peer, msg::Refused{operation, reason, text});
     if (reason == Refusal::Invalid && ++peer.refusals > options.maxRefusals) {
         LetGo(peer, GoodbyeReason::ProtocolError,
@@ -61,7 +76,7 @@ void RoomCore::Impl::Refuse(Peer& peer, MessageType operation, Refusal reason, c
 }
 
 void RoomCore::Impl::LetGo(Peer& peer, GoodbyeReason reason, const std::string& why) {
-    Log(peer, "let go: " + why);
+    Log(peer, "let go", ": " + why);
     Send(peer, msg::Goodbye{reason, why});
     PeerId id = peer.id;
     Forget(peer);
@@ -335,6 +350,7 @@ void RoomCore::Connected(PeerId peer, std::string address, Clock::time_point now
     auto state = std::make_unique<Peer>();
     state->id = peer;
     state->address = std::move(address);
+    state->host = state->address.substr(0, state->address.rfind(':'));
     state->connectedAt = state->lastHeard = state->refilledAt = now;
     state->tokens = impl_->options.burstMessages;
     state->heardPosition = impl_->byLastHeard.insert(impl_->byLastHeard.end(), state.get());
@@ -381,7 +397,7 @@ void RoomCore::Disconnected(PeerId peerId, std::string_view reason) {
     if (it == impl_->peers.end()) {
         return;
     }
-    impl_->Log(*it->second, "disconnected: " + std::string(reason));
+    impl_->Log(*it->second, "disconnected", ": " + std::string(reason));
     impl_->Forget(*it->second);
     impl_->AfterMessage(impl_->lastLobbyUpdate);
 }
@@ -419,6 +435,15 @@ void RoomCore::Tick(Clock::time_point now) {
     if (now - impl_->lastLobbyUpdate >= impl_->options.lobbyUpdateInterval) {
         impl_->UpdateLobbies();
         impl_->lastLobbyUpdate = now;
+    }
+    if (impl_->log) {
+        impl_->LogHeldBack(impl_->logLimiter.Expire(now));
+    }
+}
+
+void RoomCore::TellHeldBackLines() {
+    if (impl_->log) {
+        impl_->LogHeldBack(impl_->logLimiter.Flush());
     }
 }
 

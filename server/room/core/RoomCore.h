@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "server/room/core/Limits.h"
+#include "server/room/core/LogLimiter.h"
 #include "server/room/core/Outbox.h"
 #include "server/room/core/Protocol.h"
 
@@ -33,6 +34,9 @@ struct RoomCoreOptions {
     std::chrono::milliseconds lobbyUpdateInterval{0};
     std::size_t maxBufferedCalls = kMaxBufferedCalls;
     std::size_t maxBufferedBytes = kMaxBufferedBytes;
+    // Log lines of one kind (refused, let go, disconnected) about one host, whatever its port, per window;
+    // the rest are counted and told in one line. A client that reconnects cannot fill the disk either.
+    LogLimiterOptions logLimits{.linesPerWindow = 20, .window = std::chrono::seconds(60), .maxKeys = 1024};
 };
 
 // The room service without sockets: lobbies and their room lists, rooms with players, actor numbers and a
@@ -58,8 +62,11 @@ public:
     // Ends a peer from the transport's side for a reason of its own (a broken stream, a full send queue):
     // logs it, tells the peer why when it can, forgets it and closes it through the Outbox.
     void Drop(PeerId peer, GoodbyeReason reason, std::string_view why);
-    // Time-outs, and the lobby updates when they are batched. Call it a few times a second.
+    // Time-outs, the lobby updates when they are batched, and the count of log lines held back in a window
+    // that has ended. Call it a few times a second.
     void Tick(Clock::time_point now);
+    // Logs how many lines are held back in windows still running (when the service stops).
+    void TellHeldBackLines();
 
     std::size_t PeerCount() const;
     std::size_t RoomCount() const;

@@ -20,6 +20,7 @@ struct Lobby;
 struct Peer {
     PeerId id = 0;
     std::string address;
+    std::string host;  // the address without its port: log lines are limited per host
     bool welcomed = false;
     std::string version;
     std::string name;
@@ -76,11 +77,12 @@ struct Lobby {
 
 struct RoomCore::Impl {
     Impl(Outbox& out, LogSink log, RoomCoreOptions options)
-        : out(out), log(std::move(log)), options(options) {}
+        : out(out), log(std::move(log)), options(options), logLimiter(options.logLimits) {}
 
     Outbox& out;
     LogSink log;
     RoomCoreOptions options;
+    LogLimiter logLimiter;
     std::unordered_map<PeerId, std::unique_ptr<Peer>> peers;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
     std::unordered_map<std::string, std::unique_ptr<Lobby>> lobbies;
@@ -94,7 +96,10 @@ struct RoomCore::Impl {
     std::list<Peer*> byLastHeard;
 
     // Connection (RoomCore.cpp)
-    void Log(const Peer& peer, std::string_view what);
+    // One line about the peer, of a kind ("refused", "let go", "disconnected") counted against its host's
+    // limit; what may hold a client's texts (room names), which are escaped here.
+    void Log(const Peer& peer, std::string_view kind, std::string_view what);
+    void LogHeldBack(const std::vector<std::string>& notes);
     void Send(Peer& peer, const ServerMessage& message);
     void Deliver(Peer& peer, const Frame& frame);
     void Refuse(Peer& peer, MessageType operation, Refusal reason, const std::string& text);
