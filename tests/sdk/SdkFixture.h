@@ -19,6 +19,9 @@ namespace tallyra::test {
 
 class SdkFixture : public ::testing::Test {
 protected:
+    // `serverArgs` go to the server (with a certificate's, it serves https and the endpoint trusts it).
+    explicit SdkFixture(std::vector<std::string> serverArgs = {}) : server(std::move(serverArgs)) {}
+
     sdk::http::Endpoint Endpoint() const {
         return {server.Host(), server.HttpPort(), server.Tls(), server.TlsCertificate()};
     }
