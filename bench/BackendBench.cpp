@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,9 @@ struct World {
         dir = fs::temp_directory_path() / ("tallyra-backend-bench-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         storage = std::make_unique<server::Storage>(dir, server::HttpBackend::StoreConnections(options.http.workers));
+        // The board is seeded with values far past one quiz's best and the posts keep rising past them: this
+        // measures the store, not the score rules, so the route takes any 32-bit value here.
+        options.backend.values = {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
         Seed();
         backend = std::make_unique<server::HttpBackend>(*storage, secrets, options);
         port = backend->Start("127.0.0.1", 0);

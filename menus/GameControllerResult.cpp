@@ -99,7 +99,9 @@ void GameControllerResult::Start() {
     RaiseHighScore();
 }
 
-// The best score is posted after every quiz while logged in, whether or not it changed.
+// The device keeps its best score; the board is given the score of the quiz just played, after every quiz
+// while logged in, and keeps each account's best itself. The device's best may have been reached under
+// another account (or none), so it is never posted.
 void GameControllerResult::RaiseHighScore() {
     engine::Prefs& prefs = GetApp().GetPrefs();
     const int score = GetApp().Statics<MultiPlayerGameController::Shared>().Player1Score;
@@ -107,7 +109,7 @@ void GameControllerResult::RaiseHighScore() {
         prefs.SetInt("playerHighScore", score);
     }
     if (FPlay != nullptr && FPlay->IsLoggedOnFacebook) {
-        FPlay->UpdateStat(Constants::LeaderboardName, std::max(score, prefs.GetInt("playerHighScore", 0)));
+        FPlay->UpdateStat(Constants::LeaderboardName, score);
     }
 }
 

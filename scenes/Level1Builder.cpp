@@ -70,7 +70,7 @@ void BuildLevel1(engine::Scene& scene) {
     manager.BriefCaseSound = watch.BriefCaseSound;
     manager.ConnectionFailedPanel = watch.ConnectionFailedPanel;
     manager.OfflineCanvas = [](engine::Scene& into) -> engine::Object& {
-        return BuildQuizCanvas(into, "OfflineCanvas", {.MaximumQuesions = 10, .AnswerTimer = 30});
+        return BuildQuizCanvas(into, "OfflineCanvas", kOfflineCanvasTuning);
     };
 }
 

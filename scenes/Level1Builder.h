@@ -10,6 +10,9 @@ namespace tallyra {
 
 class NetworkPrefabs;
 
+// The local quiz canvas of a quiz played offline.
+inline constexpr QuizCanvasTuning kOfflineCanvasTuning{.MaximumQuesions = 10, .AnswerTimer = 30};
+
 // The shared quiz canvas of a duel: 25 questions or more keep the set-up overlay up until the other
 // device's question order has come.
 inline constexpr QuizCanvasTuning kDuelCanvasTuning{.MaximumQuesions = 25, .AnswerTimer = 30};

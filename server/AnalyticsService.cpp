@@ -1,6 +1,7 @@
 #include "server/AnalyticsService.h"
 
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "server/Clock.h"
 #include "server/HttpError.h"
@@ -11,8 +12,17 @@ namespace server {
 
 using nlohmann::json;
 
-AnalyticsService::AnalyticsService(Storage& storage)
-    : storage_(storage), batches_(kBatchesPerMinute, std::chrono::seconds(60)) {}
+namespace {
+
+constexpr std::chrono::seconds kDay{24 * 3600};
+
+}  // namespace
+
+AnalyticsService::AnalyticsService(Storage& storage, Options options)
+    : storage_(storage),
+      batches_("analytics-batches-address", options.batchesPerAddressPerMinute, std::chrono::seconds(60)),
+      installationEvents_("analytics-events-installation", options.eventsPerInstallationPerDay, kDay),
+      addressEvents_("analytics-events-address", options.eventsPerAddressPerDay, kDay) {}
 
 bool AnalyticsService::ValidInstallationId(const std::string& id) {
     if (id.size() < 8 || id.size() > 64) {
@@ -26,9 +36,28 @@ bool AnalyticsService::ValidInstallationId(const std::string& id) {
     return true;
 }
 
-int AnalyticsService::Store(const std::string& installationId, const std::vector<Event>& events) {
+int AnalyticsService::Store(const std::string& installationId, const std::string& address,
+                            const std::vector<Event>& events) {
     auto db = storage_.Acquire();
     Database::Transaction transaction(*db);
+    auto batch = batches_.Take(*db, address);
+    if (!batch.ok) {
+        throw HttpError(429, "TooManyRequests", "too many batches from this address, try again later")
+            .WithRetryAfter(batch.retryAfterSeconds);
+    }
+    if (!events.empty()) {
+        const auto weight = static_cast<std::int64_t>(events.size());
+        for (auto [limiter, key, whose] : {std::tuple{&installationEvents_, &installationId, "installation"},
+                                           std::tuple{&addressEvents_, &address, "address"}}) {
+            auto slot = limiter->Take(*db, *key, weight);
+            if (!slot.ok) {
+                throw HttpError(429, "TooManyRequests",
+                                std::string("this ") + whose + " may send at most " +
+                                    std::to_string(limiter->Limit()) + " events a day")
+                    .WithRetryAfter(slot.retryAfterSeconds);
+            }
+        }
+    }
     auto insert = db->Prepare(
         "INSERT INTO analytics_events (installation_id, name, content_type, item_id, event_time, received_at) "
         "VALUES (?, ?, ?, ?, ?, ?)");
@@ -43,11 +72,6 @@ int AnalyticsService::Store(const std::string& installationId, const std::vector
 
 void AnalyticsService::RegisterRoutes(HttpService& http) {
     http.Post("/analytics/events", [this](const HttpRequest& request, HttpResponse& response) {
-        if (batches_.Blocked(request.remoteAddress)) {
-            throw HttpError(429, "TooManyRequests", "too many batches from this address, try again later")
-                .WithRetryAfter(batches_.RetryAfterSeconds(request.remoteAddress));
-        }
-        batches_.Record(request.remoteAddress);
         json body = RequestBody::Object(request);
         std::string installation = RequestBody::String(body, "installation_id", 64);
         if (!ValidInstallationId(installation)) {
@@ -67,7 +91,7 @@ void AnalyticsService::RegisterRoutes(HttpService& http) {
             }
             events.push_back(std::move(e));
         }
-        HttpService::Reply(response, {{"accepted", Store(installation, events)}});
+        HttpService::Reply(response, {{"accepted", Store(installation, request.remoteAddress, events)}});
     });
 
     // An installation's stored events, oldest first, for whoever holds its (random) id.

@@ -24,6 +24,7 @@ json EntriesJson(const std::vector<BackendService::Entry>& entries) {
     json list = json::array();
     for (const auto& e : entries) {
         list.push_back({{"player_id", e.playerId},
+                        {"social_user_id", std::to_string(e.socialUserId)},
                         {"display_name", e.displayName},
                         {"position", e.position},
                         {"value", e.value}});
@@ -71,20 +72,36 @@ BackendService::LoginResult BackendService::LogIn(const std::string& titleId, co
             throw HttpError(404, "AccountNotFound", "no player of this title for the social account");
         }
         result.playerId = Secrets::RandomText(kPlayerIdAlphabet, 16);
+        // The display name is the player's social id from the start: the server sets it, never trusts it.
         auto insert = db->Prepare(
-            "INSERT INTO backend_players (player_id, title_id, social_user_id, created_at) VALUES (?, ?, ?, ?)");
-        insert->Bind(1, result.playerId).Bind(2, titleId).Bind(3, token->userId).Bind(4, UnixSeconds()).Run();
+            "INSERT INTO backend_players (player_id, title_id, social_user_id, display_name, created_at) "
+            "VALUES (?, ?, ?, ?, ?)");
+        insert->Bind(1, result.playerId)
+            .Bind(2, titleId)
+            .Bind(3, token->userId)
+            .Bind(4, std::to_string(token->userId))
+            .Bind(5, UnixSeconds())
+            .Run();
         row = db->LastInsertRowId();
         result.newlyCreated = true;
     }
     result.sessionTicket = secrets_.NewToken();
     result.expiresAt = UnixSeconds() + options_.ticketLifetimeSeconds;
     db->Prepare("DELETE FROM backend_tickets WHERE player = ? AND expires_at <= ?")->Bind(1, row).Bind(2, UnixSeconds()).Run();
-    db->Prepare("INSERT INTO backend_tickets (ticket_hash, player, expires_at) VALUES (?, ?, ?)")
-        ->BindBlob(1, Secrets::TokenHash(result.sessionTicket))
-        .Bind(2, row)
-        .Bind(3, result.expiresAt)
-        .Run();
+    try {
+        db->Prepare("INSERT INTO backend_tickets (ticket_hash, player, expires_at, social_token) VALUES (?, ?, ?, ?)")
+            ->BindBlob(1, Secrets::TokenHash(result.sessionTicket))
+            .Bind(2, row)
+            .Bind(3, result.expiresAt)
+            .BindBlob(4, Secrets::TokenHash(accessToken))
+            .Run();
+    } catch (const StorageError& error) {
+        // The token was logged out (or revoked) since it was checked: its row is gone.
+        if (error.Code() == SQLITE_CONSTRAINT) {
+            throw HttpError(401, "InvalidSocialToken", "the social access token is unknown, revoked or expired");
+        }
+        throw;
+    }
     transaction.Commit();
     if (result.newlyCreated) {
         spdlog::info("backend: player {} created for title {}", result.playerId, ForLog(titleId));
@@ -107,6 +124,9 @@ BackendService::Player BackendService::Authorize(const std::string& sessionTicke
 }
 
 void BackendService::SetDisplayName(const Player& player, const std::string& displayName) {
+    if (displayName != std::to_string(player.socialUserId)) {
+        throw HttpError::Forbidden("a player's display name is the player's own social id");
+    }
     auto db = storage_.Acquire();
     db->Prepare("UPDATE backend_players SET display_name = ? WHERE id = ?")->Bind(1, displayName).Bind(2, player.row).Run();
 }
@@ -122,6 +142,19 @@ void BackendService::UpdateStatistics(const Player& player,
         "WHERE excluded.value > backend_statistics.value");
     const std::int64_t now = UnixMillis();
     for (const auto& [name, value] : values) {
+        db->Prepare("INSERT OR IGNORE INTO backend_statistic_names (title_id, name) VALUES (?, ?)")
+            ->Bind(1, player.titleId)
+            .Bind(2, name)
+            .Run();
+        if (db->Changes() > 0) {
+            auto count = db->Prepare("SELECT count(*) FROM backend_statistic_names WHERE title_id = ?");
+            count->Bind(1, player.titleId).Step();
+            if (count->Int(0) > options_.statisticNamesPerTitle) {
+                throw HttpError(413, "QuotaExceeded",
+                                "a title may hold at most " + std::to_string(options_.statisticNamesPerTitle) +
+                                    " statistic names");
+            }
+        }
         upsert->Bind(1, player.row).Bind(2, player.titleId).Bind(3, name).Bind(4, value).Bind(5, now).Run();
         upsert->Reset();
     }
@@ -134,13 +167,13 @@ std::vector<BackendService::Entry> BackendService::Leaderboard(const std::string
     auto db = storage_.Acquire();
     // Ties go to whoever reached the value first.
     auto page = db->Prepare(
-        "SELECT p.player_id, p.display_name, s.value FROM backend_statistics s "
+        "SELECT p.player_id, p.display_name, s.value, p.social_user_id FROM backend_statistics s "
         "JOIN backend_players p ON p.id = s.player WHERE s.title_id = ? AND s.name = ? "
         "ORDER BY s.value DESC, s.updated_at, s.player LIMIT ? OFFSET ?");
     page->Bind(1, titleId).Bind(2, statisticName).Bind(3, maxResultsCount).Bind(4, startPosition);
     std::vector<Entry> entries;
     while (page->Step()) {
-        entries.push_back({page->Text(0), page->Text(1), startPosition + static_cast<int>(entries.size()),
+        entries.push_back({page->Text(0), page->Int(3), page->Text(1), startPosition + static_cast<int>(entries.size()),
                            static_cast<std::int32_t>(page->Int(2))});
     }
     return entries;
@@ -154,7 +187,7 @@ std::vector<BackendService::Entry> BackendService::FriendsLeaderboard(const Play
     // Driven from the player and the friends (a CROSS JOIN keeps that order), so the page costs one
     // lookup per friend whatever the size of the board.
     auto page = db->Prepare(
-        "SELECT p.player_id, p.display_name, s.value FROM ("
+        "SELECT p.player_id, p.display_name, s.value, p.social_user_id FROM ("
         "  SELECT ?3 AS player UNION SELECT fp.id FROM social_friends f "
         "  JOIN backend_players fp ON fp.title_id = ?1 AND fp.social_user_id = f.friend_id "
         "  WHERE f.user_id = ?4 AND ?5) AS board "
@@ -170,7 +203,7 @@ std::vector<BackendService::Entry> BackendService::FriendsLeaderboard(const Play
         .Bind(7, startPosition);
     std::vector<Entry> entries;
     while (page->Step()) {
-        entries.push_back({page->Text(0), page->Text(1), startPosition + static_cast<int>(entries.size()),
+        entries.push_back({page->Text(0), page->Int(3), page->Text(1), startPosition + static_cast<int>(entries.size()),
                            static_cast<std::int32_t>(page->Int(2))});
     }
     return entries;
@@ -210,9 +243,8 @@ void BackendService::RegisterRoutes(HttpService& http) {
                 throw HttpError::BadField("statistics", "must be a list of objects");
             }
             values.emplace_back(RequestBody::String(item, "statistic_name", kMaxStatisticNameBytes),
-                                static_cast<std::int32_t>(RequestBody::Integer(
-                                    item, "value", std::numeric_limits<std::int32_t>::min(),
-                                    std::numeric_limits<std::int32_t>::max())));
+                                static_cast<std::int32_t>(RequestBody::Integer(item, "value", options_.values.lowest,
+                                                                               options_.values.highest)));
         }
         UpdateStatistics(player, values);
         HttpService::Reply(response, json::object());

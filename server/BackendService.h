@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/QuizScores.h"
 #include "server/Secrets.h"
 #include "server/SocialService.h"
 #include "server/Storage.h"
@@ -19,6 +20,10 @@ class BackendService {
 public:
     struct Options {
         std::int64_t ticketLifetimeSeconds = 24 * 3600;
+        // Statistic values outside what one quiz can give are refused.
+        ScoreRange values = kQuizScores;
+        // Distinct statistic names one title may hold.
+        int statisticNamesPerTitle = 100;
     };
 
     // The logged-in caller of a request.
@@ -38,6 +43,7 @@ public:
 
     struct Entry {
         std::string playerId;
+        std::int64_t socialUserId = 0;
         std::string displayName;
         int position = 0;
         std::int32_t value = 0;
@@ -55,8 +61,10 @@ public:
     void RegisterRoutes(HttpService& http);
 
     // The handlers' own work, each throwing HttpError for what the caller got wrong.
+    // The ticket lives no longer than the social token it was made with: logging that token out ends it.
     LoginResult LogIn(const std::string& titleId, const std::string& accessToken, bool createAccount);
     Player Authorize(const std::string& sessionTicket);
+    // A display name is the player's own social id: any other answers 403 and changes nothing.
     void SetDisplayName(const Player& player, const std::string& displayName);
     void UpdateStatistics(const Player& player, const std::vector<std::pair<std::string, std::int32_t>>& values);
     std::vector<Entry> Leaderboard(const std::string& titleId, const std::string& statisticName, int startPosition,

@@ -31,8 +31,8 @@ std::string DescendantsTo(const std::string& path) { return path + "0"; }
 
 }  // namespace
 
-HostedDatabaseService::HostedDatabaseService(Storage& storage, SocialService& social)
-    : storage_(storage), social_(social) {}
+HostedDatabaseService::HostedDatabaseService(Storage& storage, SocialService& social, Options options)
+    : storage_(storage), social_(social), options_(options) {}
 
 std::optional<std::vector<std::string>> HostedDatabaseService::SplitPath(const std::string& path) {
     std::vector<std::string> keys;
@@ -70,13 +70,13 @@ void HostedDatabaseService::Set(const std::string& path, const std::string& rawJ
         throw HttpError(400, "InvalidJson", "the value is not valid JSON");
     }
     const std::string joined = Join(*keys, keys->size());
+    if (!IsPrivate(*keys) || keys->size() < 2) {
+        throw HttpError::Forbidden("only user records may be written, one under each users/KEY");
+    }
     auto db = storage_.Acquire();
     Database::Transaction transaction(*db);
     const std::int64_t now = UnixMillis();
-    if (IsPrivate(*keys)) {
-        if (keys->size() < 2) {
-            throw HttpError::Forbidden("user records go under users/KEY, one a key");
-        }
+    {
         // A user record belongs to its writer: nobody else may replace or change it.
         const std::string record = Join(*keys, 2);
         auto owners = db->Prepare(
@@ -85,6 +85,22 @@ void HostedDatabaseService::Set(const std::string& path, const std::string& rawJ
             throw HttpError::Forbidden("this record was written by another user");
         }
     }
+    // Written first and counted after, inside the transaction: over the quota, the write is rolled back.
+    auto commitWithinQuota = [&] {
+        std::int64_t bytes;
+        {
+            auto kept = db->Prepare(
+                "SELECT coalesce(sum(length(CAST(path AS BLOB)) + length(CAST(value AS BLOB))), 0) "
+                "FROM database_nodes WHERE writer = ?");
+            kept->Bind(1, writer).Step();
+            bytes = kept->Int(0);
+        }
+        if (bytes > options_.bytesPerUser) {
+            throw HttpError(413, "QuotaExceeded",
+                            "a user may keep at most " + std::to_string(options_.bytesPerUser) + " bytes here");
+        }
+        transaction.Commit();
+    };
     // A value stored higher up holds this path inside it: change it there.
     for (std::size_t depth = 1; depth < keys->size(); ++depth) {
         const std::string ancestor = Join(*keys, depth);
@@ -107,7 +123,7 @@ void HostedDatabaseService::Set(const std::string& path, const std::string& rawJ
             .Bind(3, now)
             .Bind(4, ancestor)
             .Run();
-        transaction.Commit();
+        commitWithinQuota();
         return;
     }
     db->Prepare("DELETE FROM database_nodes WHERE path > ? AND path < ?")
@@ -124,7 +140,7 @@ void HostedDatabaseService::Set(const std::string& path, const std::string& rawJ
             .Bind(4, now)
             .Run();
     }
-    transaction.Commit();
+    commitWithinQuota();
 }
 
 std::string HostedDatabaseService::Get(const std::string& path, std::int64_t reader) {

@@ -14,14 +14,21 @@ class HttpService;
 
 // The hosted realtime database: a JSON tree addressed by slash-separated keys. A client sets raw JSON at
 // a path (a child under a push key it made); the value replaces whatever was there. Every write needs a
-// valid social access token; records under "users" are read back only by the user who wrote them.
+// valid social access token and goes into a record under "users" (users/KEY, the only records the game
+// writes), which belongs to the user who first wrote it: only they change it or read it back. What a user
+// keeps is bounded in bytes.
 class HostedDatabaseService {
 public:
+    struct Options {
+        // Bytes of paths and values one user may keep.
+        std::int64_t bytesPerUser = 256 * 1024;
+    };
+
     static constexpr std::size_t kMaxKeyBytes = 128;
     static constexpr int kMaxDepth = 32;
     static constexpr int kMaxNodesPerRead = 1000;
 
-    HostedDatabaseService(Storage& storage, SocialService& social);
+    HostedDatabaseService(Storage& storage, SocialService& social, Options options);
 
     void RegisterRoutes(HttpService& http);
 
@@ -37,6 +44,7 @@ public:
 private:
     Storage& storage_;
     SocialService& social_;
+    Options options_;
 };
 
 }  // namespace server

@@ -6,8 +6,8 @@ HttpBackend::HttpBackend(Storage& storage, Secrets& secrets, Options options)
     : http_(options.http),
       social_(storage, secrets, options.social),
       backend_(storage, secrets, social_, options.backend),
-      database_(storage, social_),
-      analytics_(storage) {
+      database_(storage, social_, options.database),
+      analytics_(storage, options.analytics) {
     // For whoever waits for the server to come up (the play script, test fixtures).
     http_.Get("/health", [](const HttpRequest&, HttpResponse& response) {
         HttpService::Reply(response, {{"status", "ok"}});

@@ -20,6 +20,8 @@ public:
         HttpService::Limits http;
         SocialService::Options social;
         BackendService::Options backend;
+        HostedDatabaseService::Options database;
+        AnalyticsService::Options analytics;
     };
 
     // Store connections worth having for this many HTTP workers: one each, and one for the command line

@@ -110,8 +110,12 @@ HttpResponse HttpService::Run(const Route& route, const HttpRequest& request) co
     } catch (const StorageError& error) {
         spdlog::error("store failed on {} {}: {}", request.method, ForLog(request.path), ForLog(error.what()));
         bool busy = error.Code() == SQLITE_BUSY;
-        refuse(busy ? Refusal(503, "Busy", "the store is busy, try again")
-                    : Refusal(500, "ServerError", "the store failed"));
+        HttpResponse refusal = busy ? Refusal(503, "Busy", "the store is busy, try again")
+                                    : Refusal(500, "ServerError", "the store failed");
+        if (busy) {
+            refusal.SetHeader("Retry-After", "1");
+        }
+        refuse(std::move(refusal));
     } catch (const std::exception& error) {
         spdlog::error("failed on {} {}: {}", request.method, ForLog(request.path), ForLog(error.what()));
         refuse(Refusal(500, "ServerError", "the server failed to answer"));

@@ -10,6 +10,15 @@ namespace server {
 Picture::Picture(int width, int height)
     : width_(width), height_(height), rgba_(static_cast<std::size_t>(width) * height * 4, 0) {}
 
+int Picture::AnswerSide(int asked) {
+    for (int side : kAnswerSides) {
+        if (asked <= side) {
+            return side;
+        }
+    }
+    return kMaxAnswerSide;
+}
+
 std::optional<Picture> Picture::DecodePng(std::span<const std::uint8_t> bytes, std::string* error) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -23,6 +32,13 @@ std::optional<Picture> Picture::DecodePng(std::span<const std::uint8_t> bytes, s
         png_image_free(&image);
         if (error) {
             *error = "picture sides must be between 1 and " + std::to_string(kMaxUploadSide) + " pixels";
+        }
+        return std::nullopt;
+    }
+    if (static_cast<std::int64_t>(image.width) * image.height > kMaxUploadPixels) {
+        png_image_free(&image);
+        if (error) {
+            *error = "a picture may have at most " + std::to_string(kMaxUploadPixels) + " pixels";
         }
         return std::nullopt;
     }

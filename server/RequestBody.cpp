@@ -1,6 +1,7 @@
 #include "server/RequestBody.h"
 
 #include "server/HttpError.h"
+#include "server/room/core/Utf8.h"
 
 namespace server {
 
@@ -76,6 +77,33 @@ bool RequestBody::Printable(const std::string& text) {
         }
     }
     return true;
+}
+
+bool RequestBody::TypedNameAllowed(const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t c = 0;
+        std::size_t length = room::Utf8CharLength(text, at, &c);
+        if (length == 0) {
+            return false;
+        }
+        at += length;
+        const bool refused = c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0xad || c == 0x61c || c == 0x180e ||
+                             (c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e) ||
+                             (c >= 0x2060 && c <= 0x206f) || c == 0xfeff || (c >= 0xfff9 && c <= 0xfffb) ||
+                             c == 0xe0001 || (c >= 0xe0020 && c <= 0xe007f);
+        if (refused) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string RequestBody::TypedName(const json& object, const char* field, std::size_t maxBytes) {
+    std::string text = String(object, field, maxBytes);
+    if (!TypedNameAllowed(text)) {
+        throw HttpError::BadField(field, "must not hold control, bidirectional or invisible format characters");
+    }
+    return text;
 }
 
 std::string RequestBody::String(const json& object, const char* field, std::size_t maxBytes) {

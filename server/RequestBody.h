@@ -41,8 +41,18 @@ public:
     static std::optional<nlohmann::ordered_json> ParseOrderedValue(const std::string& text);
     static bool DepthWithinLimit(const std::string& text);
 
+    // A name that people type and others read (an account's name): a String that also holds none of the
+    // characters that hide text or change its order or look (see TypedNameAllowed).
+    static std::string TypedName(const nlohmann::json& object, const char* field, std::size_t maxBytes);
+
     // Whether the text is usable as a name: no control characters.
     static bool Printable(const std::string& text);
+    // Whether UTF-8 text holds no C0 or C1 control, no line or paragraph separator and none of the
+    // Unicode format characters: soft hyphen, the bidirectional marks, embeddings, overrides and isolates
+    // (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069), zero-width and invisible characters
+    // (U+180E, U+200B-U+200D, U+2060-U+2064, U+206A-U+206F, U+FEFF), interlinear annotation (U+FFF9-U+FFFB)
+    // and tags (U+E0001, U+E0020-U+E007F).
+    static bool TypedNameAllowed(const std::string& text);
 };
 
 }  // namespace server

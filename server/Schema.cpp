@@ -100,6 +100,29 @@ CREATE TABLE social_activations (
     created_at INTEGER NOT NULL
 );
 )sql",
+    // 3: limits that live in the store, identity and quotas.
+    R"sql(
+CREATE TABLE limiter_events (
+    id INTEGER PRIMARY KEY,
+    scope TEXT NOT NULL,
+    key TEXT NOT NULL,
+    at INTEGER NOT NULL,
+    weight INTEGER NOT NULL
+);
+CREATE INDEX limiter_events_key ON limiter_events(scope, key, at);
+ALTER TABLE social_tokens ADD COLUMN serial INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE backend_tickets ADD COLUMN social_token BLOB REFERENCES social_tokens(token_hash) ON DELETE CASCADE;
+CREATE INDEX backend_tickets_social_token ON backend_tickets(social_token);
+CREATE INDEX social_shares_user ON social_shares(user_id, created_at);
+CREATE INDEX database_nodes_writer ON database_nodes(writer);
+CREATE TABLE backend_statistic_names (
+    title_id TEXT NOT NULL,
+    name TEXT NOT NULL,
+    PRIMARY KEY (title_id, name)
+) WITHOUT ROWID;
+INSERT OR IGNORE INTO backend_statistic_names (title_id, name) SELECT DISTINCT title_id, name FROM backend_statistics;
+UPDATE backend_players SET display_name = CAST(social_user_id AS TEXT);
+)sql",
 };
 
 }  // namespace

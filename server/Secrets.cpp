@@ -45,7 +45,32 @@ std::string Secrets::RandomText(std::string_view alphabet, int count) {
     return text;
 }
 
-std::string Secrets::HashPassword(std::string_view password) {
+void Secrets::SetPoolSize(PoolSize size) {
+    std::lock_guard lock(mutex_);
+    size_ = size;
+}
+
+std::optional<Secrets::Reservation> Secrets::Reserve() {
+    std::lock_guard lock(mutex_);
+    if (reserved_ >= size_.running + size_.waiting) {
+        return std::nullopt;
+    }
+    ++reserved_;
+    return Reservation(*this);
+}
+
+Secrets::Reservation::~Reservation() {
+    if (secrets_) {
+        secrets_->Release();
+    }
+}
+
+void Secrets::Release() {
+    std::lock_guard lock(mutex_);
+    --reserved_;
+}
+
+std::string Secrets::HashPassword(const Reservation&, std::string_view password) {
     char hash[crypto_pwhash_STRBYTES];
     EnterHashing();
     int rc = crypto_pwhash_str_alg(hash, password.data(), password.size(), kOpsLimit, kMemLimit,
@@ -57,16 +82,22 @@ std::string Secrets::HashPassword(std::string_view password) {
     return hash;
 }
 
-bool Secrets::VerifyPassword(const std::string& hash, std::string_view password) {
+bool Secrets::VerifyPassword(const Reservation&, const std::string& hash, std::string_view password) {
     EnterHashing();
     int rc = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size());
     LeaveHashing();
     return rc == 0;
 }
 
+void Secrets::VerifyNothing(const Reservation& reservation, std::string_view password) {
+    // A hash of a random secret, made once with the same costs as every account's.
+    std::call_once(decoyMade_, [&] { decoy_ = HashPassword(reservation, NewToken()); });
+    VerifyPassword(reservation, decoy_, password);
+}
+
 void Secrets::EnterHashing() {
     std::unique_lock lock(mutex_);
-    freed_.wait(lock, [&] { return hashing_ < kMaxConcurrentHashes; });
+    freed_.wait(lock, [&] { return hashing_ < size_.running; });
     ++hashing_;
 }
 

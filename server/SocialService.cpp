@@ -13,7 +13,6 @@
 #include "server/Picture.h"
 #include "server/RequestBody.h"
 #include "server/StorageError.h"
-#include "server/room/core/LogLimiter.h"
 #include "server/room/core/LogText.h"
 #include "server/room/core/Utf8.h"
 
@@ -82,10 +81,26 @@ SocialService::SocialService(Storage& storage, Secrets& secrets, Options options
     : storage_(storage),
       secrets_(secrets),
       options_(options),
-      accountFailures_(options.failuresPerAccount, options.window),
-      addressFailures_(options.failuresPerAddress, options.window),
-      signUps_(options.signUpsPerAddress, options.window),
-      activations_(120, std::chrono::seconds(60)) {}
+      accountFailures_("login-failures-account", options.failuresPerAccount, options.window),
+      addressFailures_("login-failures-address", options.failuresPerAddress, options.window),
+      accountLogins_("logins-account", options.loginsPerAccount, options.window),
+      addressLogins_("logins-address", options.loginsPerAddress, options.window),
+      signUps_("sign-ups-address", options.signUpsPerAddress, options.window),
+      activations_("activations-address", options.activationsPerAddressPerMinute, std::chrono::seconds(60)),
+      pictures_(options.pictureCacheBytes) {}
+
+namespace {
+
+// A place in the hashing pool, or 503 at once when the pool is full.
+Secrets::Reservation ReserveHashing(Secrets& secrets) {
+    auto reservation = secrets.Reserve();
+    if (!reservation) {
+        throw HttpError(503, "Busy", "the server is checking too many passwords, try again shortly").WithRetryAfter(1);
+    }
+    return std::move(*reservation);
+}
+
+}  // namespace
 
 std::int64_t SocialService::CreateAccount(const std::string& name, const std::string& email,
                                           const std::string& password, const std::string& address) {
@@ -95,20 +110,25 @@ std::int64_t SocialService::CreateAccount(const std::string& name, const std::st
     if (password.size() < kMinPasswordBytes) {
         throw HttpError::BadField("password", "must be at least " + std::to_string(kMinPasswordBytes) + " bytes");
     }
-    // Hashing is the expensive step, so the limit comes first.
-    if (signUps_.Blocked(address)) {
-        throw HttpError(429, "TooManyRequests", "too many new accounts from this address, try again later")
-            .WithRetryAfter(signUps_.RetryAfterSeconds(address));
-    }
+    Secrets::Reservation hashing = ReserveHashing(secrets_);
+    // Every attempt takes its slot before any hashing, a taken e-mail too, so the answers cannot be used to
+    // learn which e-mails have accounts faster than the limit allows.
+    bool taken;
     {
         auto db = storage_.Acquire();
-        auto taken = db->Prepare("SELECT 1 FROM social_users WHERE email = ?");
-        if (taken->Bind(1, email).Step()) {
-            throw HttpError(409, "EmailTaken", "an account with this e-mail already exists");
+        Database::Transaction transaction(*db);
+        auto slot = signUps_.Take(*db, address);
+        if (!slot.ok) {
+            throw HttpError(429, "TooManyRequests", "too many new accounts from this address, try again later")
+                .WithRetryAfter(slot.retryAfterSeconds);
         }
+        taken = db->Prepare("SELECT 1 FROM social_users WHERE email = ?")->Bind(1, email).Step();
+        transaction.Commit();
     }
-    signUps_.Record(address);
-    const std::string hash = secrets_.HashPassword(password);
+    if (taken) {
+        throw HttpError(409, "EmailTaken", "an account with this e-mail already exists");
+    }
+    const std::string hash = secrets_.HashPassword(hashing, password);
     auto db = storage_.Acquire();
     auto insert = db->Prepare(
         "INSERT INTO social_users (name, email, password_hash, created_at) VALUES (?, ?, ?, ?)");
@@ -128,37 +148,50 @@ std::int64_t SocialService::CreateAccount(const std::string& name, const std::st
 SocialService::Login SocialService::LogIn(const std::string& email, const std::string& password,
                                           const std::vector<std::string>& permissions, const std::string& address) {
     const std::string accountKey = Lower(email);
-    // Refused before any hashing: a guesser pays nothing and costs the server nothing.
-    if (accountFailures_.Blocked(accountKey) || addressFailures_.Blocked(address)) {
-        int retry = std::max(accountFailures_.RetryAfterSeconds(accountKey), addressFailures_.RetryAfterSeconds(address));
-        // A guesser's refused logins write a few lines a minute per address, then one with their count.
-        static LogLimiter refusalLines(
-            {.linesPerWindow = 5, .window = std::chrono::seconds(60), .maxKeys = 1024});
-        auto lines = refusalLines.Check(address, "social: login refused");
-        for (const auto& note : lines.notes) {
-            spdlog::warn("{}", note);
-        }
-        if (lines.write) {
-            spdlog::warn("social: login for an account refused from {}: too many failures", ForLog(address));
-        }
-        throw HttpError(429, "TooManyAttempts", "too many failed logins, try again later").WithRetryAfter(retry);
-    }
+    Secrets::Reservation hashing = ReserveHashing(secrets_);
+    // The attempt takes its slot in all four limits at once, before any hashing: concurrent attempts can
+    // never pass a limit together, and a refused one costs the server nothing. Which slots count is settled
+    // once the password has been checked.
+    Limiter::Taken accountFailure, addressFailure, accountLogin, addressLogin;
     std::int64_t userId = 0;
     std::string hash;
     {
         auto db = storage_.Acquire();
+        Database::Transaction transaction(*db);
+        accountFailure = accountFailures_.Take(*db, accountKey);
+        addressFailure = addressFailures_.Take(*db, address);
+        if (!accountFailure.ok || !addressFailure.ok) {
+            int retry = std::max(accountFailure.retryAfterSeconds, addressFailure.retryAfterSeconds);
+            if (http_ != nullptr) {
+                http_->Warn(address, "too many failed logins",
+                            "social: a login refused from " + address + ": too many failed logins");
+            }
+            throw HttpError(429, "TooManyAttempts", "too many failed logins, try again later").WithRetryAfter(retry);
+        }
+        accountLogin = accountLogins_.Take(*db, accountKey);
+        addressLogin = addressLogins_.Take(*db, address);
+        if (!accountLogin.ok || !addressLogin.ok) {
+            int retry = std::max(accountLogin.retryAfterSeconds, addressLogin.retryAfterSeconds);
+            throw HttpError(429, "TooManyRequests", "too many logins, try again later").WithRetryAfter(retry);
+        }
         auto find = db->Prepare("SELECT id, password_hash FROM social_users WHERE email = ?");
         if (find->Bind(1, email).Step()) {
             userId = find->Int(0);
             hash = find->Text(1);
         }
+        transaction.Commit();
     }
-    if (userId == 0 || !secrets_.VerifyPassword(hash, password)) {
-        accountFailures_.Record(accountKey);
-        addressFailures_.Record(address);
+    // An unknown e-mail costs the same hashing as a known one, so the answer's time tells nothing.
+    const bool good = userId != 0 ? secrets_.VerifyPassword(hashing, hash, password)
+                                  : (secrets_.VerifyNothing(hashing, password), false);
+    if (!good) {
+        auto db = storage_.Acquire();
+        Database::Transaction transaction(*db);
+        accountLogins_.Give(*db, accountLogin.event);
+        addressLogins_.Give(*db, addressLogin.event);
+        transaction.Commit();
         throw HttpError(401, "InvalidCredentials", "wrong e-mail or password");
     }
-    accountFailures_.Clear(accountKey);
 
     Login login;
     login.userId = userId;
@@ -174,14 +207,28 @@ SocialService::Login SocialService::LogIn(const std::string& email, const std::s
     const std::int64_t now = UnixSeconds();
     login.expiresAt = now + options_.tokenLifetimeSeconds;
     auto db = storage_.Acquire();
-    auto insert = db->Prepare(
-        "INSERT INTO social_tokens (token_hash, user_id, permissions, created_at, expires_at) VALUES (?, ?, ?, ?, ?)");
-    insert->BindBlob(1, Secrets::TokenHash(login.accessToken))
+    Database::Transaction transaction(*db);
+    // A good login clears the account's failures; the address keeps its other attempts.
+    accountFailures_.Clear(*db, accountKey);
+    addressFailures_.Give(*db, addressFailure.event);
+    db->Prepare(
+          "INSERT INTO social_tokens (token_hash, user_id, permissions, created_at, expires_at, serial) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, (SELECT coalesce(max(serial), 0) + 1 FROM social_tokens WHERE user_id = ?2))")
+        ->BindBlob(1, Secrets::TokenHash(login.accessToken))
         .Bind(2, userId)
         .Bind(3, JoinPermissions(login.granted))
         .Bind(4, now)
         .Bind(5, login.expiresAt)
         .Run();
+    // The user keeps the newest tokens only; the older ones, and the backend tickets made with them, end.
+    db->Prepare(
+          "DELETE FROM social_tokens WHERE user_id = ?1 AND (expires_at <= ?2 OR serial <= "
+          "(SELECT serial FROM social_tokens WHERE user_id = ?1 ORDER BY serial DESC LIMIT 1 OFFSET ?3))")
+        ->Bind(1, userId)
+        .Bind(2, now)
+        .Bind(3, options_.tokensPerUser)
+        .Run();
+    transaction.Commit();
     return login;
 }
 
@@ -210,6 +257,7 @@ SocialService::TokenInfo SocialService::Authorize(const std::string& token) {
 }
 
 void SocialService::LogOut(const std::string& token) {
+    // The backend tickets made with the token go with it (their rows cascade).
     auto db = storage_.Acquire();
     db->Prepare("DELETE FROM social_tokens WHERE token_hash = ?")->BindBlob(1, Secrets::TokenHash(token)).Run();
 }
@@ -262,28 +310,36 @@ std::vector<std::int64_t> SocialService::FriendIds(std::int64_t userId) {
     return ids;
 }
 
-std::vector<std::uint8_t> SocialService::PicturePng(std::int64_t userId, int side) {
-    std::vector<std::uint8_t> stored;
-    {
-        auto db = storage_.Acquire();
-        auto find = db->Prepare("SELECT picture FROM social_users WHERE id = ?");
-        if (!find->Bind(1, userId).Step()) {
-            throw HttpError::NotFound("no user " + std::to_string(userId));
+PictureCache::Png SocialService::PicturePng(std::int64_t userId, int side) {
+    return pictures_.Get(userId, Picture::AnswerSide(side), [&] {
+        std::vector<std::uint8_t> stored;
+        {
+            auto db = storage_.Acquire();
+            auto find = db->Prepare("SELECT picture FROM social_users WHERE id = ?");
+            if (!find->Bind(1, userId).Step()) {
+                throw HttpError::NotFound("no user " + std::to_string(userId));
+            }
+            stored = find->Blob(0);
         }
-        stored = find->Blob(0);
-    }
-    if (!stored.empty()) {
-        if (auto picture = Picture::DecodePng(stored, nullptr)) {
-            return picture->Square(side).EncodePng();
+        const int answered = Picture::AnswerSide(side);
+        std::vector<std::uint8_t> png;
+        if (!stored.empty()) {
+            if (auto picture = Picture::DecodePng(stored, nullptr)) {
+                png = picture->Square(answered).EncodePng();
+            }
         }
-    }
-    return Picture::Portrait(userId, side).EncodePng();
+        if (png.empty()) {
+            png = Picture::Portrait(userId, answered).EncodePng();
+        }
+        return std::string(png.begin(), png.end());
+    });
 }
 
 void SocialService::RegisterRoutes(HttpService& http) {
+    http_ = &http;
     http.Post("/social/accounts", [this](const HttpRequest& request, HttpResponse& response) {
         json body = RequestBody::Object(request);
-        std::string name = RequestBody::String(body, "name", kMaxNameBytes);
+        std::string name = RequestBody::TypedName(body, "name", kMaxNameBytes);
         std::string email = RequestBody::String(body, "email", kMaxEmailBytes);
         std::string password = RequestBody::Secret(body, "password", kMaxPasswordBytes);
         std::int64_t id = CreateAccount(name, email, password, request.remoteAddress);
@@ -329,13 +385,14 @@ void SocialService::RegisterRoutes(HttpService& http) {
 
     // An app start; the token is optional (a device opens the app before anyone logs in).
     http.Post("/social/activations", [this](const HttpRequest& request, HttpResponse& response) {
-        if (activations_.Blocked(request.remoteAddress)) {
-            throw HttpError(429, "TooManyRequests", "too many activations from this address")
-                .WithRetryAfter(activations_.RetryAfterSeconds(request.remoteAddress));
-        }
-        activations_.Record(request.remoteAddress);
         auto info = CheckToken(HttpService::BearerToken(request));
         auto db = storage_.Acquire();
+        Database::Transaction transaction(*db);
+        auto slot = activations_.Take(*db, request.remoteAddress);
+        if (!slot.ok) {
+            throw HttpError(429, "TooManyRequests", "too many activations from this address")
+                .WithRetryAfter(slot.retryAfterSeconds);
+        }
         auto insert = db->Prepare("INSERT INTO social_activations (user_id, address, created_at) VALUES (?, ?, ?)");
         if (info) {
             insert->Bind(1, info->userId);
@@ -343,6 +400,7 @@ void SocialService::RegisterRoutes(HttpService& http) {
             insert->BindNull(1);
         }
         insert->Bind(2, request.remoteAddress).Bind(3, UnixSeconds()).Run();
+        transaction.Commit();
         HttpService::Reply(response, json::object());
     });
 
@@ -360,6 +418,7 @@ void SocialService::RegisterRoutes(HttpService& http) {
         auto png = picture->Square(Picture::kStoredSide).EncodePng();
         auto db = storage_.Acquire();
         db->Prepare("UPDATE social_users SET picture = ? WHERE id = ?")->BindBlob(1, png).Bind(2, info.userId).Run();
+        pictures_.Forget(info.userId);
         HttpService::Reply(response, json::object());
     }, kMaxPictureBytes);
 
@@ -443,6 +502,19 @@ void SocialService::RegisterRoutes(HttpService& http) {
             throw HttpError::BadField("picture_url", "must be an http or https address");
         }
         auto db = storage_.Acquire();
+        Database::Transaction transaction(*db);
+        const std::int64_t now = UnixSeconds();
+        constexpr std::int64_t kDay = 24 * 3600;
+        {
+            auto recent =
+                db->Prepare("SELECT count(*), min(created_at) FROM social_shares WHERE user_id = ? AND created_at > ?");
+            recent->Bind(1, info.userId).Bind(2, now - kDay).Step();
+            if (recent->Int(0) >= options_.sharesPerUserPerDay) {
+                throw HttpError(429, "TooManyRequests",
+                                "at most " + std::to_string(options_.sharesPerUserPerDay) + " shares a day")
+                    .WithRetryAfter(static_cast<int>(std::max<std::int64_t>(1, recent->Int(1) + kDay - now)));
+            }
+        }
         db->Prepare(
               "INSERT INTO social_shares (user_id, content_url, title, description, picture_url, created_at) "
               "VALUES (?, ?, ?, ?, ?, ?)")
@@ -451,9 +523,10 @@ void SocialService::RegisterRoutes(HttpService& http) {
             .Bind(3, title)
             .Bind(4, description)
             .Bind(5, pictureUrl)
-            .Bind(6, UnixSeconds())
+            .Bind(6, now)
             .Run();
         std::string postId = std::to_string(info.userId) + "_" + std::to_string(db->LastInsertRowId());
+        transaction.Commit();
         HttpService::Reply(response, {{"post_id", postId}});
     });
 
@@ -518,7 +591,8 @@ void SocialService::RegisterGraphRoutes(HttpService& http) {
             throw HttpError::BadField("type", "must be square");
         }
         // Pictures are square: a request for unequal sides gets the larger one.
-        const int side = std::max(SideParam(request, "width", 50), SideParam(request, "height", 50));
+        // Pictures come in a few sides: the one asked for is rounded up to the next.
+        const int side = Picture::AnswerSide(std::max(SideParam(request, "width", 50), SideParam(request, "height", 50)));
         bool hasPicture;
         {
             auto db = storage_.Acquire();
@@ -538,8 +612,7 @@ void SocialService::RegisterGraphRoutes(HttpService& http) {
                                             {"is_silhouette", !hasPicture}}}});
             return;
         }
-        auto png = PicturePng(userId, side);
-        response.SetContent(std::string(png.begin(), png.end()), "image/png");
+        response.SetContent(*PicturePng(userId, side), "image/png");
     });
 
     // The address a redirect=false answer names: profile pictures are public, like a picture link.
@@ -548,8 +621,7 @@ void SocialService::RegisterGraphRoutes(HttpService& http) {
         if (!userId) {
             throw HttpError::NotFound("no user");
         }
-        auto png = PicturePng(*userId, SideParam(request, "size", 50));
-        response.SetContent(std::string(png.begin(), png.end()), "image/png");
+        response.SetContent(*PicturePng(*userId, SideParam(request, "size", 50)), "image/png");
     });
 }
 

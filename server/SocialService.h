@@ -1,12 +1,15 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "server/RateLimiter.h"
+#include "server/Limiter.h"
+#include "server/PictureCache.h"
 #include "server/Secrets.h"
 #include "server/Storage.h"
 
@@ -20,11 +23,20 @@ class SocialService {
 public:
     struct Options {
         std::int64_t tokenLifetimeSeconds = 60LL * 24 * 3600;
-        // Failed logins allowed per account and per address within the window, and sign-ups per address.
+        // Within the window: failed logins per account and per address, logins that succeed per account and
+        // per address, and sign-ups (every attempt, taken e-mails included) per address.
         int failuresPerAccount = 5;
         int failuresPerAddress = 20;
+        int loginsPerAccount = 20;
+        int loginsPerAddress = 200;
         int signUpsPerAddress = 30;
         std::chrono::seconds window{15 * 60};
+        // Live access tokens a user keeps; a login past this revokes the oldest.
+        int tokensPerUser = 10;
+        int sharesPerUserPerDay = 50;
+        int activationsPerAddressPerMinute = 120;
+        // Bytes of answered pictures kept for the next caller.
+        std::size_t pictureCacheBytes = 32 * 1024 * 1024;
     };
 
     // What a valid access token stands for.
@@ -60,7 +72,7 @@ public:
                 const std::string& address);
     // The token's user and permissions, or nothing for an unknown, revoked or expired token.
     std::optional<TokenInfo> CheckToken(const std::string& token);
-    // Ends the token's session.
+    // Ends the token's session and every backend ticket made with it.
     void LogOut(const std::string& token);
     // Makes two users friends at once (the operator's `friends add`); users by id or e-mail.
     void AddFriends(const std::string& a, const std::string& b);
@@ -72,15 +84,20 @@ public:
 private:
     TokenInfo Authorize(const std::string& token);
     void RegisterGraphRoutes(HttpService& http);
-    std::vector<std::uint8_t> PicturePng(std::int64_t userId, int side);
+    PictureCache::Png PicturePng(std::int64_t userId, int side);
 
     Storage& storage_;
     Secrets& secrets_;
     Options options_;
-    RateLimiter accountFailures_;
-    RateLimiter addressFailures_;
-    RateLimiter signUps_;
-    RateLimiter activations_;
+    Limiter accountFailures_;
+    Limiter addressFailures_;
+    Limiter accountLogins_;
+    Limiter addressLogins_;
+    Limiter signUps_;
+    Limiter activations_;
+    PictureCache pictures_;
+    // For warnings about what a peer did (set when the routes are registered).
+    const HttpService* http_ = nullptr;
 };
 
 }  // namespace server

@@ -2,6 +2,7 @@
 
 #include "server/PrivateFiles.h"
 #include "server/Schema.h"
+#include "server/StorageError.h"
 
 namespace server {
 namespace {
@@ -17,7 +18,8 @@ void TightenCompanions(const std::filesystem::path& file) {
 
 }  // namespace
 
-Storage::Storage(const std::filesystem::path& dataDir, int connections) : file_(dataDir / kFileName) {
+Storage::Storage(const std::filesystem::path& dataDir, int connections, std::chrono::milliseconds wait)
+    : file_(dataDir / kFileName), wait_(wait) {
     MakePrivateFolder(dataDir);
     TightenCompanions(file_);
     MakePrivateFile(file_);
@@ -33,7 +35,10 @@ Storage::Storage(const std::filesystem::path& dataDir, int connections) : file_(
 
 Storage::Lease Storage::Acquire() {
     std::unique_lock lock(mutex_);
-    released_.wait(lock, [&] { return !idle_.empty(); });
+    if (!released_.wait_for(lock, wait_, [&] { return !idle_.empty(); })) {
+        throw StorageError("no store connection came free within " + std::to_string(wait_.count()) + " ms",
+                           SQLITE_BUSY);
+    }
     auto db = std::move(idle_.back());
     idle_.pop_back();
     return Lease(*this, std::move(db));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -35,11 +36,14 @@ public:
     // Creates the folder when missing, opens the file and migrates the schema. The folder is made 0700 and
     // the store and its WAL and journal files 0600 whatever the umask; wider ones are tightened with a
     // warning in the log. Throws StorageError when the folder or file cannot be used.
-    Storage(const std::filesystem::path& dataDir, int connections);
+    // A request waits at most `wait` for a free connection.
+    Storage(const std::filesystem::path& dataDir, int connections,
+            std::chrono::milliseconds wait = std::chrono::milliseconds(5000));
     Storage(const Storage&) = delete;
     Storage& operator=(const Storage&) = delete;
 
-    // Waits for a free connection.
+    // A free connection, waiting for one at most the store's bound; beyond it throws StorageError with
+    // SQLITE_BUSY (the HTTP side answers 503 Busy).
     Lease Acquire();
 
     const std::filesystem::path& File() const { return file_; }
@@ -49,6 +53,7 @@ private:
     void Release(std::unique_ptr<Database> db);
 
     std::filesystem::path file_;
+    std::chrono::milliseconds wait_;
     std::mutex mutex_;
     std::condition_variable released_;
     std::vector<std::unique_ptr<Database>> idle_;

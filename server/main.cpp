@@ -94,6 +94,48 @@ int main(int argc, char** argv) {
                    "backend session ticket lifetime, seconds")
         ->check(CLI::Range(1LL, 365LL * 24 * 3600));
 
+    // Limits and quotas (see docs/API.md).
+    auto& social = httpOptions.social;
+    int windowSeconds = static_cast<int>(social.window.count());
+    app.add_option("--login-failures-per-account", social.failuresPerAccount, "failed logins per account per window")
+        ->check(CLI::Range(1, 1'000'000));
+    app.add_option("--login-failures-per-address", social.failuresPerAddress, "failed logins per address per window")
+        ->check(CLI::Range(1, 1'000'000));
+    app.add_option("--logins-per-account", social.loginsPerAccount, "successful logins per account per window")
+        ->check(CLI::Range(1, 1'000'000));
+    app.add_option("--logins-per-address", social.loginsPerAddress, "successful logins per address per window")
+        ->check(CLI::Range(1, 1'000'000));
+    app.add_option("--sign-ups-per-address", social.signUpsPerAddress, "sign-up attempts per address per window")
+        ->check(CLI::Range(1, 1'000'000));
+    app.add_option("--limit-window", windowSeconds, "seconds of the login and sign-up limits' window")
+        ->check(CLI::Range(1, 7 * 24 * 3600));
+    app.add_option("--tokens-per-user", social.tokensPerUser, "live access tokens a user keeps (the oldest are revoked)")
+        ->check(CLI::Range(1, 10'000));
+    app.add_option("--shares-per-day", social.sharesPerUserPerDay, "shares a user may post a day")
+        ->check(CLI::Range(1, 1'000'000));
+    server::Secrets::PoolSize hashing;
+    app.add_option("--hash-threads", hashing.running, "passwords hashed at once")->check(CLI::Range(1, 256));
+    app.add_option("--hash-queue", hashing.waiting, "logins waiting for a hashing turn before more answer 503")
+        ->check(CLI::Range(0, 10'000));
+    auto& backend = httpOptions.backend;
+    app.add_option("--lowest-score", backend.values.lowest, "lowest statistic value accepted (one quiz's worst)");
+    app.add_option("--highest-score", backend.values.highest, "highest statistic value accepted (one quiz's best)");
+    app.add_option("--statistic-names-per-title", backend.statisticNamesPerTitle, "distinct statistic names a title holds")
+        ->check(CLI::Range(1, 1'000'000));
+    app.add_option("--database-bytes-per-user", httpOptions.database.bytesPerUser,
+                   "bytes of hosted-database records a user keeps")
+        ->check(CLI::Range(1LL, 1LL << 40));
+    auto& analytics = httpOptions.analytics;
+    app.add_option("--analytics-events-per-installation", analytics.eventsPerInstallationPerDay,
+                   "analytics events an installation may send a day")
+        ->check(CLI::Range(1, 100'000'000));
+    app.add_option("--analytics-events-per-address", analytics.eventsPerAddressPerDay,
+                   "analytics events an address may send a day")
+        ->check(CLI::Range(1, 100'000'000));
+    double storeWait = 5;
+    app.add_option("--store-wait", storeWait, "seconds a request waits for a store connection before answering 503")
+        ->check(CLI::Range(0.001, 600.0));
+
     // The HTTP front's bounds, in seconds (fractions allowed) and counts.
     auto& limits = httpOptions.http;
     double headerTimeout = limits.headerDeadline.count() / 1000.0;
@@ -135,6 +177,11 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     auto milliseconds = [](double seconds) { return std::chrono::milliseconds(static_cast<long long>(seconds * 1000)); };
+    social.window = std::chrono::seconds(windowSeconds);
+    if (backend.values.lowest > backend.values.highest) {
+        std::cerr << "tallyra-server: --lowest-score is above --highest-score\n";
+        return 2;
+    }
     limits.headerDeadline = milliseconds(headerTimeout);
     limits.bodyDeadline = milliseconds(bodyTimeout);
     limits.writeDeadline = milliseconds(bodyTimeout);
@@ -163,8 +210,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<server::Storage> storage;
     std::unique_ptr<server::Secrets> secrets;
     try {
-        storage = std::make_unique<server::Storage>(dataDir, server::HttpBackend::StoreConnections(httpOptions.http.workers));
+        storage = std::make_unique<server::Storage>(dataDir, server::HttpBackend::StoreConnections(httpOptions.http.workers),
+                                                    milliseconds(storeWait));
         secrets = std::make_unique<server::Secrets>();
+        secrets->SetPoolSize(hashing);
     } catch (const std::exception& error) {
         std::cerr << "tallyra-server: cannot open the store in " << dataDir << ": " << error.what() << "\n";
         return 1;

@@ -140,11 +140,20 @@ private:
     // Accepts a social answer without an error that was not cancelled; otherwise logs why and refuses it.
     template <class R>
     bool ValidateResult(const R& result);
-    // One graph GET about `userId` ("me" or a numeric id; anything else is refused). `judge` turns an answer that lacks what its reader needs into an error; an accepted
-    // answer goes to `accepted`, then to `success` (or the other way round without `acceptedFirst`).
-    void Graph(const std::string& userId, const std::string& query, std::function<void(sdk::social::GraphResult&)> judge,
+    // Whom a graph query is about: the logged-in player ("me", only the manager's own queries use it) or a
+    // user named by a numeric id that came from elsewhere.
+    enum class About { Own, Id };
+    // One graph GET about `userId` (a numeric id; anything else is refused unless the query is About::Own).
+    // `judge` turns an answer that lacks what its reader needs into an error; an accepted answer goes to
+    // `accepted`, then to `success` (or the other way round without `acceptedFirst`).
+    void Graph(About about, const std::string& userId, const std::string& query,
+               std::function<void(sdk::social::GraphResult&)> judge,
                std::function<void(const sdk::social::GraphResult&)> accepted, bool acceptedFirst,
                GraphAction success, GraphAction error);
+    void UserName(About about, const std::string& userId, GraphAction success, GraphAction error);
+    void UserEmail(About about, const std::string& userId, GraphAction success, GraphAction error);
+    void UserPicture(About about, const std::string& userId, int width, int height, GraphAction success,
+                     GraphAction error);
 
     sdk::social::Social& Social();
     sdk::backend::Backend& Backend();

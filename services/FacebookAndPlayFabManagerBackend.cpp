@@ -52,11 +52,11 @@ void FacebookAndPlayFabManager::PlayFabLoginSuccessCallback(const sdk::backend::
     IsLoggedOnPlayFab = true;
     PlayFabUserId = result.playerId;
     engine::ComponentRef<FacebookAndPlayFabManager> self(*this);
-    GetFacebookUserPicture("me", PictureWidth, PictureHeight, [self](const sdk::social::GraphResult& picture) {
+    UserPicture(About::Own, "me", PictureWidth, PictureHeight, [self](const sdk::social::GraphResult& picture) {
         if (self) {
             self->OwnPictureArrived(picture);
         }
-    });
+    }, nullptr);
     UpdatePlayFabDisplayUserName();
 }
 

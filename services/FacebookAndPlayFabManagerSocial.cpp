@@ -58,12 +58,9 @@ void RequirePictureUrl(GraphResult& result) {
     }
 }
 
-// Graph paths are built from ids that other players' display names supply: only "me" and the network's
-// numeric ids may shape one.
+// Graph paths are built from ids that other players' entries supply: only the network's numeric ids may
+// shape one ("me" would make another player's row show the player's own name and picture).
 bool IsUserId(const std::string& id) {
-    if (id == "me") {
-        return true;
-    }
     return !id.empty() && id.size() <= 19 && id.find_first_not_of("0123456789") == std::string::npos;
 }
 
@@ -163,24 +160,24 @@ void FacebookAndPlayFabManager::LogOnFacebook(LoginAction success, LoginAction e
 void FacebookAndPlayFabManager::SetLoggedInfo() {
     IsLoggedOnFacebook = true;
     engine::ComponentRef<FacebookAndPlayFabManager> self(*this);
-    GetFacebookUserName("me", [self](const GraphResult& result) {
+    UserName(About::Own, "me", [self](const GraphResult& result) {
         if (self) {
             self->FacebookUserName = result.resultDictionary.value("name", "");
         }
-    });
-    GetFacebookUserEmail("me", [self](const GraphResult& result) {
+    }, nullptr);
+    UserEmail(About::Own, "me", [self](const GraphResult& result) {
         if (self) {
             self->FacebookUserEmailId = result.resultDictionary.value("email", "");
         }
-    });
+    }, nullptr);
     LogOnPlayFab();
 }
 
-void FacebookAndPlayFabManager::Graph(const std::string& userId, const std::string& query,
+void FacebookAndPlayFabManager::Graph(About about, const std::string& userId, const std::string& query,
                                       std::function<void(GraphResult&)> judge,
                                       std::function<void(const GraphResult&)> accepted, bool acceptedFirst,
                                       GraphAction success, GraphAction error) {
-    if (!IsUserId(userId)) {
+    if (!(about == About::Own && userId == "me") && !IsUserId(userId)) {
         GraphResult refused;
         refused.error = "not a user id: '" + userId.substr(0, 64) + "'";
         ValidateResult(refused);
@@ -210,9 +207,14 @@ void FacebookAndPlayFabManager::Graph(const std::string& userId, const std::stri
 
 void FacebookAndPlayFabManager::GetFacebookUserName(const std::string& userId, GraphAction success,
                                                     GraphAction error) {
+    UserName(About::Id, userId, std::move(success), std::move(error));
+}
+
+void FacebookAndPlayFabManager::UserName(About about, const std::string& userId, GraphAction success,
+                                         GraphAction error) {
     engine::Log& log = GetApp().GetLog();
     Graph(
-        userId, "/" + userId, [](GraphResult& result) { RequireText(result, "name"); },
+        about, userId, "/" + userId, [](GraphResult& result) { RequireText(result, "name"); },
         [&log](const GraphResult& result) {
             log.Info("FacebookAndPlayFabManager.GetFacebookUserName => Success! (name: " +
                      result.resultDictionary.value("name", "") + ")");
@@ -222,18 +224,28 @@ void FacebookAndPlayFabManager::GetFacebookUserName(const std::string& userId, G
 
 void FacebookAndPlayFabManager::GetFacebookUserEmail(const std::string& userId, GraphAction success,
                                                      GraphAction error) {
+    UserEmail(About::Id, userId, std::move(success), std::move(error));
+}
+
+void FacebookAndPlayFabManager::UserEmail(About about, const std::string& userId, GraphAction success,
+                                          GraphAction error) {
     engine::Log& log = GetApp().GetLog();
     Graph(
-        userId, "/" + userId + "?fields=email", [](GraphResult& result) { RequireText(result, "email"); },
+        about, userId, "/" + userId + "?fields=email", [](GraphResult& result) { RequireText(result, "email"); },
         [&log](const GraphResult&) { log.Info("FacebookAndPlayFabManager.GetFacebookUserEmail => Success!"); }, true,
         std::move(success), std::move(error));
 }
 
 void FacebookAndPlayFabManager::GetFacebookUserPicture(const std::string& userId, int width, int height,
                                                        GraphAction success, GraphAction error) {
+    UserPicture(About::Id, userId, width, height, std::move(success), std::move(error));
+}
+
+void FacebookAndPlayFabManager::UserPicture(About about, const std::string& userId, int width, int height,
+                                            GraphAction success, GraphAction error) {
     engine::Log& log = GetApp().GetLog();
     Graph(
-        userId, PictureQuery(userId, width, height), RequirePicture,
+        about, userId, PictureQuery(userId, width, height), RequirePicture,
         [&log](const GraphResult&) { log.Info("Tallyra.GetFacebookUserPicture => Success!"); }, false,
         std::move(success), std::move(error));
 }
@@ -242,7 +254,7 @@ void FacebookAndPlayFabManager::GetFacebookUserPictureFromUrl(const std::string&
                                                               GraphAction success, GraphAction error) {
     engine::Log& log = GetApp().GetLog();
     Graph(
-        userId, PictureQuery(userId, width, height) + "&redirect=false", RequirePictureUrl,
+        About::Id, userId, PictureQuery(userId, width, height) + "&redirect=false", RequirePictureUrl,
         [&log](const GraphResult&) { log.Info("Tallyra.GetFacebookUserPictureUrl => Success!"); }, false,
         std::move(success), std::move(error));
 }

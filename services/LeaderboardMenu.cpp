@@ -63,12 +63,14 @@ void LeaderboardMenu::GetLeaderboardCallback(const sdk::backend::LeaderboardResu
         _canLoadMoreEntries = false;
     }
     for (const auto& entry : result.leaderboard) {
-        AddRow(entry.displayName, entry.position, entry.statValue);
+        AddRow(entry.socialUserId, entry.position, entry.statValue);
         ++_entries;
     }
 }
 
-void LeaderboardMenu::AddRow(const std::string& displayName, int position, int value) {
+// Rows are looked up by the social id the server gives each entry, never by the display name a player
+// could have chosen.
+void LeaderboardMenu::AddRow(const std::string& socialUserId, int position, int value) {
     if (!_entryPrefab || _leaderboardEntryParent == nullptr) {
         return;
     }
@@ -76,19 +78,19 @@ void LeaderboardMenu::AddRow(const std::string& displayName, int position, int v
     row.SetUserPosition(position + 1);
     row.SetUserScore(std::to_string(value));
     FacebookAndPlayFabManager& manager = Manager();
-    if (!manager.FacebookUserId.empty() && displayName == manager.FacebookUserId) {
+    if (!manager.FacebookUserId.empty() && socialUserId == manager.FacebookUserId) {
         row.SetUserName(manager.FacebookUserName);
         row.SetUserPictureSprite(manager.FacebookUserPictureSprite);
         return;
     }
     // An answer for a row that a clear has removed finds the handle empty and touches nothing.
     engine::ComponentRef<LeaderboardEntry> handle(row);
-    manager.GetFacebookUserName(displayName, [handle](const sdk::social::GraphResult& result) {
+    manager.GetFacebookUserName(socialUserId, [handle](const sdk::social::GraphResult& result) {
         if (handle) {
             handle->SetUserName(result.resultDictionary.value("name", ""));
         }
     });
-    manager.GetFacebookUserPicture(displayName, kRowPictureSide, kRowPictureSide,
+    manager.GetFacebookUserPicture(socialUserId, kRowPictureSide, kRowPictureSide,
                                    [handle](const sdk::social::GraphResult& result) {
                                        if (handle) {
                                            handle->SetUserPictureSprite(ImageUtils::CreateSprite(

@@ -53,7 +53,7 @@ public:
     int _maxResultsCount = 10;
 
 private:
-    void AddRow(const std::string& displayName, int position, int value);
+    void AddRow(const std::string& socialUserId, int position, int value);
     bool FriendsChosen() const;
     FacebookAndPlayFabManager& Manager();
 

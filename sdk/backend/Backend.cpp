@@ -22,7 +22,8 @@ LeaderboardResult ReadBoard(const std::string& body) {
         return result;
     }
     for (const auto& e : page["leaderboard"]) {
-        result.leaderboard.push_back({e.value("display_name", ""), e.value("player_id", ""), e.value("position", 0),
+        result.leaderboard.push_back({e.value("display_name", ""), e.value("player_id", ""),
+                                      e.value("social_user_id", ""), e.value("position", 0),
                                       e.value("value", std::int32_t{0})});
     }
     return result;

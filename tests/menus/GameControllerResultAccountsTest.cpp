@@ -2,6 +2,8 @@
 // the local slot under the social name and picture, and sharing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/Prefs.h"
@@ -47,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(ResultAccountsTest, KeepsTheBestScoreAndPostsItAfterEveryQuizWhileLoggedIn) {
+TEST_F(ResultAccountsTest, KeepsTheBestScoreOnTheDeviceAndPostsEachQuizsScoreWhileLoggedIn) {
     // Not logged in: kept on the device, nothing posted, the quiz's name and the scene's portrait shown.
     phone->OpenMenu();
     Finish(12);
@@ -68,7 +70,8 @@ TEST_F(ResultAccountsTest, KeepsTheBestScoreAndPostsItAfterEveryQuizWhileLoggedI
 
     Finish(20);
     ASSERT_TRUE(PostedAfterAWhile(2));
-    EXPECT_EQ(Posted(), (std::vector<int>{12, 20}));
+    // The device's 12 was reached before this login: only the quizzes played under it are posted.
+    EXPECT_EQ(Posted(), (std::vector<int>{5, 20}));
     EXPECT_EQ(phone->app.GetPrefs().GetInt("playerHighScore"), 20);
     ASSERT_TRUE(phone->Until(
         [&] { return phone->app.GetLog().Contains("Tallyra.UpdateStat => Success! (Statistic 'Default', value 20)"); }));
@@ -109,6 +112,38 @@ TEST_F(ResultAccountsTest, ShareWithoutATitleIdOnlyLogsIt) {
     EXPECT_TRUE(phone->Manager().shareflag);
     phone->Settle(0.2);
     EXPECT_TRUE(proxy.RequestsTo("/social/me/shares").empty());
+}
+
+TEST_F(ResultAccountsTest, ADevicesHighScoreIsNeverPostedForTheNextAccount) {
+    // Bob plays on this phone, logs out and plays his best, 1450, while logged out: it is kept on the phone
+    // and posted for nobody.
+    world.SignUp("Bob Ray", "bob@example.org");
+    phone->LogIn("bob@example.org");
+    phone->Manager().LogOutFacebook();
+    Finish(1450);
+    phone->Settle(0.3);
+    EXPECT_EQ(phone->app.GetPrefs().GetInt("playerHighScore"), 1450);
+    EXPECT_TRUE(Posted().empty());
+
+    // Eve logs in on the same phone and scores -580: that is what the board gets for her.
+    const std::string eve = world.SignUp("Eve Moss", "eve@example.org");
+    phone->LogIn("eve@example.org");
+    proxy.Clear();
+    Finish(-580);
+    ASSERT_TRUE(PostedAfterAWhile(1));
+    EXPECT_EQ(Posted(), (std::vector<int>{-580}));
+
+    // Another player's phone reads the board: Eve stands at -580.
+    TempDir otherDir;
+    AccountsDevice other(proxy, otherDir.Path());
+    world.SignUp("Cy Fox", "cy@example.org");
+    other.LogIn("cy@example.org");
+    std::vector<sdk::backend::LeaderboardEntry> board;
+    other.Manager().GetLeaderboard("Default", false, 10, [&](const auto& page) { board = page.leaderboard; }, 0);
+    ASSERT_TRUE(other.Until([&] { return !board.empty(); }));
+    auto found = std::find_if(board.begin(), board.end(), [&](const auto& e) { return e.socialUserId == eve; });
+    ASSERT_NE(found, board.end());
+    EXPECT_EQ(found->statValue, -580);
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ inline GameSettings OnServer(const ServerProcess& server) {
 }
 
 // The board, made once: twelve players and the game's own player, the first with the longest name and
-// the largest score the services take, and three of them the player's friends.
+// the largest score the services take (one quiz's best), the last with the widest (its worst), and three of
+// them the player's friends.
 struct Board {
     static constexpr const char* kPlayerEmail = "player@example.org";
 
@@ -64,18 +65,18 @@ struct Board {
         ServerWorld world(server);
         const std::string player = world.Player("Ann Lee", kPlayerEmail, 500);
         const std::vector<std::pair<std::string, int>> others = {
-            {kLongestName, 2147483647},
-            {"Maximilian Alexander Featherstonehaugh-Worthington", 999999999},
-            {kLongFieldName, 123456789},
-            {"Bob Ray", 88880},
-            {"Cy Fox", 7770},
-            {"Dee Oak", 6660},
-            {"Eve Ash", 5550},
-            {"Finn Elm", 4440},
-            {"Gus Yew", 3330},
-            {"Hal Fir", 2220},
-            {"Ivy Bay", 1110},
-            {"Jo Lime", 100},
+            {kLongestName, 3750},
+            {"Maximilian Alexander Featherstonehaugh-Worthington", 3749},
+            {kLongFieldName, 3748},
+            {"Bob Ray", 3330},
+            {"Cy Fox", 2880},
+            {"Dee Oak", 2440},
+            {"Eve Ash", 1990},
+            {"Finn Elm", 1550},
+            {"Gus Yew", 1110},
+            {"Hal Fir", 880},
+            {"Ivy Bay", 660},
+            {"Jo Lime", -1500},
         };
         std::vector<std::string> ids;
         for (std::size_t i = 0; i < others.size(); ++i) {

@@ -66,12 +66,12 @@ TEST_F(BackendTest, DisplayNameStatisticsAndBothBoardsWithPaging) {
     }
     std::string annId = LogIn("ann", annSocial, ann);
     std::string bobId = LogIn("bob", bobSocial, bob);
-    LogIn("cy", cySocial, cy);
+    std::string cyId = LogIn("cy", cySocial, cy);
     EXPECT_FALSE(ann.PlayerId().empty());
 
     int answers = 0;
     std::vector<std::pair<Backend*, std::pair<std::string, int>>> players = {
-        {&ann, {annId, 30}}, {&bob, {bobId, 50}}, {&cy, {"cy", 70}}};
+        {&ann, {annId, 30}}, {&bob, {bobId, 50}}, {&cy, {cyId, 70}}};
     for (auto& [backend, entry] : players) {
         backend->UpdateDisplayName({entry.first}, [&](const UpdateDisplayNameResult&) { ++answers; }, nullptr);
         backend->UpdateStatistics({{{"Default", entry.second}}}, [&](const UpdateStatisticsResult&) { ++answers; }, nullptr);
@@ -81,7 +81,8 @@ TEST_F(BackendTest, DisplayNameStatisticsAndBothBoardsWithPaging) {
 
     auto first = Page([&](auto onPage) { ann.GetLeaderboard({"Default", 0, 2}, onPage, nullptr); });
     ASSERT_EQ(first->leaderboard.size(), 2u);
-    EXPECT_EQ(first->leaderboard[0].displayName, "cy");
+    EXPECT_EQ(first->leaderboard[0].displayName, cyId);
+    EXPECT_EQ(first->leaderboard[0].socialUserId, cyId);
     EXPECT_EQ(first->leaderboard[0].statValue, 70);
     EXPECT_EQ(first->leaderboard[1].displayName, bobId);
     EXPECT_EQ(first->leaderboard[1].position, 1);

@@ -18,6 +18,7 @@ struct Answer {
     std::string body;
     nlohmann::json json;
     std::string contentType;
+    httplib::Headers headers;
 };
 
 class Api {
@@ -46,6 +47,7 @@ public:
         answer.status = result->status;
         answer.body = result->body;
         answer.contentType = result->get_header_value("Content-Type");
+        answer.headers = result->headers;
         if (answer.contentType == "application/json") {
             answer.json = nlohmann::json::parse(answer.body, nullptr, false);
         }

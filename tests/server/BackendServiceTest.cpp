@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
+#include "scenes/Level1Builder.h"
 #include "server/Api.h"
+#include "server/BackendService.h"
 
 namespace tallyra::test {
 namespace {
@@ -15,9 +18,10 @@ protected:
     std::vector<std::string> AddPlayers(const std::vector<std::pair<std::string, int>>& players) {
         std::vector<std::string> tickets;
         for (const auto& [name, score] : players) {
-            api.SignUp(name, name + "@example.org");
+            const std::string id = api.SignUp(name, name + "@example.org");
+            names_[id] = name;
             std::string ticket = api.Player(name + "@example.org");
-            EXPECT_EQ(api.Post("/backend/display-name", {{"display_name", name}}, ticket).status, 200);
+            EXPECT_EQ(api.Post("/backend/display-name", {{"display_name", id}}, ticket).status, 200);
             EXPECT_EQ(api.Post("/backend/statistics", {{"statistics", {{{"statistic_name", "Default"}, {"value", score}}}}},
                                ticket)
                           .status,
@@ -34,14 +38,18 @@ protected:
         return a.json["leaderboard"];
     }
 
-    static std::vector<std::string> Names(const json& page) {
+    // The players of a page by the names they signed up with, found by the social id of each entry (which
+    // is also its display name).
+    std::vector<std::string> Names(const json& page) {
         std::vector<std::string> names;
         for (const auto& e : page) {
-            names.push_back(e["display_name"]);
+            EXPECT_EQ(e["display_name"], e["social_user_id"]);
+            names.push_back(names_[e["social_user_id"].get<std::string>()]);
         }
         return names;
     }
 
+    std::map<std::string, std::string> names_;
     ServerProcess server;
     Api api{server};
 };
@@ -102,19 +110,35 @@ TEST(BackendServiceExpiry, AnExpiredSocialTokenIsRefused) {
     EXPECT_EQ(api.Get("/social/graph/me", token).status, 401);
 }
 
-TEST_F(BackendServiceTest, TheBoardKeepsEachPlayersBestValueAndTheDisplayName) {
-    auto tickets = AddPlayers({{"1001", 50}});
+TEST_F(BackendServiceTest, TheBoardKeepsEachPlayersBestValueUnderTheirSocialId) {
+    auto tickets = AddPlayers({{"ann", 50}});
     auto post = [&](std::int64_t value) {
         return api.Post("/backend/statistics", {{"statistics", {{{"statistic_name", "Default"}, {"value", value}}}}},
                         tickets[0]);
     };
     EXPECT_EQ(post(20).status, 200);
     EXPECT_EQ(Board("/backend/leaderboard", tickets[0], 0, 10)[0]["value"], 50);
-    EXPECT_EQ(post(2147483647).status, 200);
-    EXPECT_EQ(Board("/backend/leaderboard", tickets[0], 0, 10)[0]["value"], 2147483647);
-    EXPECT_EQ(api.Post("/backend/display-name", {{"display_name", "1234567890"}}, tickets[0]).status, 200);
-    EXPECT_EQ(Board("/backend/leaderboard", tickets[0], 0, 10)[0]["display_name"], "1234567890");
-    EXPECT_EQ(api.Post("/backend/display-name", {{"display_name", std::string(65, 'n')}}, tickets[0]).status, 400);
+    // The best a duel can give (25 questions, each answered right at once: 25 x 30 s x 5 points) and the worst.
+    EXPECT_EQ(post(3750).status, 200);
+    EXPECT_EQ(post(-1500).status, 200);
+    json entry = Board("/backend/leaderboard", tickets[0], 0, 10)[0];
+    EXPECT_EQ(entry["value"], 3750);
+    EXPECT_EQ(Names(Board("/backend/leaderboard", tickets[0], 0, 10)), (std::vector<std::string>{"ann"}));
+}
+
+TEST(BackendServiceSettings, TheScoreBoundsAreServerSettings) {
+    ServerProcess server({"--lowest-score", "-10", "--highest-score", "99"});
+    Api api(server);
+    api.SignUp("Ann", "ann@example.org");
+    const std::string ticket = api.Player("ann@example.org");
+    auto post = [&](std::int64_t value) {
+        return api.Post("/backend/statistics", {{"statistics", {{{"statistic_name", "Default"}, {"value", value}}}}}, ticket)
+            .status;
+    };
+    EXPECT_EQ(post(99), 200);
+    EXPECT_EQ(post(100), 400);
+    EXPECT_EQ(post(-10), 200);
+    EXPECT_EQ(post(-11), 400);
 }
 
 TEST_F(BackendServiceTest, NegativeValuesRankBelowAndTiesGoToWhoeverCameFirst) {
@@ -173,6 +197,18 @@ TEST(BackendServiceExpiry, AnExpiredSessionTicketIsRefused) {
     std::string ticket = api.Player("ann@example.org");
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     EXPECT_EQ(api.Get("/backend/statistics", ticket).status, 401);
+}
+
+TEST(BackendServiceSettings, TheDefaultScoreBoundsAreWhatTheGamesQuizCanvasesCanGive) {
+    // The server's copy of the game's rules: each canvas's questions and countdown.
+    for (auto [server, canvas] : {std::pair{server::kOfflineQuiz, kOfflineCanvasTuning},
+                                  std::pair{server::kDuelQuiz, kDuelCanvasTuning}}) {
+        EXPECT_EQ(server.questions, static_cast<int>(canvas.MaximumQuesions));
+        EXPECT_EQ(server.secondsPerQuestion, canvas.AnswerTimer);
+    }
+    EXPECT_EQ(server::kQuizScores.highest, 25 * 30 * 5);
+    EXPECT_EQ(server::kQuizScores.lowest, -25 * 30 * 2);
+    EXPECT_EQ(server::BackendService::Options{}.values.highest, server::kQuizScores.highest);
 }
 
 }  // namespace

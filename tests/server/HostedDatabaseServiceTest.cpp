@@ -49,13 +49,13 @@ TEST_F(HostedDatabaseServiceTest, UserRecordsAreReadAndChangedOnlyByTheirWriter)
 TEST_F(HostedDatabaseServiceTest, ASetReplacesTheValueAtItsPathInsideTheTree) {
     api.SignUp("Ann", "ann@example.org");
     std::string token = api.LogIn("ann@example.org");
-    ASSERT_EQ(api.Send("PUT", "/database/games/g1", R"({"a":{"b":1},"c":2})", token).status, 200);
-    ASSERT_EQ(api.Send("PUT", "/database/games/g1/a/b", "5", token).status, 200);
-    EXPECT_EQ(json::parse(api.Get("/database/games", token).body), json::parse(R"({"g1":{"a":{"b":5},"c":2}})"));
-    ASSERT_EQ(api.Send("PUT", "/database/games/g1", "null", token).status, 200);
-    EXPECT_EQ(api.Get("/database/games/g1", token).body, "null");
-    EXPECT_EQ(api.Send("PUT", "/database/games/bad.key", "1", token).status, 400);
-    EXPECT_EQ(api.Send("PUT", "/database/games/g2", "{not json", token).status, 400);
+    ASSERT_EQ(api.Send("PUT", "/database/users/g1", R"({"a":{"b":1},"c":2})", token).status, 200);
+    ASSERT_EQ(api.Send("PUT", "/database/users/g1/a/b", "5", token).status, 200);
+    EXPECT_EQ(json::parse(api.Get("/database/users", token).body), json::parse(R"({"g1":{"a":{"b":5},"c":2}})"));
+    ASSERT_EQ(api.Send("PUT", "/database/users/g1", "null", token).status, 200);
+    EXPECT_EQ(api.Get("/database/users/g1", token).body, "null");
+    EXPECT_EQ(api.Send("PUT", "/database/users/bad.key", "1", token).status, 400);
+    EXPECT_EQ(api.Send("PUT", "/database/users/g2", "{not json", token).status, 400);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "engine/Texture.h"
 #include "server/Api.h"
 
@@ -97,10 +100,12 @@ TEST_F(SocialServiceTest, PicturesAreSquarePngsAtTheSizeAsked) {
     auto bytes = red.EncodePng();
     Answer set = api.Send("PUT", "/social/me/picture", std::string(bytes.begin(), bytes.end()), token, "image/png");
     ASSERT_EQ(set.status, 200) << set.body;
+    // Sides come in a few sizes: 64 is answered at 100, 600 at 1024.
     auto mine = Png(api.Get("/social/graph/me/picture?type=square&height=64&width=64", token));
     ASSERT_TRUE(mine);
-    EXPECT_EQ(mine->Width(), 64);
-    EXPECT_EQ(mine->PixelRgba(32, 32), 0xff0000ffu);
+    EXPECT_EQ(mine->Width(), 100);
+    EXPECT_EQ(mine->PixelRgba(50, 50), 0xff0000ffu);
+    EXPECT_EQ(Png(api.Get("/social/pictures/" + ann + "?size=600"))->Width(), 1024);
     EXPECT_FALSE(api.Get("/social/graph/me/picture?redirect=false", token).json["data"]["is_silhouette"].get<bool>());
     EXPECT_EQ(api.Send("PUT", "/social/me/picture", "not a picture", token, "image/png").status, 400);
 }
@@ -124,21 +129,24 @@ TEST_F(SocialServiceTest, FailedLoginsAreLimitedPerAccountEvenForTheRightPasswor
     Answer refused = api.Post("/social/login", {{"email", "ann@example.org"}, {"password", "password1"}});
     EXPECT_EQ(refused.status, 429);
     EXPECT_EQ(refused.json["error"], "TooManyAttempts");
-    EXPECT_NE(server.Log().find("too many failures"), std::string::npos);
+    EXPECT_NE(server.Log().find("too many failed logins"), std::string::npos);
 }
 
 TEST_F(SocialServiceTest, RefusedLoginsFromOneAddressWriteAFewLinesOnly) {
     for (int i = 0; i < 200; ++i) {
         api.Post("/social/login", {{"email", "ann@example.org"}, {"password", "guess" + std::to_string(i)}});
     }
+    server.Stop();
     const std::string log = server.Log();
     int lines = 0;
-    for (auto at = log.find("too many failures"); at != std::string::npos;
-         at = log.find("too many failures", at + 1)) {
+    for (auto at = log.find("refused POST /social/login"); at != std::string::npos;
+         at = log.find("refused POST /social/login", at + 1)) {
         ++lines;
     }
     EXPECT_GE(lines, 1);
     EXPECT_LE(lines, 5) << log;
+    // The rest are told as a count.
+    EXPECT_NE(log.find("similar lines from 127.0.0.1 held back"), std::string::npos) << log;
 }
 
 TEST_F(SocialServiceTest, FailedLoginsAreLimitedPerAddressAcrossAccounts) {
@@ -184,6 +192,84 @@ TEST_F(SocialServiceTest, SharedLinksAreRecorded) {
     ASSERT_EQ(share.status, 200) << share.body;
     EXPECT_FALSE(share.json["post_id"].get<std::string>().empty());
     EXPECT_EQ(api.Post("/social/me/shares", {{"content_url", "javascript:alert(1)"}}, token).status, 400);
+}
+
+TEST(SocialServiceLimits, LimitsLiveInTheStoreAndHoldAcrossARestart) {
+    ServerProcess server({"--sign-ups-per-address", "3", "--login-failures-per-account", "2"});
+    {
+        Api api(server);
+        api.SignUp("Ann", "ann@example.org");
+        api.SignUp("Bob", "bob@example.org");
+        EXPECT_EQ(api.Post("/social/accounts", {{"name", "A"}, {"email", "ann@example.org"}, {"password", "password1"}}).status,
+                  409);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(api.Post("/social/login", {{"email", "bob@example.org"}, {"password", "guess"}}).status, 401);
+        }
+    }
+    server.Restart();
+    Api api(server);
+    EXPECT_EQ(api.Post("/social/accounts", {{"name", "Cy"}, {"email", "cy@example.org"}, {"password", "password1"}}).status,
+              429);
+    EXPECT_EQ(api.Post("/social/login", {{"email", "bob@example.org"}, {"password", "password1"}}).status, 429);
+    EXPECT_EQ(api.Post("/social/login", {{"email", "ann@example.org"}, {"password", "password1"}}).status, 200);
+}
+
+TEST(SocialServiceLimits, AFullHashingPoolAnswersBusyAtOnceAndTheRestOfTheServerStaysQuick) {
+    ServerProcess server({"--hash-threads", "1", "--hash-queue", "1"});
+    Api api(server);
+    api.SignUp("Ann", "ann@example.org");
+    constexpr int kLogins = 16;
+    std::vector<int> statuses(kLogins);
+    std::vector<std::string> retryAfter(kLogins);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kLogins; ++i) {
+        threads.emplace_back([&, i] {
+            httplib::Client client(server.Host(), server.HttpPort());
+            client.set_read_timeout(std::chrono::seconds(30));
+            auto answer = client.Post("/social/login", R"({"email":"ann@example.org","password":"password1"})",
+                                      "application/json");
+            statuses[i] = answer ? answer->status : 0;
+            retryAfter[i] = answer ? answer->get_header_value("Retry-After") : "";
+        });
+    }
+    // While the pool is busy, a request that hashes nothing is answered as usual.
+    EXPECT_EQ(api.Get("/health").status, 200);
+    for (auto& t : threads) {
+        t.join();
+    }
+    int busy = 0;
+    for (int i = 0; i < kLogins; ++i) {
+        EXPECT_TRUE(statuses[i] == 200 || statuses[i] == 503) << statuses[i];
+        if (statuses[i] == 503) {
+            ++busy;
+            EXPECT_EQ(retryAfter[i], "1");
+        }
+    }
+    EXPECT_GE(busy, 1);
+    EXPECT_LT(busy, kLogins);
+}
+
+TEST_F(SocialServiceTest, AnUnknownEmailCostsAPasswordCheckLikeAKnownOne) {
+    api.SignUp("Ann", "ann@example.org");
+    // Medians of a few logins each; a known e-mail's wrong password runs one argon2 check, and so must an
+    // unknown e-mail (without it the answer came some eighty times sooner).
+    auto median = [&](const std::string& email) {
+        std::vector<double> times;
+        for (int i = 0; i < 3; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(api.Post("/social/login", {{"email", email == "ann@example.org" ? email : std::to_string(i) + email},
+                                                 {"password", "wrong-password"}})
+                          .status,
+                      401);
+            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(times.begin(), times.end());
+        return times[1];
+    };
+    api.Post("/social/login", {{"email", "first@example.org"}, {"password", "x"}});  // makes the stand-in hash
+    const double unknown = median("nobody@example.org");
+    const double known = median("ann@example.org");
+    EXPECT_GT(unknown, known / 3) << "unknown " << unknown << " s, known " << known << " s";
 }
 
 }  // namespace

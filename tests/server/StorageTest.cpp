@@ -41,5 +41,19 @@ TEST(StorageTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
     EXPECT_THROW(server::Storage(dir.Path(), 1), server::StorageError);
 }
 
+TEST(StorageTest, ARequestWaitsForAConnectionOnlyABoundedTime) {
+    TempDir dir;
+    server::Storage storage(dir.Path(), 1, std::chrono::milliseconds(200));
+    auto held = storage.Acquire();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        storage.Acquire();
+        ADD_FAILURE() << "a second connection was handed out";
+    } catch (const server::StorageError& error) {
+        EXPECT_EQ(error.Code(), SQLITE_BUSY);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
 }  // namespace
 }  // namespace tallyra::test

@@ -1,6 +1,7 @@
 // What the account manager sends the real server and reads back: boards, pictures, and the flags a login
 // serves when the own picture arrives.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -47,6 +48,7 @@ TEST_F(AccountManagerTest, GlobalAndFriendsBoardsAreAskedAlikeBarTheFriendsOptio
     // Bob 30, Cy 20, Ann 15, Dee 10 on the global board; Cy 20, Ann 15 among Ann's friends.
     ASSERT_EQ(global.size(), 2u);
     EXPECT_EQ(global[0].displayName, cy);
+    EXPECT_EQ(global[0].socialUserId, cy);
     EXPECT_EQ(global[0].position, 1);
     EXPECT_EQ(global[1].displayName, annId);
     EXPECT_EQ(global[1].statValue, 15);
@@ -60,14 +62,17 @@ TEST_F(AccountManagerTest, PicturePathsPutTheHeightBeforeTheWidth) {
     phone->LogIn("ann@example.org");
     proxy.Clear();
     std::shared_ptr<engine::Texture> square;
-    phone->Manager().GetFacebookUserPicture("me", 140, 100, [&](const sdk::social::GraphResult& r) { square = r.texture; });
+    phone->Manager().GetFacebookUserPicture(annId, 140, 100, [&](const sdk::social::GraphResult& r) { square = r.texture; });
     std::optional<sdk::social::GraphResult> link;
     phone->Manager().GetFacebookUserPictureFromUrl(annId, 140, 100, [&](const auto& r) { link = r; });
     ASSERT_TRUE(phone->Until([&] { return square && link; }));
-    EXPECT_EQ(proxy.RequestsTo("/social/graph/me/picture").at(0).target,
-              "/social/graph/me/picture?type=square&height=100&width=140");
-    EXPECT_EQ(proxy.RequestsTo("/social/graph/" + annId + "/picture").at(0).target,
-              "/social/graph/" + annId + "/picture?type=square&height=100&width=140&redirect=false");
+    std::vector<std::string> targets;
+    for (const auto& request : proxy.RequestsTo("/social/graph/" + annId + "/picture")) {
+        targets.push_back(request.target);
+    }
+    EXPECT_THAT(targets, ::testing::UnorderedElementsAre(
+                             "/social/graph/" + annId + "/picture?type=square&height=100&width=140",
+                             "/social/graph/" + annId + "/picture?type=square&height=100&width=140&redirect=false"));
     EXPECT_TRUE(phone->app.GetLog().Contains("Tallyra.GetFacebookUserPicture => Success!"));
     EXPECT_TRUE(phone->app.GetLog().Contains("Tallyra.GetFacebookUserPictureUrl => Success!"));
 
@@ -87,11 +92,13 @@ TEST_F(AccountManagerTest, GraphQueriesTakeOnlyUserIds) {
     phone->LogIn("ann@example.org");
     proxy.Clear();
     int refused = 0;
-    for (const char* id : {"../me/shares", "1/picture", "me?fields=email", "", "12345678901234567890"}) {
+    // "me" too: an id from elsewhere that reads "me" would be answered with the player's own profile.
+    for (const char* id : {"me", "../me/shares", "1/picture", "me?fields=email", "", "12345678901234567890"}) {
         phone->Manager().GetFacebookUserName(id, nullptr, [&](const auto&) { ++refused; });
     }
+    phone->Manager().GetFacebookUserPicture("me", 100, 100, nullptr, [&](const auto&) { ++refused; });
     phone->Settle(0.2);
-    EXPECT_EQ(refused, 5);
+    EXPECT_EQ(refused, 7);
     EXPECT_TRUE(proxy.RequestsTo("/social/graph").empty());
     EXPECT_TRUE(phone->app.GetLog().Contains("GraphResult is invalid (Cancelled=False, Error=not a user id: '../me/shares'"));
 }

@@ -1,6 +1,7 @@
 // The leaderboard overlay of the main menu, played: pages, ranks, names and pictures, the filter.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
 
@@ -191,6 +192,25 @@ TEST_F(LeaderboardScreenTest, TheSceneOfItsOwnStaysEmptyUntilTheFilterMoves) {
     EXPECT_EQ(BoardRequests().back()["friends"], true);
     phone->player.Click("leaderboardBackButton");
     phone->player.UntilScene("MainMenu");
+}
+
+TEST_F(LeaderboardScreenTest, RowsAreLookedUpByTheSocialIdOfEachEntryWhateverItsDisplayName) {
+    // Display names as a cheat would have stored them before the server set them: Bob's reads "me", Cy's
+    // reads Ann's id. The rows still show Bob and Cy, looked up by their own ids.
+    sqlite3* store = nullptr;
+    ASSERT_EQ(sqlite3_open(server.StoreFile().c_str(), &store), SQLITE_OK);
+    sqlite3_busy_timeout(store, 5000);
+    const std::string forge = "UPDATE backend_players SET display_name = 'me' WHERE social_user_id = " + bob +
+                              "; UPDATE backend_players SET display_name = '" + annId + "' WHERE social_user_id = " + cy;
+    EXPECT_EQ(sqlite3_exec(store, forge.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(store);
+
+    phone->player.Click("leaderBoard");
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 2 && Row(1, "UserNameText") == "Bob Ray" && Row(2, "UserNameText") == "Cy Fox"; }));
+    ASSERT_TRUE(phone->Until([&] { return !proxy.RequestsTo("/social/graph/" + cy + "/picture").empty(); }));
+    EXPECT_FALSE(proxy.RequestsTo("/social/graph/" + bob + "/picture").empty());
+    EXPECT_TRUE(proxy.RequestsTo("/social/graph/me").empty());
+    EXPECT_NE(phone->On<engine::Image>("UserPicture2").sprite, phone->Manager().FacebookUserPictureSprite);
 }
 
 }  // namespace

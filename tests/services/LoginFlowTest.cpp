@@ -177,8 +177,14 @@ TEST_F(LoginFlowTest, PostScoreOnPlayFabPostsADecimalWholeNumberAndNothingElse) 
         [&] { return phone->app.GetLog().Contains("Tallyra.UpdateStat => Success! (Statistic 'Default', value 25)"); }));
     auto sent = nlohmann::json::parse(proxy.RequestsTo("/backend/statistics").at(0).body);
     EXPECT_EQ(sent, nlohmann::json::parse(R"({"statistics":[{"statistic_name":"Default","value":25}]})"));
+    // Any 32-bit number is sent; the server refuses what no quiz can score.
     corner.PostScoreOnPlayFab("-2147483648");
-    ASSERT_TRUE(phone->Until([&] { return phone->app.GetLog().Contains("value -2147483648)"); }));
+    ASSERT_TRUE(phone->Until([&] { return proxy.RequestsTo("/backend/statistics").size() == 2; }));
+    EXPECT_EQ(nlohmann::json::parse(proxy.RequestsTo("/backend/statistics").at(1).body)["statistics"][0]["value"],
+              -2147483648LL);
+    ASSERT_TRUE(phone->Until([&] {
+        return phone->app.GetLog().Contains("Tallyra.PlayFabErrorCallback => value must be between -1500 and 3750");
+    }));
 }
 
 TEST_F(LoginFlowTest, LogoutClearsTheCornerButKeepsTheIdsAndTheEmail) {
