@@ -1,5 +1,7 @@
 // tallyra: the game. Without options it opens a 540 x 960 window; `--headless` runs without one, and with
 // `--script FILE` (or `-` for standard input) plays the player actions of the file and exits with its result.
+#include <signal.h>
+
 #include <CLI/CLI.hpp>
 #include <fstream>
 #include <iostream>
@@ -9,6 +11,7 @@
 #include "engine/SceneManager.h"
 #include "engine/ScriptDriver.h"
 #include "scenes/Game.h"
+#include "sdk/http/Endpoint.h"
 
 namespace {
 
@@ -44,10 +47,26 @@ int main(int argc, char** argv) {
     cli.add_option("--room-port", settings.roomServerPort, "The room service's port")
         ->check(CLI::Range(1, 65535))
         ->capture_default_str();
-    cli.add_option("--server-host", settings.serverHost, "Reach tallyra-server at HOST")
-        ->type_name("HOST")->capture_default_str();
+    cli.add_flag("--room-tls", settings.roomTls, "Speak TLS to the room service");
+    std::string serverUrl;
+    auto* urlOption = cli.add_option("--server-url", serverUrl,
+                                     "Reach tallyra-server's HTTP services at URL (http or https)")
+                          ->type_name("URL")
+                          ->default_str("http://127.0.0.1:8750");
+    cli.add_option("--server-host", settings.serverHost, "Reach tallyra-server at HOST (plain http)")
+        ->type_name("HOST")
+        ->capture_default_str()
+        ->excludes(urlOption);
     cli.add_option("--server-port", settings.serverPort, "Reach tallyra-server's HTTP services on PORT")
-        ->type_name("PORT")->check(CLI::Range(1, 65535))->capture_default_str();
+        ->type_name("PORT")
+        ->check(CLI::Range(1, 65535))
+        ->capture_default_str()
+        ->excludes(urlOption);
+    cli.add_option("--ca-file", settings.caFile,
+                   "Trust only the certificates in FILE (PEM), instead of the system's CA store, for https "
+                   "and the room service's TLS")
+        ->type_name("FILE")
+        ->check(CLI::ExistingFile);
     cli.add_option("--title-id", settings.playFabTitleId, "The game backend's title id")->capture_default_str();
     cli.add_option("--share-url", settings.shareContentUrl, "The address the share buttons post")
         ->capture_default_str();
@@ -66,6 +85,21 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     cli.set_version_flag("--version", kVersion);
     CLI11_PARSE(cli, argc, argv);
+
+    if (!serverUrl.empty()) {
+        auto endpoint = sdk::http::Endpoint::FromUrl(serverUrl);
+        if (!endpoint) {
+            std::cerr << "tallyra: --server-url takes http://HOST[:PORT] or https://HOST[:PORT], not "
+                      << serverUrl << "\n";
+            return 2;
+        }
+        settings.serverHost = endpoint->host;
+        settings.serverPort = endpoint->port;
+        settings.serverTls = endpoint->tls;
+    }
+    // OpenSSL writes to its sockets with write(2): a server that drops a TLS connection must fail that write,
+    // not end the game.
+    signal(SIGPIPE, SIG_IGN);
 
     if (!script.empty() && !headless) {
         std::cerr << "tallyra: --script needs --headless\n";

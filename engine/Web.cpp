@@ -40,7 +40,7 @@ std::shared_ptr<WebRequest> Web::Download(const std::string& url, Origin origin)
         downloader_ = std::make_unique<internal::Downloader>();
     }
     // The answer is handed to the main thread; the lambda holds the request, not the Web.
-    downloader_->Start(*std::move(parsed), limits_.maxBytes, limits_.timeout,
+    downloader_->Start(*std::move(parsed), limits_.maxBytes, limits_.timeout, caFile_,
                        [request, &queue = mainThread_](internal::DownloadResult result) {
                            queue.Post([request, result = std::move(result)]() mutable {
                                request->Finish(std::move(result.bytes), result.status, std::move(result.error));

@@ -51,6 +51,9 @@ public:
     WebLimits Limits() const { return limits_; }
     // The program OpenUrl starts, looked up on PATH (tests point it at a recorder).
     void SetOpener(std::string program) { opener_ = std::move(program); }
+    // Downloads started from now on trust only the certificates of this PEM file for https, instead of
+    // the system's CA store; empty goes back to the store.
+    void SetCaFile(std::string path) { caFile_ = std::move(path); }
 
 private:
     void FinishLater(const std::shared_ptr<WebRequest>& request, std::string error);
@@ -60,6 +63,7 @@ private:
     bool launchOpener_;
     std::string opener_ = "xdg-open";
     WebLimits limits_;
+    std::string caFile_;
     std::vector<std::string> openedUrls_;
     std::unique_ptr<internal::Downloader> downloader_;  // made on the first download
 };

@@ -29,6 +29,7 @@
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
 #include "sdk/room/RoomClient.h"
+#include "sdk/room/TcpTransport.h"
 #include "services/AdManager.h"
 #include "services/FacebookAndPlayFabManager.h"
 
@@ -41,9 +42,12 @@ using ui::Place;
 // The room client of online play, with synchronized loads over this App's scene manager.
 void AttachRoomClient(engine::App& app, const GameSettings& settings) {
     app.SetService(std::make_unique<RoomSceneLoader>(app.GetSceneManager()));
+    sdk::room::TcpTransport::Options tcp;
+    tcp.tls = settings.roomTls;
+    tcp.caFile = settings.caFile;
     auto transports = settings.roomTransports
                           ? settings.roomTransports
-                          : sdk::room::TcpTransportTo(settings.roomServerHost, settings.roomServerPort);
+                          : sdk::room::TcpTransportTo(settings.roomServerHost, settings.roomServerPort, tcp);
     auto client = std::make_unique<sdk::room::RoomClient>(app.GetMainThreadQueue(), app.GetLog(), std::move(transports));
     client->SetSceneLoader(&app.Service<RoomSceneLoader>());
     auto prefabs = std::make_unique<NetworkPrefabs>(app);
@@ -129,6 +133,7 @@ void RegisterScenes(engine::SceneManager& scenes) {
 void SetUpGame(engine::App& app, const GameSettings& settings) {
     // Scene builders read the settings from here.
     app.Statics<GameSettings>() = settings;
+    app.GetWeb().SetCaFile(settings.caFile);
     SetUpServices(app, settings);
     AttachRoomClient(app, settings);
     app.Statics<WorkingCopySettings>().fetch = [&app](const std::string& url) { return FetchPackaged(app, url); };

@@ -11,16 +11,23 @@ struct GameSettings {
     std::string playFabTitleId = "TALLYRA";
     std::string advertApplicationId = "tallyra-house-ads";
     std::string interstitialUnitId = "tallyra-interstitial";
-    // The room service of online play: tallyra-server's room port on this machine by default.
+    // The room service of online play: tallyra-server's room port on this machine by default, over TLS
+    // when `roomTls` says so.
     std::string roomServerHost = "127.0.0.1";
     int roomServerPort = 8751;
+    bool roomTls = false;
     // How the room client reaches the service; empty: TCP to the address above. Tests put the in-memory
     // server here.
     sdk::room::TransportFactory roomTransports;
 
-    // tallyra-server: the social network, the game backend, the hosted database and analytics.
+    // tallyra-server: the social network, the game backend, the hosted database and analytics; https when
+    // `serverTls` says so.
     std::string serverHost = "127.0.0.1";
     int serverPort = 8750;
+    bool serverTls = false;
+    // A PEM file whose certificates alone are trusted, instead of the system's CA store, for the server's
+    // https, the room service's TLS and https downloads; empty: the system's store.
+    std::string caFile;
 
     // The link the share buttons post.
     std::string shareContentUrl = "https://tallyra-quiz.example/quiz";

@@ -24,7 +24,8 @@ T& Attach(engine::App& app, Make make) {
 }  // namespace
 
 void SetUpServices(engine::App& app, const GameSettings& settings) {
-    const sdk::http::Endpoint endpoint{settings.serverHost, settings.serverPort};
+    const sdk::http::Endpoint endpoint{settings.serverHost, settings.serverPort, settings.serverTls,
+                                       settings.caFile};
     engine::MainThreadQueue& queue = app.GetMainThreadQueue();
     engine::Log& log = app.GetLog();
     auto& social = Attach<sdk::social::Social>(app, [&] {

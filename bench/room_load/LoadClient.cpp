@@ -8,9 +8,12 @@ namespace msg = server::room::msg;
 using server::room::Target;
 
 LoadClient::LoadClient(asio::io_context& io, const DuelPlan& plan, Progress& progress,
-                       std::vector<RoundTrip>& roundTrips, int index)
+                       std::vector<RoundTrip>& roundTrips, int index, asio::ssl::context* tls,
+                       std::vector<double>* handshakes)
     : io_(io),
       socket_(io),
+      tls_(tls ? std::make_unique<asio::ssl::stream<asio::ip::tcp::socket&>>(socket_, *tls) : nullptr),
+      handshakes_(handshakes),
       timer_(io),
       pingTimer_(io),
       plan_(plan),
@@ -26,10 +29,28 @@ void LoadClient::Connect(const asio::ip::tcp::endpoint& server) {
         }
         std::error_code ignored;
         self->socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
-        self->Send(msg::Hello{server::room::kProtocolVersion, self->plan_.gameVersion,
-                              "Guest" + std::to_string(self->index_)});
-        self->Read();
+        if (!self->tls_) {
+            self->Greet();
+            return;
+        }
+        auto start = Clock::now();
+        self->tls_->async_handshake(asio::ssl::stream_base::client, [self, start](std::error_code error) {
+            if (error) {
+                self->Fail();
+                return;
+            }
+            if (self->handshakes_) {
+                self->handshakes_->push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            }
+            self->Greet();
+        });
     });
+}
+
+void LoadClient::Greet() {
+    Send(msg::Hello{server::room::kProtocolVersion, plan_.gameVersion, "Guest" + std::to_string(index_)});
+    Read();
 }
 
 void LoadClient::Match(const std::string& roomName) {
@@ -158,38 +179,51 @@ void LoadClient::Write() {
         queue_.pop_front();
         buffers.emplace_back(writing_.back()->data(), writing_.back()->size());
     }
-    asio::async_write(socket_, buffers, [self = shared_from_this()](std::error_code error, std::size_t) {
+    auto written = [self = shared_from_this()](std::error_code error, std::size_t) {
         self->writing_.clear();
         if (error) {
             self->Fail();
         } else if (!self->queue_.empty()) {
             self->Write();
         }
-    });
+    };
+    if (!tls_) {
+        asio::async_write(socket_, buffers, std::move(written));
+        return;
+    }
+    sending_.clear();
+    for (const auto& frame : writing_) {
+        sending_.insert(sending_.end(), frame->begin(), frame->end());
+    }
+    asio::async_write(*tls_, asio::buffer(sending_), std::move(written));
 }
 
 void LoadClient::Read() {
-    socket_.async_read_some(
-        asio::buffer(buffer_), [self = shared_from_this()](std::error_code error, std::size_t got) {
-            if (error) {
-                self->Fail();
-                return;
-            }
-            self->heardSinceTick_ = true;
-            auto result = self->decoder_.Feed(std::span<const std::uint8_t>(self->buffer_.data(), got),
-                                              [&](auto payload) {
-                                                  auto decoded = server::room::DecodeServerMessage(payload);
-                                                  if (!decoded.message) {
-                                                      self->Fail();
-                                                      return false;
-                                                  }
-                                                  self->OnMessage(*decoded.message);
-                                                  return !self->closed_;
-                                              });
-            if (result == server::room::FrameDecoder::Error::None && !self->closed_) {
-                self->Read();
-            }
-        });
+    auto got = [self = shared_from_this()](std::error_code error, std::size_t got) {
+        if (error) {
+            self->Fail();
+            return;
+        }
+        self->heardSinceTick_ = true;
+        auto result =
+            self->decoder_.Feed(std::span<const std::uint8_t>(self->buffer_.data(), got), [&](auto payload) {
+                auto decoded = server::room::DecodeServerMessage(payload);
+                if (!decoded.message) {
+                    self->Fail();
+                    return false;
+                }
+                self->OnMessage(*decoded.message);
+                return !self->closed_;
+            });
+        if (result == server::room::FrameDecoder::Error::None && !self->closed_) {
+            self->Read();
+        }
+    };
+    if (tls_) {
+        tls_->async_read_some(asio::buffer(buffer_), std::move(got));
+    } else {
+        socket_.async_read_some(asio::buffer(buffer_), std::move(got));
+    }
 }
 
 void LoadClient::OnMessage(server::room::ServerMessage& message) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <asio.hpp>
+#include <asio/ssl.hpp>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -53,11 +54,14 @@ struct Progress {
     std::atomic<long> lateTimers{0};
 };
 
-// One simulated device over TCP, living on one io_context thread; its methods are posted there.
+// One simulated device over TCP, or over TLS with a client context, living on one io_context thread; its
+// methods are posted there. Over TLS it writes what has gathered as one buffer, as the game's client does.
 class LoadClient : public std::enable_shared_from_this<LoadClient> {
 public:
+    // `handshakes` (this thread's) gets each TLS handshake's milliseconds, from the TCP connection to done.
     LoadClient(asio::io_context& io, const DuelPlan& plan, Progress& progress,
-               std::vector<RoundTrip>& roundTrips, int index);
+               std::vector<RoundTrip>& roundTrips, int index, asio::ssl::context* tls = nullptr,
+               std::vector<double>* handshakes = nullptr);
 
     void Connect(const asio::ip::tcp::endpoint& server);
     void Match(const std::string& roomName);
@@ -66,6 +70,7 @@ public:
     void Close();
 
 private:
+    void Greet();
     void Send(const server::room::ClientMessage& message);
     void Write();
     void Read();
@@ -78,6 +83,9 @@ private:
 
     asio::io_context& io_;
     asio::ip::tcp::socket socket_;
+    std::unique_ptr<asio::ssl::stream<asio::ip::tcp::socket&>> tls_;
+    std::vector<double>* handshakes_;
+    std::vector<std::uint8_t> sending_;  // over TLS: the write in flight
     asio::steady_timer timer_;
     asio::steady_timer pingTimer_;
     std::uint32_t pingToken_ = 0;

@@ -11,21 +11,34 @@ namespace room = server::room;
 namespace msg = server::room::msg;
 using asio::ip::tcp;
 
-// A blocking device: writes whole frames, reads until the message it waits for.
+// A blocking device: writes whole frames, reads until the message it waits for; over TLS with a context.
 class Device {
 public:
-    explicit Device(asio::io_context& io) : socket_(io) {}
+    Device(asio::io_context& io, asio::ssl::context* tls)
+        : socket_(io),
+          tls_(tls ? std::make_unique<asio::ssl::stream<tcp::socket&>>(socket_, *tls) : nullptr) {}
 
     bool Connect(const tcp::endpoint& server) {
         std::error_code error;
         socket_.connect(server, error);
         socket_.set_option(tcp::no_delay(true), error);
+        if (!error && tls_) {
+            auto start = Clock::now();
+            tls_->handshake(asio::ssl::stream_base::client, error);
+            handshake_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
         return !error;
     }
+    // The milliseconds its TLS handshake took.
+    double Handshake() const { return handshake_; }
 
     bool Send(const room::ClientMessage& message) {
         std::error_code error;
-        asio::write(socket_, asio::buffer(*room::Encode(message)), error);
+        if (tls_) {
+            asio::write(*tls_, asio::buffer(*room::Encode(message)), error);
+        } else {
+            asio::write(socket_, asio::buffer(*room::Encode(message)), error);
+        }
         return !error;
     }
 
@@ -41,7 +54,8 @@ public:
                 }
             }
             std::error_code error;
-            std::size_t got = socket_.read_some(asio::buffer(buffer_), error);
+            std::size_t got = tls_ ? tls_->read_some(asio::buffer(buffer_), error)
+                                   : socket_.read_some(asio::buffer(buffer_), error);
             if (error) {
                 return false;
             }
@@ -69,6 +83,8 @@ public:
 
 private:
     tcp::socket socket_;
+    std::unique_ptr<asio::ssl::stream<tcp::socket&>> tls_;
+    double handshake_ = 0;
     room::FrameDecoder decoder_;
     std::array<std::uint8_t, 4096> buffer_{};
     std::vector<room::ServerMessage> messages_;
@@ -98,10 +114,11 @@ std::optional<std::int32_t> Enter(Device& device, const tcp::endpoint& server, c
 }  // namespace
 
 std::vector<RoundTrip> ProbeRoundTrips(const tcp::endpoint& server, const std::string& gameVersion,
-                                       std::chrono::microseconds pause, const std::atomic<bool>& stop) {
+                                       std::chrono::microseconds pause, const std::atomic<bool>& stop,
+                                       asio::ssl::context* tls) {
     asio::io_context io;
-    Device asker(io);
-    Device other(io);
+    Device asker(io, tls);
+    Device other(io, tls);
     std::vector<RoundTrip> samples;
     auto actor = Enter(asker, server, gameVersion, "ProbeA");
     if (!actor || !Enter(other, server, gameVersion, "ProbeB")) {
@@ -146,6 +163,31 @@ std::vector<RoundTrip> ProbeRoundTrips(const tcp::endpoint& server, const std::s
     other.Shutdown();
     drain.join();
     return samples;
+}
+
+Arrivals TimeArrivals(const tcp::endpoint& server, const std::string& gameVersion, int count,
+                      asio::ssl::context* tls) {
+    asio::io_context io;
+    Arrivals arrivals;
+    for (int i = 0; i < count; ++i) {
+        Device device(io, tls);
+        auto start = Clock::now();
+        bool welcomed =
+            device.Connect(server) &&
+            device.Send(msg::Hello{room::kProtocolVersion, gameVersion, "Arrival" + std::to_string(i)}) &&
+            device.ReadUntil(
+                [](room::ServerMessage& message) { return std::get_if<msg::Welcome>(&message) != nullptr; });
+        if (!welcomed) {
+            std::fprintf(stderr, "arrivals: device %d was not welcomed\n", i);
+            break;
+        }
+        arrivals.welcomes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (tls) {
+            arrivals.handshakes.push_back(device.Handshake());
+        }
+        device.Shutdown();
+    }
+    return arrivals;
 }
 
 }  // namespace room_load

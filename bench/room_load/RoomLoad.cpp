@@ -1,13 +1,16 @@
 // room_load: the room service under load, on 127.0.0.1 only, bounded in clients and time.
 //
 //   room_load [--rooms 5000] [--threads 8] [--questions 25] [--question-ms 5000] [--ping-ms 3000]
-//             [--server PATH [--server-cores 2] | --port N] [--timeline]
+//             [--server PATH [--server-cores 2] [--tls] | --port N] [--timeline]
 //
 // Starts tallyra-server on cores of its own (or uses one on 127.0.0.1:N), then drives two clients per room
 // through connect, match (join-or-create a two-player room), a duel's worth of calls and leave, and prints:
-// the bare TCP round trip on loopback for comparison, the server's memory per idle connection, the round trip
-// of a call relayed by the server while every room plays (as the fleet's clients see it, and as a probe
-// device on a thread of its own sees it), and the room thread's CPU time.
+// the bare TCP round trip on loopback for comparison, what one arrival costs (connect, hello, welcome, one
+// device at a time), the server's memory per idle connection, the round trip of a call relayed by the
+// server while every room plays (as the fleet's clients see it, and as a probe device on a thread of its
+// own sees it), and the room thread's CPU time. With --tls the server serves a throw-away certificate and
+// every client speaks TLS, verifying it as the game does: the arrivals then include the TLS handshake, and
+// its time is printed on its own.
 #include <arpa/inet.h>
 #include <netinet/tcp.h>
 #include <sched.h>
@@ -27,10 +30,14 @@
 #include "bench/room_load/LoadClient.h"
 #include "bench/room_load/Probe.h"
 #include "bench/room_load/ServerUnderTest.h"
+#include "support/TestCertificate.h"
 
 namespace {
 
 using namespace room_load;
+
+// Devices that arrive one after another before the fleet, for the cost of one arrival.
+constexpr int kArrivals = 500;
 
 // The probe asks again this long after each answer: about 200 calls a second, under the 300 a second the
 // server lets one client send (past its burst, a faster probe is cut off a few seconds into the duels).
@@ -169,8 +176,20 @@ struct Worker {
     asio::io_context io;
     asio::executor_work_guard<asio::io_context::executor_type> guard = asio::make_work_guard(io);
     std::vector<RoundTrip> roundTrips;
+    std::vector<double> handshakes;
     std::thread thread;
 };
+
+// The clients' TLS, as the game's room client sets it up: the certificate verified against the one file
+// trusted, and for the address connected to.
+asio::ssl::context ClientTls(const std::filesystem::path& caFile) {
+    asio::ssl::context context(asio::ssl::context::tls_client);
+    SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
+    context.load_verify_file(caFile.string());
+    context.set_verify_mode(asio::ssl::verify_peer);
+    context.set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));
+    return context;
+}
 
 }  // namespace
 
@@ -189,6 +208,7 @@ int main(int argc, char** argv) {
     int port = 0;
     int serverCores = 2;
     bool timeline = false;
+    bool tls = false;
     app.add_flag("--timeline", timeline, "round trips second by second");
     app.add_option("--rooms", rooms, "duel rooms (two clients each)")->check(CLI::Range(1, 8000));
     app.add_option("--threads", threads, "client threads")->check(CLI::Range(1, 64));
@@ -197,7 +217,9 @@ int main(int argc, char** argv) {
     app.add_option("--ping-ms", pingMs, "milliseconds between a client's keep-alive ticks")
         ->check(CLI::Range(100, 60000));
     app.add_option("--server", binary, "tallyra-server to start");
-    app.add_option("--port", port, "use the room service already on 127.0.0.1:PORT");
+    auto* portOption = app.add_option("--port", port, "use the room service already on 127.0.0.1:PORT");
+    app.add_flag("--tls", tls, "serve the room service over TLS with a throw-away certificate")
+        ->excludes(portOption);
     app.add_option("--server-cores", serverCores, "cores kept for the server it starts; 0 shares them all")
         ->check(CLI::Range(0, 64));
     CLI11_PARSE(app, argc, argv);
@@ -209,13 +231,36 @@ int main(int argc, char** argv) {
     std::atomic<bool> never{false};
     PrintRoundTrips("bare TCP round trip on loopback", Milliseconds(BareRoundTrips(20000, {}, never)));
 
+    std::optional<tallyra::test::TestCertificate> certificate;
+    std::optional<asio::ssl::context> clientTls;
+    if (tls) {
+        certificate.emplace("room_load", "IP:127.0.0.1");
+        clientTls.emplace(ClientTls(certificate->Certificate()));
+    }
+    asio::ssl::context* tlsContext = clientTls ? &*clientTls : nullptr;
     auto loadCores = port ? std::nullopt : PinServerCores(serverCores);
-    auto server = port ? ServerUnderTest::Running(port) : ServerUnderTest::Start(binary);
+    auto server = port  ? ServerUnderTest::Running(port)
+                  : tls ? ServerUnderTest::Start(binary, certificate->ServerArgs())
+                        : ServerUnderTest::Start(binary);
     if (loadCores) {
         sched_setaffinity(0, sizeof *loadCores, &*loadCores);
     }
     asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"),
                                      static_cast<unsigned short>(server.RoomPort()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::printf("wire: %s\n", tls ? "TLS" : "plain TCP");
+
+    double arrivalCpu = server.Measurable() ? server.RoomThreadCpuSeconds() : 0;
+    Arrivals arrivals = TimeArrivals(endpoint, plan.gameVersion, kArrivals, tlsContext);
+    arrivalCpu = server.Measurable() ? server.RoomThreadCpuSeconds() - arrivalCpu : 0;
+    PrintRoundTrips("one arrival at a time (connect, hello, welcome)", arrivals.welcomes);
+    if (tls) {
+        PrintRoundTrips("  of which the TLS handshake", arrivals.handshakes);
+    }
+    if (server.Measurable() && !arrivals.welcomes.empty()) {
+        std::printf("  room thread: %.3f CPU ms per arrival (and its leave)\n",
+                    arrivalCpu * 1000 / static_cast<double>(arrivals.welcomes.size()));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     long baseMemory = server.Measurable() ? server.ResidentBytes() : 0;
 
@@ -230,7 +275,8 @@ int main(int argc, char** argv) {
     std::vector<std::shared_ptr<LoadClient>> fleet;
     for (int i = 0; i < clients; ++i) {
         Worker& worker = *workers[static_cast<std::size_t>(i % threads)];
-        fleet.push_back(std::make_shared<LoadClient>(worker.io, plan, progress, worker.roundTrips, i));
+        fleet.push_back(std::make_shared<LoadClient>(worker.io, plan, progress, worker.roundTrips, i,
+                                                     tlsContext, &worker.handshakes));
     }
     auto onClient = [&](int i, auto step) {
         auto& client = fleet[static_cast<std::size_t>(i)];
@@ -238,6 +284,7 @@ int main(int argc, char** argv) {
     };
 
     bool ok = true;
+    double connectCpu = server.Measurable() ? server.RoomThreadCpuSeconds() : 0;
     auto start = Clock::now();
     for (int first = 0; first < clients && ok; first += batch) {
         int last = std::min(clients, first + batch);
@@ -249,6 +296,20 @@ int main(int argc, char** argv) {
     }
     std::printf("connected %d clients in %.2f s (%d failed)\n", progress.welcomed.load(),
                 std::chrono::duration<double>(Clock::now() - start).count(), progress.failed.load());
+    if (server.Measurable()) {
+        connectCpu = server.RoomThreadCpuSeconds() - connectCpu;
+        std::printf("  room thread: %.3f CPU ms per connection\n",
+                    connectCpu * 1000 / std::max(1, progress.welcomed.load()));
+    }
+    if (tls) {
+        // Each client noted its handshake before its welcome was counted, and no more come.
+        std::vector<double> handshakes;
+        for (auto& worker : workers) {
+            handshakes.insert(handshakes.end(), worker->handshakes.begin(), worker->handshakes.end());
+        }
+        PrintRoundTrips(("  TLS handshakes, " + std::to_string(batch) + " clients at a time").c_str(),
+                        handshakes);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     long idleMemory = server.Measurable() ? server.ResidentBytes() : 0;
     if (server.Measurable()) {
@@ -282,7 +343,7 @@ int main(int argc, char** argv) {
         [&] { control = BareRoundTrips(1 << 30, std::chrono::microseconds(2000), stopControl); });
     std::vector<RoundTrip> probe;
     std::thread probeThread(
-        [&] { probe = ProbeRoundTrips(endpoint, plan.gameVersion, kProbePause, stopControl); });
+        [&] { probe = ProbeRoundTrips(endpoint, plan.gameVersion, kProbePause, stopControl, tlsContext); });
     start = Clock::now();
     for (int i = 0; i < clients && ok; ++i) {
         onClient(i, [](LoadClient& c) { c.Play(); });

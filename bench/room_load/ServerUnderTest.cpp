@@ -38,7 +38,7 @@ std::string FirstLine(int fd) {
 
 }  // namespace
 
-ServerUnderTest ServerUnderTest::Start(const std::string& binary) {
+ServerUnderTest ServerUnderTest::Start(const std::string& binary, const std::vector<std::string>& extraArgs) {
     ServerUnderTest server;
     std::random_device seed;
     server.dataDir_ =
@@ -51,6 +51,7 @@ ServerUnderTest ServerUnderTest::Start(const std::string& binary) {
     std::vector<std::string> args = {binary,   "--data",      server.dataDir_.string(),
                                      "--host", "127.0.0.1",   "--http-port",
                                      "0",      "--room-port", "0"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& arg : args) {
         argv.push_back(arg.data());

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace room_load {
 
@@ -11,7 +12,8 @@ namespace room_load {
 // the end; or one already running (pid 0), whose memory cannot then be read.
 class ServerUnderTest {
 public:
-    static ServerUnderTest Start(const std::string& binary);
+    // `extraArgs` go after the defaults (a certificate's, for TLS).
+    static ServerUnderTest Start(const std::string& binary, const std::vector<std::string>& extraArgs = {});
     static ServerUnderTest Running(int roomPort);
     ServerUnderTest(ServerUnderTest&&) noexcept;
     ~ServerUnderTest();

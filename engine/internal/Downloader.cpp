@@ -1,6 +1,7 @@
 #include "engine/internal/Downloader.h"
 
 #include <httplib.h>
+#include <openssl/x509.h>
 
 #include <atomic>
 #include <charconv>
@@ -14,6 +15,7 @@ struct Downloader::Job {
     Url url;
     size_t maxBytes = 0;
     std::chrono::milliseconds timeout{0};
+    std::string caFile;  // empty: the system's CA store
     Done done;
     std::chrono::steady_clock::time_point deadline;
     std::atomic<bool> finished{false};
@@ -58,6 +60,19 @@ DownloadResult ReadFile(const std::string& path, size_t maxBytes) {
     return result;
 }
 
+// The library's name for the failure, and for a refused certificate what was wrong with it.
+std::string NoAnswerText(const httplib::Client& client, const httplib::Result& answer,
+                         const std::string& host) {
+    std::string text = httplib::to_string(answer.error());
+    if (answer.error() == httplib::Error::SSLServerVerification) {
+        const long verified = client.get_openssl_verify_result();
+        // A chain that verified was refused for its name.
+        text += verified == X509_V_OK ? ": the certificate is not for " + host
+                                      : std::string(": ") + X509_verify_cert_error_string(verified);
+    }
+    return text;
+}
+
 }  // namespace
 
 Downloader::Downloader(int workers) : workerCount_(workers < 1 ? 1 : workers) {}
@@ -85,11 +100,13 @@ Downloader::~Downloader() {
     }
 }
 
-void Downloader::Start(Url url, size_t maxBytes, std::chrono::milliseconds timeout, Done done) {
+void Downloader::Start(Url url, size_t maxBytes, std::chrono::milliseconds timeout, std::string caFile,
+                       Done done) {
     auto job = std::make_shared<Job>();
     job->url = std::move(url);
     job->maxBytes = maxBytes;
     job->timeout = timeout;
+    job->caFile = std::move(caFile);
     job->done = std::move(done);
     {
         std::lock_guard lock(mutex_);
@@ -176,6 +193,10 @@ void Downloader::FetchHttp(const std::shared_ptr<Job>& job) {
     client.set_read_timeout(seconds);
     client.set_write_timeout(seconds);
     client.set_follow_location(true);
+    client.enable_server_certificate_verification(true);
+    if (!job->caFile.empty()) {
+        client.set_ca_cert_path(job->caFile);
+    }
     {
         std::lock_guard clientLock(job->clientMutex);
         if (job->finished) {
@@ -220,7 +241,7 @@ void Downloader::FetchHttp(const std::shared_ptr<Job>& job) {
         // The client's own read or connect timeout is the same limit; it may fire just before the watchdog.
         Finish(*job, DownloadResult{{}, 0, TimeoutText(job->timeout)});
     } else if (!answer) {
-        Finish(*job, DownloadResult{{}, result.status, httplib::to_string(answer.error())});
+        Finish(*job, DownloadResult{{}, result.status, NoAnswerText(client, answer, job->url.host)});
     } else {
         result.status = answer->status;
         if (result.status < 200 || result.status > 299) {

@@ -24,7 +24,9 @@ struct DownloadResult {
 
 // Fetches http, https and file addresses on a few worker threads. Each download is bounded in bytes and in
 // time: the time limit runs from the moment a worker takes the download up and is enforced by a watchdog
-// that aborts the connection, so a server that stalls cannot hold a worker past it.
+// that aborts the connection, so a server that stalls cannot hold a worker past it. An https server's
+// certificate is verified: it must chain to the system's CA store, or to the certificates of the
+// download's CA file alone when it names one, and be for the address's host.
 class Downloader {
 public:
     using Done = std::function<void(DownloadResult)>;
@@ -37,7 +39,7 @@ public:
     Downloader& operator=(const Downloader&) = delete;
 
     // `done` runs exactly once, on a worker or the watchdog thread (never inside Start).
-    void Start(Url url, size_t maxBytes, std::chrono::milliseconds timeout, Done done);
+    void Start(Url url, size_t maxBytes, std::chrono::milliseconds timeout, std::string caFile, Done done);
 
 private:
     struct Job;

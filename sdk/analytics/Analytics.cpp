@@ -1,12 +1,13 @@
 #include "sdk/analytics/Analytics.h"
 
 #include <fcntl.h>
-#include <httplib.h>
 #include <sodium.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "sdk/http/HttpClient.h"
 
 namespace sdk::analytics {
 
@@ -170,10 +171,7 @@ bool Analytics::SendBatch() {
         }
     }
     json body = {{"installation_id", installationId_}, {"events", events}};
-    httplib::Client client(endpoint_.host, endpoint_.port);
-    client.set_connection_timeout(std::chrono::seconds(3));
-    client.set_tcp_nodelay(true);
-    client.set_read_timeout(std::chrono::seconds(10));
+    httplib::Client client = http::ClientFor(endpoint_);
     auto result = client.Post("/analytics/events", body.dump(), "application/json");
     if (!result || result->status >= 500 || result->status == 429) {
         return false;

@@ -1,6 +1,6 @@
 #include "sdk/http/HttpWorker.h"
 
-#include <httplib.h>
+#include "sdk/http/HttpClient.h"
 
 namespace sdk::http {
 
@@ -28,11 +28,7 @@ void HttpWorker::Send(Request request, std::function<void(Answer)> done, Prepare
 }
 
 Answer HttpWorker::SendNow(const Request& request) const {
-    httplib::Client client(endpoint_.host, endpoint_.port);
-    client.set_connection_timeout(std::chrono::seconds(3));
-    client.set_tcp_nodelay(true);
-    client.set_read_timeout(std::chrono::seconds(10));
-    client.set_write_timeout(std::chrono::seconds(10));
+    httplib::Client client = ClientFor(endpoint_);
     httplib::Headers headers;
     if (!request.bearer.empty()) {
         headers.emplace("Authorization", "Bearer " + request.bearer);
@@ -44,7 +40,7 @@ Answer HttpWorker::SendNow(const Request& request) const {
                                  : client.Post(request.path, headers, request.body, request.contentType);
     Answer answer;
     if (!result) {
-        answer.transportError = "cannot reach " + endpoint_.BaseUrl() + ": " + httplib::to_string(result.error());
+        answer.transportError = NoAnswerText(endpoint_, client, result);
         return answer;
     }
     answer.status = result->status;

@@ -1,5 +1,6 @@
 // One online duel end to end: the real tallyra-server on 127.0.0.1 and two game programs, headless and paced
-// to the wall clock, each playing a script from the main menu's online button to the results screen.
+// to the wall clock, each playing a script from the main menu's online button to the results screen; over
+// plain TCP and over TLS.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
+#include "support/TestCertificate.h"
 
 namespace tallyra::test {
 namespace {
@@ -36,23 +38,26 @@ public:
         : folder_(folder) {
         fs::create_directories(folder_ / "data");
         std::ofstream(folder_ / "script.txt") << script;
-        const std::vector<std::string> args = {std::string(TALLYRA_BINARY_DIR) + "/app/tallyra",
-                                               "--headless",
-                                               "--realtime",
-                                               "--data-dir",
-                                               (folder_ / "data").string(),
-                                               "--script",
-                                               (folder_ / "script.txt").string(),
-                                               "--log",
-                                               (folder_ / "game.log").string(),
-                                               "--room-host",
-                                               server.Host(),
-                                               "--room-port",
-                                               std::to_string(server.RoomPort()),
-                                               "--server-host",
-                                               server.Host(),
-                                               "--server-port",
-                                               std::to_string(server.HttpPort())};
+        std::vector<std::string> args = {std::string(TALLYRA_BINARY_DIR) + "/app/tallyra",
+                                         "--headless",
+                                         "--realtime",
+                                         "--data-dir",
+                                         (folder_ / "data").string(),
+                                         "--script",
+                                         (folder_ / "script.txt").string(),
+                                         "--log",
+                                         (folder_ / "game.log").string(),
+                                         "--room-host",
+                                         server.Host(),
+                                         "--room-port",
+                                         std::to_string(server.RoomPort())};
+        // Over TLS the game trusts the server's own certificate; plain, it is told the host and port apart.
+        const std::vector<std::string> reach =
+            server.Tls() ? std::vector<std::string>{"--server-url", server.BaseUrl(), "--room-tls",
+                                                    "--ca-file", server.TlsCertificate()}
+                         : std::vector<std::string>{"--server-host", server.Host(), "--server-port",
+                                                    std::to_string(server.HttpPort())};
+        args.insert(args.end(), reach.begin(), reach.end());
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         const std::string out = (folder_ / "out.txt").string();
@@ -138,8 +143,19 @@ std::string DuelScript(const std::string& name, int answerKey, double pace) {
     return script.str();
 }
 
-TEST(OnlineDuel, EachDevicesScoreIsTheScoreTheOtherShowsForItsOpponent) {
-    ServerProcess server;
+enum class Wire { Tcp, Tls };
+
+class OnlineDuel : public ::testing::TestWithParam<Wire> {
+protected:
+    std::vector<std::string> ServerArgs() const {
+        return GetParam() == Wire::Tls ? certificate.ServerArgs() : std::vector<std::string>{};
+    }
+
+    TestCertificate certificate;
+};
+
+TEST_P(OnlineDuel, EachDevicesScoreIsTheScoreTheOtherShowsForItsOpponent) {
+    ServerProcess server(ServerArgs());
     ASSERT_NE(server.RoomPort(), 0);
     TempDir dir;
     GameProcess ada(dir.Path() / "ada", DuelScript("Ada", 1, 1.3), server);
@@ -162,6 +178,9 @@ TEST(OnlineDuel, EachDevicesScoreIsTheScoreTheOtherShowsForItsOpponent) {
     EXPECT_EQ(bo.Printed("ScoreTextPlayer2"), adaOwn);
     EXPECT_EQ(ada.Printed("ScoreTextPlayer2"), boOwn);
 }
+
+INSTANTIATE_TEST_SUITE_P(Wires, OnlineDuel, ::testing::Values(Wire::Tcp, Wire::Tls),
+                         [](const auto& info) { return info.param == Wire::Tls ? "Tls" : "Tcp"; });
 
 }  // namespace
 }  // namespace tallyra::test

@@ -1,5 +1,3 @@
-#include "engine/Web.h"
-
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -14,8 +12,11 @@
 #include "engine/Object.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
+#include "engine/Web.h"
 #include "engine/internal/Url.h"
+#include "support/HttpsServer.h"
 #include "support/TestApp.h"
+#include "support/TestCertificate.h"
 
 namespace {
 
@@ -167,6 +168,39 @@ TEST_F(WebTest, FailuresFinishWithAnError) {
         EXPECT_EQ(request->Texture(), nullptr) << c.url;
     }
     EXPECT_EQ(Fetch(Address("/hello"), engine::Origin::Program)->Texture(), nullptr) << "text is not a picture";
+}
+
+TEST_F(WebTest, HttpsDownloadsComeOnlyFromAServerWhoseCertificateVerifies) {
+    tallyra::test::TestCertificate served;
+    tallyra::test::TestCertificate other("another server");
+    tallyra::test::TestCertificate elsewhere("elsewhere", "DNS:elsewhere.test");
+    tallyra::test::HttpsServer server(served);
+    tallyra::test::HttpsServer misnamed(elsewhere);
+    struct Case {
+        std::string url;
+        std::string caFile;
+        std::string error;  // part of the expected error text; empty: downloaded
+    };
+    const Case cases[] = {
+        {server.Url("127.0.0.1", "/hello"), served.Certificate().string(), ""},
+        {server.Url("localhost", "/hello"), served.Certificate().string(), ""},
+        {server.Url("127.0.0.1", "/hello"), other.Certificate().string(), "self-signed certificate"},
+        {server.Url("127.0.0.1", "/hello"), "", "self-signed certificate"},
+        {misnamed.Url("127.0.0.1", "/hello"), elsewhere.Certificate().string(),
+         "the certificate is not for 127.0.0.1"},
+    };
+    for (const Case& c : cases) {
+        web_->SetCaFile(c.caFile);
+        auto request = Fetch(c.url, engine::Origin::Outside);
+        if (c.error.empty()) {
+            EXPECT_TRUE(request->Succeeded()) << c.url << ": " << request->Error();
+            EXPECT_EQ(request->Text(), "hello") << c.url;
+        } else {
+            EXPECT_FALSE(request->Succeeded()) << c.url << " trusting " << c.caFile;
+            EXPECT_NE(request->Error().find(c.error), std::string::npos)
+                << c.url << " gave: " << request->Error();
+        }
+    }
 }
 
 TEST_F(WebTest, AnswersAreBoundedToEightMiB) {

@@ -463,6 +463,24 @@ TEST(RoomClientTcp, AServerThatIsNotThereFailsTheConnection) {
     EXPECT_EQ(device.client.State(), room::ConnectionState::Disconnected);
 }
 
+TEST(RoomClientTls, AServerThatNeverAnswersTheHandshakeFailsTheConnectionAtTheLimit) {
+    // It takes the connection (the system's backlog does) and never says a word.
+    asio::io_context io;
+    asio::ip::tcp::acceptor mute(io, {asio::ip::make_address("127.0.0.1"), 0});
+    TestCertificate certificate;
+    auto options = Tls(certificate.Certificate().string());
+    options.connectTimeout = std::chrono::milliseconds(300);
+    auto transports = [&] {
+        return std::make_unique<room::TcpTransport>("127.0.0.1", mute.local_endpoint().port(), options);
+    };
+    RoomDevice device(transports, "A");
+    device.client.Connect("v0.0.1");
+    ASSERT_TRUE(UntilAnswered([&] { device.Frame(); }, [&] { return !device.events.empty(); }, 10));
+    EXPECT_EQ(device.events[0], "connection failed: ConnectFailed");
+    EXPECT_TRUE(
+        device.Log().Contains("no answer from 127.0.0.1:" + std::to_string(mute.local_endpoint().port())));
+}
+
 TEST(RoomClientTcp, AQuietDuelIsKeptAliveBothWays) {
     // The server lets a client go after a second of silence and the clients give the server two; neither
     // device sends anything of its own, so only the pings of quiet connections, and the server's answers

@@ -57,8 +57,10 @@ TEST_F(AnalyticsTest, EventsGoOutInBatchesInTheOrderMade) {
 
 TEST_F(AnalyticsTest, EventsMadeOfflineWaitOnDiskAndGoOutLaterOldestFirst) {
     std::string installation;
+    sdk::http::Endpoint dead;
+    dead.port = DeadPort();
     {
-        Analytics offline(log, {"127.0.0.1", DeadPort()}, device.Path(), fast);
+        Analytics offline(log, dead, device.Path(), fast);
         installation = offline.InstallationId();
         offline.LogSelectContent("Quick Start Button Click", "1");
         offline.LogSelectContent("During Quiz", "12");

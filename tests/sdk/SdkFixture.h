@@ -19,7 +19,12 @@ namespace tallyra::test {
 
 class SdkFixture : public ::testing::Test {
 protected:
-    sdk::http::Endpoint Endpoint() const { return {server.Host(), server.HttpPort()}; }
+    // `serverArgs` go to the server (with a certificate's, it serves https and the endpoint trusts it).
+    explicit SdkFixture(std::vector<std::string> serverArgs = {}) : server(std::move(serverArgs)) {}
+
+    sdk::http::Endpoint Endpoint() const {
+        return {server.Host(), server.HttpPort(), server.Tls(), server.TlsCertificate()};
+    }
 
     // Runs the queue as frames would until `done` holds; false after the time limit.
     bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {

@@ -1,11 +1,12 @@
-#include "sdk/social/Social.h"
-
 #include <sys/stat.h>
 
 #include <fstream>
 #include <thread>
 
+#include "engine/Web.h"
 #include "sdk/SdkFixture.h"
+#include "sdk/social/Social.h"
+#include "support/TestCertificate.h"
 
 namespace tallyra::test {
 namespace {
@@ -16,7 +17,9 @@ using sdk::social::Social;
 
 class SocialTest : public SdkFixture {
 protected:
-    SocialTest() { log.SetEcho(false); }
+    explicit SocialTest(std::vector<std::string> serverArgs = {}) : SdkFixture(std::move(serverArgs)) {
+        log.SetEcho(false);
+    }
 
     // Creates the account and logs in through `social`.
     void SignUpAndLogIn(Social& social, std::vector<std::string> permissions = {"public_profile", "email"}) {
@@ -172,6 +175,52 @@ TEST_F(SocialTest, ShareRecordsTheLinkAndABadLoginAnswersAnError) {
     EXPECT_NE(bad->error, "");
     EXPECT_FALSE(bad->accessToken);
     EXPECT_TRUE(social.IsLoggedIn()) << "a failed login leaves the session as it was";
+}
+
+// The server's certificate, made before the fixture's server starts with it.
+struct ServedCertificate {
+    TestCertificate certificate;
+};
+
+// The social client against the real server started with a throw-away certificate: https only.
+class SocialOverHttpsTest : protected ServedCertificate, public SocialTest {
+protected:
+    SocialOverHttpsTest() : SocialTest(certificate.ServerArgs()) {}
+};
+
+TEST_F(SocialOverHttpsTest, APlayerSignsUpLogsInAndGetsThePictureTheServerLinksTo) {
+    ASSERT_EQ(Endpoint().BaseUrl().rfind("https://", 0), 0u);
+    Social social(queue, log, Endpoint(), device.Path());
+    SignUpAndLogIn(social);
+    EXPECT_TRUE(social.IsLoggedIn());
+    EXPECT_EQ(Graph(social, "/me").resultDictionary["name"], "Ann Lee");
+
+    // The picture's address is the server's https one, and the game's downloads trust the same file.
+    GraphResult link = Graph(social, "/me/picture?type=square&height=100&width=100&redirect=false");
+    const std::string url = link.resultDictionary["data"]["url"].get<std::string>();
+    EXPECT_EQ(url.rfind(server.BaseUrl() + "/social/pictures/", 0), 0u) << url;
+    engine::Web web(log, queue, false);
+    web.SetCaFile(server.TlsCertificate());
+    auto picture = web.Download(url, engine::Origin::Outside);
+    ASSERT_TRUE(RunUntil([&] { return picture->IsDone(); }));
+    ASSERT_TRUE(picture->Succeeded()) << picture->Error();
+    ASSERT_NE(picture->Texture(), nullptr);
+    EXPECT_EQ(picture->Texture()->Width(), 100);
+}
+
+TEST_F(SocialOverHttpsTest, ADeviceThatTrustsAnotherCertificateReachesNothing) {
+    TestCertificate other("another server");
+    auto endpoint = Endpoint();
+    endpoint.caFile = other.Certificate().string();
+    Social social(queue, log, endpoint, device.Path());
+    std::optional<std::string> error;
+    social.CreateAccount("Ann Lee", "ann@example.org", "password1", [&](const auto& r) { error = r.error; });
+    ASSERT_TRUE(RunUntil([&] { return error.has_value(); }));
+    EXPECT_NE(error->find("certificate refused: self-signed certificate"), std::string::npos) << *error;
+
+    // Nothing reached the server: the same account can still be made by a device that trusts it.
+    Social trusting(queue, log, Endpoint(), device.Path() / "trusting");
+    SignUpAndLogIn(trusting);
 }
 
 }  // namespace

@@ -5,14 +5,11 @@
 // address says https. A test program that uses it calls tallyra_test_uses_server(tests_AREA) in its
 // tests/AREA/CMakeLists.txt, which gives TALLYRA_SERVER_BINARY.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,23 +190,14 @@ private:
         throw std::runtime_error("tallyra-server does not answer on " + BaseUrl());
     }
 
-    // Plain HTTP answers GET /health. With TLS the "listening" line already means both ports accept, so
-    // a connection to the HTTP port is enough, whatever the HTTP front speaks.
+    // GET /health answers 200 (over https when it serves TLS). Readiness only: the certificate is not
+    // checked, since a test may serve one made for another name on purpose.
     bool Answers() const {
-        if (!Tls()) {
-            httplib::Client client(host_, httpPort_);
-            client.set_connection_timeout(std::chrono::seconds(1));
-            auto answer = client.Get("/health");
-            return answer && answer->status == 200;
-        }
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(httpPort_));
-        inet_pton(AF_INET, host_.c_str(), &address.sin_addr);
-        const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(fd);
-        return connected;
+        httplib::Client client(BaseUrl());
+        client.enable_server_certificate_verification(false);
+        client.set_connection_timeout(std::chrono::seconds(1));
+        auto answer = client.Get("/health");
+        return answer && answer->status == 200;
     }
 
     // The "listening ..." line, read with a 30-second limit (a sanitized build starts slowly).
