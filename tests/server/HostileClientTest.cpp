@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <string>
@@ -7,6 +8,7 @@
 #include "server/RawHttp.h"
 #include "server/StoreSnapshot.h"
 #include "support/ServerProcess.h"
+#include "support/TestCertificate.h"
 
 namespace tallyra::test {
 namespace {
@@ -25,12 +27,16 @@ struct Drip {
     std::chrono::milliseconds pause{0};
 };
 
+// Which of the two servers under attack a case goes to: the plain one, or the one serving TLS.
+enum class Port { Plain, Tls };
+
 struct HostileCase {
     const char* what;
     std::string bytes;
     std::vector<int> statuses;  // the answers, in order; none when the connection is closed at a bound
     End end;
     Drip drip = {};
+    Port port = Port::Plain;
 };
 
 const std::string kHost = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -100,16 +106,27 @@ std::vector<HostileCase> Cases() {
         {"HTTP/1.0 kept alive", "GET /health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", {200}, End::StaysOpen},
         {"an absolute-form target", "GET http://127.0.0.1/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", {200}, End::StaysOpen},
         {"a kept-alive connection left idle", Get("/health"), {200}, End::Closes},
+        {"plain text to the TLS port", Get("/health"), {}, End::Closes, {}, Port::Tls},
+        {"a connection to the TLS port never written to", "", {}, End::Closes, {}, Port::Tls},
     };
 }
 
 TEST(HostileClientTest, EachIsRefusedOrCutAtItsBoundAndTheServerGoesOn) {
     ServerProcess server(kShortBounds);
+    TestCertificate certificate;
+    auto tlsArgs = certificate.ServerArgs();
+    tlsArgs.insert(tlsArgs.end(), kShortBounds.begin(), kShortBounds.end());
+    ServerProcess tlsServer(tlsArgs);
+    httplib::SSLClient tlsProbe(tlsServer.Host(), tlsServer.HttpPort());
+    tlsProbe.set_ca_cert_path(certificate.Certificate().c_str());
+    tlsProbe.enable_server_certificate_verification(true);
     const std::string before = StoreSnapshot(server.StoreFile());
+    const std::string tlsBefore = StoreSnapshot(tlsServer.StoreFile());
     for (const auto& c : Cases()) {
         SCOPED_TRACE(c.what);
         {
-            RawHttp attacker(server.Host(), server.HttpPort());
+            const ServerProcess& target = c.port == Port::Tls ? tlsServer : server;
+            RawHttp attacker(target.Host(), target.HttpPort());
             bool sentAll = c.drip.step == 0 ? attacker.Send(c.bytes) : attacker.Drip(c.bytes, c.drip.step, c.drip.pause);
             if (c.drip.step > 0) {
                 EXPECT_FALSE(sentAll) << "the server let the drip go on past its deadline";
@@ -129,7 +146,10 @@ TEST(HostileClientTest, EachIsRefusedOrCutAtItsBoundAndTheServerGoesOn) {
         RawHttp probe(server.Host(), server.HttpPort());
         ASSERT_TRUE(probe.Send(Get("/health")));
         ASSERT_EQ(probe.ReadStatus(5s), 200) << "the server stopped answering";
+        auto tlsHealth = tlsProbe.Get("/health");
+        ASSERT_TRUE(tlsHealth && tlsHealth->status == 200) << "the TLS server stopped answering";
         EXPECT_EQ(StoreSnapshot(server.StoreFile()), before);
+        EXPECT_EQ(StoreSnapshot(tlsServer.StoreFile()), tlsBefore);
     }
 }
 

@@ -4,14 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/RawHttp.h"
 #include "support/ServerProcess.h"
 #include "support/TestCertificate.h"
 
 namespace tallyra::test {
 namespace {
 
-using namespace std::chrono_literals;
 using nlohmann::json;
 
 std::unique_ptr<httplib::SSLClient> Trusting(const ServerProcess& server, const TestCertificate& trusted) {
@@ -50,26 +48,6 @@ TEST(HttpsTest, AClientThatTrustsAnotherCertificateIsRefusedAndSendsNothing) {
     auto right = Trusting(server, certificate)->Post("/social/accounts", account.dump(), "application/json");
     ASSERT_TRUE(right);
     EXPECT_EQ(right->status, 201);
-}
-
-TEST(HttpsTest, PlainTextToTheTlsPortIsDroppedAndTheServerGoesOn) {
-    TestCertificate certificate;
-    auto args = certificate.ServerArgs();
-    args.insert(args.end(), {"--http-header-timeout", "1"});
-    ServerProcess server(args);
-    {
-        RawHttp plain(server.Host(), server.HttpPort());
-        plain.Send("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-        EXPECT_TRUE(plain.ClosedWithin(5s));
-    }
-    {
-        // A connection that never starts its handshake is closed at the header deadline.
-        RawHttp silent(server.Host(), server.HttpPort());
-        EXPECT_TRUE(silent.ClosedWithin(5s));
-    }
-    auto health = Trusting(server, certificate)->Get("/health");
-    ASSERT_TRUE(health);
-    EXPECT_EQ(health->status, 200);
 }
 
 }  // namespace
