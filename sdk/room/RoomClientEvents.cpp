@@ -99,9 +99,13 @@ void RoomClient::Impl::Handle(TransportEvent& event) {
             break;
         case TransportEvent::Kind::Closed: {
             DisconnectCause cause = goodbyeCause;
+            // Without a goodbye, the transport's reason tells a server that closed the connection (its
+            // process stopped) from one that went silent and from a connection that broke on the way.
             if (cause == DisconnectCause::None) {
                 cause = event.reason.find("timed out") != std::string::npos ? DisconnectCause::ServerTimeout
-                                                                            : DisconnectCause::ClosedByServer;
+                        : event.reason.find("closed by the server") != std::string::npos
+                            ? DisconnectCause::ClosedByServer
+                            : DisconnectCause::ConnectionLost;
             }
             log.Warning("Room service: connection closed: " + event.reason);
             EndConnection(cause);

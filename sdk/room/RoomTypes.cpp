@@ -41,6 +41,8 @@ const char* DisconnectCauseName(DisconnectCause cause) {
             return "ClientTimeout";
         case DisconnectCause::ClosedByServer:
             return "ClosedByServer";
+        case DisconnectCause::ConnectionLost:
+            return "ConnectionLost";
         case DisconnectCause::ProtocolVersion:
             return "ProtocolVersion";
         case DisconnectCause::ProtocolError:

@@ -42,7 +42,8 @@ enum class DisconnectCause {
     ConnectFailed,     // the server could not be reached
     ServerTimeout,     // the server said nothing for too long
     ClientTimeout,     // the server heard nothing from us for too long
-    ClosedByServer,
+    ClosedByServer,    // the server ended the connection (it is stopping, or it closed it)
+    ConnectionLost,    // the connection broke on the way (reset, unreachable, cut)
     ProtocolVersion,  // the server speaks another protocol version
     ProtocolError,    // the server or this client broke the protocol
     ServerFull,

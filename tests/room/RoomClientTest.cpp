@@ -361,7 +361,7 @@ TEST_P(RoomClientTest, ConnectionNoticesForFailureAndLoss) {
     if (server_) {
         server_->Stop();
     } else {
-        memory_->DropAllConnections();
+        memory_->Stop();
     }
     ASSERT_TRUE(RunUntil(
         [&] { return a.Heard("disconnected: ClosedByServer") && b.Heard("disconnected: ClosedByServer"); }));

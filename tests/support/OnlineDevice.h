@@ -63,7 +63,7 @@ private:
 // One phone of an online test: the whole game, headless on its virtual clock, reaching the room service
 // through the in-memory server. Its player has a name on the main menu and the duel's mode and category.
 struct OnlineDevice {
-    OnlineDevice(sdk::room::InMemoryRoomServer& server, const std::string& name) {
+    OnlineDevice(sdk::room::InMemoryRoomServer& server, const std::string& name) : roomServer(server) {
         app.GetLog().SetEcho(false);
         // A repeatable run; devices of different names draw different room names.
         app.GetRandom().Seed(static_cast<std::uint32_t>(std::hash<std::string>{}(name)));
@@ -97,6 +97,8 @@ struct OnlineDevice {
     MultiPlayerGameController::Shared& Results() { return app.Statics<MultiPlayerGameController::Shared>(); }
     bool Logged(const std::string& text) { return app.GetLog().Contains(text); }
 
+    // The room service it reaches; its delayed deliveries are handed over as the devices run.
+    sdk::room::InMemoryRoomServer& roomServer;
     TempDir dir;
     engine::App app{Options(dir)};
     engine::Player player{app};
@@ -105,13 +107,19 @@ struct OnlineDevice {
 
 using Devices = std::initializer_list<OnlineDevice*>;
 
+// One frame of each device in turn, the room's due deliveries handed over first.
+inline void FrameEach(Devices devices) {
+    for (OnlineDevice* device : devices) {
+        device->roomServer.Pump();
+        device->app.Frame();
+    }
+}
+
 // Runs the devices side by side, one frame each in turn, for `seconds` of their virtual clocks.
 inline void RunBoth(Devices devices, double seconds) {
     const int frames = static_cast<int>(seconds * 60 + 0.5);
     for (int i = 0; i < frames; ++i) {
-        for (OnlineDevice* device : devices) {
-            device->app.Frame();
-        }
+        FrameEach(devices);
     }
 }
 
@@ -122,9 +130,7 @@ inline bool RunBothUntil(Devices devices, const std::function<bool()>& done, dou
         if (done()) {
             return true;
         }
-        for (OnlineDevice* device : devices) {
-            device->app.Frame();
-        }
+        FrameEach(devices);
     }
     return done();
 }
