@@ -38,7 +38,7 @@ public:
         bool GameInProgressFlag = false;
     };
 
-    static constexpr const char* Version = "v0.0.1";
+    static constexpr const char* Version = "v0.0.2";
 
     void Start() override;
     void Update() override;

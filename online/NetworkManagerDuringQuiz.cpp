@@ -27,6 +27,8 @@ void NetworkManagerDuringQuiz::Awake() {
     shared.Player1Joined = false;
     shared.Player2Joined = false;
     shared.sharedCanvasMade = false;
+    shared.duelPlaying = false;
+    shared.duelOver = false;
     auto* client = Listen();
     if (shared.MultiPlayerActivate && RoomPlayerCount(GetApp()) >= 2) {
         const engine::Vec3 position = GetTransform().localPosition;

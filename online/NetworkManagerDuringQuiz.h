@@ -30,6 +30,10 @@ public:
         bool CanvasCreated = false;
         // The master client made the shared quiz canvas of this quiz scene; it makes no second one.
         bool sharedCanvasMade = false;
+        // The duel of this quiz scene: its first question is shown (both orders are in), and its last
+        // question is closed on this device. Cleared when the scene starts.
+        bool duelPlaying = false;
+        bool duelOver = false;
     };
 
     // Runs when the quiz scene has been built, before any of its components starts.

@@ -85,6 +85,7 @@ void MultiPlayerGameController::Awake() {
     results.WrongAnswersCounter = 0;
     results.CorrectAnswersCounterBot2 = results.CorrectAnswersCounterBot3 = results.CorrectAnswersCounterBot4 = 0;
     results.WrongAnswersCounterBot2 = results.WrongAnswersCounterBot3 = results.WrongAnswersCounterBot4 = 0;
+    results.WonByForfeit = false;
 
     pictureColor = "White";
     offlinePictureColor = "White";
@@ -329,7 +330,8 @@ void MultiPlayerGameController::Click_OptionC() { PlayerAnswer(OptionC, ButtonC)
 void MultiPlayerGameController::Click_OptionD() { PlayerAnswer(OptionD, ButtonD); }
 
 void MultiPlayerGameController::PlayerAnswer(engine::Text* option, engine::Button* button) {
-    if (!OptionClickFlag) {
+    // The time is up at 0: the time-out closes the question, not a late click.
+    if (!OptionClickFlag || LoadingTime <= 0) {
         return;
     }
     OptionClickFlag = false;
@@ -356,7 +358,7 @@ void MultiPlayerGameController::PlayerAnswer(engine::Text* option, engine::Butto
         StartSequence(SelectionColorsGreen());
     }
     if (Online()) {
-        SendSelectionDelayToAll();
+        CloseDuelQuestion();
         SendPictureShakerToOthers(correct ? "Green" : "Red");
         return;
     }
@@ -392,10 +394,10 @@ void MultiPlayerGameController::Update() {
     if (LoadingTime == 0 && TimeFLag) {
         PlaySound(WrongSound, 0.2f);
         TimeFLag = false;
-        if (Online()) {
-            SendSelectionDelayToAll();
-        } else {
+        if (!Online()) {
             StartAdvance();
+        } else if (DuelQuestionOpen()) {
+            CloseDuelQuestion();
         }
     }
 

@@ -66,8 +66,8 @@ TEST_P(DuelOrder, BothDevicesShowTheSameQuestionSequence) {
 
 INSTANTIATE_TEST_SUITE_P(WhoStartsFirst, DuelOrder, testing::Values(true, false));
 
-// Both players answer in the same frame, before either advance call is back: each call closes a question on
-// both devices, so both move on twice and still show the same question.
+// Both players answer in the same frame, before either advance call is back: both calls close the same
+// question, so both devices move on once and show the same question; each answer counts once.
 TEST(Duel, BothAnsweringOneQuestionMovesBothDevicesAlike) {
     Duel duel;
     ASSERT_TRUE(duel.started);
@@ -76,8 +76,10 @@ TEST(Duel, BothAnsweringOneQuestionMovesBothDevicesAlike) {
     duel.a.player.Click("ButtonA");
     duel.b.player.Click("ButtonB");
     duel.Both(3);
-    EXPECT_EQ(duel.a.Controller()->counter, before + 2);
-    EXPECT_EQ(duel.b.Controller()->counter, before + 2);
+    EXPECT_EQ(duel.a.Controller()->counter, before + 1);
+    EXPECT_EQ(duel.b.Controller()->counter, before + 1);
+    EXPECT_EQ(duel.a.Results().CorrectAnswersCounter + static_cast<float>(duel.a.Results().WrongAnswersCounter), 1);
+    EXPECT_EQ(duel.b.Results().CorrectAnswersCounter + static_cast<float>(duel.b.Results().WrongAnswersCounter), 1);
     EXPECT_EQ(Duel::Question(duel.a), Duel::Question(duel.b));
     EXPECT_EQ(duel.a.Results().Player2Score, duel.b.Results().Player1Score);
     EXPECT_EQ(duel.b.Results().Player2Score, duel.a.Results().Player1Score);
