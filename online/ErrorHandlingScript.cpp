@@ -4,34 +4,135 @@
 #include "engine/AudioSource.h"
 #include "engine/Object.h"
 #include "engine/SceneManager.h"
+#include "engine/Time.h"
+#include "engine/ui/Text.h"
+#include "menus/BackKey.h"
+#include "menus/LoadingRotator.h"
+#include "online/Lobby2ManagerScript.h"
+#include "online/NetworkManagerDuringQuiz.h"
 #include "online/RoomConnection.h"
+#include "quiz/MultiPlayerGameController.h"
 #include "sdk/room/RoomClient.h"
 
 namespace tallyra {
 
-void ShowConnectionFailure(engine::App& app, engine::Object* connectionFailedPanel) {
+std::string ConnectionFailureText(sdk::room::DisconnectCause cause) {
+    // A server that closes the connection itself is stopping; anything else broke on the way.
+    return cause == sdk::room::DisconnectCause::ClosedByServer ? "The game server stopped."
+                                                               : "Connection to the game server lost.";
+}
+
+void ShowConnectionFailure(engine::App& app, engine::Object* connectionFailedPanel, engine::Text* failureText,
+                           const std::string& message) {
     for (engine::Object* canvas : app.GetSceneManager().FindGameObjectsWithTag("Canvas")) {
         canvas->SetActive(false);
+    }
+    if (failureText != nullptr) {
+        failureText->text = message;
     }
     if (connectionFailedPanel != nullptr) {
         connectionFailedPanel->SetActive(true);
     }
 }
 
-void ErrorHandlingScript::Start() {
-    GameStartedFlag = false;
-    Listen();
+namespace {
+
+NetworkManagerDuringQuiz::Shared& DuelState(engine::App& app) {
+    return app.Statics<NetworkManagerDuringQuiz::Shared>();
 }
 
-void ErrorHandlingScript::Update() {
-    if (GetApp().GetSceneManager().FindWithTag("Canvas") != nullptr) {
-        GameStartedFlag = true;
-    } else if (GameStartedFlag && ConnectionFailedPanel != nullptr) {
-        ConnectionFailedPanel->SetActive(true);
+// A duel's quiz may run on a local canvas (its opponent gone before the scene came): every quiz stops.
+void StopEveryQuiz(engine::App& app) {
+    for (auto* quiz : app.GetSceneManager().FindObjectsOfType<MultiPlayerGameController>()) {
+        quiz->GetObject().SetActive(false);
     }
 }
 
-void ErrorHandlingScript::OnConnectionLost() { ShowConnectionFailure(GetApp(), ConnectionFailedPanel); }
+}  // namespace
+
+void ErrorHandlingScript::Start() {
+    engine::App& app = GetApp();
+    GameStartedFlag = false;
+    failed_ = false;
+    Listen();
+    // A quiz after an online search that found nobody is no duel, nor is one outside a room.
+    auto* client = app.FindService<sdk::room::RoomClient>();
+    duel_ = DuelState(app).MultiPlayerActivate &&
+            app.Statics<Lobby2ManagerScript::Shared>().playerCountAtLevelExecution != 1 && client != nullptr &&
+            client->InRoom();
+    startedAt_ = app.GetTime().Now();
+    if (ForfeitResultsButton != nullptr) {
+        ForfeitResultsButton->SetActive(false);
+    }
+}
+
+bool ErrorHandlingScript::DuelWatched() const { return duel_ && !failed_ && !DuelState(GetApp()).duelOver; }
+
+void ErrorHandlingScript::Update() {
+    engine::App& app = GetApp();
+    const auto& duel = DuelState(app);
+    if (app.GetSceneManager().FindWithTag("Canvas") != nullptr) {
+        GameStartedFlag = true;
+    } else if (GameStartedFlag && duel.duelOver) {
+        // The opponent left with the shared canvas after this device's last question: the results follow.
+        app.GetSceneManager().LoadScene("Result");
+    } else if (GameStartedFlag && duel_) {
+        if (!failed_) {
+            EndDuel(kOpponentLeft);
+        }
+    } else if (GameStartedFlag && ConnectionFailedPanel != nullptr) {
+        ConnectionFailedPanel->SetActive(true);
+    }
+
+    if (DuelWatched()) {
+        if (RoomPlayerCount(app) < 2) {
+            EndDuel(kOpponentLeft);
+        } else if (!duel.duelPlaying && app.GetTime().Now() - startedAt_ >= DuelStartSeconds) {
+            EndDuel(kOpponentNeverCame);
+        }
+    }
+
+    const bool panelShown = ConnectionFailedPanel != nullptr && ConnectionFailedPanel->ActiveInHierarchy();
+    if (BackKeyPressed(app) && (panelShown || app.Statics<LoadingRotator::Shared>().GameSettingUpFlag)) {
+        DisconnectFromRoomService(app);
+        DuelState(app).MultiPlayerActivate = false;
+        app.GetSceneManager().LoadScene("MainMenu");
+    }
+}
+
+void ErrorHandlingScript::OnPlayerLeftRoom(const sdk::room::Player&) {
+    if (DuelWatched()) {
+        EndDuel(kOpponentLeft);
+    }
+}
+
+void ErrorHandlingScript::EndDuel(const std::string& text) {
+    engine::App& app = GetApp();
+    failed_ = true;
+    const bool forfeit = DuelState(app).duelPlaying;
+    app.Statics<MultiPlayerGameController::Shared>().WonByForfeit = forfeit;
+    StopEveryQuiz(app);
+    ShowConnectionFailure(app, ConnectionFailedPanel, ConnectionFailedText, text);
+    if (ForfeitResultsButton != nullptr) {
+        ForfeitResultsButton->SetActive(forfeit);
+    }
+}
+
+void ErrorHandlingScript::OnConnectionLost(sdk::room::DisconnectCause cause) {
+    engine::App& app = GetApp();
+    if (duel_ && DuelState(app).duelOver) {
+        app.GetSceneManager().LoadScene("Result");
+        return;
+    }
+    failed_ = true;
+    if (duel_) {
+        StopEveryQuiz(app);
+    }
+    ShowConnectionFailure(app, ConnectionFailedPanel, ConnectionFailedText, ConnectionFailureText(cause));
+    if (ForfeitResultsButton != nullptr) {
+        ForfeitResultsButton->SetActive(false);
+    }
+}
 
 void ErrorHandlingScript::BackToMainMenuClick() {
     DisconnectFromRoomService(GetApp());
@@ -39,6 +140,13 @@ void ErrorHandlingScript::BackToMainMenuClick() {
         audio->PlayOneShot(BriefCaseSound);
     }
     GetApp().GetSceneManager().LoadScene("MainMenu");
+}
+
+void ErrorHandlingScript::ForfeitResultsClick() {
+    if (audio != nullptr) {
+        audio->PlayOneShot(BriefCaseSound);
+    }
+    GetApp().GetSceneManager().LoadScene("Result");
 }
 
 }  // namespace tallyra

@@ -115,6 +115,8 @@ private:
     std::string RandomRoomName();
     void ReceiveCall(const std::string& name);
     bool inRoom_ = false;
+    // The quiz start's calls have gone out for this room.
+    bool quizStarted_ = false;
     bool listening_ = false;
 };
 

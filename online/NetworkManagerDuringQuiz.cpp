@@ -60,7 +60,9 @@ void NetworkManagerDuringQuiz::Update() {
     log.Debug(std::string("CanvasCreated: ") + TrueFalse(shared.CanvasCreated));
 }
 
-void NetworkManagerDuringQuiz::OnConnectionLost() { ShowConnectionFailure(GetApp(), ConnectionFailedPanel); }
+void NetworkManagerDuringQuiz::OnConnectionLost(sdk::room::DisconnectCause cause) {
+    ShowConnectionFailure(GetApp(), ConnectionFailedPanel, ConnectionFailedText, ConnectionFailureText(cause));
+}
 
 void NetworkManagerDuringQuiz::BackToMainMenuClick() {
     if (audio != nullptr) {

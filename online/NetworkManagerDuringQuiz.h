@@ -11,6 +11,7 @@ class AudioClip;
 class AudioSource;
 class Object;
 class Scene;
+class Text;
 }  // namespace engine
 
 namespace tallyra {
@@ -41,13 +42,14 @@ public:
     void Update() override;
 
     // The room service could not be reached or the connection dropped.
-    void OnConnectionLost() override;
+    void OnConnectionLost(sdk::room::DisconnectCause cause) override;
     // Back to the main menu without disconnecting: the menu disconnects when it starts.
     void BackToMainMenuClick();
 
     // Makes a ready-wired local quiz canvas in the scene.
     std::function<engine::Object&(engine::Scene&)> OfflineCanvas;
     engine::Object* ConnectionFailedPanel = nullptr;
+    engine::Text* ConnectionFailedText = nullptr;
     engine::AudioSource* audio = nullptr;
     std::shared_ptr<engine::AudioClip> BriefCaseSound;
     // The manager's own network identity, a scene object's (below 1000).

@@ -267,6 +267,8 @@ private:
     void ShowQuestionAt(int position);
     int ShownPosition() const { return counter - 1; }
     bool DuelQuestionOpen() const;
+    // After the last question: the other device's last score is in, or it is gone, or the wait is over.
+    bool LastScoreWaitOver();
     bool OpponentInRoom() const;
     int LocalActor() const;
     NetworkIdentity* Identity() const;
@@ -289,6 +291,7 @@ private:
     int peerClosed_ = -1;
     int duelTarget_ = -1;
     bool duelStarted_ = false;
+    double lastScoreUntil_ = -1;  // engine time; -1 outside the wait for the last score
 };
 
 }  // namespace tallyra

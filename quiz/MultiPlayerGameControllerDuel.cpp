@@ -83,6 +83,13 @@ void MultiPlayerGameController::DuelSetUp() {
             break;
         default: break;
     }
+    // Outside a room there is no one to duel: the quiz is played offline, as with a room of one.
+    auto* client = app.FindService<sdk::room::RoomClient>();
+    if (client == nullptr || !client->InRoom()) {
+        app.GetLog().Warning("The online flag is set outside a room: the quiz is played offline");
+        app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate = false;
+        return;
+    }
     // Nothing is answered and nothing counts down until both devices hold the shared order.
     OptionClickFlag = false;
 }
@@ -166,6 +173,11 @@ void MultiPlayerGameController::ShowQuestionAt(int position) {
 
 bool MultiPlayerGameController::DuelQuestionOpen() const { return duelStarted_ && duelTarget_ < 0; }
 
+bool MultiPlayerGameController::LastScoreWaitOver() {
+    return lastScoreUntil_ < 0 || peerClosed_ >= static_cast<int>(Results().QuestionsThreshold) - 1 ||
+           !OpponentInRoom() || GetApp().GetTime().Now() >= lastScoreUntil_;
+}
+
 int MultiPlayerGameController::LocalActor() const {
     auto* client = GetApp().FindService<sdk::room::RoomClient>();
     return client != nullptr ? client->LocalActor() : 0;
@@ -217,14 +229,15 @@ engine::Sequence MultiPlayerGameController::DuelAdvance() {
     SetButtonsInteractable(false);
     co_await engine::WaitSeconds{1};
     const int last = static_cast<int>(Results().QuestionsThreshold) - 1;
+    lastScoreUntil_ = -1;
     if (duelTarget_ > last) {
         engine::App& app = GetApp();
         app.Statics<NetworkManagerDuringQuiz::Shared>().duelOver = true;
         SendSelectionDelayToAll(last);
-        const double until = app.GetTime().Now() + kLastScoreWaitSeconds;
-        co_await engine::WaitUntil{
-            [this, last, until] { return peerClosed_ >= last || !OpponentInRoom() || GetApp().GetTime().Now() >= until; }};
+        lastScoreUntil_ = app.GetTime().Now() + kLastScoreWaitSeconds;
     }
+    // One small capture, awaited on every path: at once unless the last question has just closed.
+    co_await engine::WaitUntil{[this] { return LastScoreWaitOver(); }};
     const int target = duelTarget_;
     duelTarget_ = -1;
     ShowQuestionAt(target);
