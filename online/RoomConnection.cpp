@@ -1,7 +1,10 @@
 #include "online/RoomConnection.h"
 
 #include "engine/App.h"
+#include "online/GetNameScript.h"
 #include "sdk/room/RoomClient.h"
+#include "server/room/core/Limits.h"
+#include "server/room/core/Utf8.h"
 
 namespace tallyra {
 
@@ -31,10 +34,17 @@ sdk::room::Target ToTarget(RoomTarget target) {
 
 }  // namespace
 
-// Without a room client on the App there is no connection to make, end or use.
+// Without a room client on the App there is no connection to make, end or use. The player is known in
+// rooms by the network name, cut to what the service takes (a name it would refuse is left out).
 bool ConnectToRoomService(engine::App& app, const std::string& gameVersion) {
     sdk::room::RoomClient* client = Client(app);
-    return client != nullptr && client->Connect(gameVersion);
+    if (client == nullptr) {
+        return false;
+    }
+    const std::string& name = app.Statics<GetNameScript::Shared>().Username;
+    const std::string_view fitted = server::room::Utf8Prefix(name, server::room::kMaxNameBytes);
+    client->SetNickName(server::room::IsValidUtf8(fitted) ? std::string(fitted) : std::string());
+    return client->Connect(gameVersion);
 }
 
 void DisconnectFromRoomService(engine::App& app) {

@@ -9,39 +9,10 @@
 #include "online/NetworkIdentity.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "support/OnlineDevice.h"
+#include "tests/online/DuelFixture.h"
 
 namespace tallyra::test {
 namespace {
-
-// Two phones that meet through the lobby: `first` enters it, then `second` a few seconds later; both
-// play on until the shared quiz canvas shows its first question on each.
-struct Duel {
-    explicit Duel(bool aFirst = true) {
-        OnlineDevice& first = aFirst ? a : b;
-        OnlineDevice& second = aFirst ? b : a;
-        first.EnterLobby();
-        RunBoth({&a, &b}, 3);
-        second.EnterLobby();
-        started = RunBothUntil(
-            {&a, &b}, [&] { return Playing(a) && Playing(b); }, 30);
-    }
-
-    // The shared canvas is shown and its quiz has taken both orders.
-    static bool Playing(OnlineDevice& device) {
-        engine::Object* canvas = device.app.GetSceneManager().Find("Canvas");
-        return canvas != nullptr && canvas->ActiveInHierarchy() && device.Controller() != nullptr &&
-               device.Controller()->counter >= 3 && !device.player.Shown("GameSettingCanvas");
-    }
-
-    static std::string Question(OnlineDevice& device) { return device.player.Text("Question"); }
-
-    void Both(double seconds) { RunBoth({&a, &b}, seconds); }
-
-    sdk::room::InMemoryRoomServer server;
-    OnlineDevice a{server, "Ayla"};
-    OnlineDevice b{server, "Bram"};
-    bool started = false;
-};
 
 class DuelOrder : public testing::TestWithParam<bool> {};
 
@@ -103,22 +74,6 @@ TEST(Duel, EachDeviceHoldsTheOthersLatestScore) {
     EXPECT_EQ(duel.b.player.Text("Player2NameText"), "Ayla");
 }
 
-// The master client leaves during the duel: the room takes its canvas away and the other device shows the
-// failure panel.
-TEST(Duel, TheMasterLeavingShowsTheFailurePanelOnTheOther) {
-    Duel duel;
-    ASSERT_TRUE(duel.started);
-    OnlineDevice& master = duel.a.Client().IsMasterClient() ? duel.a : duel.b;
-    OnlineDevice& other = &master == &duel.a ? duel.b : duel.a;
-    EXPECT_FALSE(other.player.Shown("ConnectionFailedPanel"));
-    master.Client().Disconnect();
-    duel.Both(1);
-    EXPECT_EQ(other.app.GetSceneManager().Find("Canvas"), nullptr);
-    EXPECT_TRUE(other.player.Shown("ConnectionFailedPanel"));
-    other.player.Click("BackToMainMenuButton");
-    other.player.UntilScene("MainMenu", 5);
-}
-
 // A dropped connection hides the quiz canvas and shows the failure panel, on both devices.
 TEST(Duel, ADroppedConnectionHidesTheCanvas) {
     Duel duel;
@@ -127,6 +82,7 @@ TEST(Duel, ADroppedConnectionHidesTheCanvas) {
     duel.Both(0.5);
     for (OnlineDevice* device : {&duel.a, &duel.b}) {
         EXPECT_TRUE(device->player.Shown("ConnectionFailedPanel"));
+        EXPECT_EQ(device->player.Text("ConnectionFailedText"), "Connection to the game server lost.");
         engine::Object* canvas = device->app.GetSceneManager().FindAny("Canvas");
         EXPECT_TRUE(canvas == nullptr || !canvas->ActiveInHierarchy());
     }
