@@ -158,14 +158,14 @@ engine::Sequence Lobby2ManagerScript::SearchAvailableRooms() {
         for (const RoomListing& room : rooms) {
             app.GetLog().Info("Loop for Room joined New Multiplayer");
             if (room.open) {
-                JoinOrCreateUnlistedRoom(app, room.name, 2);
+                JoinOrCreateUnlistedRoom(app, room.name, 2, RoomSearch::Automatic);
                 autoJoin = true;
                 app.GetLog().Info("Room joined New Multiplayer");
                 break;
             }
         }
         if (!autoJoin) {
-            CreateListedRoom(app, RandomRoomName(), 2);
+            CreateListedRoom(app, RandomRoomName(), 2, RoomSearch::Automatic);
             autoJoin = true;
         }
     }

@@ -12,11 +12,12 @@ namespace {
 
 sdk::room::RoomClient* Client(engine::App& app) { return app.FindService<sdk::room::RoomClient>(); }
 
-sdk::room::RoomOptions TwoPlayerRoom(bool listed, int maxPlayers) {
+sdk::room::RoomOptions TwoPlayerRoom(bool listed, int maxPlayers, RoomSearch search) {
     sdk::room::RoomOptions options;
     options.listed = listed;
     options.maxPlayers = maxPlayers;
     options.lobby = sdk::room::LobbyId{};
+    options.matchmaking = search == RoomSearch::Automatic;
     return options;
 }
 
@@ -77,15 +78,15 @@ std::vector<RoomListing> RoomList(engine::App& app) {
     return rooms;
 }
 
-void CreateListedRoom(engine::App& app, const std::string& name, int maxPlayers) {
+void CreateListedRoom(engine::App& app, const std::string& name, int maxPlayers, RoomSearch search) {
     if (sdk::room::RoomClient* client = Client(app)) {
-        client->CreateRoom(name, TwoPlayerRoom(true, maxPlayers));
+        client->CreateRoom(name, TwoPlayerRoom(true, maxPlayers, search));
     }
 }
 
-void JoinOrCreateUnlistedRoom(engine::App& app, const std::string& name, int maxPlayers) {
+void JoinOrCreateUnlistedRoom(engine::App& app, const std::string& name, int maxPlayers, RoomSearch search) {
     if (sdk::room::RoomClient* client = Client(app)) {
-        client->JoinOrCreateRoom(name, TwoPlayerRoom(false, maxPlayers));
+        client->JoinOrCreateRoom(name, TwoPlayerRoom(false, maxPlayers, search));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <asio.hpp>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -367,6 +368,33 @@ TEST_P(RoomClientTest, ConnectionNoticesForFailureAndLoss) {
         [&] { return a.Heard("disconnected: ClosedByServer") && b.Heard("disconnected: ClosedByServer"); }));
     EXPECT_EQ(a.client.State(), room::ConnectionState::Disconnected);
     EXPECT_FALSE(a.client.CurrentRoom());
+}
+
+// Ten matchmaking searches sent at one moment, each asking to make a room of its own: the service seats
+// them in five rooms of two.
+TEST_P(RoomClientTest, TenSimultaneousSearchesFormFivePairs) {
+    std::vector<RoomDevice*> searchers;
+    for (int i = 0; i < 10; ++i) {
+        searchers.push_back(&InLobby("S" + std::to_string(i)));
+    }
+    room::RoomOptions options = TwoPlayers();
+    options.matchmaking = true;
+    for (std::size_t i = 0; i < searchers.size(); ++i) {
+        EXPECT_TRUE(searchers[i]->client.CreateRoom("Room" + std::to_string(i), options));
+    }
+    ASSERT_TRUE(RunUntil([&] {
+        for (auto* searcher : searchers) {
+            if (!searcher->client.InRoom() || searcher->client.CurrentRoom()->PlayerCount() != 2) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    std::map<std::string, int> seated;
+    for (auto* searcher : searchers) {
+        ++seated[searcher->client.CurrentRoom()->name];
+    }
+    EXPECT_EQ(seated.size(), 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wires, RoomClientTest, ::testing::Values(Wire::InMemory, Wire::Tcp),

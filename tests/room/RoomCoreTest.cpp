@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "server/room/core/RoomCore.h"
 #include "tests/room/CoreHarness.h"
 
@@ -525,3 +527,78 @@ TEST(RoomCore, BadMessagesAreRefusedAndOtherRoomsGoOn) {
 }
 
 }  // namespace
+
+namespace matchmaking {
+
+struct Request {
+    std::string peer;
+    bool joinOrCreate = false;  // else a create
+    std::string room;
+    bool search = true;         // a matchmaking request, else one by hand
+    std::int32_t maxPlayers = 2;
+    bool closeAfter = false;    // the peer closes the room it entered
+};
+
+struct Case {
+    const char* what;
+    std::vector<Request> requests;
+    std::vector<std::string> entered;  // the room each request ends in, "" when it was refused
+};
+
+class Matchmaking : public testing::TestWithParam<Case> {};
+
+// Matchmaking searches that race each other meet: a create, or a join of a room no longer to be had, is
+// seated in the oldest open room of its kind with a free seat, and only makes a room when there is none.
+// Rooms made by hand are never of the kind.
+TEST_P(Matchmaking, RacingSearchesAreSeatedTogether) {
+    CoreHarness h;
+    std::map<std::string, room::PeerId> peers;
+    std::vector<std::string> entered;
+    for (const Request& request : GetParam().requests) {
+        auto& peer = peers[request.peer];
+        if (peer == 0) {
+            peer = h.Player(request.peer);
+        }
+        room::RoomOptions options = TwoPlayers();
+        options.maxPlayers = request.maxPlayers;
+        options.matchmaking = request.search;
+        if (request.joinOrCreate) {
+            h.Send(peer, msg::JoinOrCreateRoom{request.room, options});
+        } else {
+            h.Send(peer, msg::CreateRoom{request.room, options});
+        }
+        auto rooms = h.Take<msg::RoomEntered>(peer);
+        entered.push_back(rooms.empty() ? std::string() : rooms[0].room.name);
+        if (request.closeAfter) {
+            h.Send(peer, msg::SetRoomOpen{false});
+        }
+    }
+    EXPECT_EQ(entered, GetParam().entered) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, Matchmaking,
+    testing::Values(
+        Case{"two creates meet", {{"A", false, "Room3"}, {"B", false, "Room5"}}, {"Room3", "Room3"}},
+        Case{"a third makes its own room, its taken name given way",
+             {{"A", false, "Room3"}, {"B", false, "Room5"}, {"C", false, "Room3"}},
+             {"Room3", "Room3", "room-1"}},
+        Case{"a join of a room that filled is seated in another",
+             {{"A", false, "Room1"}, {"B", true, "Room1"}, {"C", false, "Room2"}, {"D", true, "Room1"}},
+             {"Room1", "Room1", "Room2", "Room2"}},
+        Case{"hand-made rooms neither seat nor are seated",
+             {{"A", false, "Mine", false}, {"B", false, "Room4"}, {"C", false, "Yours", false}},
+             {"Mine", "Room4", "Yours"}},
+        Case{"a closed room seats nobody",
+             {{"A", false, "Room1", true, 2, true}, {"B", false, "Room2"}},
+             {"Room1", "Room2"}},
+        Case{"another maximum is another kind", {{"A", false, "Room1", true, 2}, {"B", false, "Room2", true, 4}},
+             {"Room1", "Room2"}},
+        Case{"a search's join of a full room made by hand is refused",
+             {{"A", false, "Mine", false}, {"B", true, "Mine", false}, {"C", true, "Mine"}},
+             {"Mine", "Mine", ""}},
+        Case{"a join by hand of a full room is refused",
+             {{"A", false, "Room1"}, {"B", true, "Room1"}, {"C", true, "Room1", false}},
+             {"Room1", "Room1", ""}}));
+
+}  // namespace matchmaking

@@ -105,7 +105,7 @@ struct OnlineDevice {
     std::shared_ptr<SentCalls> sent = std::make_shared<SentCalls>();
 };
 
-using Devices = std::initializer_list<OnlineDevice*>;
+using Devices = std::vector<OnlineDevice*>;
 
 // One frame of each device in turn, the room's due deliveries handed over first.
 inline void FrameEach(Devices devices) {

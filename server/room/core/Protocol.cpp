@@ -49,7 +49,7 @@ void Put(PackWriter& out, const LobbyId& lobby) {
 }
 
 void Put(PackWriter& out, const RoomOptions& options) {
-    out.Array(6);
+    out.Array(7);
     out.Bool(options.listed);
     out.Bool(options.open);
     out.Int(options.maxPlayers);
@@ -60,6 +60,7 @@ void Put(PackWriter& out, const RoomOptions& options) {
     } else {
         out.Nil();
     }
+    out.Bool(options.matchmaking);
 }
 
 void Put(PackWriter& out, const Vector3& v) {
@@ -267,8 +268,16 @@ bool Get(PackReader& in, LobbyId& lobby) {
     return in.Array(2) && Name(in, lobby.name, "a lobby name") && GetLobbyType(in, lobby.type);
 }
 
+// Six fields from clients that know no matchmaking, seven from those that do.
 bool Get(PackReader& in, RoomOptions& options) {
-    if (!in.Array(6) || !in.Bool(options.listed) || !in.Bool(options.open) || !in.Int32(options.maxPlayers) ||
+    std::uint32_t fields = 0;
+    if (!in.ArrayHeader(fields)) {
+        return false;
+    }
+    if (fields != 6 && fields != 7) {
+        return in.Fail("room options of " + std::to_string(fields) + " fields");
+    }
+    if (!in.Bool(options.listed) || !in.Bool(options.open) || !in.Int32(options.maxPlayers) ||
         !in.Get(options.properties) ||
         !in.GetTexts(options.listedProperties, kMaxProperties, kMaxNameBytes, "listed property names")) {
         return false;
@@ -279,10 +288,14 @@ bool Get(PackReader& in, RoomOptions& options) {
     if (in.NextIsNil()) {
         in.Nil();
         options.lobby.reset();
-        return true;
+    } else {
+        options.lobby.emplace();
+        if (!Get(in, *options.lobby)) {
+            return false;
+        }
     }
-    options.lobby.emplace();
-    return Get(in, *options.lobby);
+    options.matchmaking = false;
+    return fields == 6 || in.Bool(options.matchmaking);
 }
 
 bool Get(PackReader& in, Vector3& v) {

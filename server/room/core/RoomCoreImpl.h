@@ -62,6 +62,7 @@ struct Room {
     std::size_t cachedCalls = 0;
     std::size_t cachedBytes = 0;
     std::unordered_set<std::int32_t> objects;
+    bool matchmaking = false;  // made by a matchmaking search: others of the kind are seated here
 };
 
 struct Lobby {
@@ -70,6 +71,7 @@ struct Lobby {
     LobbyId id;
     std::unordered_set<Peer*> members;
     std::map<std::uint64_t, Room*> listed;  // its listed rooms, oldest first
+    std::map<std::uint64_t, Room*> matchmaking;  // its rooms made by matchmaking, listed or not, oldest first
     std::size_t rooms = 0;                  // rooms that belong to it, listed or not
     std::set<std::string> dirty;            // names of rooms whose list entry changed since the last update
 };
@@ -120,6 +122,9 @@ struct RoomCore::Impl {
     void CreateRoom(Peer& peer, std::string name, RoomOptions options, MessageType operation);
     void JoinRoom(Peer& peer, const std::string& name, MessageType operation);
     void JoinOrCreateRoom(Peer& peer, std::string name, RoomOptions options);
+    // Where a matchmaking request is seated instead: the oldest room of its kind that takes one more.
+    Room* OpenSeat(Peer& peer, const RoomOptions& options);
+    Lobby& LobbyFor(Peer& peer, const RoomOptions& options);
     void Enter(Peer& peer, Room& room, bool created);
     void LeaveRoom(Peer& peer, bool tell);
     void DeleteRoom(Room& room);

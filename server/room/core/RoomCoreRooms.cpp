@@ -15,6 +15,11 @@ bool OwnedBy(std::int32_t viewId, std::int32_t actor) {
     return viewId >= kObjectIdsPerActor && viewId / kObjectIdsPerActor == actor;
 }
 
+bool TakesOneMore(const Room& room) {
+    return room.state.open && static_cast<std::int32_t>(room.members.size()) < Capacity(room.state) &&
+           room.nextActor <= kMaxActorNumber;
+}
+
 }  // namespace
 
 std::string RoomCore::Impl::RoomKey(const std::string& version, const std::string& name) {
@@ -29,6 +34,22 @@ void RoomCore::Impl::SendToRoom(Room& room, const Frame& frame, const Peer* exce
     }
 }
 
+Lobby& RoomCore::Impl::LobbyFor(Peer& peer, const RoomOptions& options) {
+    return options.lobby ? GetLobby(peer.version, *options.lobby)
+           : peer.lobby  ? *peer.lobby
+                         : GetLobby(peer.version, LobbyId{});
+}
+
+Room* RoomCore::Impl::OpenSeat(Peer& peer, const RoomOptions& options) {
+    Lobby& lobby = LobbyFor(peer, options);
+    for (const auto& [order, room] : lobby.matchmaking) {
+        if (room->state.maxPlayers == options.maxPlayers && TakesOneMore(*room)) {
+            return room;
+        }
+    }
+    return nullptr;
+}
+
 void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions options, MessageType operation) {
     if (peer.room) {
         Refuse(peer, operation, Refusal::NotAllowed, "already in a room");
@@ -38,6 +59,17 @@ void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions option
         Refuse(peer, operation, Refusal::Invalid,
                "room properties above " + std::to_string(kMaxPropertyBytes) + " bytes");
         return;
+    }
+    if (options.matchmaking) {
+        // A search that raced another one to an empty lobby is seated with it; its own name, if another
+        // room has it already, gives way to one the server makes.
+        if (Room* open = OpenSeat(peer, options)) {
+            Enter(peer, *open, false);
+            return;
+        }
+        if (rooms.contains(RoomKey(peer.version, name))) {
+            name.clear();
+        }
     }
     if (name.empty()) {
         do {
@@ -49,9 +81,7 @@ void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions option
         Refuse(peer, operation, Refusal::NameTaken, "a room named \"" + name + "\" exists");
         return;
     }
-    Lobby& lobby = options.lobby ? GetLobby(peer.version, *options.lobby)
-                   : peer.lobby  ? *peer.lobby
-                                 : GetLobby(peer.version, LobbyId{});
+    Lobby& lobby = LobbyFor(peer, options);
     auto room = std::make_unique<Room>();
     room->key = key;
     room->version = peer.version;
@@ -63,11 +93,15 @@ void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions option
     room->state.listedProperties = std::move(options.listedProperties);
     room->lobby = &lobby;
     room->order = nextOrder++;
+    room->matchmaking = options.matchmaking;
     Room& created = *room;
     rooms.emplace(key, std::move(room));
     ++lobby.rooms;
     if (created.state.listed) {
         lobby.listed.emplace(created.order, &created);
+    }
+    if (created.matchmaking) {
+        lobby.matchmaking.emplace(created.order, &created);
     }
     Enter(peer, created, true);
 }
@@ -96,10 +130,14 @@ void RoomCore::Impl::JoinRoom(Peer& peer, const std::string& name, MessageType o
 }
 
 void RoomCore::Impl::JoinOrCreateRoom(Peer& peer, std::string name, RoomOptions options) {
-    if (!name.empty() && rooms.contains(RoomKey(peer.version, name))) {
-        JoinRoom(peer, name, MessageType::JoinOrCreateRoom);
-    } else {
+    auto it = name.empty() ? rooms.end() : rooms.find(RoomKey(peer.version, name));
+    if (it == rooms.end()) {
         CreateRoom(peer, std::move(name), std::move(options), MessageType::JoinOrCreateRoom);
+    } else if (options.matchmaking && it->second->matchmaking && !peer.room && !TakesOneMore(*it->second)) {
+        // The search's room has filled or closed meanwhile: any open room of the kind will do.
+        CreateRoom(peer, std::move(name), std::move(options), MessageType::JoinOrCreateRoom);
+    } else {
+        JoinRoom(peer, name, MessageType::JoinOrCreateRoom);
     }
 }
 
@@ -174,6 +212,7 @@ void RoomCore::Impl::LeaveRoom(Peer& peer, bool tell) {
 void RoomCore::Impl::DeleteRoom(Room& room) {
     Lobby& lobby = *room.lobby;
     lobby.listed.erase(room.order);
+    lobby.matchmaking.erase(room.order);
     --lobby.rooms;
     if (room.state.listed && !lobby.members.empty()) {
         lobby.dirty.insert(room.state.name);
