@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/ServerProcess.h"
+#include "support/TcpProxy.h"
 #include "support/TempDir.h"
 
 namespace tallyra::test {
@@ -32,7 +33,11 @@ std::string ReadFile(const fs::path& path) {
 // One phone: the game program running a script, its output in files of its own folder.
 class GameProcess {
 public:
+    // The room service is reached at roomHost:roomPort (the server's own, or a proxy in front of it).
     GameProcess(const fs::path& folder, const std::string& script, const ServerProcess& server)
+        : GameProcess(folder, script, server, server.Host(), server.RoomPort()) {}
+    GameProcess(const fs::path& folder, const std::string& script, const ServerProcess& server,
+                const std::string& roomHost, int roomPort)
         : folder_(folder) {
         fs::create_directories(folder_ / "data");
         std::ofstream(folder_ / "script.txt") << script;
@@ -46,9 +51,9 @@ public:
                                                "--log",
                                                (folder_ / "game.log").string(),
                                                "--room-host",
-                                               server.Host(),
+                                               roomHost,
                                                "--room-port",
-                                               std::to_string(server.RoomPort()),
+                                               std::to_string(roomPort),
                                                "--server-host",
                                                server.Host(),
                                                "--server-port",
@@ -101,6 +106,7 @@ public:
     }
 
     std::string Out() const { return ReadFile(folder_ / "out.txt"); }
+    std::string Log() const { return ReadFile(folder_ / "game.log"); }
     std::string Err() const { return ReadFile(folder_ / "err.txt"); }
 
     // The text a `print NAME` line wrote, or empty.
@@ -138,14 +144,9 @@ std::string DuelScript(const std::string& name, int answerKey, double pace) {
     return script.str();
 }
 
-TEST(OnlineDuel, EachDevicesScoreIsTheScoreTheOtherShowsForItsOpponent) {
-    ServerProcess server;
-    ASSERT_NE(server.RoomPort(), 0);
-    TempDir dir;
-    GameProcess ada(dir.Path() / "ada", DuelScript("Ada", 1, 1.3), server);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    GameProcess bo(dir.Path() / "bo", DuelScript("Bo", 2, 1.7), server);
-
+// Both programs ran their scripts to the results, and each shows for its opponent the score the other
+// shows for itself.
+void ExpectBothResultsAgree(GameProcess& ada, GameProcess& bo) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(200);
     const int adaExit = ada.Wait(deadline);
     const int boExit = bo.Wait(deadline);
@@ -161,6 +162,39 @@ TEST(OnlineDuel, EachDevicesScoreIsTheScoreTheOtherShowsForItsOpponent) {
     EXPECT_FALSE(adaOwn == "Ada-> 0" && boOwn == "Bo-> 0");
     EXPECT_EQ(bo.Printed("ScoreTextPlayer2"), adaOwn);
     EXPECT_EQ(ada.Printed("ScoreTextPlayer2"), boOwn);
+}
+
+TEST(OnlineDuel, EachDevicesScoreIsTheScoreTheOtherShowsForItsOpponent) {
+    ServerProcess server;
+    ASSERT_NE(server.RoomPort(), 0);
+    TempDir dir;
+    GameProcess ada(dir.Path() / "ada", DuelScript("Ada", 1, 1.3), server);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    GameProcess bo(dir.Path() / "bo", DuelScript("Bo", 2, 1.7), server);
+    ExpectBothResultsAgree(ada, bo);
+}
+
+// Bo reaches the server through a proxy that holds everything the server sends Bo for 5 seconds in the
+// middle of the quiz, while both keep answering: both still finish on the same scores.
+TEST(OnlineDuel, AFiveSecondStallOfOneDevicesLinkLeavesBothResultsAlike) {
+    ServerProcess server;
+    ASSERT_NE(server.RoomPort(), 0);
+    TcpProxy proxy(server.Host(), server.RoomPort());
+    TempDir dir;
+    GameProcess ada(dir.Path() / "ada", DuelScript("Ada", 1, 1.3), server);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    GameProcess bo(dir.Path() / "bo", DuelScript("Bo", 2, 1.7), server, proxy.Host(), proxy.Port());
+
+    const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (bo.Log().find("During quiz with Multiplayer player count == 2") == std::string::npos &&
+           std::chrono::steady_clock::now() < started) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    proxy.Stall(TcpProxy::Direction::ToClient);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    proxy.Resume(TcpProxy::Direction::ToClient);
+    ExpectBothResultsAgree(ada, bo);
 }
 
 }  // namespace

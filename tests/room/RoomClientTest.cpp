@@ -10,6 +10,7 @@
 
 #include "sdk/room/RoomClient.h"
 #include "sdk/room/TcpTransport.h"
+#include "support/TcpProxy.h"
 #include "support/UntilAnswered.h"
 #include "tests/room/RoomDevice.h"
 
@@ -454,6 +455,43 @@ TEST(RoomClientTcp, AQuietDuelIsKeptAliveBothWays) {
     EXPECT_TRUE(a.client.IsConnected());
     EXPECT_TRUE(b.client.IsConnected());
     EXPECT_EQ(quick.Log().find("timed out"), std::string::npos) << quick.Log();
+}
+
+// Through a proxy that stalls the server's side of one client and then cuts it: what was sent meanwhile
+// arrives, in order, once the link moves again, and the cut reads as a lost connection here and as a
+// departure in the room.
+TEST(RoomClientTcp, AStalledLinkDeliversLateInOrderAndACutOneIsLost) {
+    ServerProcess server;
+    tallyra::test::TcpProxy proxy(server.Host(), server.RoomPort());
+    RoomDevice a(room::TcpTransportTo(server.Host(), server.RoomPort()), "A");
+    RoomDevice b(room::TcpTransportTo(proxy.Host(), proxy.Port()), "B");
+    auto runUntil = [&](const std::function<bool()>& done, double wallSeconds = 10) {
+        return UntilAnswered(
+            [&] {
+                a.Frame();
+                b.Frame();
+            },
+            done, wallSeconds);
+    };
+    b.Listen(7);
+    ASSERT_TRUE(a.client.Connect("v1") && b.client.Connect("v1"));
+    ASSERT_TRUE(runUntil([&] { return a.client.IsConnected() && b.client.IsConnected(); }));
+    ASSERT_TRUE(a.client.JoinOrCreateRoom("R") && runUntil([&] { return a.client.InRoom(); }));
+    ASSERT_TRUE(b.client.JoinOrCreateRoom("R") && runUntil([&] { return b.client.InRoom(); }));
+    ASSERT_TRUE(runUntil([&] { return a.Heard("entered: B"); }));
+
+    proxy.Stall(tallyra::test::TcpProxy::Direction::ToClient);
+    runUntil([] { return false; }, 0.2);
+    for (int i = 1; i <= 3; ++i) {
+        a.client.Call(7, "N" + std::to_string(i), room::Target::Others);
+    }
+    EXPECT_FALSE(runUntil([&] { return !b.calls.empty(); }, 1));
+    proxy.Resume(tallyra::test::TcpProxy::Direction::ToClient);
+    ASSERT_TRUE(runUntil([&] { return b.calls.size() == 3; }));
+    EXPECT_EQ(b.CallsAt(7), (std::vector<std::string>{"N1", "N2", "N3"}));
+
+    proxy.Cut();
+    EXPECT_TRUE(runUntil([&] { return b.Heard("disconnected: ConnectionLost") && a.Heard("left: B"); }));
 }
 
 }  // namespace
