@@ -100,7 +100,7 @@ void GameControllerResult::BuildOnlineResults() {
     SetText(ScoreTextPlayer1, names.Username + "-> " + std::to_string(results.Player1Score));
     SetText(ScoreTextPlayer2, names.Player2Name + "-> " + std::to_string(results.Player2Score));
     // An opponent who left the duel lost it, whatever the scores stood at.
-    SetText(WinOrLostText, results.WonByForfeit                           ? "WON BY FORFEIT"
+    SetText(WinOrLostText, results.WonByForfeit                          ? "WON BY FORFEIT"
                            : results.Player1Score > results.Player2Score ? "WINNER"
                            : results.Player1Score < results.Player2Score ? "LOSSER"
                                                                          : "DRAW");

@@ -58,15 +58,17 @@ void ErrorHandlingScript::Start() {
     // A quiz after an online search that found nobody is no duel, nor is one outside a room.
     auto* client = app.FindService<sdk::room::RoomClient>();
     duel_ = DuelState(app).MultiPlayerActivate &&
-            app.Statics<Lobby2ManagerScript::Shared>().playerCountAtLevelExecution != 1 && client != nullptr &&
-            client->InRoom();
+            app.Statics<Lobby2ManagerScript::Shared>().playerCountAtLevelExecution != 1 &&
+            client != nullptr && client->InRoom();
     startedAt_ = app.GetTime().Now();
     if (ForfeitResultsButton != nullptr) {
         ForfeitResultsButton->SetActive(false);
     }
 }
 
-bool ErrorHandlingScript::DuelWatched() const { return duel_ && !failed_ && !DuelState(GetApp()).duelOver; }
+bool ErrorHandlingScript::DuelWatched() const {
+    return duel_ && !failed_ && !DuelState(GetApp()).duelOver;
+}
 
 void ErrorHandlingScript::Update() {
     engine::App& app = GetApp();

@@ -61,7 +61,8 @@ void NetworkManagerDuringQuiz::Update() {
 }
 
 void NetworkManagerDuringQuiz::OnConnectionLost(sdk::room::DisconnectCause cause) {
-    ShowConnectionFailure(GetApp(), ConnectionFailedPanel, ConnectionFailedText, ConnectionFailureText(cause));
+    ShowConnectionFailure(GetApp(), ConnectionFailedPanel, ConnectionFailedText,
+                          ConnectionFailureText(cause));
 }
 
 void NetworkManagerDuringQuiz::BackToMainMenuClick() {

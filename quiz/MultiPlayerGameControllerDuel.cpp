@@ -17,9 +17,9 @@
 #include "engine/Time.h"
 #include "engine/Web.h"
 #include "engine/WebRequest.h"
-#include "engine/ui/Image.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "menus/LoadingRotator.h"
 #include "online/GetNameScript.h"
@@ -171,7 +171,9 @@ void MultiPlayerGameController::ShowQuestionAt(int position) {
     ChangeQuestion();
 }
 
-bool MultiPlayerGameController::DuelQuestionOpen() const { return duelStarted_ && duelTarget_ < 0; }
+bool MultiPlayerGameController::DuelQuestionOpen() const {
+    return duelStarted_ && duelTarget_ < 0;
+}
 
 bool MultiPlayerGameController::LastScoreWaitOver() {
     return lastScoreUntil_ < 0 || peerClosed_ >= static_cast<int>(Results().QuestionsThreshold) - 1 ||
@@ -201,7 +203,8 @@ void MultiPlayerGameController::ReceiveAdvance(int sender, int position) {
     }
     peerClosed_ = std::max(peerClosed_, position);
     if (!duelStarted_) {
-        GetApp().GetLog().Warning("Duel call SelectionDelayMultiPlayer dropped: the duel has not started here");
+        GetApp().GetLog().Warning(
+            "Duel call SelectionDelayMultiPlayer dropped: the duel has not started here");
         return;
     }
     AdvanceDuelPast(position);

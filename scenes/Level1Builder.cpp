@@ -35,8 +35,9 @@ engine::Object& BuildConnectionFailedPanel(engine::Scene& scene, ErrorHandlingSc
     engine::Button& back = ui::MakeButton(panel, "BackToMainMenuButton", Place::Centred(540, 1100, 600, 160),
                                           "Main Menu", LoadSprite(app, "images/button.png"));
     back.onClick = [&watch] { watch.BackToMainMenuClick(); };
-    engine::Button& results = ui::MakeButton(panel, "ForfeitResultsButton", Place::Centred(540, 1300, 600, 160),
-                                             "Results", LoadSprite(app, "images/button.png"));
+    engine::Button& results =
+        ui::MakeButton(panel, "ForfeitResultsButton", Place::Centred(540, 1300, 600, 160), "Results",
+                       LoadSprite(app, "images/button.png"));
     results.onClick = [&watch] { watch.ForfeitResultsClick(); };
     watch.ForfeitResultsButton = &results.GetObject();
     results.GetObject().SetActive(false);

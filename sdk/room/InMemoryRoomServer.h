@@ -51,7 +51,8 @@ public:
     // Its deliveries wait here, in order, until Release: a stalled link, or a client that stopped reading.
     void Hold(const std::string& player);
     // Hands over what was held and delivers as things come again. `seed` picks the Mixed interleaving.
-    void Release(const std::string& player, ReleaseOrder order = ReleaseOrder::AsSent, std::uint32_t seed = 1);
+    void Release(const std::string& player, ReleaseOrder order = ReleaseOrder::AsSent,
+                 std::uint32_t seed = 1);
     // Each delivery waits this long on the clock, in order; Pump hands over the ones that are due. Zero
     // delivers again as things come, after what is still waiting.
     void Delay(const std::string& player, std::chrono::milliseconds delay);

@@ -44,8 +44,8 @@ enum class DisconnectCause {
     ClientTimeout,     // the server heard nothing from us for too long
     ClosedByServer,    // the server ended the connection (it is stopping, or it closed it)
     ConnectionLost,    // the connection broke on the way (reset, unreachable, cut)
-    ProtocolVersion,  // the server speaks another protocol version
-    ProtocolError,    // the server or this client broke the protocol
+    ProtocolVersion,   // the server speaks another protocol version
+    ProtocolError,     // the server or this client broke the protocol
     ServerFull,
     TooFast,  // this client sent faster than the server allows
 };

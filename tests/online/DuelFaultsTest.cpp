@@ -182,9 +182,14 @@ TEST_P(DuelStart, AnOpponentGoneAfterTheLobbysCountShowsTheFailurePanelInTime) {
     ASSERT_TRUE(RunBothUntil(
         {&a, &b}, [&] { return CountAtStart(a) == 2; }, 15));
     switch (GetParam().how) {
-        case Gone::Cut: server.Cut("Bram"); break;
-        case Gone::Left: b.player.Key(engine::Key::Escape); break;
-        case Gone::Paused: break;  // Bram's game runs no further frame
+        case Gone::Cut:
+            server.Cut("Bram");
+            break;
+        case Gone::Left:
+            b.player.Key(engine::Key::Escape);
+            break;
+        case Gone::Paused:
+            break;  // Bram's game runs no further frame
     }
     const double gone = a.app.GetTime().Now();
     ASSERT_TRUE(RunBothUntil(
@@ -200,11 +205,11 @@ TEST_P(DuelStart, AnOpponentGoneAfterTheLobbysCountShowsTheFailurePanelInTime) {
     EXPECT_FALSE(a.Client().IsConnected());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, DuelStart,
-    testing::Values(StartCase{"cut", Gone::Cut, ErrorHandlingScript::kOpponentLeft, 1},
-                    StartCase{"left", Gone::Left, ErrorHandlingScript::kOpponentLeft, 1},
-                    StartCase{"paused", Gone::Paused, ErrorHandlingScript::kOpponentNeverCame, 11}));
+INSTANTIATE_TEST_SUITE_P(Ways, DuelStart,
+                         testing::Values(StartCase{"cut", Gone::Cut, ErrorHandlingScript::kOpponentLeft, 1},
+                                         StartCase{"left", Gone::Left, ErrorHandlingScript::kOpponentLeft, 1},
+                                         StartCase{"paused", Gone::Paused,
+                                                   ErrorHandlingScript::kOpponentNeverCame, 11}));
 
 enum class Leaves { ByEscape, Cut, ServerStops };
 
@@ -230,9 +235,15 @@ TEST_P(DuelEnd, ADepartureDuringTheQuizIsShownAtOnceToTheOther) {
     OnlineDevice& going = aIsMaster == GetParam().masterGoes ? duel.a : duel.b;
     OnlineDevice& staying = &going == &duel.a ? duel.b : duel.a;
     switch (GetParam().how) {
-        case Leaves::ByEscape: going.player.Key(engine::Key::Escape); break;
-        case Leaves::Cut: duel.server.Cut(going.Client().NickName()); break;
-        case Leaves::ServerStops: duel.server.Stop(); break;
+        case Leaves::ByEscape:
+            going.player.Key(engine::Key::Escape);
+            break;
+        case Leaves::Cut:
+            duel.server.Cut(going.Client().NickName());
+            break;
+        case Leaves::ServerStops:
+            duel.server.Stop();
+            break;
     }
     duel.Both(0.5);
     ASSERT_TRUE(staying.player.Shown("ConnectionFailedPanel")) << GetParam().what;
@@ -254,15 +265,16 @@ TEST_P(DuelEnd, ADepartureDuringTheQuizIsShownAtOnceToTheOther) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, DuelEnd,
-    testing::Values(
-        QuizCase{"the master leaves", true, Leaves::ByEscape, ErrorHandlingScript::kOpponentLeft, nullptr, true},
-        QuizCase{"the other leaves", false, Leaves::ByEscape, ErrorHandlingScript::kOpponentLeft, nullptr, true},
-        QuizCase{"the master's link breaks", true, Leaves::Cut, ErrorHandlingScript::kOpponentLeft,
-                 "Connection to the game server lost.", true},
-        QuizCase{"the other's link breaks", false, Leaves::Cut, ErrorHandlingScript::kOpponentLeft,
-                 "Connection to the game server lost.", true},
-        QuizCase{"the server stops", true, Leaves::ServerStops, "The game server stopped.",
-                 "The game server stopped.", false}));
+    testing::Values(QuizCase{"the master leaves", true, Leaves::ByEscape, ErrorHandlingScript::kOpponentLeft,
+                             nullptr, true},
+                    QuizCase{"the other leaves", false, Leaves::ByEscape, ErrorHandlingScript::kOpponentLeft,
+                             nullptr, true},
+                    QuizCase{"the master's link breaks", true, Leaves::Cut,
+                             ErrorHandlingScript::kOpponentLeft, "Connection to the game server lost.", true},
+                    QuizCase{"the other's link breaks", false, Leaves::Cut,
+                             ErrorHandlingScript::kOpponentLeft, "Connection to the game server lost.", true},
+                    QuizCase{"the server stops", true, Leaves::ServerStops, "The game server stopped.",
+                             "The game server stopped.", false}));
 
 // After the duel's results, another topic starts an offline quiz at once: the room is left and the online
 // state cleared on the way.

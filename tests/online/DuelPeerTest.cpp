@@ -260,7 +260,8 @@ TEST(DuelPeer, AFloodOfAdvanceCallsForOneQuestionMovesOnOnce) {
     EXPECT_FALSE(duel.device.player.Shown("ConnectionFailedPanel"));
     // The device's own close of the next question goes out naming it.
     duel.device.player.Click("ButtonA");
-    EXPECT_TRUE(duel.RunUntil([&] { return duel.peer.advances == std::vector<int>{kFirstDuelPosition + 1}; }, 1));
+    EXPECT_TRUE(
+        duel.RunUntil([&] { return duel.peer.advances == std::vector<int>{kFirstDuelPosition + 1}; }, 1));
 }
 
 }  // namespace

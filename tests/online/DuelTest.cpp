@@ -49,8 +49,10 @@ TEST(Duel, BothAnsweringOneQuestionMovesBothDevicesAlike) {
     duel.Both(3);
     EXPECT_EQ(duel.a.Controller()->counter, before + 1);
     EXPECT_EQ(duel.b.Controller()->counter, before + 1);
-    EXPECT_EQ(duel.a.Results().CorrectAnswersCounter + static_cast<float>(duel.a.Results().WrongAnswersCounter), 1);
-    EXPECT_EQ(duel.b.Results().CorrectAnswersCounter + static_cast<float>(duel.b.Results().WrongAnswersCounter), 1);
+    EXPECT_EQ(
+        duel.a.Results().CorrectAnswersCounter + static_cast<float>(duel.a.Results().WrongAnswersCounter), 1);
+    EXPECT_EQ(
+        duel.b.Results().CorrectAnswersCounter + static_cast<float>(duel.b.Results().WrongAnswersCounter), 1);
     EXPECT_EQ(Duel::Question(duel.a), Duel::Question(duel.b));
     EXPECT_EQ(duel.a.Results().Player2Score, duel.b.Results().Player1Score);
     EXPECT_EQ(duel.b.Results().Player2Score, duel.a.Results().Player1Score);

@@ -18,8 +18,7 @@ namespace {
 constexpr int kView = 7;
 
 struct Network {
-    explicit Network(int players = 2)
-        : server({}, [this] { return now; }) {
+    explicit Network(int players = 2) : server({}, [this] { return now; }) {
         const char* names[] = {"A", "B", "C"};
         for (int i = 0; i < players; ++i) {
             devices.push_back(std::make_unique<RoomDevice>(server.Transports(), names[i]));

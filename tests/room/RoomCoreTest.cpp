@@ -534,9 +534,9 @@ struct Request {
     std::string peer;
     bool joinOrCreate = false;  // else a create
     std::string room;
-    bool search = true;         // a matchmaking request, else one by hand
+    bool search = true;  // a matchmaking request, else one by hand
     std::int32_t maxPlayers = 2;
-    bool closeAfter = false;    // the peer closes the room it entered
+    bool closeAfter = false;  // the peer closes the room it entered
 };
 
 struct Case {
@@ -592,7 +592,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a closed room seats nobody",
              {{"A", false, "Room1", true, 2, true}, {"B", false, "Room2"}},
              {"Room1", "Room2"}},
-        Case{"another maximum is another kind", {{"A", false, "Room1", true, 2}, {"B", false, "Room2", true, 4}},
+        Case{"another maximum is another kind",
+             {{"A", false, "Room1", true, 2}, {"B", false, "Room2", true, 4}},
              {"Room1", "Room2"}},
         Case{"a search's join of a full room made by hand is refused",
              {{"A", false, "Mine", false}, {"B", true, "Mine", false}, {"C", true, "Mine"}},

@@ -91,8 +91,8 @@ private:
             }
             busy[d] = true;
             auto& from = direction == Direction::ToServer ? client : server;
-            from.async_read_some(asio::buffer(buffers[d]), [self = shared_from_this(), direction,
-                                                             d](std::error_code error, std::size_t got) {
+            from.async_read_some(asio::buffer(buffers[d]), [self = shared_from_this(), direction, d](
+                                                               std::error_code error, std::size_t got) {
                 self->busy[d] = false;
                 if (error || self->closed) {
                     self->Close(false);
@@ -137,8 +137,8 @@ private:
         asio::ip::tcp::socket client;
         asio::ip::tcp::socket server;
         std::array<std::array<std::uint8_t, 16 * 1024>, 2> buffers{};
-        std::array<bool, 2> busy{};             // a read or a write under way
-        std::array<std::size_t, 2> held{};      // bytes read and not yet written
+        std::array<bool, 2> busy{};         // a read or a write under way
+        std::array<std::size_t, 2> held{};  // bytes read and not yet written
         bool closed = false;
     };
 
