@@ -1,5 +1,8 @@
 #include "online/ErrorHandlingScript.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/App.h"
 #include "engine/AudioSource.h"
 #include "engine/Object.h"
@@ -50,7 +53,8 @@ void StopEveryQuiz(engine::App& app) {
 
 }  // namespace
 
-void ErrorHandlingScript::Start() {
+// Listening from the scene's building on: the room's news of the first frame comes before any Start.
+void ErrorHandlingScript::Awake() {
     engine::App& app = GetApp();
     GameStartedFlag = false;
     failed_ = false;
@@ -63,6 +67,9 @@ void ErrorHandlingScript::Start() {
     startedAt_ = app.GetTime().Now();
     if (ForfeitResultsButton != nullptr) {
         ForfeitResultsButton->SetActive(false);
+    }
+    if (DuelWaitPanel != nullptr) {
+        DuelWaitPanel->SetActive(false);
     }
 }
 
@@ -86,11 +93,18 @@ void ErrorHandlingScript::Update() {
         ConnectionFailedPanel->SetActive(true);
     }
 
-    if (DuelWatched()) {
-        if (RoomPlayerCount(app) < 2) {
+    if (held_ && DuelWaitText != nullptr) {
+        const double left = std::max(0.0, holdUntil_ - app.GetTime().Now());
+        DuelWaitText->text = (selfAway_ ? kReconnecting : kOpponentAway) + std::to_string(static_cast<int>(std::ceil(left)));
+    }
+    if (DuelWatched() && !held_) {
+        auto* client = app.FindService<sdk::room::RoomClient>();
+        const bool rejoining = client != nullptr && client->State() == sdk::room::ConnectionState::Rejoining;
+        if (!rejoining && RoomPlayerCount(app) < 2) {
             EndDuel(kOpponentLeft);
         } else if (!duel.duelPlaying && app.GetTime().Now() - startedAt_ >= DuelStartSeconds) {
-            EndDuel(kOpponentNeverCame);
+            EndDuel(rejoining ? ConnectionFailureText(sdk::room::DisconnectCause::ConnectionLost)
+                              : kOpponentNeverCame);
         }
     }
 
@@ -108,8 +122,44 @@ void ErrorHandlingScript::OnPlayerLeftRoom(const sdk::room::Player&) {
     }
 }
 
+void ErrorHandlingScript::OnPlayerAway(const sdk::room::Player&, int secondsLeft) { Hold(false, secondsLeft); }
+
+void ErrorHandlingScript::OnPlayerBack(const sdk::room::Player&) { Release(); }
+
+void ErrorHandlingScript::OnRejoining(double secondsLeft) { Hold(true, secondsLeft); }
+
+void ErrorHandlingScript::OnRejoinedRoom() { Release(); }
+
+// Only a duel under way holds: its start has its own bound.
+void ErrorHandlingScript::Hold(bool self, double seconds) {
+    engine::App& app = GetApp();
+    if (!DuelWatched() || !DuelState(app).duelPlaying) {
+        return;
+    }
+    held_ = true;
+    selfAway_ = self;
+    holdUntil_ = app.GetTime().Now() + seconds;
+    DuelState(app).duelPaused = true;
+    if (DuelWaitPanel != nullptr) {
+        DuelWaitPanel->SetActive(true);
+    }
+}
+
+void ErrorHandlingScript::Release() {
+    if (!held_) {
+        return;
+    }
+    engine::App& app = GetApp();
+    held_ = false;
+    DuelState(app).duelPaused = false;
+    if (DuelWaitPanel != nullptr) {
+        DuelWaitPanel->SetActive(false);
+    }
+}
+
 void ErrorHandlingScript::EndDuel(const std::string& text) {
     engine::App& app = GetApp();
+    Release();
     failed_ = true;
     const bool forfeit = DuelState(app).duelPlaying;
     app.Statics<MultiPlayerGameController::Shared>().WonByForfeit = forfeit;
@@ -120,19 +170,25 @@ void ErrorHandlingScript::EndDuel(const std::string& text) {
     }
 }
 
+// A device whose own connection is gone during a duel under way loses it by forfeit; a server that stops
+// ends the duel for both with no winner.
 void ErrorHandlingScript::OnConnectionLost(sdk::room::DisconnectCause cause) {
     engine::App& app = GetApp();
     if (duel_ && DuelState(app).duelOver) {
         app.GetSceneManager().LoadScene("Result");
         return;
     }
+    const bool forfeit = DuelWatched() && DuelState(app).duelPlaying &&
+                         cause != sdk::room::DisconnectCause::ClosedByServer;
+    Release();
     failed_ = true;
     if (duel_) {
         StopEveryQuiz(app);
     }
+    app.Statics<MultiPlayerGameController::Shared>().LostByForfeit = forfeit;
     ShowConnectionFailure(app, ConnectionFailedPanel, ConnectionFailedText, ConnectionFailureText(cause));
     if (ForfeitResultsButton != nullptr) {
-        ForfeitResultsButton->SetActive(false);
+        ForfeitResultsButton->SetActive(forfeit);
     }
 }
 

@@ -21,19 +21,27 @@ namespace tallyra {
 // In a live duel it also watches the opponent, from the scene's start to the duel's last question: an
 // opponent who leaves the room (or has already gone), or a duel whose first question has not come within
 // DuelStartSeconds, ends the quiz on the panel, saying what happened. An opponent who leaves once the duel is
-// under way leaves the local player the winner by forfeit, and the panel offers that result. Escape leaves
-// from the set-up and from the panel.
+// under way leaves the local player the winner by forfeit, and the panel offers that result; a device whose
+// own connection could not be brought back loses by forfeit. While a player's broken connection is being
+// brought back (the room keeps its seat), the duel holds on both devices and the wait panel counts down the
+// seconds left. Escape leaves from the set-up and from the panel.
 class ErrorHandlingScript : public ConnectionLossWatch {
 public:
     static constexpr const char* kOpponentLeft = "Your opponent left.";
     static constexpr const char* kOpponentNeverCame = "Your opponent could not join the game.";
+    static constexpr const char* kOpponentAway = "Waiting for your opponent... ";
+    static constexpr const char* kReconnecting = "Reconnecting... ";
 
-    void Start() override;
+    void Awake() override;
     void Update() override;
 
     // The room service could not be reached or the connection dropped: every quiz canvas is hidden.
     void OnConnectionLost(sdk::room::DisconnectCause cause) override;
     void OnPlayerLeftRoom(const sdk::room::Player& player) override;
+    void OnPlayerAway(const sdk::room::Player& player, int secondsLeft) override;
+    void OnPlayerBack(const sdk::room::Player& player) override;
+    void OnRejoining(double secondsLeft) override;
+    void OnRejoinedRoom() override;
 
     // Disconnects, then back to the main menu.
     void BackToMainMenuClick();
@@ -42,8 +50,11 @@ public:
 
     engine::Object* ConnectionFailedPanel = nullptr;
     engine::Text* ConnectionFailedText = nullptr;
-    // Shown on the panel only when the local player won by forfeit.
+    // Shown on the panel only when the duel ended by forfeit.
     engine::Object* ForfeitResultsButton = nullptr;
+    // Over the held duel: who is awaited, and the seconds left.
+    engine::Object* DuelWaitPanel = nullptr;
+    engine::Text* DuelWaitText = nullptr;
     engine::AudioSource* audio = nullptr;
     std::shared_ptr<engine::AudioClip> BriefCaseSound;
     // A quiz canvas has been seen since the scene started.
@@ -55,10 +66,17 @@ private:
     // Ends the duel on the panel; once only.
     void EndDuel(const std::string& text);
     bool DuelWatched() const;
+    // The duel holds for that many seconds at most: this device's seat is being taken back (self), or the
+    // opponent's waits.
+    void Hold(bool self, double seconds);
+    void Release();
 
     bool duel_ = false;
     double startedAt_ = 0;
     bool failed_ = false;
+    bool held_ = false;
+    bool selfAway_ = false;
+    double holdUntil_ = 0;
 };
 
 // What the failure panel says when the connection to the room service ended for that cause.

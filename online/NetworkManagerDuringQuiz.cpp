@@ -29,6 +29,7 @@ void NetworkManagerDuringQuiz::Awake() {
     shared.sharedCanvasMade = false;
     shared.duelPlaying = false;
     shared.duelOver = false;
+    shared.duelPaused = false;
     auto* client = Listen();
     if (shared.MultiPlayerActivate && RoomPlayerCount(GetApp()) >= 2) {
         const engine::Vec3 position = GetTransform().localPosition;

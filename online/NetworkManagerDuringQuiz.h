@@ -35,6 +35,8 @@ public:
         // question is closed on this device. Cleared when the scene starts.
         bool duelPlaying = false;
         bool duelOver = false;
+        // The duel holds, countdowns and answers alike: a player's connection broke and its seat waits.
+        bool duelPaused = false;
     };
 
     // Runs when the quiz scene has been built, before any of its components starts.

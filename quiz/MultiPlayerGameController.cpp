@@ -86,6 +86,7 @@ void MultiPlayerGameController::Awake() {
     results.CorrectAnswersCounterBot2 = results.CorrectAnswersCounterBot3 = results.CorrectAnswersCounterBot4 = 0;
     results.WrongAnswersCounterBot2 = results.WrongAnswersCounterBot3 = results.WrongAnswersCounterBot4 = 0;
     results.WonByForfeit = false;
+    results.LostByForfeit = false;
 
     pictureColor = "White";
     offlinePictureColor = "White";
@@ -330,8 +331,8 @@ void MultiPlayerGameController::Click_OptionC() { PlayerAnswer(OptionC, ButtonC)
 void MultiPlayerGameController::Click_OptionD() { PlayerAnswer(OptionD, ButtonD); }
 
 void MultiPlayerGameController::PlayerAnswer(engine::Text* option, engine::Button* button) {
-    // The time is up at 0: the time-out closes the question, not a late click.
-    if (!OptionClickFlag || LoadingTime <= 0) {
+    // The time is up at 0: the time-out closes the question, not a late click. A held duel takes none.
+    if (!OptionClickFlag || LoadingTime <= 0 || (Online() && DuelHeld())) {
         return;
     }
     OptionClickFlag = false;
@@ -384,6 +385,15 @@ void MultiPlayerGameController::Update() {
     }
 
     n = WholeSecondsSince(SceneStartTime, app.GetTime().Now());
+    // A held duel holds the countdown: its seconds pass without a tick, and the buttons take nothing.
+    const bool held = Online() && DuelHeld();
+    if (held) {
+        m = n;
+    }
+    if (held != heldShown_) {
+        heldShown_ = held;
+        SetButtonsInteractable(!held && DuelQuestionOpen());
+    }
     if (n != m && LoadingTime >= 1 && OptionClickFlag) {
         PlaySound(ClockTic, 0.9f);
         LoadingTime -= 1;

@@ -64,8 +64,10 @@ public:
         std::shared_ptr<engine::Sprite> Bot4Sprite;
         std::shared_ptr<engine::Sprite> Player2Sprite;
         std::string player2PhotoUrl;
-        // The duel ended because the opponent left it: the local player wins by forfeit.
+        // The duel ended early: the opponent left it (the local player wins by forfeit), or this device's
+        // connection could not be brought back (it loses by forfeit).
         bool WonByForfeit = false;
+        bool LostByForfeit = false;
     };
 
     // The default pool of opponent names: 77 male names, then 86 female names.
@@ -267,6 +269,8 @@ private:
     void ShowQuestionAt(int position);
     int ShownPosition() const { return counter - 1; }
     bool DuelQuestionOpen() const;
+    // A player's connection broke and the duel waits for it.
+    bool DuelHeld();
     // After the last question: the other device's last score is in, or it is gone, or the wait is over.
     bool LastScoreWaitOver();
     bool OpponentInRoom() const;
@@ -292,6 +296,7 @@ private:
     int duelTarget_ = -1;
     bool duelStarted_ = false;
     double lastScoreUntil_ = -1;  // engine time; -1 outside the wait for the last score
+    bool heldShown_ = false;      // the buttons were last set for a held duel
 };
 
 }  // namespace tallyra

@@ -134,6 +134,10 @@ void MultiPlayerGameController::ReceiveOrder(int sender, const std::vector<int>&
         SynchonizeRandomIndexes(order);  // says why it drops it
         return;
     }
+    // The same order again (the room delivers what it kept once more after a rejoin) changes nothing.
+    if (orderFrom_ == sender) {
+        return;
+    }
     if (orderFrom_ != 0) {
         GetApp().GetLog().Warning("Duel call SynchonizeRandomIndexes dropped: a second order, from player " +
                                   std::to_string(sender));
@@ -175,7 +179,14 @@ bool MultiPlayerGameController::DuelQuestionOpen() const {
     return duelStarted_ && duelTarget_ < 0;
 }
 
+bool MultiPlayerGameController::DuelHeld() {
+    return GetApp().Statics<NetworkManagerDuringQuiz::Shared>().duelPaused;
+}
+
 bool MultiPlayerGameController::LastScoreWaitOver() {
+    if (lastScoreUntil_ >= 0 && DuelHeld()) {
+        return false;
+    }
     return lastScoreUntil_ < 0 || peerClosed_ >= static_cast<int>(Results().QuestionsThreshold) - 1 ||
            !OpponentInRoom() || GetApp().GetTime().Now() >= lastScoreUntil_;
 }
@@ -246,7 +257,7 @@ engine::Sequence MultiPlayerGameController::DuelAdvance() {
     ShowQuestionAt(target);
     SetButtonsWhite();
     OptionClickFlag = true;
-    SetButtonsInteractable(true);
+    SetButtonsInteractable(!DuelHeld());
 }
 
 void MultiPlayerGameController::ReceivePlayer2Score(const std::string& name, int score) {

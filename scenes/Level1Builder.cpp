@@ -45,6 +45,17 @@ engine::Object& BuildConnectionFailedPanel(engine::Scene& scene, ErrorHandlingSc
     return panel;
 }
 
+// Over the quiz, under the failure panel: shown while a player's broken connection is being brought back.
+void BuildDuelWaitPanel(engine::Scene& scene, ErrorHandlingScript& watch) {
+    engine::Object& canvas = ui::MakeCanvas(scene, "DuelWaitCanvas", 15);
+    engine::Object& panel = ui::MakePanel(canvas, "DuelWaitPanel", Place::Fill(), theme::kBackdrop);
+    watch.DuelWaitText = &ui::MakeText(panel, "DuelWaitText", Place::Centred(540, 900, 900, 200),
+                                       ErrorHandlingScript::kOpponentAway, 56, theme::kLightText,
+                                       TextAnchor::MiddleCenter);
+    watch.DuelWaitPanel = &panel;
+    panel.SetActive(false);
+}
+
 }  // namespace
 
 void RegisterDuelPrefabs(NetworkPrefabs& prefabs) {
@@ -71,6 +82,7 @@ void BuildLevel1(engine::Scene& scene) {
     watchObject.AddComponent<SoundVolumeFollower>().source = watch.audio;
     watch.BriefCaseSound = LoadClip(app, "sounds/click.wav");
     watch.ConnectionFailedPanel = &BuildConnectionFailedPanel(scene, watch);
+    BuildDuelWaitPanel(scene, watch);
 
     engine::Object& managerObject = scene.CreateObject("NetworkManager");
     auto& manager = managerObject.AddComponent<NetworkManagerDuringQuiz>();

@@ -32,7 +32,14 @@ struct Faults {
     std::deque<Pending> delayed;
     InMemoryRoomServer::DeliveryMatch drop;
     InMemoryRoomServer::DeliveryMatch cutWhen;
+    bool unreachable = false;
 };
+
+server::room::RoomCoreOptions NeverSilent(server::room::RoomCoreOptions options) {
+    options.timeout = std::chrono::hours(24 * 365);
+    options.helloTimeout = options.timeout;
+    return options;
+}
 
 struct Connection {
     Transport::Handler handler;
@@ -90,7 +97,7 @@ struct InMemoryRoomServer::Impl final : server::room::Outbox {
     Impl(server::room::RoomCoreOptions options, ClockFunction clock)
         : clock(clock ? std::move(clock) : ClockFunction([] { return server::room::Clock::now(); })),
           core(
-              *this, [this](std::string_view line) { log.emplace_back(line); }, options) {}
+              *this, [this](std::string_view line) { log.emplace_back(line); }, NeverSilent(options)) {}
 
     mutable std::mutex mutex;
     ClockFunction clock;
@@ -232,6 +239,12 @@ public:
             if (decoded.message) {
                 if (const auto* hello = std::get_if<msg::Hello>(&*decoded.message)) {
                     connection->second.player = hello->playerName;
+                    if (auto f = server_->faults.find(hello->playerName);
+                        f != server_->faults.end() && f->second.unreachable) {
+                        server_->CutFromInside(peer_, "connection cut");
+                        server_->FinishCuts();
+                        return;
+                    }
                 }
             }
         }
@@ -334,6 +347,14 @@ void InMemoryRoomServer::Cut(const std::string& player) {
     impl_->CutNow(player);
 }
 
+void InMemoryRoomServer::SetReachable(const std::string& player, bool reachable) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults[player].unreachable = !reachable;
+    if (!reachable) {
+        impl_->CutNow(player);
+    }
+}
+
 void InMemoryRoomServer::CutWhen(const std::string& player, DeliveryMatch when) {
     std::lock_guard lock(impl_->mutex);
     impl_->faults[player].cutWhen = std::move(when);
@@ -344,6 +365,8 @@ void InMemoryRoomServer::Pump() {
     for (auto& [player, f] : impl_->faults) {
         impl_->DeliverDue(f);
     }
+    impl_->core.Tick(impl_->clock());
+    impl_->FinishCuts();
 }
 
 std::size_t InMemoryRoomServer::Waiting(const std::string& player) const {

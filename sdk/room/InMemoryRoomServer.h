@@ -15,7 +15,8 @@ namespace sdk::room {
 
 // The room core in memory, for tests that run several Apps in one process: every RoomClient made with
 // Transports() is one more device connected to it. Messages are handled at once on the sending thread;
-// the clients still take their answers between frames.
+// the clients still take their answers between frames. No connection here dies silently, so the core's
+// silence and hello time-outs are off; kept seats expire on the clock, at Pump.
 //
 // It can also be a bad network for one client. A client is named by the player name of its hello, and the
 // faults set for a name hold for every connection of that name, reconnections included. They act on the
@@ -59,11 +60,15 @@ public:
     // Deliveries that match are lost on the way; an empty match loses none again.
     void DropDeliveries(const std::string& player, DeliveryMatch which);
     // Ends the client's connection now as a broken network would: the client and the room both hear of it,
-    // and what was held or delayed for it is lost.
+    // and what was held or delayed for it is lost. The client may connect again at once.
     void Cut(const std::string& player);
+    // Unreachable: the client's connection is cut now, and so is every new one as soon as its hello names
+    // the player, until it is reachable again.
+    void SetReachable(const std::string& player, bool reachable);
     // Cuts the client just before the first delivery that matches would reach it (that one is lost too).
     void CutWhen(const std::string& player, DeliveryMatch when);
-    // Hands over the delayed deliveries that are due.
+    // Hands over the delayed deliveries that are due, and lets the core expire kept seats and send its
+    // batched lobby updates at the clock's now.
     void Pump();
     // What waits for the client: held and delayed deliveries.
     std::size_t Waiting(const std::string& player) const;

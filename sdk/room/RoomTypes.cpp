@@ -23,6 +23,8 @@ const char* ConnectionStateName(ConnectionState state) {
             return "Joined";
         case ConnectionState::LeavingRoom:
             return "Leaving";
+        case ConnectionState::Rejoining:
+            return "Rejoining";
     }
     return "Unknown";
 }

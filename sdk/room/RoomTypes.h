@@ -31,9 +31,10 @@ enum class ConnectionState {
     JoiningRoom,
     InRoom,
     LeavingRoom,
+    Rejoining,  // the connection broke in a room; the client is taking its seat back
 };
 // "Disconnected", "Connecting", "ConnectedToMaster", "JoiningLobby", "JoinedLobby", "Joining", "Joined",
-// "Leaving".
+// "Leaving", "Rejoining".
 const char* ConnectionStateName(ConnectionState state);
 
 enum class DisconnectCause {

@@ -174,9 +174,10 @@ TEST(OnlineDuel, EachDevicesScoreIsTheScoreTheOtherShowsForItsOpponent) {
     ExpectBothResultsAgree(ada, bo);
 }
 
-// Bo reaches the server through a proxy that holds everything the server sends Bo for 5 seconds in the
-// middle of the quiz, while both keep answering: both still finish on the same scores.
-TEST(OnlineDuel, AFiveSecondStallOfOneDevicesLinkLeavesBothResultsAlike) {
+// Bo reaches the server through a proxy that, in the middle of the quiz, holds everything the server sends
+// Bo for 5 seconds, and later breaks Bo's connection and lets no new one through for 5 seconds, while both
+// keep answering: Bo's game takes its seat back by itself, and both finish on the same scores.
+TEST(OnlineDuel, AStallAndADropOfOneDevicesLinkLeaveBothResultsAlike) {
     ServerProcess server;
     ASSERT_NE(server.RoomPort(), 0);
     TcpProxy proxy(server.Host(), server.RoomPort());
@@ -194,7 +195,13 @@ TEST(OnlineDuel, AFiveSecondStallOfOneDevicesLinkLeavesBothResultsAlike) {
     proxy.Stall(TcpProxy::Direction::ToClient);
     std::this_thread::sleep_for(std::chrono::seconds(5));
     proxy.Resume(TcpProxy::Direction::ToClient);
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    proxy.Refuse(true);
+    proxy.Cut();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    proxy.Refuse(false);
     ExpectBothResultsAgree(ada, bo);
+    EXPECT_NE(bo.Log().find("took back the seat"), std::string::npos);
 }
 
 }  // namespace

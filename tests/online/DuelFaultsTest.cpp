@@ -173,8 +173,10 @@ class DuelStart : public testing::TestWithParam<StartCase> {};
 // Bram goes once Ayla's lobby has counted two players: Ayla shows the failure panel, saying why, within
 // the bound of a duel's start, and Escape takes her to the main menu, disconnected.
 TEST_P(DuelStart, AnOpponentGoneAfterTheLobbysCountShowsTheFailurePanelInTime) {
-    sdk::room::InMemoryRoomServer server;
+    OnlineDevice* clockOwner = nullptr;
+    sdk::room::InMemoryRoomServer server{{}, RoomClockOf(clockOwner)};
     OnlineDevice a{server, "Ayla"};
+    clockOwner = &a;
     OnlineDevice b{server, "Bram"};
     a.EnterLobby();
     RunBoth({&a, &b}, 3);
@@ -183,7 +185,7 @@ TEST_P(DuelStart, AnOpponentGoneAfterTheLobbysCountShowsTheFailurePanelInTime) {
         {&a, &b}, [&] { return CountAtStart(a) == 2; }, 15));
     switch (GetParam().how) {
         case Gone::Cut:
-            server.Cut("Bram");
+            server.SetReachable("Bram", false);
             break;
         case Gone::Left:
             b.player.Key(engine::Key::Escape);
@@ -206,26 +208,25 @@ TEST_P(DuelStart, AnOpponentGoneAfterTheLobbysCountShowsTheFailurePanelInTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DuelStart,
-                         testing::Values(StartCase{"cut", Gone::Cut, ErrorHandlingScript::kOpponentLeft, 1},
+                         testing::Values(StartCase{"cut", Gone::Cut, ErrorHandlingScript::kOpponentNeverCame, 11},
                                          StartCase{"left", Gone::Left, ErrorHandlingScript::kOpponentLeft, 1},
                                          StartCase{"paused", Gone::Paused,
                                                    ErrorHandlingScript::kOpponentNeverCame, 11}));
 
-enum class Leaves { ByEscape, Cut, ServerStops };
+enum class Leaves { ByEscape, ServerStops };
 
 struct QuizCase {
     const char* what;
     bool masterGoes;
     Leaves how;
     const char* staying;  // what the player who stays reads
-    const char* going;    // what the player who goes reads, when the game still shows the quiz scene
     bool forfeit;
 };
 
 class DuelEnd : public testing::TestWithParam<QuizCase> {};
 
-// A player goes during the quiz, master or not: the other is told at once what happened, and an opponent's
-// departure leaves the other the winner by forfeit, not an ordinary winner.
+// A player leaves during the quiz, master or not, or the server stops: the other is told at once what
+// happened, and an opponent's departure leaves the other the winner by forfeit, not an ordinary winner.
 TEST_P(DuelEnd, ADepartureDuringTheQuizIsShownAtOnceToTheOther) {
     Duel duel;
     ASSERT_TRUE(duel.started);
@@ -235,26 +236,19 @@ TEST_P(DuelEnd, ADepartureDuringTheQuizIsShownAtOnceToTheOther) {
     OnlineDevice& going = aIsMaster == GetParam().masterGoes ? duel.a : duel.b;
     OnlineDevice& staying = &going == &duel.a ? duel.b : duel.a;
     switch (GetParam().how) {
-        case Leaves::ByEscape:
-            going.player.Key(engine::Key::Escape);
-            break;
-        case Leaves::Cut:
-            duel.server.Cut(going.Client().NickName());
-            break;
-        case Leaves::ServerStops:
-            duel.server.Stop();
-            break;
+        case Leaves::ByEscape: going.player.Key(engine::Key::Escape); break;
+        case Leaves::ServerStops: duel.server.Stop(); break;
     }
     duel.Both(0.5);
     ASSERT_TRUE(staying.player.Shown("ConnectionFailedPanel")) << GetParam().what;
     EXPECT_EQ(staying.player.Text("ConnectionFailedText"), GetParam().staying);
     engine::Object* canvas = staying.app.GetSceneManager().FindAny("Canvas");
     EXPECT_TRUE(canvas == nullptr || !canvas->ActiveInHierarchy());
-    if (GetParam().going != nullptr) {
-        EXPECT_EQ(going.player.Text("ConnectionFailedText"), GetParam().going);
+    EXPECT_EQ(staying.player.Shown("ForfeitResultsButton"), GetParam().forfeit);
+    if (GetParam().how == Leaves::ServerStops) {
+        EXPECT_EQ(going.player.Text("ConnectionFailedText"), GetParam().staying);
         EXPECT_FALSE(going.player.Shown("ForfeitResultsButton"));
     }
-    EXPECT_EQ(staying.player.Shown("ForfeitResultsButton"), GetParam().forfeit);
     if (GetParam().forfeit) {
         staying.player.Click("ForfeitResultsButton");
         staying.player.UntilScene("Result", 3);
@@ -265,16 +259,74 @@ TEST_P(DuelEnd, ADepartureDuringTheQuizIsShownAtOnceToTheOther) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, DuelEnd,
-    testing::Values(QuizCase{"the master leaves", true, Leaves::ByEscape, ErrorHandlingScript::kOpponentLeft,
-                             nullptr, true},
-                    QuizCase{"the other leaves", false, Leaves::ByEscape, ErrorHandlingScript::kOpponentLeft,
-                             nullptr, true},
-                    QuizCase{"the master's link breaks", true, Leaves::Cut,
-                             ErrorHandlingScript::kOpponentLeft, "Connection to the game server lost.", true},
-                    QuizCase{"the other's link breaks", false, Leaves::Cut,
-                             ErrorHandlingScript::kOpponentLeft, "Connection to the game server lost.", true},
-                    QuizCase{"the server stops", true, Leaves::ServerStops, "The game server stopped.",
-                             "The game server stopped.", false}));
+    testing::Values(QuizCase{"the master leaves", true, Leaves::ByEscape, ErrorHandlingScript::kOpponentLeft, true},
+                    QuizCase{"the other leaves", false, Leaves::ByEscape, ErrorHandlingScript::kOpponentLeft, true},
+                    QuizCase{"the server stops", true, Leaves::ServerStops, "The game server stopped.", false}));
+
+// The texts of the held duel, with the whole seconds left.
+std::string Waiting(int seconds) { return ErrorHandlingScript::kOpponentAway + std::to_string(seconds); }
+std::string Reconnecting(int seconds) { return ErrorHandlingScript::kReconnecting + std::to_string(seconds); }
+
+// Bram's connection is gone for 5.5 seconds mid-quiz: both devices hold, Ayla's saying she waits for her
+// opponent, and the countdowns stand still; then Bram's game takes its seat back by itself, both go on from
+// the same question with both scores as they stood, and the duel ends alike on both.
+TEST(DuelRejoin, AFiveSecondDropMidQuizRejoinsAndBothResultsAgree) {
+    Duel duel;
+    ASSERT_TRUE(duel.started);
+    ASSERT_TRUE(Answer(duel.a, "ButtonA"));
+    duel.Both(1.5);
+    ASSERT_TRUE(Answer(duel.b, "ButtonB"));
+    duel.Both(1.5);
+    const int question = duel.a.Controller()->counter;
+    duel.server.SetReachable("Bram", false);
+    duel.Both(0.2);
+    EXPECT_EQ(duel.a.player.Text("DuelWaitText"), Waiting(15));
+    EXPECT_EQ(duel.b.player.Text("DuelWaitText"), Reconnecting(15));
+    const int countdownA = duel.a.Controller()->LoadingTime;
+    const int countdownB = duel.b.Controller()->LoadingTime;
+    duel.Both(5.3);
+    EXPECT_EQ(duel.a.player.Text("DuelWaitText"), Waiting(10));
+    EXPECT_EQ(duel.a.Controller()->LoadingTime, countdownA);
+    EXPECT_EQ(duel.b.Controller()->LoadingTime, countdownB);
+    EXPECT_FALSE(duel.a.player.Interactable("ButtonA"));
+    duel.server.SetReachable("Bram", true);
+    ASSERT_TRUE(RunBothUntil(
+        {&duel.a, &duel.b}, [&] { return !duel.a.player.Shown("DuelWaitPanel") && !duel.b.player.Shown("DuelWaitPanel"); },
+        3));
+    EXPECT_EQ(duel.a.Controller()->counter, question);
+    ExpectTheSameQuestionAndScores(duel);
+    EXPECT_TRUE(duel.a.player.Interactable("ButtonA"));
+    ASSERT_TRUE(PlayToResults(duel));
+    ExpectTheResultsAgree(duel);
+}
+
+// Gone for 20 seconds: past the 15 the seat is kept, Ayla is told her opponent left and wins by forfeit,
+// and Bram's game, which could not take its seat back, shows the lost connection and loses by forfeit.
+TEST(DuelRejoin, ATwentySecondDropEndsInForfeitOnBothSides) {
+    Duel duel;
+    ASSERT_TRUE(duel.started);
+    ASSERT_TRUE(Answer(duel.a, "ButtonA"));
+    duel.Both(1.5);
+    duel.server.SetReachable("Bram", false);
+    duel.Both(14);
+    EXPECT_FALSE(duel.a.player.Shown("ConnectionFailedPanel"));
+    EXPECT_TRUE(duel.a.player.Shown("DuelWaitPanel"));
+    duel.Both(6);
+    duel.server.SetReachable("Bram", true);
+    duel.Both(1);
+    const std::pair<OnlineDevice*, std::pair<const char*, const char*>> sides[] = {
+        {&duel.a, {ErrorHandlingScript::kOpponentLeft, "WON BY FORFEIT"}},
+        {&duel.b, {"Connection to the game server lost.", "LOST BY FORFEIT"}}};
+    for (const auto& [device, expected] : sides) {
+        ASSERT_TRUE(device->player.Shown("ConnectionFailedPanel")) << device->Client().NickName();
+        EXPECT_FALSE(device->player.Shown("DuelWaitPanel"));
+        EXPECT_EQ(device->player.Text("ConnectionFailedText"), expected.first);
+        device->player.Click("ForfeitResultsButton");
+        device->player.UntilScene("Result", 3);
+        device->player.Frames(1);
+        EXPECT_EQ(device->player.Text("WinOrLostText"), expected.second);
+    }
+}
 
 // After the duel's results, another topic starts an offline quiz at once: the room is left and the online
 // state cleared on the way.

@@ -34,7 +34,9 @@ struct Duel {
 
     void Both(double seconds) { RunBoth({&a, &b}, seconds); }
 
-    sdk::room::InMemoryRoomServer server;
+    // The room goes by Ayla's clock: a seat kept for a broken connection expires on the devices' own time.
+    OnlineDevice* clockOwner = &a;
+    sdk::room::InMemoryRoomServer server{{}, RoomClockOf(clockOwner)};
     OnlineDevice a{server, "Ayla"};
     OnlineDevice b{server, "Bram"};
     bool started = false;

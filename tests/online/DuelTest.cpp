@@ -76,18 +76,26 @@ TEST(Duel, EachDeviceHoldsTheOthersLatestScore) {
     EXPECT_EQ(duel.b.player.Text("Player2NameText"), "Ayla");
 }
 
-// A dropped connection hides the quiz canvas and shows the failure panel, on both devices.
-TEST(Duel, ADroppedConnectionHidesTheCanvas) {
+// Every connection drops at once: both devices take their seats back by themselves and play on from the
+// question they showed, on the one shared canvas.
+TEST(Duel, DroppedConnectionsAreTakenBackOnBothDevices) {
     Duel duel;
     ASSERT_TRUE(duel.started);
+    const int question = duel.a.Controller()->counter;
     duel.server.DropAllConnections();
-    duel.Both(0.5);
+    duel.Both(2);
     for (OnlineDevice* device : {&duel.a, &duel.b}) {
-        EXPECT_TRUE(device->player.Shown("ConnectionFailedPanel"));
-        EXPECT_EQ(device->player.Text("ConnectionFailedText"), "Connection to the game server lost.");
-        engine::Object* canvas = device->app.GetSceneManager().FindAny("Canvas");
-        EXPECT_TRUE(canvas == nullptr || !canvas->ActiveInHierarchy());
+        EXPECT_FALSE(device->player.Shown("ConnectionFailedPanel"));
+        EXPECT_FALSE(device->player.Shown("DuelWaitPanel"));
+        EXPECT_TRUE(device->Client().InRoom());
+        EXPECT_EQ(device->Controller()->counter, question);
+        EXPECT_EQ(device->app.GetSceneManager().FindGameObjectsWithTag("Canvas").size(), 1u);
     }
+    EXPECT_EQ(Duel::Question(duel.a), Duel::Question(duel.b));
+    duel.a.player.Click("ButtonA");
+    duel.Both(1.5);
+    EXPECT_EQ(duel.a.Controller()->counter, question + 1);
+    EXPECT_EQ(duel.b.Controller()->counter, question + 1);
 }
 
 }  // namespace

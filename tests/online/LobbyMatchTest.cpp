@@ -32,13 +32,6 @@ bool InQuiz(OnlineDevice& device) {
 
 // Room-list updates every 2 seconds of the first device's clock, as a busy service sends them: a room made
 // this moment is not yet listed on the other device.
-sdk::room::InMemoryRoomServer::ClockFunction ClockOf(OnlineDevice* const& device) {
-    return [&device] {
-        return server::room::Clock::time_point(std::chrono::duration_cast<server::room::Clock::duration>(
-            std::chrono::duration<double>(device != nullptr ? device->app.GetTime().Now() : 0)));
-    };
-}
-
 server::room::RoomCoreOptions EveryTwoSeconds() {
     server::room::RoomCoreOptions options;
     options.lobbyUpdateInterval = std::chrono::seconds(2);
@@ -49,7 +42,7 @@ struct Lobby {
     explicit Lobby(bool slowLobbyUpdates = false)
         : first(&a),
           server(slowLobbyUpdates ? EveryTwoSeconds() : server::room::RoomCoreOptions{},
-                 slowLobbyUpdates ? ClockOf(first) : sdk::room::InMemoryRoomServer::ClockFunction{}) {}
+                 slowLobbyUpdates ? RoomClockOf(first) : sdk::room::InMemoryRoomServer::ClockFunction{}) {}
     OnlineDevice* first = nullptr;
     sdk::room::InMemoryRoomServer server;
     OnlineDevice a{server, "Ayla"};

@@ -134,10 +134,12 @@ TEST(InMemoryFaults, LostDeliveriesNeverCome) {
     EXPECT_EQ(net.Received(0), Seen{});
 }
 
-// Cut now or at a chosen delivery: the client hears its connection break, and the room its departure.
+// Cut now or at a chosen delivery, and given up on at once: the client hears its connection break, and
+// the room is told the player is away; its seat goes when the time kept for it is over.
 TEST(InMemoryFaults, ACutClientHearsItsConnectionBreakAndTheRoomSeesItGo) {
     for (bool atADelivery : {false, true}) {
         Network net;
+        net[1].client.SetRejoinWindow(0);
         if (atADelivery) {
             net.server.CutWhen("B", room::InMemoryRoomServer::CallNamed("Go"));
             net.Send(0, "Before", 1);
@@ -151,9 +153,42 @@ TEST(InMemoryFaults, ACutClientHearsItsConnectionBreakAndTheRoomSeesItGo) {
         net.Frames(3);
         EXPECT_EQ(net.Received(1), Seen{"Before 1"});
         EXPECT_TRUE(net[1].Heard("disconnected: ConnectionLost"));
-        EXPECT_TRUE(net[0].Heard("left: B"));
+        EXPECT_TRUE(net[0].Heard("away: B"));
         EXPECT_EQ(net.server.ConnectionCount(), 1u);
+        net.now += std::chrono::seconds(15);
+        net.server.Pump();
+        net.Frames(2);
+        EXPECT_TRUE(net[0].Heard("left: B"));
     }
+}
+
+// A client whose connection breaks takes its seat back by itself once the player can be reached, and what
+// the room was sent meanwhile comes to it.
+TEST(InMemoryFaults, AnUnreachableClientTakesItsSeatBackWhenReachableAgain) {
+    Network net;
+    double seconds = 0;
+    net[1].client.SetClock([&seconds] { return seconds; });
+    net.server.SetReachable("B", false);
+    net.Frames(2);
+    EXPECT_TRUE(net[1].Heard("rejoining"));
+    EXPECT_TRUE(net[0].Heard("away: B"));
+    net.Send(0, "Meanwhile", 1);
+    for (int second = 0; second < 5; ++second) {
+        seconds += 1;
+        net.Frames(2);
+    }
+    EXPECT_FALSE(net[1].Heard("rejoined"));
+    net.server.SetReachable("B", true);
+    seconds += 1;
+    net.Frames(3);
+    EXPECT_TRUE(net[1].Heard("rejoined"));
+    EXPECT_TRUE(net[0].Heard("back: B"));
+    EXPECT_FALSE(net[0].Heard("left: B"));
+    EXPECT_EQ(net[1].client.LocalActor(), 2);
+    EXPECT_EQ(net.Received(1), Seen{});  // a call to the others, not buffered: it went while B was away
+    net.Send(0, "After", 2);
+    net.Frames(2);
+    EXPECT_EQ(net.Received(1), Seen{"After 2"});
 }
 
 TEST(InMemoryFaults, AStoppingServerTellsItsClientsItClosedThem) {

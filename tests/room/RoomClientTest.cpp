@@ -458,8 +458,8 @@ TEST(RoomClientTcp, AQuietDuelIsKeptAliveBothWays) {
 }
 
 // Through a proxy that stalls the server's side of one client and then cuts it: what was sent meanwhile
-// arrives, in order, once the link moves again, and the cut reads as a lost connection here and as a
-// departure in the room.
+// arrives, in order, once the link moves again, and after the cut the client connects again by itself and
+// takes its seat back, the room seeing it away and back.
 TEST(RoomClientTcp, AStalledLinkDeliversLateInOrderAndACutOneIsLost) {
     ServerProcess server;
     tallyra::test::TcpProxy proxy(server.Host(), server.RoomPort());
@@ -491,7 +491,10 @@ TEST(RoomClientTcp, AStalledLinkDeliversLateInOrderAndACutOneIsLost) {
     EXPECT_EQ(b.CallsAt(7), (std::vector<std::string>{"N1", "N2", "N3"}));
 
     proxy.Cut();
-    EXPECT_TRUE(runUntil([&] { return b.Heard("disconnected: ConnectionLost") && a.Heard("left: B"); }));
+    EXPECT_TRUE(runUntil([&] { return b.Heard("rejoined") && a.Heard("back: B"); }));
+    EXPECT_TRUE(a.Heard("away: B"));
+    EXPECT_FALSE(a.Heard("left: B"));
+    EXPECT_EQ(b.client.LocalActor(), 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "engine/Prefs.h"
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
+#include "engine/Time.h"
 #include "menus/GameControllerMainMenu.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "scenes/Game.h"
@@ -106,6 +108,15 @@ struct OnlineDevice {
 };
 
 using Devices = std::vector<OnlineDevice*>;
+
+// The room's clock read off a device's engine clock (0 until the device exists), so that what the room
+// times (kept seats, batched lobby updates) goes by the devices' own time.
+inline sdk::room::InMemoryRoomServer::ClockFunction RoomClockOf(OnlineDevice* const& device) {
+    return [&device] {
+        return server::room::Clock::time_point(std::chrono::duration_cast<server::room::Clock::duration>(
+            std::chrono::duration<double>(device != nullptr ? device->app.GetTime().Now() : 0)));
+    };
+}
 
 // One frame of each device in turn, the room's due deliveries handed over first.
 inline void FrameEach(Devices devices) {

@@ -3,7 +3,7 @@
 // A loopback TCP proxy between game clients and a real server, for tests of a bad network: it forwards
 // bytes both ways until told to stall one direction (the bytes wait in the sockets, as on a link that has
 // stopped moving, and flow again on Resume) or to cut every connection (the client's side is reset, as a
-// broken link breaks; the server's side is closed).
+// broken link breaks; the server's side is closed). While it refuses, a new connection is reset at once.
 
 #include <array>
 #include <asio.hpp>
@@ -64,6 +64,9 @@ public:
             }
             links_.clear();
         });
+    }
+    void Refuse(bool refuse) {
+        asio::post(io_, [this, refuse] { refusing_ = refuse; });
     }
 
 private:
@@ -148,6 +151,11 @@ private:
                 return;
             }
             auto link = std::make_shared<Link>(*this, std::move(socket));
+            if (refusing_) {
+                link->Close(true);
+                Accept();
+                return;
+            }
             links_.push_back(link);
             link->server.async_connect(upstream_, [link](std::error_code connected) {
                 if (connected) {
@@ -168,7 +176,8 @@ private:
     asio::ip::tcp::acceptor acceptor_;
     asio::ip::tcp::endpoint upstream_;
     int port_ = 0;
-    std::array<bool, 2> stalled_{};  // on the proxy's thread only
+    std::array<bool, 2> stalled_{};  // on the proxy's thread only, as is refusing_
+    bool refusing_ = false;
     std::vector<std::shared_ptr<Link>> links_;
     std::thread thread_;
 };

@@ -125,6 +125,7 @@ enum class MessageType : std::int32_t {
     Destroy = 12,
     LoadScene = 13,
     Ping = 14,
+    Rejoin = 15,
 
     Welcome = 100,
     Goodbye = 101,
@@ -142,6 +143,8 @@ enum class MessageType : std::int32_t {
     ObjectsRemoved = 113,
     SceneChanged = 114,
     Pong = 115,
+    PlayerAway = 116,
+    PlayerBack = 117,
 };
 
 namespace msg {
@@ -196,6 +199,13 @@ struct LoadScene {
 struct Ping {
     std::uint32_t token = 0;
 };
+// Takes back the seat kept since this player's connection broke: the room, the actor it had, and the rejoin
+// token it was given when it entered.
+struct Rejoin {
+    std::string room;
+    std::int32_t actor = 0;
+    std::string token;
+};
 
 // Server to client.
 struct Welcome {
@@ -226,6 +236,9 @@ struct RoomEntered {
     std::int32_t master = 0;
     std::string scene;
     std::vector<PlayerInfo> players;
+    // The secret with which this player may take its seat back after a broken connection; empty when the
+    // server keeps no seats. Read from servers that send it, as a seventh field.
+    std::string rejoinToken;
 };
 struct RoomLeft {};
 struct PlayerEntered {
@@ -264,17 +277,27 @@ struct SceneChanged {
 struct Pong {
     std::uint32_t token = 0;
 };
+// The player's connection broke; its seat is kept for it this many seconds more.
+struct PlayerAway {
+    std::int32_t actor = 0;
+    std::int32_t secondsLeft = 0;
+};
+// The player took its seat back.
+struct PlayerBack {
+    std::int32_t actor = 0;
+};
 
 }  // namespace msg
 
 using ClientMessage =
     std::variant<msg::Hello, msg::JoinLobby, msg::LeaveLobby, msg::CreateRoom, msg::JoinRoom,
                  msg::JoinOrCreateRoom, msg::LeaveRoom, msg::SetRoomOpen, msg::SetRoomProperties, msg::Call,
-                 msg::Instantiate, msg::Destroy, msg::LoadScene, msg::Ping>;
+                 msg::Instantiate, msg::Destroy, msg::LoadScene, msg::Ping, msg::Rejoin>;
 using ServerMessage =
     std::variant<msg::Welcome, msg::Goodbye, msg::Refused, msg::LobbyJoined, msg::LobbyLeft, msg::RoomList,
                  msg::RoomEntered, msg::RoomLeft, msg::PlayerEntered, msg::PlayerLeft, msg::RoomChanged,
-                 msg::CallEvent, msg::ObjectCreated, msg::ObjectsRemoved, msg::SceneChanged, msg::Pong>;
+                 msg::CallEvent, msg::ObjectCreated, msg::ObjectsRemoved, msg::SceneChanged, msg::Pong,
+                 msg::PlayerAway, msg::PlayerBack>;
 
 // Encoding: one frame, length included.
 Frame Encode(const ClientMessage& message);

@@ -33,12 +33,16 @@ struct RoomCoreOptions {
     std::chrono::milliseconds lobbyUpdateInterval{0};
     std::size_t maxBufferedCalls = kMaxBufferedCalls;
     std::size_t maxBufferedBytes = kMaxBufferedBytes;
+    // A player whose connection breaks (or goes silent) keeps its seat, objects and buffered calls this
+    // long, for a rejoin with the token it was given on entering; 0 keeps none. Leaving the room, or a
+    // connection the server ends for another reason, frees the seat at once.
+    std::chrono::milliseconds seatKept{15'000};
 };
 
 // The room service without sockets: lobbies and their room lists, rooms with players, actor numbers and a
 // master client, remote calls relayed to target groups in one order per room, buffered calls and
-// networked objects kept for later arrivals and removed with their sender, synchronized scene names,
-// limits, rate and time-outs. A transport feeds it whole frame payloads and sends the frames it gets back
+// networked objects kept for later arrivals and removed with their sender, seats kept for a while for
+// players whose connection broke, synchronized scene names, limits, rate and time-outs. A transport feeds it whole frame payloads and sends the frames it gets back
 // through its Outbox. Not thread-safe: one thread drives it.
 class RoomCore {
 public:
@@ -58,7 +62,8 @@ public:
     // Ends a peer from the transport's side for a reason of its own (a broken stream, a full send queue):
     // logs it, tells the peer why when it can, forgets it and closes it through the Outbox.
     void Drop(PeerId peer, GoodbyeReason reason, std::string_view why);
-    // Time-outs, and the lobby updates when they are batched. Call it a few times a second.
+    // Time-outs, kept seats that expire, and the lobby updates when they are batched. Call it a few times
+    // a second.
     void Tick(Clock::time_point now);
 
     std::size_t PeerCount() const;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <random>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -35,9 +36,14 @@ struct Peer {
     int refusals = 0;
 };
 
+// A seat of a room. While its player's connection is broken the seat is kept without a peer until
+// awayUntil; the token lets the player take it back.
 struct Member {
     std::int32_t actor = 0;
     Peer* peer = nullptr;
+    std::string name;
+    std::string token;
+    Clock::time_point awayUntil{};
 };
 
 // A buffered call or a networked object's creation, kept for later arrivals in the order it came.
@@ -87,6 +93,8 @@ struct RoomCore::Impl {
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
     std::unordered_map<std::string, std::unique_ptr<Lobby>> lobbies;
     std::unordered_set<Lobby*> dirtyLobbies;
+    // Rooms with a seat kept for a player whose connection broke.
+    std::unordered_set<Room*> keptSeats;
     std::uint64_t nextOrder = 1;
     std::uint64_t nextGeneratedName = 1;
     Clock::time_point lastLobbyUpdate{};
@@ -94,6 +102,7 @@ struct RoomCore::Impl {
     Clock::time_point now{};
     // Every peer, the one heard from longest ago first: time-outs look at the front only.
     std::list<Peer*> byLastHeard;
+    std::random_device tokens;  // the system's unpredictable source
 
     // Connection (RoomCore.cpp)
     void Log(const Peer& peer, std::string_view what);
@@ -101,7 +110,8 @@ struct RoomCore::Impl {
     void Deliver(Peer& peer, const Frame& frame);
     void Refuse(Peer& peer, MessageType operation, Refusal reason, const std::string& text);
     void LetGo(Peer& peer, GoodbyeReason reason, const std::string& why);
-    void Forget(Peer& peer);
+    // keepSeat: the connection broke; the player's seat waits for it (when the server keeps seats).
+    void Forget(Peer& peer, bool keepSeat = false);
     bool TakeToken(Peer& peer, Clock::time_point now);
     void Dispatch(Peer& peer, ClientMessage& message);
     void OnHello(Peer& peer, msg::Hello& hello);
@@ -127,6 +137,12 @@ struct RoomCore::Impl {
     Lobby& LobbyFor(Peer& peer, const RoomOptions& options);
     void Enter(Peer& peer, Room& room, bool created);
     void LeaveRoom(Peer& peer, bool tell);
+    // The seat goes, with its objects and buffered events; the others are told.
+    void RemoveMember(Room& room, std::int32_t actor);
+    void KeepSeat(Peer& peer);
+    void OnRejoin(Peer& peer, const msg::Rejoin& rejoin);
+    void ExpireSeats(Clock::time_point now);
+    std::string NewToken();
     void DeleteRoom(Room& room);
     void SendToRoom(Room& room, const Frame& frame, const Peer* except);
     bool Cache(Peer& peer, Room& room, Cached entry, MessageType operation);
