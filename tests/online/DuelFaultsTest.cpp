@@ -213,6 +213,31 @@ INSTANTIATE_TEST_SUITE_P(Ways, DuelStart,
                                          StartCase{"paused", Gone::Paused,
                                                    ErrorHandlingScript::kOpponentNeverCame, 11}));
 
+// Escape on the set-up overlay, before any quiz canvas has come, leaves for the main menu, disconnected.
+TEST(DuelFaults, EscapeLeavesTheDuelsSetUp) {
+    OnlineDevice* clockOwner = nullptr;
+    sdk::room::InMemoryRoomServer server{{}, RoomClockOf(clockOwner)};
+    OnlineDevice a{server, "Ayla"};
+    OnlineDevice b{server, "Bram"};
+    clockOwner = &a;
+    a.EnterLobby();
+    RunBoth({&a, &b}, 3);
+    b.EnterLobby();
+    ASSERT_TRUE(RunBothUntil(
+        {&a, &b}, [&] { return CountAtStart(a) == 2; }, 15));
+    // Bram's game runs no further frame: Ayla's duel stays in its set-up.
+    ASSERT_TRUE(RunBothUntil(
+        {&a}, [&] { return a.Scene() == "Level1" && a.player.Shown("GameSettingCanvas"); }, 2));
+    RunBoth({&a}, 1);
+    ASSERT_TRUE(a.player.Shown("GameSettingCanvas"));
+    EXPECT_FALSE(a.player.Shown("ConnectionFailedPanel"));
+    a.player.Key(engine::Key::Escape);
+    ASSERT_TRUE(RunBothUntil(
+        {&a}, [&] { return a.Scene() == "MainMenu"; }, 3));
+    EXPECT_FALSE(a.Client().IsConnected());
+    EXPECT_FALSE(a.app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate);
+}
+
 enum class Leaves { ByEscape, ServerStops };
 
 struct QuizCase {
