@@ -158,7 +158,14 @@ void GameControllerResult::OnlineMainMenuClick() {
 void GameControllerResult::TryAnotherQuizzesButtonClick() {
     ShowAdvert();
     Event("Change Topic Button Click", "240");
-    GetApp().GetSceneManager().LoadScene("Categories");
+    // The next quiz is not the duel: the room and the online state go with the duel's results.
+    engine::App& app = GetApp();
+    bool& online = app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate;
+    if (online) {
+        DisconnectFromRoomService(app);
+        online = false;
+    }
+    app.GetSceneManager().LoadScene("Categories");
 }
 
 void GameControllerResult::RateUsButtonClicked() {

@@ -90,8 +90,9 @@ void GameControllerResult::BuildOnlineResults() {
     app.GetLog().Info("Player 2 name first ->" + results.Player2Name);
     app.GetLog().Info("Player 2 name Second ->" + names.Player2Name);
 
-    // On equal scores the local player stays on top.
-    const bool opponentAhead = results.Player1Score < results.Player2Score;
+    // On equal scores the local player stays on top; a forfeit puts the winner there.
+    const bool opponentAhead = results.LostByForfeit ||
+                               (!results.WonByForfeit && results.Player1Score < results.Player2Score);
     ShowLocalPlayer(SlotAt(opponentAhead ? 2 : 1), results.Player1Score);
     ShowParticipant(SlotAt(opponentAhead ? 1 : 2), results.Player2Name, results.Player2Score,
                     genericOpponentPicture);
@@ -99,7 +100,10 @@ void GameControllerResult::BuildOnlineResults() {
 
     SetText(ScoreTextPlayer1, names.Username + "-> " + std::to_string(results.Player1Score));
     SetText(ScoreTextPlayer2, names.Player2Name + "-> " + std::to_string(results.Player2Score));
-    SetText(WinOrLostText, results.Player1Score > results.Player2Score   ? "WINNER"
+    // A player who left the duel lost it, whatever the scores stood at.
+    SetText(WinOrLostText, results.WonByForfeit                          ? "WON BY FORFEIT"
+                           : results.LostByForfeit                       ? "LOST BY FORFEIT"
+                           : results.Player1Score > results.Player2Score ? "WINNER"
                            : results.Player1Score < results.Player2Score ? "LOSSER"
                                                                          : "DRAW");
 }

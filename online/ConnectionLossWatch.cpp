@@ -21,14 +21,14 @@ void ConnectionLossWatch::OnDestroy() {
     listening_ = false;
 }
 
-void ConnectionLossWatch::OnConnectionFailed(sdk::room::DisconnectCause) {
-    OnConnectionLost();
+void ConnectionLossWatch::OnConnectionFailed(sdk::room::DisconnectCause cause) {
+    OnConnectionLost(cause);
 }
 
 // Leaving on purpose (the failure panel's own button) is no failure.
 void ConnectionLossWatch::OnDisconnected(sdk::room::DisconnectCause cause) {
     if (cause != sdk::room::DisconnectCause::ClientDisconnect) {
-        OnConnectionLost();
+        OnConnectionLost(cause);
     }
 }
 

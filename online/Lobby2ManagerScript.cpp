@@ -158,14 +158,14 @@ engine::Sequence Lobby2ManagerScript::SearchAvailableRooms() {
         for (const RoomListing& room : rooms) {
             app.GetLog().Info("Loop for Room joined New Multiplayer");
             if (room.open) {
-                JoinOrCreateUnlistedRoom(app, room.name, 2);
+                JoinOrCreateUnlistedRoom(app, room.name, 2, RoomSearch::Automatic);
                 autoJoin = true;
                 app.GetLog().Info("Room joined New Multiplayer");
                 break;
             }
         }
         if (!autoJoin) {
-            CreateListedRoom(app, RandomRoomName(), 2);
+            CreateListedRoom(app, RandomRoomName(), 2, RoomSearch::Automatic);
             autoJoin = true;
         }
     }
@@ -173,6 +173,7 @@ engine::Sequence Lobby2ManagerScript::SearchAvailableRooms() {
 
 void Lobby2ManagerScript::OnJoinedRoom() {
     inRoom_ = true;
+    quizStarted_ = false;
     Show(CreateRoomNameLoadingPanel, false);
     GetApp().GetLog().Info("Room joined");
     Show(LoadingPanel, true);
@@ -251,19 +252,26 @@ void Lobby2ManagerScript::Update() {
     }
 }
 
-// Both devices run this on their own countdown, every frame until the quiz scene replaces the lobby; each
-// step is safe to repeat. A countdown outside a room starts nothing.
+// Both devices run this on their own countdown; a countdown outside a room starts nothing. The player count
+// is read again every frame until the quiz scene replaces the lobby, but the calls go once: the room relays
+// them, and calls repeated every frame of a slow link would fill the room's buffer. The device whose
+// countdown is over loads the quiz itself rather than wait for its own call to come back from the room.
 void Lobby2ManagerScript::StartQuizWhenCountedDown() {
     if (!inRoom_ || LP == nullptr || LP->LoadingTime >= 1) {
         return;
     }
     engine::App& app = GetApp();
-    SendRemoteCall(app, kLobbyViewId, "SetMultiPlayeActivationFlag", RoomTarget::AllBuffered);
-    CloseRoom(app);
     const int count = RoomPlayerCount(app);
     app.Statics<Shared>().playerCountAtLevelExecution = count;
+    if (quizStarted_) {
+        return;
+    }
+    quizStarted_ = true;
+    SendRemoteCall(app, kLobbyViewId, "SetMultiPlayeActivationFlag", RoomTarget::AllBuffered);
+    CloseRoom(app);
     app.GetLog().Info(count == 1 ? std::string("Player Count is 1") : "Player Count is: " + std::to_string(count));
     SendRemoteCall(app, kLobbyViewId, "LoadMultiPlayeScene", RoomTarget::AllBufferedViaServer);
+    LoadLevelForRoom(app, "Level1");
 }
 
 engine::Sequence Lobby2ManagerScript::GameInProgress() {

@@ -38,7 +38,7 @@ public:
         bool GameInProgressFlag = false;
     };
 
-    static constexpr const char* Version = "v0.0.1";
+    static constexpr const char* Version = "v0.0.2";
 
     void Start() override;
     void Update() override;
@@ -115,6 +115,8 @@ private:
     std::string RandomRoomName();
     void ReceiveCall(const std::string& name);
     bool inRoom_ = false;
+    // The quiz start's calls have gone out for this room.
+    bool quizStarted_ = false;
     bool listening_ = false;
 };
 

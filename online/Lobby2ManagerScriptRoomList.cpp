@@ -63,7 +63,9 @@ void Lobby2ManagerScript::RebuildRoomList() {
     BuildRows("Race In Progress", false);
 }
 
-void Lobby2ManagerScript::JoinListedRoom(const std::string& roomName) { JoinOrCreateUnlistedRoom(GetApp(), roomName, 2); }
+void Lobby2ManagerScript::JoinListedRoom(const std::string& roomName) {
+    JoinOrCreateUnlistedRoom(GetApp(), roomName, 2, RoomSearch::ByHand);
+}
 
 void Lobby2ManagerScript::CreateRoomLobbyButton() {
     PlayClick();
@@ -78,7 +80,7 @@ void Lobby2ManagerScript::CreateRoomLobbyButton() {
 void Lobby2ManagerScript::CreateRoomPanelButton() {
     PlayClick();
     const std::string typed = RoomNameField != nullptr ? RoomNameField->GetText() : std::string();
-    CreateListedRoom(GetApp(), typed.empty() ? RandomRoomName() : typed, 2);
+    CreateListedRoom(GetApp(), typed.empty() ? RandomRoomName() : typed, 2, RoomSearch::ByHand);
     if (CreateRoomPanel != nullptr) {
         CreateRoomPanel->SetActive(false);
     }

@@ -27,6 +27,9 @@ void NetworkManagerDuringQuiz::Awake() {
     shared.Player1Joined = false;
     shared.Player2Joined = false;
     shared.sharedCanvasMade = false;
+    shared.duelPlaying = false;
+    shared.duelOver = false;
+    shared.duelPaused = false;
     auto* client = Listen();
     if (shared.MultiPlayerActivate && RoomPlayerCount(GetApp()) >= 2) {
         const engine::Vec3 position = GetTransform().localPosition;
@@ -58,7 +61,10 @@ void NetworkManagerDuringQuiz::Update() {
     log.Debug(std::string("CanvasCreated: ") + TrueFalse(shared.CanvasCreated));
 }
 
-void NetworkManagerDuringQuiz::OnConnectionLost() { ShowConnectionFailure(GetApp(), ConnectionFailedPanel); }
+void NetworkManagerDuringQuiz::OnConnectionLost(sdk::room::DisconnectCause cause) {
+    ShowConnectionFailure(GetApp(), ConnectionFailedPanel, ConnectionFailedText,
+                          ConnectionFailureText(cause));
+}
 
 void NetworkManagerDuringQuiz::BackToMainMenuClick() {
     if (audio != nullptr) {

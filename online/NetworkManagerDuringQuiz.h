@@ -11,6 +11,7 @@ class AudioClip;
 class AudioSource;
 class Object;
 class Scene;
+class Text;
 }  // namespace engine
 
 namespace tallyra {
@@ -30,6 +31,12 @@ public:
         bool CanvasCreated = false;
         // The master client made the shared quiz canvas of this quiz scene; it makes no second one.
         bool sharedCanvasMade = false;
+        // The duel of this quiz scene: its first question is shown (both orders are in), and its last
+        // question is closed on this device. Cleared when the scene starts.
+        bool duelPlaying = false;
+        bool duelOver = false;
+        // The duel holds, countdowns and answers alike: a player's connection broke and its seat waits.
+        bool duelPaused = false;
     };
 
     // Runs when the quiz scene has been built, before any of its components starts.
@@ -37,13 +44,14 @@ public:
     void Update() override;
 
     // The room service could not be reached or the connection dropped.
-    void OnConnectionLost() override;
+    void OnConnectionLost(sdk::room::DisconnectCause cause) override;
     // Back to the main menu without disconnecting: the menu disconnects when it starts.
     void BackToMainMenuClick();
 
     // Makes a ready-wired local quiz canvas in the scene.
     std::function<engine::Object&(engine::Scene&)> OfflineCanvas;
     engine::Object* ConnectionFailedPanel = nullptr;
+    engine::Text* ConnectionFailedText = nullptr;
     engine::AudioSource* audio = nullptr;
     std::shared_ptr<engine::AudioClip> BriefCaseSound;
     // The manager's own network identity, a scene object's (below 1000).

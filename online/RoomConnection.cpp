@@ -1,7 +1,10 @@
 #include "online/RoomConnection.h"
 
 #include "engine/App.h"
+#include "online/GetNameScript.h"
 #include "sdk/room/RoomClient.h"
+#include "server/room/core/Limits.h"
+#include "server/room/core/Utf8.h"
 
 namespace tallyra {
 
@@ -9,11 +12,12 @@ namespace {
 
 sdk::room::RoomClient* Client(engine::App& app) { return app.FindService<sdk::room::RoomClient>(); }
 
-sdk::room::RoomOptions TwoPlayerRoom(bool listed, int maxPlayers) {
+sdk::room::RoomOptions TwoPlayerRoom(bool listed, int maxPlayers, RoomSearch search) {
     sdk::room::RoomOptions options;
     options.listed = listed;
     options.maxPlayers = maxPlayers;
     options.lobby = sdk::room::LobbyId{};
+    options.matchmaking = search == RoomSearch::Automatic;
     return options;
 }
 
@@ -31,10 +35,17 @@ sdk::room::Target ToTarget(RoomTarget target) {
 
 }  // namespace
 
-// Without a room client on the App there is no connection to make, end or use.
+// Without a room client on the App there is no connection to make, end or use. The player is known in
+// rooms by the network name, cut to what the service takes (a name it would refuse is left out).
 bool ConnectToRoomService(engine::App& app, const std::string& gameVersion) {
     sdk::room::RoomClient* client = Client(app);
-    return client != nullptr && client->Connect(gameVersion);
+    if (client == nullptr) {
+        return false;
+    }
+    const std::string& name = app.Statics<GetNameScript::Shared>().Username;
+    const std::string_view fitted = server::room::Utf8Prefix(name, server::room::kMaxNameBytes);
+    client->SetNickName(server::room::IsValidUtf8(fitted) ? std::string(fitted) : std::string());
+    return client->Connect(gameVersion);
 }
 
 void DisconnectFromRoomService(engine::App& app) {
@@ -67,15 +78,15 @@ std::vector<RoomListing> RoomList(engine::App& app) {
     return rooms;
 }
 
-void CreateListedRoom(engine::App& app, const std::string& name, int maxPlayers) {
+void CreateListedRoom(engine::App& app, const std::string& name, int maxPlayers, RoomSearch search) {
     if (sdk::room::RoomClient* client = Client(app)) {
-        client->CreateRoom(name, TwoPlayerRoom(true, maxPlayers));
+        client->CreateRoom(name, TwoPlayerRoom(true, maxPlayers, search));
     }
 }
 
-void JoinOrCreateUnlistedRoom(engine::App& app, const std::string& name, int maxPlayers) {
+void JoinOrCreateUnlistedRoom(engine::App& app, const std::string& name, int maxPlayers, RoomSearch search) {
     if (sdk::room::RoomClient* client = Client(app)) {
-        client->JoinOrCreateRoom(name, TwoPlayerRoom(false, maxPlayers));
+        client->JoinOrCreateRoom(name, TwoPlayerRoom(false, maxPlayers, search));
     }
 }
 

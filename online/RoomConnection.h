@@ -24,9 +24,13 @@ void DisconnectFromRoomService(engine::App& app);
 void JoinDefaultLobby(engine::App& app);
 // The lobby's room list as last received.
 std::vector<RoomListing> RoomList(engine::App& app);
-void CreateListedRoom(engine::App& app, const std::string& name, int maxPlayers);
+// Who asks for a room: the player by hand, who gets that room or a refusal, or the lobby's automatic
+// search, which the service seats in any open room of its kind when that room is not to be had (so two
+// searches that race each other meet).
+enum class RoomSearch { ByHand, Automatic };
+void CreateListedRoom(engine::App& app, const std::string& name, int maxPlayers, RoomSearch search);
 // Joins the room, or makes it (not listed) when it has gone.
-void JoinOrCreateUnlistedRoom(engine::App& app, const std::string& name, int maxPlayers);
+void JoinOrCreateUnlistedRoom(engine::App& app, const std::string& name, int maxPlayers, RoomSearch search);
 // Players in the room this device is in; 0 when it is in none (or has no connection).
 int RoomPlayerCount(engine::App& app);
 void CloseRoom(engine::App& app);

@@ -85,6 +85,8 @@ void MultiPlayerGameController::Awake() {
     results.WrongAnswersCounter = 0;
     results.CorrectAnswersCounterBot2 = results.CorrectAnswersCounterBot3 = results.CorrectAnswersCounterBot4 = 0;
     results.WrongAnswersCounterBot2 = results.WrongAnswersCounterBot3 = results.WrongAnswersCounterBot4 = 0;
+    results.WonByForfeit = false;
+    results.LostByForfeit = false;
 
     pictureColor = "White";
     offlinePictureColor = "White";
@@ -329,7 +331,8 @@ void MultiPlayerGameController::Click_OptionC() { PlayerAnswer(OptionC, ButtonC)
 void MultiPlayerGameController::Click_OptionD() { PlayerAnswer(OptionD, ButtonD); }
 
 void MultiPlayerGameController::PlayerAnswer(engine::Text* option, engine::Button* button) {
-    if (!OptionClickFlag) {
+    // The time is up at 0: the time-out closes the question, not a late click. A held duel takes none.
+    if (!OptionClickFlag || LoadingTime <= 0 || (Online() && DuelHeld())) {
         return;
     }
     OptionClickFlag = false;
@@ -356,7 +359,7 @@ void MultiPlayerGameController::PlayerAnswer(engine::Text* option, engine::Butto
         StartSequence(SelectionColorsGreen());
     }
     if (Online()) {
-        SendSelectionDelayToAll();
+        CloseDuelQuestion();
         SendPictureShakerToOthers(correct ? "Green" : "Red");
         return;
     }
@@ -382,6 +385,15 @@ void MultiPlayerGameController::Update() {
     }
 
     n = WholeSecondsSince(SceneStartTime, app.GetTime().Now());
+    // A held duel holds the countdown: its seconds pass without a tick, and the buttons take nothing.
+    const bool held = Online() && DuelHeld();
+    if (held) {
+        m = n;
+    }
+    if (held != heldShown_) {
+        heldShown_ = held;
+        SetButtonsInteractable(!held && DuelQuestionOpen());
+    }
     if (n != m && LoadingTime >= 1 && OptionClickFlag) {
         PlaySound(ClockTic, 0.9f);
         LoadingTime -= 1;
@@ -392,10 +404,10 @@ void MultiPlayerGameController::Update() {
     if (LoadingTime == 0 && TimeFLag) {
         PlaySound(WrongSound, 0.2f);
         TimeFLag = false;
-        if (Online()) {
-            SendSelectionDelayToAll();
-        } else {
+        if (!Online()) {
             StartAdvance();
+        } else if (DuelQuestionOpen()) {
+            CloseDuelQuestion();
         }
     }
 

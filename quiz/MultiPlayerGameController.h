@@ -64,6 +64,10 @@ public:
         std::shared_ptr<engine::Sprite> Bot4Sprite;
         std::shared_ptr<engine::Sprite> Player2Sprite;
         std::string player2PhotoUrl;
+        // The duel ended early: the opponent left it (the local player wins by forfeit), or this device's
+        // connection could not be brought back (it loses by forfeit).
+        bool WonByForfeit = false;
+        bool LostByForfeit = false;
     };
 
     // The default pool of opponent names: 77 male names, then 86 female names.
@@ -251,10 +255,29 @@ private:
     // Calls from the room reach the controller once it has started (those that came before wait).
     void BindDuelCalls();
     void ReceiveDuelCall(const sdk::room::RemoteCall& call);
+    void ReceiveOrder(int sender, const std::vector<int>& order);
+    void ReceiveAdvance(int sender, int position);
+    void StartDuelPlay();
+    // This device closes the displayed question (its player answered, or its countdown ran out): it moves
+    // on at once and tells the room which question it closed.
+    void CloseDuelQuestion();
+    // The question at `closed` is closed: unless this device has moved past it, an advance step takes it to
+    // the question after it (one step for any number of closes; a later close while it runs goes further).
+    void AdvanceDuelPast(int closed);
     engine::Sequence DuelAdvance();
+    // Shows the question at that position of the order (the quiz ends past the last one).
+    void ShowQuestionAt(int position);
+    int ShownPosition() const { return counter - 1; }
+    bool DuelQuestionOpen() const;
+    // A player's connection broke and the duel waits for it.
+    bool DuelHeld();
+    // After the last question: the other device's last score is in, or it is gone, or the wait is over.
+    bool LastScoreWaitOver();
+    bool OpponentInRoom() const;
+    int LocalActor() const;
     NetworkIdentity* Identity() const;
     void SendOrderToAll();
-    void SendSelectionDelayToAll();
+    void SendSelectionDelayToAll(int position);
     void SendPictureShakerToOthers(const std::string& color);
     void SendScoreToOthers();
 
@@ -265,10 +288,15 @@ private:
     // Offline, the first advance step of a question closes it; a second one for the same question (a
     // time-out and an opponent answering at 0) would skip a question, so it changes nothing.
     int advanceStartedAt_ = -1;
-    // In a duel: the devices whose order has come (one order each is used), and the advance steps under way
-    // (a flood of advance calls cannot pile up more than a few).
-    std::vector<int> orderSenders_;
-    int duelAdvancesPending_ = 0;
+    // In a duel: who sent the other order (0 until it comes), the highest question position the other
+    // device said it closed, the position the advance step under way goes to (-1: none), and whether the
+    // first question has been shown on both orders.
+    int orderFrom_ = 0;
+    int peerClosed_ = -1;
+    int duelTarget_ = -1;
+    bool duelStarted_ = false;
+    double lastScoreUntil_ = -1;  // engine time; -1 outside the wait for the last score
+    bool heldShown_ = false;      // the buttons were last set for a held duel
 };
 
 }  // namespace tallyra

@@ -147,7 +147,9 @@ void MultiPlayerGameController::OpponentAnswer(const std::string& bot, engine::T
         StartSequence(SelectionColorsGreen());
     }
     if (Online()) {
-        SendSelectionDelayToAll();
+        if (DuelQuestionOpen()) {
+            CloseDuelQuestion();
+        }
         return;
     }
     StartAdvance();

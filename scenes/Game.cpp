@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/App.h"
+#include "engine/Time.h"
 #include "engine/BuildScope.h"
 #include "engine/MainThreadQueue.h"
 #include "engine/Object.h"
@@ -50,6 +51,8 @@ void AttachRoomClient(engine::App& app, const GameSettings& settings) {
                           : sdk::room::TcpTransportTo(settings.roomServerHost, settings.roomServerPort, tcp);
     auto client = std::make_unique<sdk::room::RoomClient>(app.GetMainThreadQueue(), app.GetLog(), std::move(transports));
     client->SetSceneLoader(&app.Service<RoomSceneLoader>());
+    // A duel's seat is taken back on the game's own clock.
+    client->SetClock([&app] { return app.GetTime().Now(); });
     auto prefabs = std::make_unique<NetworkPrefabs>(app);
     RegisterDuelPrefabs(*prefabs);
     client->SetNetworkObjectHost(prefabs.get());

@@ -23,18 +23,37 @@ namespace {
 using engine::TextAnchor;
 using ui::Place;
 
-// Above the quiz and its set-up overlay; hidden until the connection is lost.
+// Above the quiz and its set-up overlay; hidden until the connection is lost or the duel ends early. The
+// watch writes what happened on it; the results button shows only for a duel won by forfeit.
 engine::Object& BuildConnectionFailedPanel(engine::Scene& scene, ErrorHandlingScript& watch) {
     engine::App& app = scene.GetApp();
     engine::Object& canvas = ui::MakeCanvas(scene, "ConnectionFailedCanvas", 20);
     engine::Object& panel = ui::MakePanel(canvas, "ConnectionFailedPanel", Place::Fill(), theme::kBackdrop);
-    ui::MakeText(panel, "ConnectionFailedText", Place::Centred(540, 800, 900, 200),
-                 "Connection lost.\nYour opponent has gone.", 56, theme::kLightText, TextAnchor::MiddleCenter);
+    watch.ConnectionFailedText =
+        &ui::MakeText(panel, "ConnectionFailedText", Place::Centred(540, 800, 900, 200),
+                      ErrorHandlingScript::kOpponentLeft, 56, theme::kLightText, TextAnchor::MiddleCenter);
     engine::Button& back = ui::MakeButton(panel, "BackToMainMenuButton", Place::Centred(540, 1100, 600, 160),
                                           "Main Menu", LoadSprite(app, "images/button.png"));
     back.onClick = [&watch] { watch.BackToMainMenuClick(); };
+    engine::Button& results =
+        ui::MakeButton(panel, "ForfeitResultsButton", Place::Centred(540, 1300, 600, 160), "Results",
+                       LoadSprite(app, "images/button.png"));
+    results.onClick = [&watch] { watch.ForfeitResultsClick(); };
+    watch.ForfeitResultsButton = &results.GetObject();
+    results.GetObject().SetActive(false);
     panel.SetActive(false);
     return panel;
+}
+
+// Over the quiz, under the failure panel: shown while a player's broken connection is being brought back.
+void BuildDuelWaitPanel(engine::Scene& scene, ErrorHandlingScript& watch) {
+    engine::Object& canvas = ui::MakeCanvas(scene, "DuelWaitCanvas", 15);
+    engine::Object& panel = ui::MakePanel(canvas, "DuelWaitPanel", Place::Fill(), theme::kBackdrop);
+    watch.DuelWaitText = &ui::MakeText(panel, "DuelWaitText", Place::Centred(540, 900, 900, 200),
+                                       ErrorHandlingScript::kOpponentAway, 56, theme::kLightText,
+                                       TextAnchor::MiddleCenter);
+    watch.DuelWaitPanel = &panel;
+    panel.SetActive(false);
 }
 
 }  // namespace
@@ -63,12 +82,14 @@ void BuildLevel1(engine::Scene& scene) {
     watchObject.AddComponent<SoundVolumeFollower>().source = watch.audio;
     watch.BriefCaseSound = LoadClip(app, "sounds/click.wav");
     watch.ConnectionFailedPanel = &BuildConnectionFailedPanel(scene, watch);
+    BuildDuelWaitPanel(scene, watch);
 
     engine::Object& managerObject = scene.CreateObject("NetworkManager");
     auto& manager = managerObject.AddComponent<NetworkManagerDuringQuiz>();
     manager.audio = watch.audio;
     manager.BriefCaseSound = watch.BriefCaseSound;
     manager.ConnectionFailedPanel = watch.ConnectionFailedPanel;
+    manager.ConnectionFailedText = watch.ConnectionFailedText;
     manager.OfflineCanvas = [](engine::Scene& into) -> engine::Object& {
         return BuildQuizCanvas(into, "OfflineCanvas", kOfflineCanvasTuning);
     };

@@ -1,6 +1,7 @@
 #include "sdk/room/RoomClient.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "sdk/room/RoomClientImpl.h"
 #include "server/room/core/Limits.h"
@@ -87,6 +88,25 @@ void RoomClient::Impl::SendMessage(const server::room::ClientMessage& message) {
     }
 }
 
+void RoomClient::Impl::OpenTransport() {
+    transport = transports();
+    std::uint64_t id = ++connection;
+    std::weak_ptr<Impl> weak = shared_from_this();
+    auto deliver = [weak, id](TransportEvent::Kind kind, std::vector<std::uint8_t> payload, std::string reason) {
+        if (auto impl = weak.lock()) {
+            impl->Deliver({kind, id, std::move(payload), std::move(reason)});
+        }
+    };
+    Transport::Handler handler;
+    handler.opened = [deliver] { deliver(TransportEvent::Kind::Opened, {}, {}); };
+    handler.failed = [deliver](const std::string& reason) { deliver(TransportEvent::Kind::Failed, {}, reason); };
+    handler.received = [deliver](std::vector<std::uint8_t> payload) {
+        deliver(TransportEvent::Kind::Received, std::move(payload), {});
+    };
+    handler.closed = [deliver](const std::string& reason) { deliver(TransportEvent::Kind::Closed, {}, reason); };
+    transport->Open(std::move(handler));
+}
+
 void RoomClient::Impl::CloseTransport() {
     ++connection;
     if (transport) {
@@ -107,6 +127,8 @@ void RoomClient::Impl::ResetSession() {
     sceneRequests = 0;
     loadedScene.clear();
     objects.clear();
+    rejoinToken.clear();
+    rejoinCause = DisconnectCause::None;
 }
 
 void RoomClient::Impl::LoadSceneHere(const std::string& name) {
@@ -121,9 +143,17 @@ void RoomClient::Impl::LoadSceneHere(const std::string& name) {
 // ---- RoomClient ----
 
 RoomClient::RoomClient(engine::MainThreadQueue& queue, engine::Log& log, TransportFactory transports)
-    : impl_(std::make_shared<Impl>(queue, log, std::move(transports))) {}
+    : impl_(std::make_shared<Impl>(queue, log, std::move(transports))) {
+    impl_->now = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+}
 
+// A client that goes leaves its room on purpose: no seat is kept for it.
 RoomClient::~RoomClient() {
+    if (impl_->state == ConnectionState::InRoom) {
+        impl_->SendMessage(msg::LeaveRoom{});
+    }
     impl_->CloseTransport();
 }
 
@@ -149,28 +179,8 @@ bool RoomClient::Connect(const std::string& gameVersion) {
     s.ResetSession();
     s.gameVersion = gameVersion;
     s.state = ConnectionState::Connecting;
-    s.transport = s.transports();
-    std::uint64_t connection = ++s.connection;
-    std::weak_ptr<Impl> weak = impl_;
-    auto deliver = [weak, connection](TransportEvent::Kind kind, std::vector<std::uint8_t> payload,
-                                      std::string reason) {
-        if (auto impl = weak.lock()) {
-            impl->Deliver({kind, connection, std::move(payload), std::move(reason)});
-        }
-    };
-    Transport::Handler handler;
-    handler.opened = [deliver] { deliver(TransportEvent::Kind::Opened, {}, {}); };
-    handler.failed = [deliver](const std::string& reason) {
-        deliver(TransportEvent::Kind::Failed, {}, reason);
-    };
-    handler.received = [deliver](std::vector<std::uint8_t> payload) {
-        deliver(TransportEvent::Kind::Received, std::move(payload), {});
-    };
-    handler.closed = [deliver](const std::string& reason) {
-        deliver(TransportEvent::Kind::Closed, {}, reason);
-    };
     s.log.Info("Room service: connecting with game version " + gameVersion);
-    s.transport->Open(std::move(handler));
+    s.OpenTransport();
     return true;
 }
 
@@ -178,6 +188,9 @@ void RoomClient::Disconnect() {
     Impl& s = *impl_;
     if (s.state == ConnectionState::Disconnected) {
         return;
+    }
+    if (s.state == ConnectionState::InRoom) {
+        s.SendMessage(msg::LeaveRoom{});
     }
     s.CloseTransport();
     s.ResetSession();
@@ -188,6 +201,15 @@ void RoomClient::Disconnect() {
             impl->Tell([](RoomListener& l) { l.OnDisconnected(DisconnectCause::ClientDisconnect); });
         }
     });
+}
+
+void RoomClient::SetRejoinWindow(double seconds, double retrySeconds) {
+    impl_->rejoinWindow = seconds;
+    impl_->rejoinRetry = retrySeconds;
+}
+
+void RoomClient::SetClock(std::function<double()> now) {
+    impl_->now = std::move(now);
 }
 
 ConnectionState RoomClient::State() const {

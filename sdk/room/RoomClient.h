@@ -38,8 +38,14 @@ public:
     const std::string& NickName() const;
     // Clients of different game versions never meet: they see different lobbies and rooms.
     bool Connect(const std::string& gameVersion);
-    // Harmless when not connected. OnDisconnected(ClientDisconnect) follows when a connection was made.
+    // Harmless when not connected. OnDisconnected(ClientDisconnect) follows when a connection was made. In
+    // a room, the room is left first, so that the seat is not kept.
     void Disconnect();
+    // A connection that breaks in a room (reset, unreachable, silent) is connected again and the seat
+    // taken back, for at most this long on the clock, trying once a retry interval; 0 gives up at once.
+    void SetRejoinWindow(double seconds, double retrySeconds = 1);
+    // The clock of rejoins, in seconds: the game passes its engine clock; the steady clock by default.
+    void SetClock(std::function<double()> now);
     ConnectionState State() const;
     const char* StateName() const;
     bool IsConnected() const;  // connected and accepted, in a lobby or a room or neither

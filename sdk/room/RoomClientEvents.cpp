@@ -94,17 +94,33 @@ void RoomClient::Impl::Handle(TransportEvent& event) {
             SendMessage(msg::Hello{server::room::kProtocolVersion, gameVersion, nickName});
             break;
         case TransportEvent::Kind::Failed:
+            if (state == ConnectionState::Rejoining) {
+                AttemptFailed(event.reason);
+                break;
+            }
             log.Warning("Room service: cannot connect: " + event.reason);
             EndConnection(DisconnectCause::ConnectFailed);
             break;
         case TransportEvent::Kind::Closed: {
+            if (state == ConnectionState::Rejoining) {
+                AttemptFailed(event.reason);
+                break;
+            }
             DisconnectCause cause = goodbyeCause;
+            // Without a goodbye, the transport's reason tells a server that closed the connection (its
+            // process stopped) from one that went silent and from a connection that broke on the way.
             if (cause == DisconnectCause::None) {
                 cause = event.reason.find("timed out") != std::string::npos ? DisconnectCause::ServerTimeout
-                                                                            : DisconnectCause::ClosedByServer;
+                        : event.reason.find("closed by the server") != std::string::npos
+                            ? DisconnectCause::ClosedByServer
+                            : DisconnectCause::ConnectionLost;
             }
             log.Warning("Room service: connection closed: " + event.reason);
-            EndConnection(cause);
+            if (CanRejoin(cause)) {
+                BeginRejoin(cause);
+            } else {
+                EndConnection(cause);
+            }
             break;
         }
         case TransportEvent::Kind::Received: {
@@ -135,6 +151,116 @@ void RoomClient::Impl::EndConnection(DisconnectCause cause) {
     }
 }
 
+// A broken or silent connection in a room, with a seat the server keeps; not one the server ended on
+// purpose (it is stopping, or it let us go for what we sent).
+bool RoomClient::Impl::CanRejoin(DisconnectCause cause) const {
+    const bool broken = cause == DisconnectCause::ConnectionLost || cause == DisconnectCause::ServerTimeout ||
+                        cause == DisconnectCause::ClientTimeout;
+    return broken && state == ConnectionState::InRoom && room && !rejoinToken.empty() && rejoinWindow > 0;
+}
+
+// The room, its players, objects and views stay as they are while the seat is taken back; only the
+// connection is new.
+void RoomClient::Impl::BeginRejoin(DisconnectCause cause) {
+    CloseTransport();
+    welcomed = false;
+    goodbyeCause = DisconnectCause::None;
+    state = ConnectionState::Rejoining;
+    rejoinCause = cause;
+    rejoinUntil = now() + rejoinWindow;
+    nextAttempt = now();
+    log.Warning("Room service: taking back the seat in room " + room->name);
+    Tell([this](RoomListener& l) { l.OnRejoining(rejoinWindow); });
+    PostRejoinTick();
+}
+
+void RoomClient::Impl::PostRejoinTick() {
+    std::weak_ptr<Impl> weak = shared_from_this();
+    queue.Post([weak] {
+        if (auto impl = weak.lock()) {
+            impl->RejoinTick();
+        }
+    });
+}
+
+// Once between frames while rejoining: a new connection when the last attempt is over and its retry time has
+// come, until the window closes.
+void RoomClient::Impl::RejoinTick() {
+    if (state != ConnectionState::Rejoining) {
+        return;
+    }
+    if (now() >= rejoinUntil) {
+        GiveUpRejoin();
+        return;
+    }
+    if (!transport && now() >= nextAttempt) {
+        OpenTransport();
+    }
+    PostRejoinTick();
+}
+
+void RoomClient::Impl::AttemptFailed(const std::string& reason) {
+    log.Info("Room service: no seat back yet: " + reason);
+    CloseTransport();
+    welcomed = false;
+    goodbyeCause = DisconnectCause::None;
+    nextAttempt = now() + rejoinRetry;
+}
+
+void RoomClient::Impl::GiveUpRejoin() {
+    const DisconnectCause cause = rejoinCause;
+    log.Warning("Room service: the seat could not be taken back");
+    CloseTransport();
+    ResetSession();
+    Tell([cause](RoomListener& l) { l.OnDisconnected(cause); });
+}
+
+// Back in the room: what changed meanwhile is made good, players who left and their objects go, and the
+// room delivers again what it kept (objects already here are not made twice).
+void RoomClient::Impl::Rejoined(msg::RoomEntered& entered) {
+    std::vector<Player> before = room->players;
+    room->open = entered.room.open;
+    room->properties = std::move(entered.room.properties);
+    room->players.clear();
+    for (auto& player : entered.players) {
+        room->players.push_back({player.actor, std::move(player.name)});
+    }
+    room->master = entered.master;
+    localActor = entered.actor;
+    roomScene = entered.scene;
+    rejoinToken = entered.rejoinToken;
+    state = ConnectionState::InRoom;
+    log.Info("Room service: took back the seat in room " + room->name);
+    auto present = [&](int actor) {
+        return std::any_of(room->players.begin(), room->players.end(),
+                           [&](const Player& p) { return p.actor == actor; });
+    };
+    std::vector<int> gone;
+    for (const auto& [id, object] : objects) {
+        if (!present(object.owner)) {
+            gone.push_back(id);
+        }
+    }
+    for (int id : gone) {
+        RemoveObject(id);
+    }
+    Tell([](RoomListener& l) { l.OnRejoinedRoom(); });
+    if (autoSyncScene && !roomScene.empty() && roomScene != loadedScene) {
+        LoadSceneHere(roomScene);
+    }
+    for (const Player& player : before) {
+        if (!present(player.actor)) {
+            Tell([&](RoomListener& l) { l.OnPlayerLeftRoom(player); });
+        }
+    }
+}
+
+Player RoomClient::Impl::PlayerOf(int actor) const {
+    auto it = std::find_if(room->players.begin(), room->players.end(),
+                           [&](const Player& p) { return p.actor == actor; });
+    return it != room->players.end() ? *it : Player{actor, {}};
+}
+
 void RoomClient::Impl::RunCall(const RemoteCall& call) {
     auto it = views.find(call.viewId);
     if (it == views.end()) {
@@ -162,6 +288,10 @@ void RoomClient::Impl::Apply(server::room::ServerMessage& message) {
     std::visit(Overloaded{
                    [&](msg::Welcome&) {
                        welcomed = true;
+                       if (state == ConnectionState::Rejoining) {
+                           SendMessage(msg::Rejoin{room->name, localActor, rejoinToken});
+                           return;
+                       }
                        state = ConnectionState::ConnectedToMaster;
                        log.Info("Room service: connected");
                        Tell([](RoomListener& l) { l.OnConnectedToMaster(); });
@@ -175,6 +305,12 @@ void RoomClient::Impl::Apply(server::room::ServerMessage& message) {
                        auto back = [&] {
                            state = lobby ? ConnectionState::InLobby : ConnectionState::ConnectedToMaster;
                        };
+                       if (state == ConnectionState::Rejoining) {
+                           if (m.operation == MessageType::Rejoin) {
+                               GiveUpRejoin();
+                           }
+                           return;
+                       }
                        switch (m.operation) {
                            case MessageType::CreateRoom:
                                back();
@@ -230,6 +366,11 @@ void RoomClient::Impl::Apply(server::room::ServerMessage& message) {
                        Tell([&](RoomListener& l) { l.OnRoomListUpdate(roomList); });
                    },
                    [&](msg::RoomEntered& m) {
+                       if (state == ConnectionState::Rejoining && room) {
+                           Rejoined(m);
+                           return;
+                       }
+                       rejoinToken = m.rejoinToken;
                        Room entered;
                        entered.name = m.room.name;
                        entered.maxPlayers = m.room.maxPlayers;
@@ -333,6 +474,10 @@ void RoomClient::Impl::Apply(server::room::ServerMessage& message) {
                        if (state != ConnectionState::InRoom) {
                            return;
                        }
+                       // Delivered again after a rejoin: the object is here already.
+                       if (objects.contains(m.viewId)) {
+                           return;
+                       }
                        NetworkObject object{m.viewId,   m.owner,    std::move(m.prefab),  m.group,
                                             m.position, m.rotation, m.owner == localActor};
                        objects[object.viewId] = object;
@@ -363,6 +508,20 @@ void RoomClient::Impl::Apply(server::room::ServerMessage& message) {
                        }
                    },
                    [&](msg::Pong&) {},
+                   [&](msg::PlayerAway& m) {
+                       if (!room) {
+                           return;
+                       }
+                       Player away = PlayerOf(m.actor);
+                       Tell([&](RoomListener& l) { l.OnPlayerAway(away, m.secondsLeft); });
+                   },
+                   [&](msg::PlayerBack& m) {
+                       if (!room) {
+                           return;
+                       }
+                       Player back = PlayerOf(m.actor);
+                       Tell([&](RoomListener& l) { l.OnPlayerBack(back); });
+                   },
                },
                message);
 }

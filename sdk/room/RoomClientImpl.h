@@ -57,10 +57,21 @@ struct RoomClient::Impl : std::enable_shared_from_this<Impl> {
     NetworkObjectHost* host = nullptr;
     std::vector<RoomListener*> listeners;
 
+    // Taking a seat back after a broken connection.
+    std::function<double()> now;
+    double rejoinWindow = 15;
+    double rejoinRetry = 1;
+    std::string rejoinToken;
+    DisconnectCause rejoinCause = DisconnectCause::None;
+    double rejoinUntil = 0;
+    double nextAttempt = 0;
+
     // Requests (RoomClient.cpp)
     bool Refuse(const std::string& what, const std::string& why);
     bool CanRequest(const char* what, bool needRoom);
     void SendMessage(const server::room::ClientMessage& message);
+    // A new connection whose events come to this client.
+    void OpenTransport();
     void CloseTransport();
     void ResetSession();
     void LoadSceneHere(const std::string& name);
@@ -71,7 +82,17 @@ struct RoomClient::Impl : std::enable_shared_from_this<Impl> {
     void Handle(TransportEvent& event);
     void Apply(server::room::ServerMessage& message);
     void EndConnection(DisconnectCause cause);
+    // The seat is kept for us: connect again and take it back, or give up when the window is over.
+    bool CanRejoin(DisconnectCause cause) const;
+    void BeginRejoin(DisconnectCause cause);
+    void RejoinTick();
+    void PostRejoinTick();
+    void AttemptFailed(const std::string& reason);
+    void GiveUpRejoin();
+    void Rejoined(server::room::msg::RoomEntered& entered);
     void RunCall(const RemoteCall& call);
+    // The room's player of that actor (an unnamed one when it is not listed).
+    Player PlayerOf(int actor) const;
     void RemoveObject(int viewId);
     template <class F>
     void Tell(F&& call) {

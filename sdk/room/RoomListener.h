@@ -35,6 +35,15 @@ public:
     // The player's networked objects are already gone.
     virtual void OnPlayerLeftRoom(const Player& player) {}
     virtual void OnMasterClientSwitched(const Player& newMaster) {}
+    // The connection broke in a room whose seat the server keeps: the client is taking the seat back for
+    // at most that long. OnRejoinedRoom follows when it has (what the room kept is delivered again), or
+    // OnDisconnected when it could not.
+    virtual void OnRejoining(double secondsLeft) {}
+    virtual void OnRejoinedRoom() {}
+    // Another player's connection broke; the room keeps the seat for it that many seconds. OnPlayerBack,
+    // or OnPlayerLeftRoom when the time is over.
+    virtual void OnPlayerAway(const Player& player, int secondsLeft) {}
+    virtual void OnPlayerBack(const Player& player) {}
     // The room's open flag or custom properties changed.
     virtual void OnRoomPropertiesUpdate() {}
 };

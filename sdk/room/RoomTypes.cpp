@@ -23,6 +23,8 @@ const char* ConnectionStateName(ConnectionState state) {
             return "Joined";
         case ConnectionState::LeavingRoom:
             return "Leaving";
+        case ConnectionState::Rejoining:
+            return "Rejoining";
     }
     return "Unknown";
 }
@@ -41,6 +43,8 @@ const char* DisconnectCauseName(DisconnectCause cause) {
             return "ClientTimeout";
         case DisconnectCause::ClosedByServer:
             return "ClosedByServer";
+        case DisconnectCause::ConnectionLost:
+            return "ConnectionLost";
         case DisconnectCause::ProtocolVersion:
             return "ProtocolVersion";
         case DisconnectCause::ProtocolError:

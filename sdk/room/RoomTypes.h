@@ -31,9 +31,10 @@ enum class ConnectionState {
     JoiningRoom,
     InRoom,
     LeavingRoom,
+    Rejoining,  // the connection broke in a room; the client is taking its seat back
 };
 // "Disconnected", "Connecting", "ConnectedToMaster", "JoiningLobby", "JoinedLobby", "Joining", "Joined",
-// "Leaving".
+// "Leaving", "Rejoining".
 const char* ConnectionStateName(ConnectionState state);
 
 enum class DisconnectCause {
@@ -42,9 +43,10 @@ enum class DisconnectCause {
     ConnectFailed,     // the server could not be reached
     ServerTimeout,     // the server said nothing for too long
     ClientTimeout,     // the server heard nothing from us for too long
-    ClosedByServer,
-    ProtocolVersion,  // the server speaks another protocol version
-    ProtocolError,    // the server or this client broke the protocol
+    ClosedByServer,    // the server ended the connection (it is stopping, or it closed it)
+    ConnectionLost,    // the connection broke on the way (reset, unreachable, cut)
+    ProtocolVersion,   // the server speaks another protocol version
+    ProtocolError,     // the server or this client broke the protocol
     ServerFull,
     TooFast,  // this client sent faster than the server allows
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/ServerProcess.h"
+#include "support/TcpProxy.h"
 #include "support/TempDir.h"
 #include "support/TestCertificate.h"
 
@@ -34,7 +35,11 @@ std::string ReadFile(const fs::path& path) {
 // One phone: the game program running a script, its output in files of its own folder.
 class GameProcess {
 public:
+    // The room service is reached at roomHost:roomPort (the server's own, or a proxy in front of it).
     GameProcess(const fs::path& folder, const std::string& script, const ServerProcess& server)
+        : GameProcess(folder, script, server, server.Host(), server.RoomPort()) {}
+    GameProcess(const fs::path& folder, const std::string& script, const ServerProcess& server,
+                const std::string& roomHost, int roomPort)
         : folder_(folder) {
         fs::create_directories(folder_ / "data");
         std::ofstream(folder_ / "script.txt") << script;
@@ -48,9 +53,9 @@ public:
                                          "--log",
                                          (folder_ / "game.log").string(),
                                          "--room-host",
-                                         server.Host(),
+                                         roomHost,
                                          "--room-port",
-                                         std::to_string(server.RoomPort())};
+                                         std::to_string(roomPort)};
         // Over TLS the game trusts the server's own certificate; plain, it is told the host and port apart.
         const std::vector<std::string> reach =
             server.Tls() ? std::vector<std::string>{"--server-url", server.BaseUrl(), "--room-tls",
@@ -106,6 +111,7 @@ public:
     }
 
     std::string Out() const { return ReadFile(folder_ / "out.txt"); }
+    std::string Log() const { return ReadFile(folder_ / "game.log"); }
     std::string Err() const { return ReadFile(folder_ / "err.txt"); }
 
     // The text a `print NAME` line wrote, or empty.
@@ -143,6 +149,26 @@ std::string DuelScript(const std::string& name, int answerKey, double pace) {
     return script.str();
 }
 
+// Both programs ran their scripts to the results, and each shows for its opponent the score the other
+// shows for itself.
+void ExpectBothResultsAgree(GameProcess& ada, GameProcess& bo) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(200);
+    const int adaExit = ada.Wait(deadline);
+    const int boExit = bo.Wait(deadline);
+    ASSERT_EQ(adaExit, 0) << ada.Out() << ada.Err();
+    ASSERT_EQ(boExit, 0) << bo.Out() << bo.Err();
+
+    // "NAME-> SCORE": each device's own line, and the line it shows for its opponent.
+    const std::string adaOwn = ada.Printed("ScoreTextPlayer1");
+    const std::string boOwn = bo.Printed("ScoreTextPlayer1");
+    EXPECT_TRUE(std::regex_match(adaOwn, std::regex("Ada-> -?[0-9]+"))) << adaOwn;
+    EXPECT_TRUE(std::regex_match(boOwn, std::regex("Bo-> -?[0-9]+"))) << boOwn;
+    // The players did answer: the scores moved.
+    EXPECT_FALSE(adaOwn == "Ada-> 0" && boOwn == "Bo-> 0");
+    EXPECT_EQ(bo.Printed("ScoreTextPlayer2"), adaOwn);
+    EXPECT_EQ(ada.Printed("ScoreTextPlayer2"), boOwn);
+}
+
 enum class Wire { Tcp, Tls };
 
 class OnlineDuel : public ::testing::TestWithParam<Wire> {
@@ -161,26 +187,41 @@ TEST_P(OnlineDuel, EachDevicesScoreIsTheScoreTheOtherShowsForItsOpponent) {
     GameProcess ada(dir.Path() / "ada", DuelScript("Ada", 1, 1.3), server);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     GameProcess bo(dir.Path() / "bo", DuelScript("Bo", 2, 1.7), server);
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(200);
-    const int adaExit = ada.Wait(deadline);
-    const int boExit = bo.Wait(deadline);
-    ASSERT_EQ(adaExit, 0) << ada.Out() << ada.Err();
-    ASSERT_EQ(boExit, 0) << bo.Out() << bo.Err();
-
-    // "NAME-> SCORE": each device's own line, and the line it shows for its opponent.
-    const std::string adaOwn = ada.Printed("ScoreTextPlayer1");
-    const std::string boOwn = bo.Printed("ScoreTextPlayer1");
-    EXPECT_TRUE(std::regex_match(adaOwn, std::regex("Ada-> -?[0-9]+"))) << adaOwn;
-    EXPECT_TRUE(std::regex_match(boOwn, std::regex("Bo-> -?[0-9]+"))) << boOwn;
-    // The players did answer: the scores moved.
-    EXPECT_FALSE(adaOwn == "Ada-> 0" && boOwn == "Bo-> 0");
-    EXPECT_EQ(bo.Printed("ScoreTextPlayer2"), adaOwn);
-    EXPECT_EQ(ada.Printed("ScoreTextPlayer2"), boOwn);
+    ExpectBothResultsAgree(ada, bo);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wires, OnlineDuel, ::testing::Values(Wire::Tcp, Wire::Tls),
                          [](const auto& info) { return info.param == Wire::Tls ? "Tls" : "Tcp"; });
+
+// Bo reaches the server through a proxy that, in the middle of the quiz, holds everything the server sends
+// Bo for 5 seconds, and later breaks Bo's connection and lets no new one through for 5 seconds, while both
+// keep answering: Bo's game takes its seat back by itself, and both finish on the same scores.
+TEST(OnlineDuelOnABadLink, AStallAndADropOfOneDevicesLinkLeaveBothResultsAlike) {
+    ServerProcess server;
+    ASSERT_NE(server.RoomPort(), 0);
+    TcpProxy proxy(server.Host(), server.RoomPort());
+    TempDir dir;
+    GameProcess ada(dir.Path() / "ada", DuelScript("Ada", 1, 1.3), server);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    GameProcess bo(dir.Path() / "bo", DuelScript("Bo", 2, 1.7), server, proxy.Host(), proxy.Port());
+
+    const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (bo.Log().find("During quiz with Multiplayer player count == 2") == std::string::npos &&
+           std::chrono::steady_clock::now() < started) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    proxy.Stall(TcpProxy::Direction::ToClient);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    proxy.Resume(TcpProxy::Direction::ToClient);
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    proxy.Refuse(true);
+    proxy.Cut();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    proxy.Refuse(false);
+    ExpectBothResultsAgree(ada, bo);
+    EXPECT_NE(bo.Log().find("took back the seat"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace tallyra::test

@@ -9,6 +9,7 @@
 
 #include "engine/Object.h"
 #include "engine/SceneManager.h"
+#include "online/Lobby2ManagerScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "sdk/room/NetworkObjectHost.h"
 #include "support/OnlineDevice.h"
@@ -29,6 +30,13 @@ struct BarePeer : room::NetworkObjectHost {
     }
     void CreateNetworkObject(const room::NetworkObject& object) override {
         objects[object.prefab] = object.viewId;
+        if (object.prefab == "Canvas") {
+            client.RegisterView(object.viewId, [this](const room::RemoteCall& call) {
+                if (call.name == "SelectionDelayMultiPlayer" && call.arguments.size() == 1) {
+                    advances.push_back(std::get<std::int32_t>(call.arguments[0]));
+                }
+            });
+        }
     }
     void RemoveNetworkObject(int viewId) override {
         std::erase_if(objects, [&](auto& e) { return e.second == viewId; });
@@ -37,7 +45,12 @@ struct BarePeer : room::NetworkObjectHost {
     TestApp test;
     room::RoomClient client;
     std::map<std::string, int> objects;
+    // The positions the device's advance calls closed, as they reached this peer.
+    std::vector<int> advances;
 };
+
+// Where a duel's first question sits in the shared order.
+constexpr int kFirstDuelPosition = 2;
 
 struct PeerDuel {
     // askForCanvas: the peer asks the master client for the canvas at once, as the first player's presence
@@ -49,7 +62,7 @@ struct PeerDuel {
         if (joined == nullptr) {
             return;
         }
-        peer.client.Connect("v0.0.1");
+        peer.client.Connect(Lobby2ManagerScript::Version);
         Run(0.2);
         peer.client.JoinRoom(joined->name);
         Run(0.2);
@@ -64,13 +77,20 @@ struct PeerDuel {
         }
         // The peer's presence completes the pair on the device's side too.
         peer.client.Call(peer.objects["Player"], "InstantiateCanvas", room::Target::MasterClient);
-        ready = RunUntil(
-            [&] {
-                return peer.objects.contains("Canvas") && device.Controller() != nullptr &&
-                       device.Controller()->counter >= 2;
-            },
-            5);
+        if (!RunUntil([&] { return peer.objects.contains("Canvas") && device.Controller() != nullptr; }, 5)) {
+            return;
+        }
+        // The peer's order; the device, the room's first player, plays its own.
+        std::vector<std::int32_t> order(static_cast<std::size_t>(device.Controller()->QuestionsArrayLength));
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = static_cast<std::int32_t>(i);
+        }
+        Send("SynchonizeRandomIndexes", {order});
+        ready = RunUntil([&] { return Shown() == kFirstDuelPosition; }, 5);
     }
+
+    // The position in the shared order of the question the device shows.
+    int Shown() { return device.Controller() != nullptr ? device.Controller()->counter - 1 : -1; }
 
     void Run(double seconds) {
         RunUntil([] { return false; }, seconds);
@@ -185,26 +205,63 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"SynchonizeRandomIndexes", {std::vector<std::int32_t>{0, 1, 2}}},
         BadCall{"SynchonizeRandomIndexes", {std::string("0,1,2")}}, BadCall{"SynchonizeRandomIndexes", {}},
         BadCall{"ReceivePlayer2Score", {7, std::string("Cora")}},
-        BadCall{"ReceivePlayer2Score", {std::string("Cora")}}, BadCall{"SelectionDelayMultiPlayer", {1}},
+        BadCall{"ReceivePlayer2Score", {std::string("Cora")}}, BadCall{"SelectionDelayMultiPlayer", {}},
+        BadCall{"SelectionDelayMultiPlayer", {std::string("2")}}, BadCall{"SelectionDelayMultiPlayer", {-1}},
+        BadCall{"SelectionDelayMultiPlayer", {25}}, BadCall{"SelectionDelayMultiPlayer", {2, 3}},
         BadCall{"PictureShaker", {std::string("Blue")}}, BadCall{"PictureShaker", {5}},
         BadCall{"ReceivePlayer2fbPicUrl", {std::string("http://x")}}, BadCall{"Explode", {}}));
 
-// A flood of advance calls closes at most a few questions, and the device plays on.
-TEST(DuelPeer, AFloodOfAdvanceCallsCannotSkipTheQuiz) {
+struct AdvanceCase {
+    const char* what;
+    std::vector<int> closed;  // the positions the peer's advance calls close, in order
+    int shown;                // the question the device shows after them
+};
+
+class DuelPeerAdvance : public testing::TestWithParam<AdvanceCase> {};
+
+// Each advance call names the question it closes: one close moves the device on once however often it
+// comes, a close of a question it has left changes nothing, and closes of later questions bring it to the
+// question after the last of them.
+TEST_P(DuelPeerAdvance, TheDeviceShowsTheQuestionAfterTheLastClosedOne) {
     PeerDuel duel;
     ASSERT_TRUE(duel.ready);
-    const int counter = duel.device.Controller()->counter;
+    for (int position : GetParam().closed) {
+        duel.Send("SelectionDelayMultiPlayer", {position});
+    }
+    duel.Run(1.5);
+    EXPECT_EQ(duel.Shown(), GetParam().shown) << GetParam().what;
+    EXPECT_EQ(duel.device.player.Text("Remaining_Questions"), std::to_string(25 - GetParam().shown) + "/25");
+    EXPECT_TRUE(duel.device.player.Interactable("ButtonA"));
+    EXPECT_FALSE(duel.device.player.Shown("ConnectionFailedPanel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, DuelPeerAdvance,
+    testing::Values(AdvanceCase{"one close", {2}, 3}, AdvanceCase{"the same close twice", {2, 2}, 3},
+                    AdvanceCase{"earlier questions", {0, 1}, 2},
+                    AdvanceCase{"four questions in a burst", {2, 3, 4, 5}, 6},
+                    AdvanceCase{"a later question alone", {5}, 6},
+                    AdvanceCase{"a burst, then a repeat of its first", {2, 3, 4, 5, 2}, 6}));
+
+// A flood of advance calls for the question shown closes that question once, and the device plays on with
+// the latest score.
+TEST(DuelPeer, AFloodOfAdvanceCallsForOneQuestionMovesOnOnce) {
+    PeerDuel duel;
+    ASSERT_TRUE(duel.ready);
     for (int i = 0; i < 250; ++i) {
-        duel.Send("SelectionDelayMultiPlayer", {});
+        duel.Send("SelectionDelayMultiPlayer", {kFirstDuelPosition});
         duel.Send("ReceivePlayer2Score", {std::string("Cora"), i});
     }
     duel.Run(1.5);
     ASSERT_NE(duel.device.Controller(), nullptr);
-    EXPECT_LE(duel.device.Controller()->counter, counter + 3);
-    EXPECT_GT(duel.device.Controller()->counter, counter);
+    EXPECT_EQ(duel.Shown(), kFirstDuelPosition + 1);
     EXPECT_EQ(duel.device.Results().Player2Score, 249);
     EXPECT_EQ(duel.device.Scene(), "Level1");
     EXPECT_FALSE(duel.device.player.Shown("ConnectionFailedPanel"));
+    // The device's own close of the next question goes out naming it.
+    duel.device.player.Click("ButtonA");
+    EXPECT_TRUE(
+        duel.RunUntil([&] { return duel.peer.advances == std::vector<int>{kFirstDuelPosition + 1}; }, 1));
 }
 
 }  // namespace

@@ -9,39 +9,10 @@
 #include "online/NetworkIdentity.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "support/OnlineDevice.h"
+#include "tests/online/DuelFixture.h"
 
 namespace tallyra::test {
 namespace {
-
-// Two phones that meet through the lobby: `first` enters it, then `second` a few seconds later; both
-// play on until the shared quiz canvas shows its first question on each.
-struct Duel {
-    explicit Duel(bool aFirst = true) {
-        OnlineDevice& first = aFirst ? a : b;
-        OnlineDevice& second = aFirst ? b : a;
-        first.EnterLobby();
-        RunBoth({&a, &b}, 3);
-        second.EnterLobby();
-        started = RunBothUntil(
-            {&a, &b}, [&] { return Playing(a) && Playing(b); }, 30);
-    }
-
-    // The shared canvas is shown and its quiz has taken both orders.
-    static bool Playing(OnlineDevice& device) {
-        engine::Object* canvas = device.app.GetSceneManager().Find("Canvas");
-        return canvas != nullptr && canvas->ActiveInHierarchy() && device.Controller() != nullptr &&
-               device.Controller()->counter >= 3 && !device.player.Shown("GameSettingCanvas");
-    }
-
-    static std::string Question(OnlineDevice& device) { return device.player.Text("Question"); }
-
-    void Both(double seconds) { RunBoth({&a, &b}, seconds); }
-
-    sdk::room::InMemoryRoomServer server;
-    OnlineDevice a{server, "Ayla"};
-    OnlineDevice b{server, "Bram"};
-    bool started = false;
-};
 
 class DuelOrder : public testing::TestWithParam<bool> {};
 
@@ -66,8 +37,8 @@ TEST_P(DuelOrder, BothDevicesShowTheSameQuestionSequence) {
 
 INSTANTIATE_TEST_SUITE_P(WhoStartsFirst, DuelOrder, testing::Values(true, false));
 
-// Both players answer in the same frame, before either advance call is back: each call closes a question on
-// both devices, so both move on twice and still show the same question.
+// Both players answer in the same frame, before either advance call is back: both calls close the same
+// question, so both devices move on once and show the same question; each answer counts once.
 TEST(Duel, BothAnsweringOneQuestionMovesBothDevicesAlike) {
     Duel duel;
     ASSERT_TRUE(duel.started);
@@ -76,8 +47,12 @@ TEST(Duel, BothAnsweringOneQuestionMovesBothDevicesAlike) {
     duel.a.player.Click("ButtonA");
     duel.b.player.Click("ButtonB");
     duel.Both(3);
-    EXPECT_EQ(duel.a.Controller()->counter, before + 2);
-    EXPECT_EQ(duel.b.Controller()->counter, before + 2);
+    EXPECT_EQ(duel.a.Controller()->counter, before + 1);
+    EXPECT_EQ(duel.b.Controller()->counter, before + 1);
+    EXPECT_EQ(
+        duel.a.Results().CorrectAnswersCounter + static_cast<float>(duel.a.Results().WrongAnswersCounter), 1);
+    EXPECT_EQ(
+        duel.b.Results().CorrectAnswersCounter + static_cast<float>(duel.b.Results().WrongAnswersCounter), 1);
     EXPECT_EQ(Duel::Question(duel.a), Duel::Question(duel.b));
     EXPECT_EQ(duel.a.Results().Player2Score, duel.b.Results().Player1Score);
     EXPECT_EQ(duel.b.Results().Player2Score, duel.a.Results().Player1Score);
@@ -101,33 +76,26 @@ TEST(Duel, EachDeviceHoldsTheOthersLatestScore) {
     EXPECT_EQ(duel.b.player.Text("Player2NameText"), "Ayla");
 }
 
-// The master client leaves during the duel: the room takes its canvas away and the other device shows the
-// failure panel.
-TEST(Duel, TheMasterLeavingShowsTheFailurePanelOnTheOther) {
+// Every connection drops at once: both devices take their seats back by themselves and play on from the
+// question they showed, on the one shared canvas.
+TEST(Duel, DroppedConnectionsAreTakenBackOnBothDevices) {
     Duel duel;
     ASSERT_TRUE(duel.started);
-    OnlineDevice& master = duel.a.Client().IsMasterClient() ? duel.a : duel.b;
-    OnlineDevice& other = &master == &duel.a ? duel.b : duel.a;
-    EXPECT_FALSE(other.player.Shown("ConnectionFailedPanel"));
-    master.Client().Disconnect();
-    duel.Both(1);
-    EXPECT_EQ(other.app.GetSceneManager().Find("Canvas"), nullptr);
-    EXPECT_TRUE(other.player.Shown("ConnectionFailedPanel"));
-    other.player.Click("BackToMainMenuButton");
-    other.player.UntilScene("MainMenu", 5);
-}
-
-// A dropped connection hides the quiz canvas and shows the failure panel, on both devices.
-TEST(Duel, ADroppedConnectionHidesTheCanvas) {
-    Duel duel;
-    ASSERT_TRUE(duel.started);
+    const int question = duel.a.Controller()->counter;
     duel.server.DropAllConnections();
-    duel.Both(0.5);
+    duel.Both(2);
     for (OnlineDevice* device : {&duel.a, &duel.b}) {
-        EXPECT_TRUE(device->player.Shown("ConnectionFailedPanel"));
-        engine::Object* canvas = device->app.GetSceneManager().FindAny("Canvas");
-        EXPECT_TRUE(canvas == nullptr || !canvas->ActiveInHierarchy());
+        EXPECT_FALSE(device->player.Shown("ConnectionFailedPanel"));
+        EXPECT_FALSE(device->player.Shown("DuelWaitPanel"));
+        EXPECT_TRUE(device->Client().InRoom());
+        EXPECT_EQ(device->Controller()->counter, question);
+        EXPECT_EQ(device->app.GetSceneManager().FindGameObjectsWithTag("Canvas").size(), 1u);
     }
+    EXPECT_EQ(Duel::Question(duel.a), Duel::Question(duel.b));
+    duel.a.player.Click("ButtonA");
+    duel.Both(1.5);
+    EXPECT_EQ(duel.a.Controller()->counter, question + 1);
+    EXPECT_EQ(duel.b.Controller()->counter, question + 1);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(ErrorHandlingScript, NoCanvasEverSeenShowsNothing) {
 
 TEST(ErrorHandlingScript, ALostConnectionHidesTheCanvasAndShowsThePanel) {
     Watch fixture(true);
-    fixture.watch->OnConnectionLost();
+    fixture.watch->OnConnectionLost(sdk::room::DisconnectCause::ConnectionLost);
     fixture.game.player.Frames(1);
     EXPECT_FALSE(fixture.game.player.Shown("Canvas"));
     EXPECT_TRUE(fixture.game.player.Shown("ConnectionFailedPanel"));
@@ -53,7 +53,7 @@ TEST(ErrorHandlingScript, ALostConnectionHidesTheCanvasAndShowsThePanel) {
 
 TEST(ErrorHandlingScript, BackToMainMenuLoadsTheMenu) {
     Watch fixture(true);
-    fixture.watch->OnConnectionLost();
+    fixture.watch->OnConnectionLost(sdk::room::DisconnectCause::ConnectionLost);
     fixture.watch->BackToMainMenuClick();
     fixture.game.player.UntilScene("MainMenu", 2);
 }

@@ -1,7 +1,10 @@
 // The matchmaking lobby on two phones: who meets whom, how long each waits, and what the quiz makes of it.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Object.h"
 #include "engine/SceneManager.h"
@@ -29,13 +32,6 @@ bool InQuiz(OnlineDevice& device) {
 
 // Room-list updates every 2 seconds of the first device's clock, as a busy service sends them: a room made
 // this moment is not yet listed on the other device.
-sdk::room::InMemoryRoomServer::ClockFunction ClockOf(OnlineDevice* const& device) {
-    return [&device] {
-        return server::room::Clock::time_point(std::chrono::duration_cast<server::room::Clock::duration>(
-            std::chrono::duration<double>(device != nullptr ? device->app.GetTime().Now() : 0)));
-    };
-}
-
 server::room::RoomCoreOptions EveryTwoSeconds() {
     server::room::RoomCoreOptions options;
     options.lobbyUpdateInterval = std::chrono::seconds(2);
@@ -46,7 +42,7 @@ struct Lobby {
     explicit Lobby(bool slowLobbyUpdates = false)
         : first(&a),
           server(slowLobbyUpdates ? EveryTwoSeconds() : server::room::RoomCoreOptions{},
-                 slowLobbyUpdates ? ClockOf(first) : sdk::room::InMemoryRoomServer::ClockFunction{}) {}
+                 slowLobbyUpdates ? RoomClockOf(first) : sdk::room::InMemoryRoomServer::ClockFunction{}) {}
     OnlineDevice* first = nullptr;
     sdk::room::InMemoryRoomServer server;
     OnlineDevice a{server, "Ayla"};
@@ -147,20 +143,60 @@ TEST(LobbyMatch, TheSecondPlayerLeavingInTheFinalCountdown) {
     EXPECT_EQ(lobby.b.Scene(), "MainMenu");
 }
 
-// Two phones that search at the same moment find no open room, make one each and never meet.
-TEST(LobbyMatch, SimultaneousSearchesEachMakeTheirOwnRoom) {
+// Two phones that search at the same moment, neither seeing the other's room yet, meet all the same: the
+// service seats the second one's new room in the first one's, and both start the duel.
+TEST(LobbyMatch, TwoSearchesAtTheSameMomentMeet) {
     Lobby lobby(true);
     lobby.a.EnterLobby();
     lobby.b.EnterLobby();
     RunBoth({&lobby.a, &lobby.b}, 3);
     ASSERT_NE(lobby.a.Client().CurrentRoom(), nullptr);
     ASSERT_NE(lobby.b.Client().CurrentRoom(), nullptr);
-    EXPECT_NE(lobby.a.Client().CurrentRoom()->name, lobby.b.Client().CurrentRoom()->name);
-    EXPECT_EQ(lobby.server.RoomCount(), 2u);
+    EXPECT_EQ(lobby.a.Client().CurrentRoom()->name, lobby.b.Client().CurrentRoom()->name);
+    EXPECT_EQ(lobby.server.RoomCount(), 1u);
     ASSERT_TRUE(RunBothUntil(
-        {&lobby.a, &lobby.b}, [&] { return InQuiz(lobby.a) && InQuiz(lobby.b); }, 46));
-    EXPECT_EQ(CountAtStart(lobby.a), 1);
-    EXPECT_EQ(CountAtStart(lobby.b), 1);
+        {&lobby.a, &lobby.b}, [&] { return InQuiz(lobby.a) && InQuiz(lobby.b); }, 10));
+    EXPECT_EQ(CountAtStart(lobby.a), 2);
+    EXPECT_EQ(CountAtStart(lobby.b), 2);
+}
+
+// Ten phones start searching within 50 ms: they end in five rooms of two and start five duels.
+TEST(LobbyMatch, TenSimultaneousSearchersFormFiveDuels) {
+    sdk::room::InMemoryRoomServer server;
+    std::vector<std::unique_ptr<OnlineDevice>> phones;
+    Devices devices;
+    for (int i = 0; i < 10; ++i) {
+        phones.push_back(std::make_unique<OnlineDevice>(server, "Player" + std::to_string(i)));
+        devices.push_back(phones.back().get());
+    }
+    // Within 50 ms: four phones a frame for three frames.
+    for (int i = 0; i < 10; ++i) {
+        devices[static_cast<std::size_t>(i)]->EnterLobby();
+        if (i % 4 == 3) {
+            FrameEach(devices);
+        }
+    }
+    ASSERT_TRUE(RunBothUntil(
+        devices,
+        [&] {
+            for (OnlineDevice* device : devices) {
+                if (!InQuiz(*device)) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        15));
+    std::map<std::string, int> seated;
+    for (OnlineDevice* device : devices) {
+        EXPECT_EQ(CountAtStart(*device), 2) << device->Client().NickName();
+        ASSERT_NE(device->Client().CurrentRoom(), nullptr);
+        ++seated[device->Client().CurrentRoom()->name];
+    }
+    EXPECT_EQ(seated.size(), 5u);
+    for (const auto& [room, players] : seated) {
+        EXPECT_EQ(players, 2) << room;
+    }
 }
 
 // A room whose quiz has started is closed: a later search passes it by and makes a room of its own.

@@ -31,10 +31,16 @@ RowTexts FirstRow(OnlineDevice& device) {
     return {row->Number->text, row->Name->text, row->Players->text, row->Status->text};
 }
 
-// Ayla and Cora meet; Bram's search asks for their full room, is refused and is shown the room list.
+// Ayla makes a room by hand and Cora's search joins it; Bram's search asks for their full room, is refused
+// (a room made by hand is never traded for another) and is shown the room list.
 struct ThreePhones {
     ThreePhones() {
         ayla.EnterLobby();
+        RunBothUntil(
+            {&ayla}, [&] { return ayla.Client().InLobby(); }, 1);
+        sdk::room::RoomOptions byHand;
+        byHand.maxPlayers = 2;
+        ayla.Client().CreateRoom("Room5", byHand);
         RunBoth({&ayla}, 3);
         cora.EnterLobby();
         RunBoth({&ayla, &cora}, 0.5);

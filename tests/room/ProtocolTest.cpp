@@ -38,7 +38,9 @@ TEST(Protocol, MessagesKeepTheirFieldsOverTheWire) {
     options.properties = {{"mode", 2}, {"map", 1}, {"name", std::string("Gotham")}};
     options.listedProperties = {"mode", "map"};
     options.lobby = room::LobbyId{"MainLobby", room::LobbyType::SqlFilter};
+    options.matchmaking = true;
     auto create = RoundTripClient(msg::CreateRoom{"Room42", options});
+    EXPECT_TRUE(create.options.matchmaking);
     EXPECT_EQ(create.name, "Room42");
     EXPECT_EQ(create.options.listed, false);
     EXPECT_EQ(create.options.maxPlayers, 2);
@@ -113,6 +115,27 @@ std::vector<std::uint8_t> Packed(const std::function<void(msgpack::packer<msgpac
     write(pack);
     return {reinterpret_cast<const std::uint8_t*>(buffer.data()),
             reinterpret_cast<const std::uint8_t*>(buffer.data()) + buffer.size()};
+}
+
+// Room options of six fields, from a client that knows nothing of matchmaking, still read: as no search.
+TEST(Protocol, RoomOptionsWithoutTheMatchmakingFieldRead) {
+    auto payload = Packed([](auto& pack) {
+        pack.pack_array(3);
+        pack.pack(static_cast<int>(room::MessageType::CreateRoom));
+        pack.pack(std::string("Room7"));
+        pack.pack_array(6);
+        pack.pack(true);
+        pack.pack(true);
+        pack.pack(2);
+        pack.pack_map(0);
+        pack.pack_array(0);
+        pack.pack_nil();
+    });
+    auto decoded = room::DecodeClientMessage(payload);
+    ASSERT_TRUE(decoded.message) << decoded.error.text;
+    const auto& create = std::get<msg::CreateRoom>(*decoded.message);
+    EXPECT_EQ(create.options.maxPlayers, 2);
+    EXPECT_FALSE(create.options.matchmaking);
 }
 
 std::vector<std::uint8_t> CallWithArgument(

@@ -4,11 +4,13 @@
 
 #include <asio.hpp>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
 #include "sdk/room/RoomClient.h"
 #include "sdk/room/TcpTransport.h"
+#include "support/TcpProxy.h"
 #include "support/TestCertificate.h"
 #include "support/UntilAnswered.h"
 #include "tests/room/RoomDevice.h"
@@ -379,12 +381,39 @@ TEST_P(RoomClientTest, ConnectionNoticesForFailureAndLoss) {
     if (server_) {
         server_->Stop();
     } else {
-        memory_->DropAllConnections();
+        memory_->Stop();
     }
     ASSERT_TRUE(RunUntil(
         [&] { return a.Heard("disconnected: ClosedByServer") && b.Heard("disconnected: ClosedByServer"); }));
     EXPECT_EQ(a.client.State(), room::ConnectionState::Disconnected);
     EXPECT_FALSE(a.client.CurrentRoom());
+}
+
+// Ten matchmaking searches sent at one moment, each asking to make a room of its own: the service seats
+// them in five rooms of two.
+TEST_P(RoomClientTest, TenSimultaneousSearchesFormFivePairs) {
+    std::vector<RoomDevice*> searchers;
+    for (int i = 0; i < 10; ++i) {
+        searchers.push_back(&InLobby("S" + std::to_string(i)));
+    }
+    room::RoomOptions options = TwoPlayers();
+    options.matchmaking = true;
+    for (std::size_t i = 0; i < searchers.size(); ++i) {
+        EXPECT_TRUE(searchers[i]->client.CreateRoom("Room" + std::to_string(i), options));
+    }
+    ASSERT_TRUE(RunUntil([&] {
+        for (auto* searcher : searchers) {
+            if (!searcher->client.InRoom() || searcher->client.CurrentRoom()->PlayerCount() != 2) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    std::map<std::string, int> seated;
+    for (auto* searcher : searchers) {
+        ++seated[searcher->client.CurrentRoom()->name];
+    }
+    EXPECT_EQ(seated.size(), 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wires, RoomClientTest, ::testing::Values(Wire::InMemory, Wire::Tcp, Wire::Tls),
@@ -520,6 +549,46 @@ TEST(RoomClientTcp, AQuietDuelIsKeptAliveBothWays) {
     EXPECT_TRUE(a.client.IsConnected());
     EXPECT_TRUE(b.client.IsConnected());
     EXPECT_EQ(quick.Log().find("timed out"), std::string::npos) << quick.Log();
+}
+
+// Through a proxy that stalls the server's side of one client and then cuts it: what was sent meanwhile
+// arrives, in order, once the link moves again, and after the cut the client connects again by itself and
+// takes its seat back, the room seeing it away and back.
+TEST(RoomClientTcp, AStalledLinkDeliversLateInOrderAndACutOneIsLost) {
+    ServerProcess server;
+    tallyra::test::TcpProxy proxy(server.Host(), server.RoomPort());
+    RoomDevice a(room::TcpTransportTo(server.Host(), server.RoomPort()), "A");
+    RoomDevice b(room::TcpTransportTo(proxy.Host(), proxy.Port()), "B");
+    auto runUntil = [&](const std::function<bool()>& done, double wallSeconds = 10) {
+        return UntilAnswered(
+            [&] {
+                a.Frame();
+                b.Frame();
+            },
+            done, wallSeconds);
+    };
+    b.Listen(7);
+    ASSERT_TRUE(a.client.Connect("v1") && b.client.Connect("v1"));
+    ASSERT_TRUE(runUntil([&] { return a.client.IsConnected() && b.client.IsConnected(); }));
+    ASSERT_TRUE(a.client.JoinOrCreateRoom("R") && runUntil([&] { return a.client.InRoom(); }));
+    ASSERT_TRUE(b.client.JoinOrCreateRoom("R") && runUntil([&] { return b.client.InRoom(); }));
+    ASSERT_TRUE(runUntil([&] { return a.Heard("entered: B"); }));
+
+    proxy.Stall(tallyra::test::TcpProxy::Direction::ToClient);
+    runUntil([] { return false; }, 0.2);
+    for (int i = 1; i <= 3; ++i) {
+        a.client.Call(7, "N" + std::to_string(i), room::Target::Others);
+    }
+    EXPECT_FALSE(runUntil([&] { return !b.calls.empty(); }, 1));
+    proxy.Resume(tallyra::test::TcpProxy::Direction::ToClient);
+    ASSERT_TRUE(runUntil([&] { return b.calls.size() == 3; }));
+    EXPECT_EQ(b.CallsAt(7), (std::vector<std::string>{"N1", "N2", "N3"}));
+
+    proxy.Cut();
+    EXPECT_TRUE(runUntil([&] { return b.Heard("rejoined") && a.Heard("back: B"); }));
+    EXPECT_TRUE(a.Heard("away: B"));
+    EXPECT_FALSE(a.Heard("left: B"));
+    EXPECT_EQ(b.client.LocalActor(), 2);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "server/room/core/RoomCore.h"
 #include "tests/room/CoreHarness.h"
 
@@ -422,8 +425,16 @@ TEST(RoomCore, AVanishedClientIsTimedOutAndItsRoomIsTold) {
     }
     EXPECT_TRUE(h.Closed(b));
     EXPECT_FALSE(h.Closed(a));
-    EXPECT_EQ(h.Take<msg::PlayerLeft>(a).size(), 1u);
+    // Silence is taken for a broken connection: the room is told B is away, and B's seat waits for it.
+    auto away = h.Take<msg::PlayerAway>(a);
+    ASSERT_EQ(away.size(), 1u);
+    EXPECT_EQ(away[0].actor, 2);
+    EXPECT_EQ(away[0].secondsLeft, 15);
     EXPECT_TRUE(h.Logged("timed out"));
+    h.now += std::chrono::seconds(15);
+    h.Send(a, msg::Ping{99});
+    h.Core().Tick(h.now);
+    EXPECT_EQ(h.Take<msg::PlayerLeft>(a).size(), 1u);
 }
 
 TEST(RoomCore, APingIsAnsweredOnlyOnAConnectionTheServerHasLeftQuietForASecond) {
@@ -525,3 +536,208 @@ TEST(RoomCore, BadMessagesAreRefusedAndOtherRoomsGoOn) {
 }
 
 }  // namespace
+
+namespace matchmaking {
+
+struct Request {
+    std::string peer;
+    bool joinOrCreate = false;  // else a create
+    std::string room;
+    bool search = true;  // a matchmaking request, else one by hand
+    std::int32_t maxPlayers = 2;
+    bool closeAfter = false;  // the peer closes the room it entered
+};
+
+struct Case {
+    const char* what;
+    std::vector<Request> requests;
+    std::vector<std::string> entered;  // the room each request ends in, "" when it was refused
+};
+
+class Matchmaking : public testing::TestWithParam<Case> {};
+
+// Matchmaking searches that race each other meet: a create, or a join of a room no longer to be had, is
+// seated in the oldest open room of its kind with a free seat, and only makes a room when there is none.
+// Rooms made by hand are never of the kind.
+TEST_P(Matchmaking, RacingSearchesAreSeatedTogether) {
+    CoreHarness h;
+    std::map<std::string, room::PeerId> peers;
+    std::vector<std::string> entered;
+    for (const Request& request : GetParam().requests) {
+        auto& peer = peers[request.peer];
+        if (peer == 0) {
+            peer = h.Player(request.peer);
+        }
+        room::RoomOptions options = TwoPlayers();
+        options.maxPlayers = request.maxPlayers;
+        options.matchmaking = request.search;
+        if (request.joinOrCreate) {
+            h.Send(peer, msg::JoinOrCreateRoom{request.room, options});
+        } else {
+            h.Send(peer, msg::CreateRoom{request.room, options});
+        }
+        auto rooms = h.Take<msg::RoomEntered>(peer);
+        entered.push_back(rooms.empty() ? std::string() : rooms[0].room.name);
+        if (request.closeAfter) {
+            h.Send(peer, msg::SetRoomOpen{false});
+        }
+    }
+    EXPECT_EQ(entered, GetParam().entered) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, Matchmaking,
+    testing::Values(
+        Case{"two creates meet", {{"A", false, "Room3"}, {"B", false, "Room5"}}, {"Room3", "Room3"}},
+        Case{"a third makes its own room, its taken name given way",
+             {{"A", false, "Room3"}, {"B", false, "Room5"}, {"C", false, "Room3"}},
+             {"Room3", "Room3", "room-1"}},
+        Case{"a join of a room that filled is seated in another",
+             {{"A", false, "Room1"}, {"B", true, "Room1"}, {"C", false, "Room2"}, {"D", true, "Room1"}},
+             {"Room1", "Room1", "Room2", "Room2"}},
+        Case{"hand-made rooms neither seat nor are seated",
+             {{"A", false, "Mine", false}, {"B", false, "Room4"}, {"C", false, "Yours", false}},
+             {"Mine", "Room4", "Yours"}},
+        Case{"a closed room seats nobody",
+             {{"A", false, "Room1", true, 2, true}, {"B", false, "Room2"}},
+             {"Room1", "Room2"}},
+        Case{"another maximum is another kind",
+             {{"A", false, "Room1", true, 2}, {"B", false, "Room2", true, 4}},
+             {"Room1", "Room2"}},
+        Case{"a search's join of a full room made by hand is refused",
+             {{"A", false, "Mine", false}, {"B", true, "Mine", false}, {"C", true, "Mine"}},
+             {"Mine", "Mine", ""}},
+        Case{"a join by hand of a full room is refused",
+             {{"A", false, "Room1"}, {"B", true, "Room1"}, {"C", true, "Room1", false}},
+             {"Room1", "Room1", ""}}));
+
+}  // namespace matchmaking
+
+namespace rejoin {
+
+// A and B in room "R" (B actor 2, with its rejoin token); each has left a buffered call, and B an object.
+struct BrokenDuel {
+    BrokenDuel() {
+        a = h.Player("A");
+        b = h.Player("B");
+        h.Enter(a, "R");
+        h.Send(b, msg::JoinOrCreateRoom{"R", {}});
+        auto entered = h.Take<msg::RoomEntered>(b);
+        EXPECT_EQ(entered.size(), 1u);
+        token = entered.empty() ? std::string() : entered[0].rejoinToken;
+        h.Send(a, msg::Call{1001, room::Target::OthersBuffered, "FromA", {}});
+        h.Send(b, msg::Call{2001, room::Target::OthersBuffered, "FromB", {}});
+        h.Send(b, msg::Instantiate{2001, "Player", 0, {}, {}});
+        h.TakeAll(a);
+        h.Core().Disconnected(b, "connection reset");
+    }
+
+    // What a new connection of B is told when it asks for the seat.
+    std::vector<room::ServerMessage> Rejoin(const std::string& roomName, std::int32_t actor,
+                                            const std::string& secret) {
+        again = h.Player("B");
+        h.Send(again, msg::Rejoin{roomName, actor, secret});
+        return h.TakeAll(again);
+    }
+
+    CoreHarness h;
+    room::PeerId a = 0, b = 0, again = 0;
+    std::string token;
+};
+
+std::vector<std::string> Replayed(const std::vector<room::ServerMessage>& messages) {
+    std::vector<std::string> seen;
+    for (const auto& message : messages) {
+        if (const auto* call = std::get_if<msg::CallEvent>(&message)) {
+            seen.push_back(call->name);
+        } else if (const auto* object = std::get_if<msg::ObjectCreated>(&message)) {
+            seen.push_back("object " + std::to_string(object->viewId));
+        }
+    }
+    return seen;
+}
+
+// The room tells the others at once, keeps the seat with the player's object and calls, and gives it back
+// to the player's new connection with the token: the room's state and what came meanwhile are delivered
+// again, but not the player's own calls.
+TEST(RoomCoreRejoin, ABrokenConnectionsSeatIsTakenBackWithItsToken) {
+    BrokenDuel duel;
+    ASSERT_EQ(duel.token.size(), 32u);
+    auto away = duel.h.Take<msg::PlayerAway>(duel.a);
+    ASSERT_EQ(away.size(), 1u);
+    EXPECT_EQ(away[0].actor, 2);
+    duel.h.Send(duel.a, msg::Call{1001, room::Target::OthersBuffered, "WhileAway", {}});
+    EXPECT_TRUE(duel.h.Take<msg::ObjectsRemoved>(duel.a).empty());
+
+    auto told = duel.Rejoin("R", 2, duel.token);
+    auto entered = std::find_if(told.begin(), told.end(),
+                                [](const auto& m) { return std::holds_alternative<msg::RoomEntered>(m); });
+    ASSERT_NE(entered, told.end());
+    EXPECT_EQ(std::get<msg::RoomEntered>(*entered).actor, 2);
+    EXPECT_EQ(std::get<msg::RoomEntered>(*entered).players.size(), 2u);
+    EXPECT_EQ(Replayed(told), (std::vector<std::string>{"FromA", "object 2001", "WhileAway"}));
+    auto back = duel.h.Take<msg::PlayerBack>(duel.a);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].actor, 2);
+    duel.h.Send(duel.a, msg::Call{1001, room::Target::Others, "Now", {}});
+    EXPECT_EQ(Replayed(duel.h.TakeAll(duel.again)), std::vector<std::string>{"Now"});
+}
+
+struct Refusal {
+    const char* what;
+    std::function<void(BrokenDuel&)> before;
+    std::string room;
+    std::int32_t actor;
+    bool rightToken;
+};
+
+class RoomCoreRejoinRefused : public testing::TestWithParam<Refusal> {};
+
+// Without the right room, actor and token, or once the seat has gone, the seat is not given, and the refusal
+// says the same whatever was wrong.
+TEST_P(RoomCoreRejoinRefused, NoSeatIsGiven) {
+    BrokenDuel duel;
+    GetParam().before(duel);
+    const std::string wrong = "0123456789abcdef0123456789abcdef";
+    auto told = duel.Rejoin(GetParam().room, GetParam().actor, GetParam().rightToken ? duel.token : wrong);
+    ASSERT_EQ(told.size(), 1u) << GetParam().what;
+    const auto* refused = std::get_if<msg::Refused>(&told[0]);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->operation, room::MessageType::Rejoin);
+    EXPECT_EQ(refused->text, "no seat to take back");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoomCoreRejoinRefused,
+    testing::Values(
+        Refusal{"a wrong token", [](BrokenDuel&) {}, "R", 2, false},
+        Refusal{"another actor's seat", [](BrokenDuel&) {}, "R", 1, true},
+        Refusal{"another room", [](BrokenDuel&) {}, "S", 2, true},
+        Refusal{"after the seat expired",
+                [](BrokenDuel& d) {
+                    d.h.now += std::chrono::seconds(15);
+                    d.h.Send(d.a, msg::Ping{1});
+                    d.h.Core().Tick(d.h.now);
+                    // The seat goes with the player's object.
+                    int left = 0, removed = 0;
+                    for (const auto& m : d.h.TakeAll(d.a)) {
+                        left += std::holds_alternative<msg::PlayerLeft>(m) ? 1 : 0;
+                        removed += std::holds_alternative<msg::ObjectsRemoved>(m) ? 1 : 0;
+                    }
+                    EXPECT_EQ(left, 1);
+                    EXPECT_EQ(removed, 1);
+                },
+                "R", 2, true}));
+
+// Leaving the room on purpose frees the seat at once: the others see the player leave.
+TEST(RoomCoreRejoin, LeavingOnPurposeKeepsNoSeat) {
+    CoreHarness h;
+    auto [a, b] = h.Duel();
+    h.TakeAll(a);
+    h.Send(b, msg::LeaveRoom{});
+    h.Core().Disconnected(b, "closed by the client");
+    EXPECT_TRUE(h.Take<msg::PlayerAway>(a).empty());
+    EXPECT_EQ(h.TakeAll(a).size(), 0u);
+}
+
+}  // namespace rejoin

@@ -115,6 +115,10 @@ public:
     void OnMasterClientSwitched(const room::Player& player) override {
         events.push_back("master: " + player.name);
     }
+    void OnRejoining(double) override { events.push_back("rejoining"); }
+    void OnRejoinedRoom() override { events.push_back("rejoined"); }
+    void OnPlayerAway(const room::Player& player, int) override { events.push_back("away: " + player.name); }
+    void OnPlayerBack(const room::Player& player) override { events.push_back("back: " + player.name); }
 
     // NetworkObjectHost
     void CreateNetworkObject(const room::NetworkObject& object) override {

@@ -223,14 +223,15 @@ TEST_P(RoomServiceTest, AVanishedClientIsTimedOutAndItsRoomIsTold) {
     ASSERT_TRUE(a->Await<msg::RoomEntered>());
     gone->Send(msg::JoinOrCreateRoom{"Duel", {}});
     ASSERT_TRUE(gone->Await<msg::RoomEntered>());
-    // A keeps talking; the other says nothing more and keeps its socket open.
-    std::optional<msg::PlayerLeft> left;
-    for (int i = 0; i < 20 && !left; ++i) {
+    // A keeps talking; the other says nothing more and keeps its socket open. The room is told that it is
+    // away (its seat waits for a rejoin).
+    std::optional<msg::PlayerAway> away;
+    for (int i = 0; i < 20 && !away; ++i) {
         a->Send(msg::Ping{static_cast<std::uint32_t>(i)});
-        left = a->Await<msg::PlayerLeft>(std::chrono::milliseconds(250));
+        away = a->Await<msg::PlayerAway>(std::chrono::milliseconds(250));
     }
-    ASSERT_TRUE(left);
-    EXPECT_EQ(left->actor, 2);
+    ASSERT_TRUE(away);
+    EXPECT_EQ(away->actor, 2);
     EXPECT_TRUE(gone->ClosedByServer());
     EXPECT_NE(quick.Log().find("timed out"), std::string::npos);
 }

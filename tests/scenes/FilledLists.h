@@ -15,6 +15,7 @@
 #include "engine/App.h"
 #include "engine/Object.h"
 #include "engine/Player.h"
+#include "online/Lobby2ManagerScript.h"
 #include "scenes/GameSettings.h"
 #include "sdk/room/RoomClient.h"
 #include "sdk/room/TcpTransport.h"
@@ -141,9 +142,11 @@ public:
         sdk::room::Properties properties;
     };
 
-    // Rooms of the matchmaking lobby (version "v0.0.1", the default lobby), made in this order. The first
-    // open one should be full, so that the lobby's automatic search is refused and shows the list.
-    void Lobby(const std::vector<Room>& rooms) { Hold(Server(), "v0.0.1", sdk::room::LobbyId{}, rooms); }
+    // Rooms of the matchmaking lobby (the lobby's game version, the default lobby), made in this order. The
+    // first open one should be full, so that the lobby's automatic search is refused and shows the list.
+    void Lobby(const std::vector<Room>& rooms) {
+        Hold(Server(), Lobby2ManagerScript::Version, sdk::room::LobbyId{}, rooms);
+    }
     // Rooms of the room browser (version "1.0v", its lobby "MainLobby").
     void Browser(const std::vector<Room>& rooms) {
         Hold(Server(), "1.0v", sdk::room::LobbyId{"MainLobby", sdk::room::LobbyType::SqlFilter}, rooms);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "engine/Prefs.h"
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
+#include "engine/Time.h"
 #include "menus/GameControllerMainMenu.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "scenes/Game.h"
@@ -63,7 +65,7 @@ private:
 // One phone of an online test: the whole game, headless on its virtual clock, reaching the room service
 // through the in-memory server. Its player has a name on the main menu and the duel's mode and category.
 struct OnlineDevice {
-    OnlineDevice(sdk::room::InMemoryRoomServer& server, const std::string& name) {
+    OnlineDevice(sdk::room::InMemoryRoomServer& server, const std::string& name) : roomServer(server) {
         app.GetLog().SetEcho(false);
         // A repeatable run; devices of different names draw different room names.
         app.GetRandom().Seed(static_cast<std::uint32_t>(std::hash<std::string>{}(name)));
@@ -97,21 +99,38 @@ struct OnlineDevice {
     MultiPlayerGameController::Shared& Results() { return app.Statics<MultiPlayerGameController::Shared>(); }
     bool Logged(const std::string& text) { return app.GetLog().Contains(text); }
 
+    // The room service it reaches; its delayed deliveries are handed over as the devices run.
+    sdk::room::InMemoryRoomServer& roomServer;
     TempDir dir;
     engine::App app{Options(dir)};
     engine::Player player{app};
     std::shared_ptr<SentCalls> sent = std::make_shared<SentCalls>();
 };
 
-using Devices = std::initializer_list<OnlineDevice*>;
+using Devices = std::vector<OnlineDevice*>;
+
+// The room's clock read off a device's engine clock (0 until the device exists), so that what the room
+// times (kept seats, batched lobby updates) goes by the devices' own time.
+inline sdk::room::InMemoryRoomServer::ClockFunction RoomClockOf(OnlineDevice* const& device) {
+    return [&device] {
+        return server::room::Clock::time_point(std::chrono::duration_cast<server::room::Clock::duration>(
+            std::chrono::duration<double>(device != nullptr ? device->app.GetTime().Now() : 0)));
+    };
+}
+
+// One frame of each device in turn, the room's due deliveries handed over first.
+inline void FrameEach(Devices devices) {
+    for (OnlineDevice* device : devices) {
+        device->roomServer.Pump();
+        device->app.Frame();
+    }
+}
 
 // Runs the devices side by side, one frame each in turn, for `seconds` of their virtual clocks.
 inline void RunBoth(Devices devices, double seconds) {
     const int frames = static_cast<int>(seconds * 60 + 0.5);
     for (int i = 0; i < frames; ++i) {
-        for (OnlineDevice* device : devices) {
-            device->app.Frame();
-        }
+        FrameEach(devices);
     }
 }
 
@@ -122,9 +141,7 @@ inline bool RunBothUntil(Devices devices, const std::function<bool()>& done, dou
         if (done()) {
             return true;
         }
-        for (OnlineDevice* device : devices) {
-            device->app.Frame();
-        }
+        FrameEach(devices);
     }
     return done();
 }

@@ -49,7 +49,7 @@ void Put(PackWriter& out, const LobbyId& lobby) {
 }
 
 void Put(PackWriter& out, const RoomOptions& options) {
-    out.Array(6);
+    out.Array(7);
     out.Bool(options.listed);
     out.Bool(options.open);
     out.Int(options.maxPlayers);
@@ -60,6 +60,7 @@ void Put(PackWriter& out, const RoomOptions& options) {
     } else {
         out.Nil();
     }
+    out.Bool(options.matchmaking);
 }
 
 void Put(PackWriter& out, const Vector3& v) {
@@ -136,6 +137,12 @@ struct ClientEncoder {
         Head(out, MessageType::Ping, 1);
         out.Int(m.token);
     }
+    void operator()(const msg::Rejoin& m) {
+        Head(out, MessageType::Rejoin, 3);
+        out.String(m.room);
+        out.Int(m.actor);
+        out.String(m.token);
+    }
 };
 
 struct ServerEncoder {
@@ -176,7 +183,7 @@ struct ServerEncoder {
         }
     }
     void operator()(const msg::RoomEntered& m) {
-        Head(out, MessageType::RoomEntered, 6);
+        Head(out, MessageType::RoomEntered, 7);
         out.Bool(m.created);
         out.Array(6);
         out.String(m.room.name);
@@ -194,6 +201,7 @@ struct ServerEncoder {
             out.Int(player.actor);
             out.String(player.name);
         }
+        out.String(m.rejoinToken);
     }
     void operator()(const msg::RoomLeft&) { Head(out, MessageType::RoomLeft, 0); }
     void operator()(const msg::PlayerEntered& m) {
@@ -243,6 +251,15 @@ struct ServerEncoder {
         Head(out, MessageType::Pong, 1);
         out.Int(m.token);
     }
+    void operator()(const msg::PlayerAway& m) {
+        Head(out, MessageType::PlayerAway, 2);
+        out.Int(m.actor);
+        out.Int(m.secondsLeft);
+    }
+    void operator()(const msg::PlayerBack& m) {
+        Head(out, MessageType::PlayerBack, 1);
+        out.Int(m.actor);
+    }
 };
 
 // ---- decoding ----
@@ -267,8 +284,16 @@ bool Get(PackReader& in, LobbyId& lobby) {
     return in.Array(2) && Name(in, lobby.name, "a lobby name") && GetLobbyType(in, lobby.type);
 }
 
+// Six fields from clients that know no matchmaking, seven from those that do.
 bool Get(PackReader& in, RoomOptions& options) {
-    if (!in.Array(6) || !in.Bool(options.listed) || !in.Bool(options.open) || !in.Int32(options.maxPlayers) ||
+    std::uint32_t fields = 0;
+    if (!in.ArrayHeader(fields)) {
+        return false;
+    }
+    if (fields != 6 && fields != 7) {
+        return in.Fail("room options of " + std::to_string(fields) + " fields");
+    }
+    if (!in.Bool(options.listed) || !in.Bool(options.open) || !in.Int32(options.maxPlayers) ||
         !in.Get(options.properties) ||
         !in.GetTexts(options.listedProperties, kMaxProperties, kMaxNameBytes, "listed property names")) {
         return false;
@@ -279,10 +304,14 @@ bool Get(PackReader& in, RoomOptions& options) {
     if (in.NextIsNil()) {
         in.Nil();
         options.lobby.reset();
-        return true;
+    } else {
+        options.lobby.emplace();
+        if (!Get(in, *options.lobby)) {
+            return false;
+        }
     }
-    options.lobby.emplace();
-    return Get(in, *options.lobby);
+    options.matchmaking = false;
+    return fields == 6 || in.Bool(options.matchmaking);
 }
 
 bool Get(PackReader& in, Vector3& v) {
@@ -483,6 +512,12 @@ Decoded<ClientMessage> DecodeClientMessage(std::span<const std::uint8_t> payload
                 GetToken(in, m.token);
                 return ClientMessage{m};
             });
+        case MessageType::Rejoin:
+            return read(3, [&] {
+                msg::Rejoin m;
+                Name(in, m.room, "a room name") && in.Int32(m.actor) && Name(in, m.token, "a rejoin token");
+                return ClientMessage{m};
+            });
         default:
             return Finish<ClientMessage>(in, std::nullopt, type, fields, 0);
     }
@@ -550,7 +585,8 @@ Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> payload
                 return ServerMessage{m};
             });
         case MessageType::RoomEntered:
-            return read(6, [&] {
+            // Six fields from a server that keeps no seats, seven with the rejoin token.
+            return read(fields == 6 ? 6 : 7, [&] {
                 msg::RoomEntered m;
                 std::uint32_t count = 0;
                 if (in.Bool(m.created) && in.Array(6) && Name(in, m.room.name, "a room name") &&
@@ -567,6 +603,9 @@ Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> payload
                             break;
                         }
                     }
+                }
+                if (fields == 7) {
+                    Name(in, m.rejoinToken, "a rejoin token");
                 }
                 return ServerMessage{m};
             });
@@ -628,6 +667,18 @@ Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> payload
             return read(1, [&] {
                 msg::Pong m;
                 GetToken(in, m.token);
+                return ServerMessage{m};
+            });
+        case MessageType::PlayerAway:
+            return read(2, [&] {
+                msg::PlayerAway m;
+                in.Int32(m.actor) && in.Int32(m.secondsLeft);
+                return ServerMessage{m};
+            });
+        case MessageType::PlayerBack:
+            return read(1, [&] {
+                msg::PlayerBack m;
+                in.Int32(m.actor);
                 return ServerMessage{m};
             });
         default:

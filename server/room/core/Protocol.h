@@ -58,6 +58,11 @@ struct RoomOptions {
     Properties properties;
     std::vector<std::string> listedProperties;  // which properties the lobby's room list carries
     std::optional<LobbyId> lobby;               // none: the lobby the client is in, else the default one
+    // Made by a matchmaking search, which asks for any open room of its kind: the server seats such a
+    // create, or a join of such a room that cannot be entered any more, in the oldest open room of the
+    // same lobby and maximum also made this way that has a free seat, and makes a room only when there is
+    // none. Searches that race each other therefore meet. Hand-made rooms are never of this kind.
+    bool matchmaking = false;
 };
 
 struct RoomListEntry {
@@ -120,6 +125,7 @@ enum class MessageType : std::int32_t {
     Destroy = 12,
     LoadScene = 13,
     Ping = 14,
+    Rejoin = 15,
 
     Welcome = 100,
     Goodbye = 101,
@@ -137,6 +143,8 @@ enum class MessageType : std::int32_t {
     ObjectsRemoved = 113,
     SceneChanged = 114,
     Pong = 115,
+    PlayerAway = 116,
+    PlayerBack = 117,
 };
 
 namespace msg {
@@ -191,6 +199,13 @@ struct LoadScene {
 struct Ping {
     std::uint32_t token = 0;
 };
+// Takes back the seat kept since this player's connection broke: the room, the actor it had, and the rejoin
+// token it was given when it entered.
+struct Rejoin {
+    std::string room;
+    std::int32_t actor = 0;
+    std::string token;
+};
 
 // Server to client.
 struct Welcome {
@@ -221,6 +236,9 @@ struct RoomEntered {
     std::int32_t master = 0;
     std::string scene;
     std::vector<PlayerInfo> players;
+    // The secret with which this player may take its seat back after a broken connection; empty when the
+    // server keeps no seats. Read from servers that send it, as a seventh field.
+    std::string rejoinToken;
 };
 struct RoomLeft {};
 struct PlayerEntered {
@@ -259,17 +277,27 @@ struct SceneChanged {
 struct Pong {
     std::uint32_t token = 0;
 };
+// The player's connection broke; its seat is kept for it this many seconds more.
+struct PlayerAway {
+    std::int32_t actor = 0;
+    std::int32_t secondsLeft = 0;
+};
+// The player took its seat back.
+struct PlayerBack {
+    std::int32_t actor = 0;
+};
 
 }  // namespace msg
 
 using ClientMessage =
     std::variant<msg::Hello, msg::JoinLobby, msg::LeaveLobby, msg::CreateRoom, msg::JoinRoom,
                  msg::JoinOrCreateRoom, msg::LeaveRoom, msg::SetRoomOpen, msg::SetRoomProperties, msg::Call,
-                 msg::Instantiate, msg::Destroy, msg::LoadScene, msg::Ping>;
+                 msg::Instantiate, msg::Destroy, msg::LoadScene, msg::Ping, msg::Rejoin>;
 using ServerMessage =
     std::variant<msg::Welcome, msg::Goodbye, msg::Refused, msg::LobbyJoined, msg::LobbyLeft, msg::RoomList,
                  msg::RoomEntered, msg::RoomLeft, msg::PlayerEntered, msg::PlayerLeft, msg::RoomChanged,
-                 msg::CallEvent, msg::ObjectCreated, msg::ObjectsRemoved, msg::SceneChanged, msg::Pong>;
+                 msg::CallEvent, msg::ObjectCreated, msg::ObjectsRemoved, msg::SceneChanged, msg::Pong,
+                 msg::PlayerAway, msg::PlayerBack>;
 
 // Encoding: one frame, length included.
 Frame Encode(const ClientMessage& message);

@@ -79,12 +79,15 @@ void RoomCore::Impl::LetGo(Peer& peer, GoodbyeReason reason, const std::string& 
     Log(peer, "let go", ": " + why);
     Send(peer, msg::Goodbye{reason, why});
     PeerId id = peer.id;
-    Forget(peer);
+    // A silent connection is taken for a broken one; every other reason ends the player's part.
+    Forget(peer, reason == GoodbyeReason::TimedOut);
     out.Close(id);
 }
 
-void RoomCore::Impl::Forget(Peer& peer) {
-    if (peer.room) {
+void RoomCore::Impl::Forget(Peer& peer, bool keepSeat) {
+    if (peer.room && keepSeat && options.seatKept.count() > 0) {
+        KeepSeat(peer);
+    } else if (peer.room) {
         LeaveRoom(peer, false);
     }
     if (peer.lobby) {
@@ -184,6 +187,7 @@ void RoomCore::Impl::Dispatch(Peer& peer, ClientMessage& message) {
                            OnLoadScene(peer, m);
                        }
                    },
+                   [&](msg::Rejoin& m) { OnRejoin(peer, m); },
                    [&](msg::Ping& m) {
                        // Whatever the server sent lately already told the client it is there.
                        if (now - peer.lastSent >= options.pongAfterQuiet) {
@@ -398,7 +402,7 @@ void RoomCore::Disconnected(PeerId peerId, std::string_view reason) {
         return;
     }
     impl_->Log(*it->second, "disconnected", ": " + std::string(reason));
-    impl_->Forget(*it->second);
+    impl_->Forget(*it->second, true);
     impl_->AfterMessage(impl_->lastLobbyUpdate);
 }
 
@@ -432,6 +436,7 @@ void RoomCore::Tick(Clock::time_point now) {
             impl_->LetGo(*it->second, GoodbyeReason::TimedOut, handshake ? "no hello in time" : "timed out");
         }
     }
+    impl_->ExpireSeats(now);
     if (now - impl_->lastLobbyUpdate >= impl_->options.lobbyUpdateInterval) {
         impl_->UpdateLobbies();
         impl_->lastLobbyUpdate = now;

@@ -37,12 +37,16 @@ struct RoomCoreOptions {
     // Log lines of one kind (refused, let go, disconnected) about one host, whatever its port, per window;
     // the rest are counted and told in one line. A client that reconnects cannot fill the disk either.
     LogLimiterOptions logLimits{.linesPerWindow = 20, .window = std::chrono::seconds(60), .maxKeys = 1024};
+    // A player whose connection breaks (or goes silent) keeps its seat, objects and buffered calls this
+    // long, for a rejoin with the token it was given on entering; 0 keeps none. Leaving the room, or a
+    // connection the server ends for another reason, frees the seat at once.
+    std::chrono::milliseconds seatKept{15'000};
 };
 
 // The room service without sockets: lobbies and their room lists, rooms with players, actor numbers and a
 // master client, remote calls relayed to target groups in one order per room, buffered calls and
-// networked objects kept for later arrivals and removed with their sender, synchronized scene names,
-// limits, rate and time-outs. A transport feeds it whole frame payloads and sends the frames it gets back
+// networked objects kept for later arrivals and removed with their sender, seats kept for a while for
+// players whose connection broke, synchronized scene names, limits, rate and time-outs. A transport feeds it whole frame payloads and sends the frames it gets back
 // through its Outbox. Not thread-safe: one thread drives it.
 class RoomCore {
 public:
@@ -62,8 +66,8 @@ public:
     // Ends a peer from the transport's side for a reason of its own (a broken stream, a full send queue):
     // logs it, tells the peer why when it can, forgets it and closes it through the Outbox.
     void Drop(PeerId peer, GoodbyeReason reason, std::string_view why);
-    // Time-outs, the lobby updates when they are batched, and the count of log lines held back in a window
-    // that has ended. Call it a few times a second.
+    // Time-outs, kept seats that expire, the lobby updates when they are batched, and the count of log
+    // lines held back in a window that has ended. Call it a few times a second.
     void Tick(Clock::time_point now);
     // Logs how many lines are held back in windows still running (when the service stops).
     void TellHeldBackLines();

@@ -5,6 +5,7 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <random>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,9 +37,14 @@ struct Peer {
     int refusals = 0;
 };
 
+// A seat of a room. While its player's connection is broken the seat is kept without a peer until
+// awayUntil; the token lets the player take it back.
 struct Member {
     std::int32_t actor = 0;
     Peer* peer = nullptr;
+    std::string name;
+    std::string token;
+    Clock::time_point awayUntil{};
 };
 
 // A buffered call or a networked object's creation, kept for later arrivals in the order it came.
@@ -63,6 +69,7 @@ struct Room {
     std::size_t cachedCalls = 0;
     std::size_t cachedBytes = 0;
     std::unordered_set<std::int32_t> objects;
+    bool matchmaking = false;  // made by a matchmaking search: others of the kind are seated here
 };
 
 struct Lobby {
@@ -71,6 +78,7 @@ struct Lobby {
     LobbyId id;
     std::unordered_set<Peer*> members;
     std::map<std::uint64_t, Room*> listed;  // its listed rooms, oldest first
+    std::map<std::uint64_t, Room*> matchmaking;  // its rooms made by matchmaking, listed or not, oldest first
     std::size_t rooms = 0;                  // rooms that belong to it, listed or not
     std::set<std::string> dirty;            // names of rooms whose list entry changed since the last update
 };
@@ -87,6 +95,8 @@ struct RoomCore::Impl {
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
     std::unordered_map<std::string, std::unique_ptr<Lobby>> lobbies;
     std::unordered_set<Lobby*> dirtyLobbies;
+    // Rooms with a seat kept for a player whose connection broke.
+    std::unordered_set<Room*> keptSeats;
     std::uint64_t nextOrder = 1;
     std::uint64_t nextGeneratedName = 1;
     Clock::time_point lastLobbyUpdate{};
@@ -94,6 +104,7 @@ struct RoomCore::Impl {
     Clock::time_point now{};
     // Every peer, the one heard from longest ago first: time-outs look at the front only.
     std::list<Peer*> byLastHeard;
+    std::random_device tokens;  // the system's unpredictable source
 
     // Connection (RoomCore.cpp)
     // One line about the peer, of a kind ("refused", "let go", "disconnected") counted against its host's
@@ -104,7 +115,8 @@ struct RoomCore::Impl {
     void Deliver(Peer& peer, const Frame& frame);
     void Refuse(Peer& peer, MessageType operation, Refusal reason, const std::string& text);
     void LetGo(Peer& peer, GoodbyeReason reason, const std::string& why);
-    void Forget(Peer& peer);
+    // keepSeat: the connection broke; the player's seat waits for it (when the server keeps seats).
+    void Forget(Peer& peer, bool keepSeat = false);
     bool TakeToken(Peer& peer, Clock::time_point now);
     void Dispatch(Peer& peer, ClientMessage& message);
     void OnHello(Peer& peer, msg::Hello& hello);
@@ -125,8 +137,17 @@ struct RoomCore::Impl {
     void CreateRoom(Peer& peer, std::string name, RoomOptions options, MessageType operation);
     void JoinRoom(Peer& peer, const std::string& name, MessageType operation);
     void JoinOrCreateRoom(Peer& peer, std::string name, RoomOptions options);
+    // Where a matchmaking request is seated instead: the oldest room of its kind that takes one more.
+    Room* OpenSeat(Peer& peer, const RoomOptions& options);
+    Lobby& LobbyFor(Peer& peer, const RoomOptions& options);
     void Enter(Peer& peer, Room& room, bool created);
     void LeaveRoom(Peer& peer, bool tell);
+    // The seat goes, with its objects and buffered events; the others are told.
+    void RemoveMember(Room& room, std::int32_t actor);
+    void KeepSeat(Peer& peer);
+    void OnRejoin(Peer& peer, const msg::Rejoin& rejoin);
+    void ExpireSeats(Clock::time_point now);
+    std::string NewToken();
     void DeleteRoom(Room& room);
     void SendToRoom(Room& room, const Frame& frame, const Peer* except);
     bool Cache(Peer& peer, Room& room, Cached entry, MessageType operation);

@@ -15,6 +15,11 @@ bool OwnedBy(std::int32_t viewId, std::int32_t actor) {
     return viewId >= kObjectIdsPerActor && viewId / kObjectIdsPerActor == actor;
 }
 
+bool TakesOneMore(const Room& room) {
+    return room.state.open && static_cast<std::int32_t>(room.members.size()) < Capacity(room.state) &&
+           room.nextActor <= kMaxActorNumber;
+}
+
 }  // namespace
 
 std::string RoomCore::Impl::RoomKey(const std::string& version, const std::string& name) {
@@ -23,10 +28,26 @@ std::string RoomCore::Impl::RoomKey(const std::string& version, const std::strin
 
 void RoomCore::Impl::SendToRoom(Room& room, const Frame& frame, const Peer* except) {
     for (const auto& member : room.members) {
-        if (member.peer != except) {
+        if (member.peer != nullptr && member.peer != except) {
             Deliver(*member.peer, frame);
         }
     }
+}
+
+Lobby& RoomCore::Impl::LobbyFor(Peer& peer, const RoomOptions& options) {
+    return options.lobby ? GetLobby(peer.version, *options.lobby)
+           : peer.lobby  ? *peer.lobby
+                         : GetLobby(peer.version, LobbyId{});
+}
+
+Room* RoomCore::Impl::OpenSeat(Peer& peer, const RoomOptions& options) {
+    Lobby& lobby = LobbyFor(peer, options);
+    for (const auto& [order, room] : lobby.matchmaking) {
+        if (room->state.maxPlayers == options.maxPlayers && TakesOneMore(*room)) {
+            return room;
+        }
+    }
+    return nullptr;
 }
 
 void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions options, MessageType operation) {
@@ -39,6 +60,17 @@ void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions option
                "room properties above " + std::to_string(kMaxPropertyBytes) + " bytes");
         return;
     }
+    if (options.matchmaking) {
+        // A search that raced another one to an empty lobby is seated with it; its own name, if another
+        // room has it already, gives way to one the server makes.
+        if (Room* open = OpenSeat(peer, options)) {
+            Enter(peer, *open, false);
+            return;
+        }
+        if (rooms.contains(RoomKey(peer.version, name))) {
+            name.clear();
+        }
+    }
     if (name.empty()) {
         do {
             name = "room-" + std::to_string(nextGeneratedName++);
@@ -49,9 +81,7 @@ void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions option
         Refuse(peer, operation, Refusal::NameTaken, "a room named \"" + name + "\" exists");
         return;
     }
-    Lobby& lobby = options.lobby ? GetLobby(peer.version, *options.lobby)
-                   : peer.lobby  ? *peer.lobby
-                                 : GetLobby(peer.version, LobbyId{});
+    Lobby& lobby = LobbyFor(peer, options);
     auto room = std::make_unique<Room>();
     room->key = key;
     room->version = peer.version;
@@ -63,11 +93,15 @@ void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions option
     room->state.listedProperties = std::move(options.listedProperties);
     room->lobby = &lobby;
     room->order = nextOrder++;
+    room->matchmaking = options.matchmaking;
     Room& created = *room;
     rooms.emplace(key, std::move(room));
     ++lobby.rooms;
     if (created.state.listed) {
         lobby.listed.emplace(created.order, &created);
+    }
+    if (created.matchmaking) {
+        lobby.matchmaking.emplace(created.order, &created);
     }
     Enter(peer, created, true);
 }
@@ -96,10 +130,14 @@ void RoomCore::Impl::JoinRoom(Peer& peer, const std::string& name, MessageType o
 }
 
 void RoomCore::Impl::JoinOrCreateRoom(Peer& peer, std::string name, RoomOptions options) {
-    if (!name.empty() && rooms.contains(RoomKey(peer.version, name))) {
-        JoinRoom(peer, name, MessageType::JoinOrCreateRoom);
-    } else {
+    auto it = name.empty() ? rooms.end() : rooms.find(RoomKey(peer.version, name));
+    if (it == rooms.end()) {
         CreateRoom(peer, std::move(name), std::move(options), MessageType::JoinOrCreateRoom);
+    } else if (options.matchmaking && it->second->matchmaking && !peer.room && !TakesOneMore(*it->second)) {
+        // The search's room has filled or closed meanwhile: any open room of the kind will do.
+        CreateRoom(peer, std::move(name), std::move(options), MessageType::JoinOrCreateRoom);
+    } else {
+        JoinRoom(peer, name, MessageType::JoinOrCreateRoom);
     }
 }
 
@@ -108,7 +146,7 @@ void RoomCore::Impl::Enter(Peer& peer, Room& room, bool created) {
         LeaveLobby(peer, true);
     }
     std::int32_t actor = room.nextActor++;
-    room.members.push_back({actor, &peer});
+    room.members.push_back({actor, &peer, peer.name, options.seatKept.count() > 0 ? NewToken() : ""});
     peer.room = &room;
     peer.actor = actor;
     room.master = room.members.front().actor;
@@ -121,8 +159,9 @@ void RoomCore::Impl::Enter(Peer& peer, Room& room, bool created) {
     entered.scene = room.scene;
     entered.players.reserve(room.members.size());
     for (const auto& member : room.members) {
-        entered.players.push_back({member.actor, member.peer->name});
+        entered.players.push_back({member.actor, member.name});
     }
+    entered.rejoinToken = room.members.back().token;
     Send(peer, entered);
     for (const auto& cached : room.cache) {
         Deliver(peer, cached.frame);
@@ -134,12 +173,16 @@ void RoomCore::Impl::Enter(Peer& peer, Room& room, bool created) {
 void RoomCore::Impl::LeaveRoom(Peer& peer, bool tell) {
     Room& room = *peer.room;
     std::int32_t actor = peer.actor;
-    std::erase_if(room.members, [&](const Member& member) { return member.peer == &peer; });
     peer.room = nullptr;
     peer.actor = 0;
     if (tell) {
         Send(peer, msg::RoomLeft{});
     }
+    RemoveMember(room, actor);
+}
+
+void RoomCore::Impl::RemoveMember(Room& room, std::int32_t actor) {
+    std::erase_if(room.members, [&](const Member& member) { return member.actor == actor; });
     if (room.members.empty()) {
         DeleteRoom(room);
         return;
@@ -171,9 +214,135 @@ void RoomCore::Impl::LeaveRoom(Peer& peer, bool tell) {
     MarkDirty(room);
 }
 
+// The connection broke: the seat waits, empty, with everything the player left in the room.
+void RoomCore::Impl::KeepSeat(Peer& peer) {
+    Room& room = *peer.room;
+    auto member = std::find_if(room.members.begin(), room.members.end(),
+                               [&](const Member& m) { return m.peer == &peer; });
+    peer.room = nullptr;
+    peer.actor = 0;
+    if (member == room.members.end()) {
+        return;
+    }
+    member->peer = nullptr;
+    member->awayUntil = now + options.seatKept;
+    keptSeats.insert(&room);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.seatKept).count();
+    SendToRoom(room, Encode(ServerMessage{msg::PlayerAway{member->actor, static_cast<std::int32_t>(seconds)}}),
+               nullptr);
+}
+
+namespace {
+
+// Compares without stopping at the first difference, so the time taken tells nothing of the token.
+bool SameSecret(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    unsigned char differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return differ == 0;
+}
+
+}  // namespace
+
+std::string RoomCore::Impl::NewToken() {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (int word = 0; word < 4; ++word) {
+        std::uint32_t bits = tokens();
+        for (int i = 0; i < 8; ++i) {
+            token += kHex[bits & 0xF];
+            bits >>= 4;
+        }
+    }
+    return token;
+}
+
+// A seat goes back only to the actor that had it, with its token, in the same game version; the refusal
+// does not say which of these failed. A connection of that player the server still holds (it has not
+// noticed the break yet) gives way to the new one.
+void RoomCore::Impl::OnRejoin(Peer& peer, const msg::Rejoin& rejoin) {
+    if (peer.room) {
+        Refuse(peer, MessageType::Rejoin, Refusal::NotAllowed, "already in a room");
+        return;
+    }
+    auto it = rooms.find(RoomKey(peer.version, rejoin.room));
+    Room* room = it == rooms.end() ? nullptr : it->second.get();
+    auto member = room == nullptr ? std::vector<Member>::iterator{}
+                                  : std::find_if(room->members.begin(), room->members.end(),
+                                                 [&](const Member& m) { return m.actor == rejoin.actor; });
+    if (room == nullptr || member == room->members.end() || member->token.empty() ||
+        !SameSecret(member->token, rejoin.token)) {
+        Refuse(peer, MessageType::Rejoin, Refusal::NotFound, "no seat to take back");
+        return;
+    }
+    if (Peer* old = member->peer) {
+        old->room = nullptr;
+        old->actor = 0;
+        member->peer = nullptr;
+        LetGo(*old, GoodbyeReason::ProtocolError, "its seat was taken back by a new connection");
+    }
+    if (peer.lobby) {
+        LeaveLobby(peer, true);
+    }
+    member->peer = &peer;
+    member->name = peer.name;
+    peer.room = room;
+    peer.actor = member->actor;
+
+    msg::RoomEntered entered;
+    entered.created = false;
+    entered.room = room->state;
+    entered.actor = member->actor;
+    entered.master = room->master;
+    entered.scene = room->scene;
+    for (const auto& m : room->members) {
+        entered.players.push_back({m.actor, m.name});
+    }
+    entered.rejoinToken = member->token;
+    Send(peer, entered);
+    // What the room kept, but for the player's own calls: it made them, and some never went to it.
+    for (const auto& cached : room->cache) {
+        if (cached.object || cached.sender != member->actor) {
+            Deliver(peer, cached.frame);
+        }
+    }
+    Log(peer, "took back its seat", " as actor " + std::to_string(member->actor));
+    SendToRoom(*room, Encode(ServerMessage{msg::PlayerBack{member->actor}}), &peer);
+}
+
+void RoomCore::Impl::ExpireSeats(Clock::time_point now) {
+    std::vector<std::pair<std::string, std::int32_t>> expired;  // room key, actor
+    for (auto it = keptSeats.begin(); it != keptSeats.end();) {
+        Room* room = *it;
+        bool waiting = false;
+        for (const auto& member : room->members) {
+            if (member.peer == nullptr) {
+                if (now >= member.awayUntil) {
+                    expired.emplace_back(room->key, member.actor);
+                } else {
+                    waiting = true;
+                }
+            }
+        }
+        it = waiting ? std::next(it) : keptSeats.erase(it);
+    }
+    // Removing one seat may delete its room before the next is removed: rooms are found again by key.
+    for (const auto& [key, actor] : expired) {
+        if (auto room = rooms.find(key); room != rooms.end()) {
+            RemoveMember(*room->second, actor);
+        }
+    }
+}
+
 void RoomCore::Impl::DeleteRoom(Room& room) {
+    keptSeats.erase(&room);
     Lobby& lobby = *room.lobby;
     lobby.listed.erase(room.order);
+    lobby.matchmaking.erase(room.order);
     --lobby.rooms;
     if (room.state.listed && !lobby.members.empty()) {
         lobby.dirty.insert(room.state.name);
@@ -254,7 +423,7 @@ void RoomCore::Impl::OnCall(Peer& peer, msg::Call& call) {
             break;
         case Target::MasterClient:
             for (const auto& member : room.members) {
-                if (member.actor == room.master) {
+                if (member.actor == room.master && member.peer != nullptr) {
                     Deliver(*member.peer, frame);
                 }
             }
