@@ -1,5 +1,7 @@
 #include "services/AdManager.h"
 
+#include <utility>
+
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -28,22 +30,21 @@ void AdManager::Start() {
     }
     interstitial_->Initialize(applicationId);
     interstitial_->SetHouseAdvert(houseAdvert);
+    // The advert covers the whole screen, and the game beneath it stands still until it closes, as a phone
+    // game does under a full-screen advert: no countdown, opponent or sequence moves behind it.
     interstitial_->SetPresenter([this](const std::shared_ptr<engine::Sprite>& advert, std::function<void()> close) {
         if (advertImage != nullptr) {
             advertImage->sprite = advert;
         }
-        if (closeButton != nullptr) {
-            closeButton->onClick = [this, close] {
-                if (advertPanel != nullptr) {
-                    advertPanel->SetActive(false);
-                }
-                close();
-            };
-        }
+        close_ = std::move(close);
         if (advertPanel != nullptr) {
             advertPanel->SetActive(true);
         }
+        GetApp().SetPaused(true);
     });
+    if (closeButton != nullptr) {
+        closeButton->onClick = [this] { CloseAdvert(); };
+    }
     interstitial_->onClosed = [this] { RequestInterstitial(); };
     interstitial_->onFailedToLoad = [this](const std::string&) { RequestInterstitial(); };
     RequestInterstitial();
@@ -52,6 +53,23 @@ void AdManager::Start() {
 void AdManager::Update() {
     if (interstitial_ != nullptr) {
         interstitial_->Update(GetApp().GetTime().Now());
+    }
+}
+
+void AdManager::CloseAdvert() {
+    if (!close_) {
+        return;
+    }
+    if (advertPanel != nullptr) {
+        advertPanel->SetActive(false);
+    }
+    GetApp().SetPaused(false);
+    std::exchange(close_, nullptr)();
+}
+
+void AdManager::OnDestroy() {
+    if (close_) {
+        GetApp().SetPaused(false);
     }
 }
 

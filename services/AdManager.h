@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,9 +25,13 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
-    // Shows the loaded interstitial, or only logs "Interstitial is not ready yet".
+    // Shows the loaded interstitial, or only logs "Interstitial is not ready yet". The game beneath it is
+    // paused until it closes.
     void ShowInterstitial();
+    // Closes the advert that shows (the close button); nothing when none shows.
+    void CloseAdvert();
 
     // Settings.
     std::string applicationId;
@@ -44,6 +49,8 @@ private:
     void RequestInterstitial();
 
     std::unique_ptr<sdk::ads::Interstitial> interstitial_;
+    // Hands the close to the service; set while an advert shows.
+    std::function<void()> close_;
 };
 
 }  // namespace tallyra
