@@ -7,6 +7,7 @@
 #include "engine/Object.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
+#include "engine/Web.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 
@@ -45,6 +46,9 @@ void AdManager::Start() {
     if (closeButton != nullptr) {
         closeButton->onClick = [this] { CloseAdvert(); };
     }
+    if (playButton != nullptr) {
+        playButton->onClick = [this] { PlayClicked(); };
+    }
     interstitial_->onClosed = [this] { RequestInterstitial(); };
     interstitial_->onFailedToLoad = [this](const std::string&) { RequestInterstitial(); };
     RequestInterstitial();
@@ -65,6 +69,12 @@ void AdManager::CloseAdvert() {
     }
     GetApp().SetPaused(false);
     std::exchange(close_, nullptr)();
+}
+
+void AdManager::PlayClicked() {
+    if (close_ && !advertUrl.empty()) {
+        GetApp().GetWeb().OpenUrl(advertUrl);
+    }
 }
 
 void AdManager::OnDestroy() {

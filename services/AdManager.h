@@ -32,16 +32,22 @@ public:
     void ShowInterstitial();
     // Closes the advert that shows (the close button); nothing when none shows.
     void CloseAdvert();
+    // The advert's play button: opens the advertised page; the advert stays until it is closed.
+    void PlayClicked();
 
     // Settings.
     std::string applicationId;
     std::string interstitialUnitId;
     std::shared_ptr<engine::Sprite> houseAdvert;
 
-    // The full-screen advert, wired by the scene: hidden until an advert shows.
+    // The full-screen advert, wired by the scene: hidden until an advert shows. It covers the screen as an
+    // overlay: nothing beneath it takes a press or a key.
     engine::Object* advertPanel = nullptr;
     engine::Image* advertImage = nullptr;
     engine::Button* closeButton = nullptr;
+    // Over the picture's "play" button: opens `advertUrl`, the page the house advert offers.
+    engine::Button* playButton = nullptr;
+    std::string advertUrl;
 
     sdk::ads::Interstitial& GetInterstitial() { return *interstitial_; }
 

@@ -5,16 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/Web.h"
 #include "menus/LoadingPanel.h"
 #include "sdk/room/InMemoryRoomServer.h"
 #include "support/BankAnswers.h"
 #include "support/GameApp.h"
+#include "support/QuizPlay.h"
 
 namespace tallyra {
 namespace {
@@ -80,6 +81,19 @@ TEST_F(AdManagerTest, WithoutItsApplicationIdEveryFailedLoadAsksAgainAndNothingS
     EXPECT_EQ(game.CurrentScene(), "Level1");
 }
 
+// The picture's green "play" button is a button: it opens the page of more quizzes, and the advert stays
+// until the player closes it.
+TEST_F(AdManagerTest, ThePlayButtonOfTheAdvertOpensThePageItOffers) {
+    OpenMenu();
+    player.Click("quickStartButton");
+    ASSERT_TRUE(player.Shown("AdvertPanel"));
+    player.Click("AdvertPlayButton");
+    EXPECT_EQ(game.app.GetWeb().OpenedUrls(), (std::vector<std::string>{GameSettings().publisherStoreUrl}));
+    EXPECT_TRUE(player.Shown("AdvertPanel"));
+    player.Click("CloseAdButton");
+    EXPECT_FALSE(player.Shown("AdvertPanel"));
+}
+
 // What a player reads on the quiz screen; the same reading twice means nothing moved.
 std::vector<std::string> QuizScreen(engine::Player& player) {
     std::vector<std::string> screen;
@@ -90,18 +104,6 @@ std::vector<std::string> QuizScreen(engine::Player& player) {
     return screen;
 }
 
-// Answers the shown question right.
-void AnswerRight(engine::Player& player, const std::map<std::string, std::string>& answers) {
-    const std::string& right = answers.at(player.Text("Question"));
-    for (const char* letter : {"A", "B", "C", "D"}) {
-        if (player.Text(std::string("Option") + letter) == right) {
-            player.Click(std::string("Button") + letter);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no option shows " << right;
-}
-
 struct CoverCase {
     const char* name;
     // From the menu (a name given) to the advert over a quiz.
@@ -109,24 +111,6 @@ struct CoverCase {
 };
 
 void QuickStart(test::GameApp& game) { game.player.Click("quickStartButton"); }
-
-// Five questions of a quiz against three computer opponents, each answered at once: the advert comes at the
-// question change after the fifth.
-void HalfwayThroughVs4(test::GameApp& game) {
-    engine::Player& player = game.player;
-    player.Click("gameModesButton");
-    player.Click("VS4Button");
-    player.Frames(1);
-    player.Click("GeologyButton");
-    player.UntilScene("Level1");
-    const auto answers = test::RightAnswers("Geeology");
-    for (int q = 0; q < 5; ++q) {
-        ASSERT_TRUE(game.app.RunUntil(
-            [&] { return answers.count(player.Text("Question")) > 0 && player.Interactable("ButtonA"); }, 5));
-        AnswerRight(player, answers);
-        player.Wait(1.1);
-    }
-}
 
 // A quick-start quiz played to its results (adverts closed), then try again.
 void TryAgain(test::GameApp& game) {
@@ -137,7 +121,7 @@ void TryAgain(test::GameApp& game) {
         if (player.Shown("AdvertPanel")) {
             player.Click("CloseAdButton");
         } else if (player.Interactable("ButtonA")) {
-            AnswerRight(player, answers);
+            test::AnswerRight(player, answers);
         } else {
             player.Frames(1);
         }
@@ -174,7 +158,7 @@ TEST_P(AdvertCover, TheQuizBeneathStandsStillUntilItCloses) {
 
 INSTANTIATE_TEST_SUITE_P(Adverts, AdvertCover,
                          ::testing::Values(CoverCase{"QuickStart", QuickStart},
-                                           CoverCase{"HalfwayThroughVs4", HalfwayThroughVs4},
+                                           CoverCase{"HalfwayThroughVs4", test::PlayVs4ToTheHalfwayAdvert},
                                            CoverCase{"TryAgain", TryAgain}),
                          [](const auto& info) { return std::string(info.param.name); });
 
