@@ -10,6 +10,7 @@
 #include "engine/Web.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Overlay.h"
 
 namespace tallyra {
 
@@ -45,6 +46,10 @@ void AdManager::Start() {
     });
     if (closeButton != nullptr) {
         closeButton->onClick = [this] { CloseAdvert(); };
+    }
+    // Escape, the phone's back key, closes the advert as its close button does.
+    if (auto* overlay = advertPanel != nullptr ? advertPanel->GetComponent<engine::Overlay>() : nullptr) {
+        overlay->onBack = [this] { CloseAdvert(); };
     }
     if (playButton != nullptr) {
         playButton->onClick = [this] { PlayClicked(); };

@@ -30,7 +30,7 @@ public:
     // Shows the loaded interstitial, or only logs "Interstitial is not ready yet". The game beneath it is
     // paused until it closes.
     void ShowInterstitial();
-    // Closes the advert that shows (the close button); nothing when none shows.
+    // Closes the advert that shows (its close button, Escape); nothing when none shows.
     void CloseAdvert();
     // The advert's play button: opens the advertised page; the advert stays until it is closed.
     void PlayClicked();
@@ -41,7 +41,7 @@ public:
     std::shared_ptr<engine::Sprite> houseAdvert;
 
     // The full-screen advert, wired by the scene: hidden until an advert shows. It covers the screen as an
-    // overlay: nothing beneath it takes a press or a key.
+    // overlay: nothing beneath it takes a press or a key, and Escape closes it.
     engine::Object* advertPanel = nullptr;
     engine::Image* advertImage = nullptr;
     engine::Button* closeButton = nullptr;

@@ -43,7 +43,7 @@ struct Beneath {
     }
 };
 
-class OverlayTest : public ::testing::TestWithParam<OverlayCase> {
+class OverlayScreen : public ::testing::Test {
 protected:
     Beneath Read() {
         const auto& results = game.app.Statics<MultiPlayerGameController::Shared>();
@@ -64,6 +64,8 @@ protected:
     test::GameApp game;
     engine::Player& player = game.player;
 };
+
+class OverlayTest : public OverlayScreen, public ::testing::WithParamInterface<OverlayCase> {};
 
 TEST_P(OverlayTest, TakesEveryTapAndKeyMeantForTheScreenBeneath) {
     const OverlayCase& c = GetParam();
@@ -96,6 +98,51 @@ INSTANTIATE_TEST_SUITE_P(
                     engine::Key::D},
         OverlayCase{"SettingsOverTheMenu", Click("settings"), "settingsPanel", "quickStartButton", engine::Key::D},
         OverlayCase{"AboutOverTheMenu", Click("aboutUs"), "aboutUsPanel", "quickStartButton", engine::Key::D}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EscapeCase {
+    const char* name;
+    std::function<void(test::GameApp&)> open;
+    const char* overlay;
+    // The scene beneath; a second Escape, on the bare screen, does what that screen does with it: the menu
+    // quits, the quiz goes back to the menu.
+    const char* scene;
+};
+
+class EscapeOnAnOverlay : public OverlayScreen, public ::testing::WithParamInterface<EscapeCase> {};
+
+// Escape, the phone's back key, closes the topmost overlay and nothing else; only the bare screen beneath
+// acts on the next one.
+TEST_P(EscapeOnAnOverlay, ClosesItAndLeavesTheScreenBeneath) {
+    const EscapeCase& c = GetParam();
+    player.Load("MainMenu");
+    player.Type("nameField", "Ada");
+    player.Click("ContinueAsGuestButton");
+    c.open(game);
+    ASSERT_TRUE(player.Shown(c.overlay));
+    ASSERT_EQ(game.CurrentScene(), c.scene);
+
+    player.Key(engine::Key::Escape);
+    player.Frames(1);
+    EXPECT_FALSE(player.Shown(c.overlay));
+    EXPECT_EQ(game.CurrentScene(), c.scene);
+    EXPECT_FALSE(game.app.QuitRequested());
+    EXPECT_FALSE(game.app.Paused());
+
+    player.Key(engine::Key::Escape);
+    if (std::string(c.scene) == "MainMenu") {
+        EXPECT_TRUE(game.app.QuitRequested());
+    } else {
+        player.UntilScene("MainMenu", 5);
+        EXPECT_FALSE(game.app.QuitRequested());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlays, EscapeOnAnOverlay,
+    ::testing::Values(EscapeCase{"AdvertOverTheQuiz", test::PlayVs4ToTheHalfwayAdvert, "AdvertPanel", "Level1"},
+                      EscapeCase{"AdvertAfterQuickStart", Click("quickStartButton"), "AdvertPanel", "Level1"},
+                      EscapeCase{"AdvertBeforeTheLobby", Click("multiPlayerButton"), "AdvertPanel", "Lobby2Scene"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
