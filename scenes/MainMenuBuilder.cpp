@@ -46,12 +46,6 @@ engine::Object& MakeModal(engine::Object& parent, const std::string& name) {
     return ui::MakePanel(parent, name, Place::Fill(), theme::kBackdrop);
 }
 
-// A modal over the menu (settings, about): it takes the keys too while it is shown.
-engine::Object& MakeOverlay(engine::Object& parent, const std::string& name) {
-    engine::Object& overlay = MakeModal(parent, name);
-    overlay.AddComponent<engine::Overlay>();
-    return overlay;
-}
 
 struct Builder {
     engine::App& app;
@@ -96,6 +90,12 @@ struct Builder {
         slider.targetGraphic = &handle;
         slider.onValueChanged = [controller = &menu, handler](float) { (controller->*handler)(); };
         return slider;
+    }
+
+    // A modal over the menu (settings, about, the leaderboard): it takes the keys too while it is shown, and
+    // Escape, the phone's back key, runs `back`.
+    void MakeOverlay(engine::Object& overlay, void (Menu::*back)()) {
+        overlay.AddComponent<engine::Overlay>().onBack = [controller = &menu, back] { (controller->*back)(); };
     }
 
     engine::Text& Label(engine::Object& parent, const std::string& name, const Place& place, const std::string& text,
@@ -162,7 +162,8 @@ void BuildNamePanel(Builder& b, engine::Object& canvas) {
 }
 
 void BuildSettingsPanel(Builder& b, engine::Object& canvas) {
-    engine::Object& panel = MakeOverlay(canvas, "settingsPanel");
+    engine::Object& panel = MakeModal(canvas, "settingsPanel");
+    b.MakeOverlay(panel, &Menu::BackButtonClicked);
     b.Label(panel, "settingsTitle", Place::Centred(540, 600, 900, 100), "Settings", 72);
     b.Label(panel, "musicVolumeLabel", Place::Centred(540, 760, 700, 70), "Music", 48);
     b.menu.musicVolumeSlider = &b.Slider(panel, "musicVolumeSlider", 840, &Menu::MusicVolumeSliderChanged);
@@ -174,7 +175,8 @@ void BuildSettingsPanel(Builder& b, engine::Object& canvas) {
 }
 
 void BuildAboutPanel(Builder& b, engine::Object& canvas) {
-    engine::Object& panel = MakeOverlay(canvas, "aboutUsPanel");
+    engine::Object& panel = MakeModal(canvas, "aboutUsPanel");
+    b.MakeOverlay(panel, &Menu::BackButtonClicked);
     b.Label(panel, "aboutTitle", Place::Centred(540, 420, 900, 100), "About", 72);
     engine::Text& about = b.Label(panel, "aboutText", Place::Centred(540, 620, 860, 260),
                                   "Tallyra Quiz: four options, one countdown, 48 topics. Play alone, against the "
@@ -201,10 +203,10 @@ void BuildAccountCorner(Builder& b, engine::Scene& scene, engine::Object& canvas
 }
 
 // The leaderboard overlay on a canvas of its own, over the menu's, hidden until the leaderboard button opens
-// it; its back button returns to the menu's canvas.
+// it; its back button, or Escape, returns to the menu's canvas.
 void BuildLeaderboardOverlay(Builder& b, engine::Scene& scene) {
     engine::Object& canvas = ui::MakeCanvas(scene, "Canvas_Leaderboard", 1);
-    canvas.AddComponent<engine::Overlay>();
+    b.MakeOverlay(canvas, &Menu::BackButtonClicked);
     ui::MakeImage(canvas, "LeaderboardBackground", Place::Fill(), LoadSprite(b.app, "images/background.png"))
         .preserveAspect = false;
     LeaderboardMenu& board = BuildLeaderboardPanel(canvas);

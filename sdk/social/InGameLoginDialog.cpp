@@ -83,8 +83,8 @@ void InGameLoginDialog::Open(Social& social, std::vector<std::string> permission
     root.AddComponent<engine::Canvas>().sortOrder = kSortOrder;
     root.AddComponent<engine::RectTransform>().Stretch();
 
-    // An overlay: nothing below the dialog takes a press or a key while it is open.
-    root.AddComponent<engine::Overlay>();
+    // An overlay: nothing below the dialog takes a press or a key while it is open, and Escape cancels it.
+    auto& overlay = root.AddComponent<engine::Overlay>();
     engine::Object& backdrop = root.GetScene().CreateObject("SocialLoginBackdrop", &root);
     backdrop.AddComponent<engine::RectTransform>().Stretch();
     backdrop.AddComponent<engine::Image>().color = {0, 0, 0, 0.6f};
@@ -114,6 +114,7 @@ void InGameLoginDialog::Open(Social& social, std::vector<std::string> permission
         label->text = "Cancel";
     }
     view.Bind(social, std::move(permissions), std::move(done));
+    overlay.onBack = [&view] { view.CancelClicked(); };
     view_ = engine::ComponentRef<LoginDialogView>(view);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/Prefs.h"
 #include "engine/ui/RectTransform.h"
 #include "quiz/MultiPlayerGameController.h"
+#include "scenes/FilledLists.h"
 #include "support/GameApp.h"
 #include "support/QuizPlay.h"
 
@@ -107,24 +108,40 @@ struct EscapeCase {
     // The scene beneath; a second Escape, on the bare screen, does what that screen does with it: the menu
     // quits, the quiz goes back to the menu.
     const char* scene;
+    // The overlay needs the real services (a logged-in player).
+    bool services = false;
 };
 
-class EscapeOnAnOverlay : public OverlayScreen, public ::testing::WithParamInterface<EscapeCase> {};
+void OpenTheLeaderboard(test::GameApp& game) {
+    ASSERT_NO_FATAL_FAILURE(test::Board::LogIn(game));
+    game.player.Click("leaderBoard");
+}
+
+class EscapeOnAnOverlay : public ::testing::TestWithParam<EscapeCase> {};
 
 // Escape, the phone's back key, closes the topmost overlay and nothing else; only the bare screen beneath
 // acts on the next one.
 TEST_P(EscapeOnAnOverlay, ClosesItAndLeavesTheScreenBeneath) {
     const EscapeCase& c = GetParam();
+    if (c.services) {
+        test::Board::MakeOnce(test::SharedServer());
+    }
+    test::GameApp game(540, 960, c.services ? test::OnServer(test::SharedServer()) : GameSettings{});
+    engine::Player& player = game.player;
+    // Shown, and not gone (a closed dialog is destroyed).
+    auto shown = [&](const char* name) {
+        return game.app.GetSceneManager().FindAny(name) != nullptr && player.Shown(name);
+    };
     player.Load("MainMenu");
     player.Type("nameField", "Ada");
     player.Click("ContinueAsGuestButton");
     c.open(game);
-    ASSERT_TRUE(player.Shown(c.overlay));
+    ASSERT_TRUE(shown(c.overlay));
     ASSERT_EQ(game.CurrentScene(), c.scene);
 
     player.Key(engine::Key::Escape);
     player.Frames(1);
-    EXPECT_FALSE(player.Shown(c.overlay));
+    EXPECT_FALSE(shown(c.overlay));
     EXPECT_EQ(game.CurrentScene(), c.scene);
     EXPECT_FALSE(game.app.QuitRequested());
     EXPECT_FALSE(game.app.Paused());
@@ -142,7 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
     Overlays, EscapeOnAnOverlay,
     ::testing::Values(EscapeCase{"AdvertOverTheQuiz", test::PlayVs4ToTheHalfwayAdvert, "AdvertPanel", "Level1"},
                       EscapeCase{"AdvertAfterQuickStart", Click("quickStartButton"), "AdvertPanel", "Level1"},
-                      EscapeCase{"AdvertBeforeTheLobby", Click("multiPlayerButton"), "AdvertPanel", "Lobby2Scene"}),
+                      EscapeCase{"AdvertBeforeTheLobby", Click("multiPlayerButton"), "AdvertPanel", "Lobby2Scene"},
+                      EscapeCase{"Settings", Click("settings"), "settingsPanel", "MainMenu"},
+                      EscapeCase{"About", Click("aboutUs"), "aboutUsPanel", "MainMenu"},
+                      EscapeCase{"LoginDialog", Click("LogInButton"), "SocialLoginDialog", "MainMenu"},
+                      EscapeCase{"Leaderboard", OpenTheLeaderboard, "Canvas_Leaderboard", "MainMenu", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
