@@ -17,6 +17,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "menus/BackKey.h"
+#include "menus/DeveloperKeys.h"
 #include "menus/Look.h"
 #include "online/GetNameScript.h"
 #include "online/Lobby2ManagerScript.h"
@@ -140,11 +141,14 @@ void GameControllerMainMenu::Update() {
         app.Quit();
     }
     // Developer keys; never while the player types a name.
+    if (!DeveloperKeys::Allowed(app)) {
+        return;
+    }
     const engine::Input& input = app.GetInput();
-    if (input.KeysAllowed() && input.GetKeyDown(engine::Key::D)) {
+    if (input.GetKeyDown(engine::Key::D)) {
         app.GetPrefs().DeleteAll();
     }
-    if (input.KeysAllowed() && input.GetKeyDown(engine::Key::P)) {
+    if (input.GetKeyDown(engine::Key::P)) {
         if (engine::Object* corner = app.GetSceneManager().Find("MenuSceneObject")) {
             if (auto* login = corner->GetComponent<MainMenu>()) {
                 login->PostScoreOnPlayFab("25");

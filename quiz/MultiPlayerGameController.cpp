@@ -19,6 +19,7 @@
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
 #include "menus/BackKey.h"
+#include "menus/DeveloperKeys.h"
 #include "menus/GameControllerMainMenu.h"
 #include "menus/LoadingRotator.h"
 #include "menus/TakeScreenshot.h"
@@ -407,10 +408,10 @@ void MultiPlayerGameController::DeveloperKeysBeforeCountdown() {
     if (BackKeyPressed(app)) {
         app.GetSceneManager().LoadScene("MainMenu");
     }
-    const engine::Input& input = app.GetInput();
-    if (!input.KeysAllowed()) {
+    if (!DeveloperKeys::Allowed(app)) {
         return;
     }
+    const engine::Input& input = app.GetInput();
     if (input.GetKeyDown(engine::Key::C)) {
         QueryResult table;
         RunStore(GetApp().GetLog(), [&] { table = sqlDB->ExecuteQuery("SELECT * FROM quiz"); });
@@ -422,10 +423,10 @@ void MultiPlayerGameController::DeveloperKeysBeforeCountdown() {
 }
 
 void MultiPlayerGameController::DeveloperKeysAfterCountdown() {
-    const engine::Input& input = GetApp().GetInput();
-    if (!input.KeysAllowed()) {
+    if (!DeveloperKeys::Allowed(GetApp())) {
         return;
     }
+    const engine::Input& input = GetApp().GetInput();
     if (input.GetKeyDown(engine::Key::C)) {
         ChangeQuestion();
     }

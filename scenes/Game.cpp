@@ -14,6 +14,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Overlay.h"
 #include "engine/ui/Text.h"
+#include "menus/DeveloperKeys.h"
 #include "online/NetworkPrefabs.h"
 #include "online/RoomSceneLoader.h"
 #include "quiz/WorkingCopy.h"
@@ -136,6 +137,7 @@ void RegisterScenes(engine::SceneManager& scenes) {
 void SetUpGame(engine::App& app, const GameSettings& settings) {
     // Scene builders read the settings from here.
     app.Statics<GameSettings>() = settings;
+    app.Statics<DeveloperKeys>().enabled = settings.developerKeys;
     SetUpServices(app, settings);
     AttachRoomClient(app, settings);
     app.Statics<WorkingCopySettings>().fetch = [&app](const std::string& url) { return FetchPackaged(app, url); };

@@ -15,6 +15,7 @@
 #include "engine/ui/Text.h"
 #include "engine/Web.h"
 #include "engine/ui/Slider.h"
+#include "menus/DeveloperKeys.h"
 #include "online/GetNameScript.h"
 #include "online/Lobby2ManagerScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
@@ -350,6 +351,7 @@ TEST_F(MainMenuTest, TheQuitButtonQuits) {
 }
 
 TEST_F(MainMenuTest, TheDKeyDeletesEveryStoredValueButNotWhileTheNameIsTyped) {
+    game.app.Statics<DeveloperKeys>().enabled = true;
     game.app.GetPrefs().SetInt("playerHighScore", 40);
     Open();
     player.Type("nameField", "Ada");

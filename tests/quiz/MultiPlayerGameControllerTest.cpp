@@ -12,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/Prefs.h"
+#include "menus/DeveloperKeys.h"
 #include "quiz/QuestionBank.h"
 #include "quiz/QuestionStore.h"
 #include "quiz/WorkingCopy.h"
@@ -466,6 +467,7 @@ namespace tallyra {
 namespace {
 
 TEST_F(QuizTest, EscapeLeavesForTheMainMenuAndPTakesANumberedScreenshot) {
+    game.app.Statics<DeveloperKeys>().enabled = true;
     Start("Solo");
     player.Key(engine::Key::P);
     EXPECT_TRUE(std::filesystem::exists(game.app.DataDir() / "screenshots" / "ScreenShots_Marlowe1.png"));

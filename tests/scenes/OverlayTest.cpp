@@ -10,6 +10,7 @@
 #include "engine/Input.h"
 #include "engine/Prefs.h"
 #include "engine/ui/RectTransform.h"
+#include "menus/DeveloperKeys.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "scenes/FilledLists.h"
 #include "support/GameApp.h"
@@ -70,6 +71,8 @@ class OverlayTest : public OverlayScreen, public ::testing::WithParamInterface<O
 
 TEST_P(OverlayTest, TakesEveryTapAndKeyMeantForTheScreenBeneath) {
     const OverlayCase& c = GetParam();
+    // Even a developer's keys stay with the overlay.
+    game.app.Statics<DeveloperKeys>().enabled = true;
     game.app.GetPrefs().SetInt("playerHighScore", 40);
     player.Load("MainMenu");
     player.Type("nameField", "Ada");
