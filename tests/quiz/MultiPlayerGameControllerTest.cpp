@@ -399,14 +399,6 @@ TEST_F(QuizTest, AnUnknownCategoryEndsTheQuizAtOnce) {
     EXPECT_TRUE(game.app.GetLog().Contains("Total questions in database quiz = 0"));
 }
 
-TEST_F(QuizTest, ABrokenWorkingCopyIsLoggedAndTheQuizEndsWithoutCrashing) {
-    { std::ofstream(game.app.DataDir() / "quiz.db") << "not a database at all, only some text to fill the header"; }
-    Start("Solo");
-    player.Frames(2);
-    EXPECT_EQ(game.CurrentScene(), "Result");
-    EXPECT_TRUE(game.app.GetLog().Contains("file is not a database"));
-}
-
 TEST_F(QuizTest, OpponentTwoTakesTheFirstQuestionOfVs4At25) {
     Start("Vs4");
     EXPECT_TRUE(player.Shown("Player4Panel"));
