@@ -292,6 +292,8 @@ void MultiPlayerGameController::ChangeQuestion() {
         engine::PunchScale(*belowPanel, {0.1f, 0.1f, 0}, 2);
     }
     LoadingTime = AnswerTimer;
+    // The question shows its whole time from its first frame; the countdown's steps follow.
+    SetText(Timer, std::to_string(LoadingTime));
 
     QueryResult table;
     if (!RunStore(GetApp().GetLog(), [&] { table = sqlDB->ExecuteQuery("Select * From quiz"); })) {

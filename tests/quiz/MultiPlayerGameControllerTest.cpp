@@ -270,6 +270,21 @@ INSTANTIATE_TEST_SUITE_P(Modes, QuizPortraits,
                                            PortraitCase{"Vs4", true, true}),
                          [](const auto& info) { return std::string(info.param.mode); });
 
+// Every question shows its whole time as it appears, the first one too, and the countdown steps once a
+// second of the quiz: 30 up to the first second, 29 from it.
+TEST_F(QuizTest, TheTimerShowsTheWholeTimeFromTheFirstFrameOfEachQuestion) {
+    Start("Solo");
+    EXPECT_EQ(player.Text("Timer"), "30");
+    player.Wait(1 - 2.0 / 60);
+    EXPECT_EQ(player.Text("Timer"), "30");
+    player.Wait(2.0 / 60);
+    EXPECT_EQ(player.Text("Timer"), "29");
+    player.Click(RightButton());
+    const std::string first = Question();
+    ASSERT_TRUE(game.app.RunUntil([&] { return Question() != first; }, 2));
+    EXPECT_EQ(player.Text("Timer"), "30");
+}
+
 TEST_F(QuizTest, OnlyTheFirstAnswerToAQuestionCounts) {
     Start("Solo");
     const std::string wrong = WrongButton();
