@@ -32,6 +32,9 @@ namespace tallyra {
 namespace {
 
 constexpr double kSecondsPerDay = 86400;
+// The menu's sounds play at a fifth of the sound slider's value: at every start and while the slider moves,
+// so what the player hears while dragging is what the menu plays afterwards.
+constexpr float kMenuSoundScale = 0.2f;
 
 void SetShown(engine::Object* object, bool shown) {
     if (object != nullptr) {
@@ -120,7 +123,7 @@ void GameControllerMainMenu::EndOnlinePlay() {
 void GameControllerMainMenu::ApplyVolumes() {
     engine::Prefs& prefs = GetApp().GetPrefs();
     if (audio != nullptr) {
-        audio->volume = prefs.GetFloat("SoundsVolume", 0.4f) * 0.2f;
+        audio->volume = prefs.GetFloat("SoundsVolume", 0.4f) * kMenuSoundScale;
     }
     // Placing the sliders is not a change: their handlers do not run.
     if (musicVolumeSlider != nullptr) {
@@ -323,7 +326,7 @@ void GameControllerMainMenu::SoundsVolumeSliderChanged() {
         prefs.SetFloat("SoundsVolume", soundVolumeSlider->Value());
     }
     if (audio != nullptr) {
-        audio->volume = prefs.GetFloat("SoundsVolume", 0.5f);
+        audio->volume = prefs.GetFloat("SoundsVolume", 0.5f) * kMenuSoundScale;
     }
 }
 

@@ -194,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Buttons, MainMenuModes,
                                            ModeCase{"VS4Button", "Vs4", "VS4ButtonClick", "5"}),
                          [](const auto& info) { return std::string(info.param.button); });
 
-TEST_F(MainMenuTest, TheSoundSliderSetsTheMenuVolumeAtOnceAndAFifthOfItAtTheNextStart) {
+// One rule for the menu's sounds: a fifth of the sound slider's value, while it is dragged as at every start.
+TEST_F(MainMenuTest, TheSoundSliderSetsTheMenuVolumeToAFifthOfItAtOnceAndAtTheNextStart) {
     OpenAs("Ada");
     // A fresh install: both sliders at 0.4, clicks at 0.4 x 0.2, and placing the sliders stored nothing.
     EXPECT_FLOAT_EQ(SliderValue("musicVolumeSlider"), 0.4f);
@@ -209,7 +210,7 @@ TEST_F(MainMenuTest, TheSoundSliderSetsTheMenuVolumeAtOnceAndAFifthOfItAtTheNext
     EXPECT_FLOAT_EQ(game.app.GetPrefs().GetFloat("SoundsVolume"), 1.0f);
     EXPECT_FLOAT_EQ(game.app.GetPrefs().GetFloat("MusicVolume"), 0.7f);
     player.Click("settingsBackButton");
-    EXPECT_FLOAT_EQ(LastClickVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(LastClickVolume(), 0.2f);
     EXPECT_FALSE(player.Shown("settingsPanel"));
 
     Open();
