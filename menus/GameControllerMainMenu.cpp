@@ -10,7 +10,6 @@
 #include "engine/Prefs.h"
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
-#include "engine/Tween.h"
 #include "engine/Web.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
@@ -18,6 +17,7 @@
 #include "engine/ui/Text.h"
 #include "menus/BackKey.h"
 #include "menus/DeveloperKeys.h"
+#include "menus/Jolt.h"
 #include "menus/Look.h"
 #include "online/GetNameScript.h"
 #include "online/Lobby2ManagerScript.h"
@@ -137,7 +137,7 @@ void GameControllerMainMenu::ApplyVolumes() {
 void GameControllerMainMenu::Update() {
     engine::App& app = GetApp();
     if (quickStartButton != nullptr) {
-        engine::PunchPosition(*quickStartButton, {-20, 0, 0}, 1);
+        Jolt(*quickStartButton);
     }
     if (BackKeyPressed(app)) {
         Click();

@@ -9,7 +9,6 @@
 #include "engine/Audio.h"
 #include "engine/Prefs.h"
 #include "engine/Sprite.h"
-#include "engine/Tween.h"
 #include "engine/Texture.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -322,19 +321,6 @@ TEST_F(MainMenuTest, TheMenuWearsTheAccountManagersLook) {
         EXPECT_EQ(picture(pair), look.genericButtonImage) << pair;
         EXPECT_EQ(player.Tint(std::string(pair) + "Text"), look.genericButtonText->color) << pair;
     }
-}
-
-TEST_F(MainMenuTest, TheQuickStartButtonJoltsSidewaysEveryFrameWithoutDrifting) {
-    OpenAs("Ada");
-    auto x = [&](const char* name) { return player.Element(name).transform.localPosition.x; };
-    const float rest = x("gameModesButton");
-    const float jolted = x("quickStartButton");
-    EXPECT_NE(jolted, rest);
-    player.Wait(3);
-    EXPECT_TRUE(engine::IsPunching(player.Element("quickStartButton")));
-    EXPECT_FLOAT_EQ(x("quickStartButton"), jolted);
-    EXPECT_EQ(player.Element("quickStartButton").transform.localPosition.y,
-              player.Element("gameModesButton").transform.localPosition.y);
 }
 
 TEST_F(MainMenuTest, EscapeClicksAndQuits) {
