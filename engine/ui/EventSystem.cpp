@@ -151,7 +151,14 @@ ScrollRect* EventSystem::RaycastScrollRect(Vec2 point) const {
     return nullptr;
 }
 
+void EventSystem::AddOverlay(Overlay& overlay) { overlays_.emplace_back(overlay); }
+
 Overlay* EventSystem::TopOverlay() const {
+    std::erase_if(overlays_, [](const ComponentRef<Overlay>& overlay) { return !overlay; });
+    if (std::none_of(overlays_.begin(), overlays_.end(),
+                     [](const ComponentRef<Overlay>& overlay) { return overlay->IsActiveAndEnabled(); })) {
+        return nullptr;
+    }
     auto elements = ElementsInDrawOrder();
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
         if (IsOverlay(**it)) {

@@ -43,6 +43,8 @@ public:
     ScrollRect* RaycastScrollRect(Vec2 point) const;
     // The topmost shown overlay, or null.
     Overlay* TopOverlay() const;
+    // Called by every overlay when it wakes.
+    void AddOverlay(Overlay& overlay);
     // Whether the point lies inside every RectMask above the object.
     static bool InsideMasks(const Object& object, Vec2 point);
     // The control with the keyboard focus, or null (gone, or never set).
@@ -68,6 +70,8 @@ private:
     ComponentRef<Selectable> focused_;
     ComponentRef<ScrollRect> dragging_;
     ComponentRef<ScrollRect> scrollCandidate_;
+    // Every overlay that may show; the UI tree is searched for the topmost only while one of them does.
+    mutable std::vector<ComponentRef<Overlay>> overlays_;
     bool focusShown_ = false;
     Vec2 pressPoint_;
     Vec2 lastPoint_;

@@ -13,6 +13,10 @@ namespace engine {
 class Overlay : public Component {
 public:
     std::function<void()> onBack;
+
+    // Makes itself known to the UI event system, which looks for the topmost shown overlay only while one
+    // is shown.
+    void Awake() override;
 };
 
 }  // namespace engine
