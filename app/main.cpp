@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     cli.add_option("--interstitial-unit", settings.interstitialUnitId, "The full-screen advert's unit id")
         ->capture_default_str();
+    cli.add_flag("--developer", settings.developerKeys,
+                 "Turn on the developer keys: in the quiz C skips a question, F shows the first row, D the order, "
+                 "I inserts a test row, G draws a new order, P takes a screenshot; on the menu D deletes every "
+                 "stored value and P posts a score of 25");
     cli.set_version_flag("--version", kVersion);
     CLI11_PARSE(cli, argc, argv);
 

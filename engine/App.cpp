@@ -14,6 +14,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
+#include "engine/Object.h"
 #include "engine/Prefs.h"
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
@@ -160,17 +161,28 @@ void App::AdvanceClock() {
             std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         }
     }
-    double now;
+    double realNow;
     double delta;
     if (headless) {
-        now = static_cast<double>(frameIndex_) * step;
+        realNow = static_cast<double>(frameIndex_) * step;
         delta = step;
     } else {
-        now = frameIndex_ == 0 ? 0 : WallSeconds() - wallStart_;
-        delta = frameIndex_ == 0 ? step : std::min(now - time_->Now(), kMaxRealDeltaTime);
+        realNow = frameIndex_ == 0 ? 0 : WallSeconds() - wallStart_;
+        delta = frameIndex_ == 0 ? step : std::min(realNow - time_->RealNow(), kMaxRealDeltaTime);
     }
+    if (paused_ && frameIndex_ > 0) {
+        ++pausedFrames_;
+        pausedSeconds_ += realNow - time_->RealNow();
+        delta = 0;
+    }
+    const double now =
+        headless ? static_cast<double>(frameIndex_ - pausedFrames_) * step : realNow - pausedSeconds_;
     ++frameIndex_;
-    time_->BeginFrame(now, delta);
+    time_->BeginFrame(now, delta, realNow);
+}
+
+bool App::PausedFor(const Object& object) const {
+    return paused_ && &object.GetScene() != &scenes_->KeptScene();
 }
 
 void App::CollectComponents() {
@@ -190,7 +202,7 @@ void App::CollectComponents() {
 void App::RunStarts() {
     CollectComponents();
     for (Component* component : frameComponents_) {
-        if (!component->started_ && component->IsActiveAndEnabled()) {
+        if (!component->started_ && component->IsActiveAndEnabled() && !PausedFor(component->GetObject())) {
             component->started_ = true;
             component->Start();
         }
@@ -200,7 +212,7 @@ void App::RunStarts() {
 void App::RunUpdates() {
     CollectComponents();
     for (Component* component : frameComponents_) {
-        if (component->started_ && component->IsActiveAndEnabled()) {
+        if (component->started_ && component->IsActiveAndEnabled() && !PausedFor(component->GetObject())) {
             component->Update();
         }
     }
@@ -209,7 +221,7 @@ void App::RunUpdates() {
 void App::RunGuiPass() {
     CollectComponents();
     for (Component* component : frameComponents_) {
-        if (component->started_ && component->IsActiveAndEnabled()) {
+        if (component->started_ && component->IsActiveAndEnabled() && !PausedFor(component->GetObject())) {
             component->OnGUI();
         }
     }
@@ -222,16 +234,16 @@ void App::RunFrames(int count) {
 }
 
 void App::RunSeconds(double seconds) {
-    double target = time_->Now() + seconds;
-    while (frameIndex_ == 0 || time_->Now() + kTimeEpsilon < target) {
+    double target = time_->RealNow() + seconds;
+    while (frameIndex_ == 0 || time_->RealNow() + kTimeEpsilon < target) {
         Frame();
     }
 }
 
 bool App::RunUntil(const std::function<bool()>& done, double maxSeconds) {
-    double limit = time_->Now() + maxSeconds;
+    double limit = time_->RealNow() + maxSeconds;
     while (!done()) {
-        if (frameIndex_ > 0 && time_->Now() + kTimeEpsilon >= limit) {
+        if (frameIndex_ > 0 && time_->RealNow() + kTimeEpsilon >= limit) {
             return false;
         }
         Frame();

@@ -23,6 +23,7 @@ class Gui;
 class Input;
 class Log;
 class MainThreadQueue;
+class Object;
 class Prefs;
 class Random;
 class SceneManager;
@@ -43,6 +44,12 @@ class TweenRunner;
 // handlers run here); work posted to the main-thread queue (service answers, remote calls); Start of new
 // components; Update; punch tweens; sequences whose seconds or condition waits are over; the backend's
 // render and the OnGUI pass; end-of-frame waits; destroys; a requested scene load.
+//
+// Paused (SetPaused), the current scene stands still, as a phone's game does under a full-screen advert:
+// its components neither start nor update nor take part in the OnGUI pass, its sequences do not resume,
+// and the game's clock (Time::Now) and with it every countdown and tween holds. A scene loaded while
+// paused is paused too. The kept objects run on, on the held clock, so whatever paused the game can take
+// the input that ends the pause; input, service answers and drawing go on as ever.
 class App {
 public:
     explicit App(AppOptions options = {});
@@ -70,14 +77,22 @@ public:
     // One frame. Headless: the clock moves one fixed step (and, with `realtime`, waits for the wall clock).
     void Frame();
     void RunFrames(int count);
-    // Frames until engine time has moved on by `seconds`.
+    // Frames until engine time has moved on by `seconds` (real time: pauses count).
     void RunSeconds(double seconds);
-    // Frames until `done` holds after a frame, for at most `maxSeconds` of engine time; whether it held.
+    // Frames until `done` holds after a frame, for at most `maxSeconds` of engine time (real time: pauses
+    // count); whether it held.
     bool RunUntil(const std::function<bool()>& done, double maxSeconds);
     // Frames until Quit; returns the exit code (0).
     int Run();
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
+
+    // Pauses or resumes the current scene (see above). From the next frame on, the game's clock holds or
+    // moves again; the components stop or go on at once.
+    void SetPaused(bool paused) { paused_ = paused; }
+    bool Paused() const { return paused_; }
+    // Whether the object stands still now: the App is paused and the object is not a kept one.
+    bool PausedFor(const Object& object) const;
 
     // Where the game keeps its files (prefs, working copies, screenshots); created at start.
     const std::filesystem::path& DataDir() const { return dataDir_; }
@@ -156,6 +171,11 @@ private:
     long long frameIndex_ = 0;
     double wallStart_ = 0;
     double lastWall_ = 0;
+    // The game's clock leaves out paused time: whole frames headless (so it stays exact), seconds with a
+    // window.
+    long long pausedFrames_ = 0;
+    double pausedSeconds_ = 0;
+    bool paused_ = false;
     bool quitRequested_ = false;
 };
 

@@ -44,8 +44,11 @@ public:
 
     // The input field that has the keyboard (shown and interactable), or null.
     InputField* FocusedInputField() const;
-    // False while an input field has focus: developer keys must not fire while the player types.
-    bool KeysAllowed() const { return FocusedInputField() == nullptr; }
+    // False while an input field has focus, so developer keys never fire while the player types, and while
+    // an overlay covers the screen (see Overlay), whose keys they are.
+    bool KeysAllowed() const { return FocusedInputField() == nullptr && !covered_; }
+    // Takes the key for this frame: GetKeyDown answers false for it from now on.
+    void Consume(Key key) { down_[Index(key)] = false; }
 
     // Simulation: a key pressed and released within the next frame.
     void PressKey(Key key);
@@ -63,6 +66,8 @@ public:
     void BeginFrame();
     // Set by the UI when a field gains or loses focus.
     void SetFocusedInputField(InputField* field);
+    // Set by the UI every input step: whether an overlay covers the screen this frame.
+    void SetCovered(bool covered) { covered_ = covered; }
 
 private:
     enum class EventKind { KeyDown, KeyUp, KeyPress, Pointer, Text, Wheel };
@@ -83,6 +88,7 @@ private:
     float wheel_ = 0;
     std::string text_;
     ComponentRef<InputField> focused_;
+    bool covered_ = false;
 };
 
 }  // namespace engine

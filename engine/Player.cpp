@@ -10,6 +10,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Overlay.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -85,10 +86,16 @@ void Player::Click(std::string_view name) {
     Object& object = Element(name);
     Selectable& control = Usable(object, name);
     Vec2 centre = RectTransform::Place(object).rect.Center();
-    Selectable* top = app_.GetEventSystem().RaycastSelectable(centre);
-    if (top != &control) {
+    EventSystem& events = app_.GetEventSystem();
+    if (events.RaycastSelectable(centre) != &control) {
+        const Object* over = events.RaycastElement(centre);
+        if (over == nullptr) {
+            if (const Overlay* overlay = events.TopOverlay()) {
+                over = &overlay->GetObject();
+            }
+        }
         throw PlayerError(Quoted(name) + " cannot be reached at its centre" +
-                          (top != nullptr ? ": " + Quoted(top->GetObject().Name()) + " is over it" : ""));
+                          (over != nullptr ? ": " + Quoted(over->Name()) + " is over it" : ""));
     }
     app_.GetInput().Click(centre);
     app_.Frame();

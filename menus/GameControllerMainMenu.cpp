@@ -10,13 +10,14 @@
 #include "engine/Prefs.h"
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
-#include "engine/Tween.h"
 #include "engine/Web.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "menus/BackKey.h"
+#include "menus/DeveloperKeys.h"
+#include "menus/Jolt.h"
 #include "menus/Look.h"
 #include "online/GetNameScript.h"
 #include "online/Lobby2ManagerScript.h"
@@ -31,6 +32,9 @@ namespace tallyra {
 namespace {
 
 constexpr double kSecondsPerDay = 86400;
+// The menu's sounds play at a fifth of the sound slider's value: at every start and while the slider moves,
+// so what the player hears while dragging is what the menu plays afterwards.
+constexpr float kMenuSoundScale = 0.2f;
 
 void SetShown(engine::Object* object, bool shown) {
     if (object != nullptr) {
@@ -119,7 +123,7 @@ void GameControllerMainMenu::EndOnlinePlay() {
 void GameControllerMainMenu::ApplyVolumes() {
     engine::Prefs& prefs = GetApp().GetPrefs();
     if (audio != nullptr) {
-        audio->volume = prefs.GetFloat("SoundsVolume", 0.4f) * 0.2f;
+        audio->volume = prefs.GetFloat("SoundsVolume", 0.4f) * kMenuSoundScale;
     }
     // Placing the sliders is not a change: their handlers do not run.
     if (musicVolumeSlider != nullptr) {
@@ -133,18 +137,21 @@ void GameControllerMainMenu::ApplyVolumes() {
 void GameControllerMainMenu::Update() {
     engine::App& app = GetApp();
     if (quickStartButton != nullptr) {
-        engine::PunchPosition(*quickStartButton, {-20, 0, 0}, 1);
+        Jolt(*quickStartButton);
     }
     if (BackKeyPressed(app)) {
         Click();
         app.Quit();
     }
     // Developer keys; never while the player types a name.
+    if (!DeveloperKeys::Allowed(app)) {
+        return;
+    }
     const engine::Input& input = app.GetInput();
-    if (input.KeysAllowed() && input.GetKeyDown(engine::Key::D)) {
+    if (input.GetKeyDown(engine::Key::D)) {
         app.GetPrefs().DeleteAll();
     }
-    if (input.KeysAllowed() && input.GetKeyDown(engine::Key::P)) {
+    if (input.GetKeyDown(engine::Key::P)) {
         if (engine::Object* corner = app.GetSceneManager().Find("MenuSceneObject")) {
             if (auto* login = corner->GetComponent<MainMenu>()) {
                 login->PostScoreOnPlayFab("25");
@@ -319,7 +326,7 @@ void GameControllerMainMenu::SoundsVolumeSliderChanged() {
         prefs.SetFloat("SoundsVolume", soundVolumeSlider->Value());
     }
     if (audio != nullptr) {
-        audio->volume = prefs.GetFloat("SoundsVolume", 0.5f);
+        audio->volume = prefs.GetFloat("SoundsVolume", 0.5f) * kMenuSoundScale;
     }
 }
 

@@ -9,10 +9,10 @@
 #include "engine/Object.h"
 #include "engine/Prefs.h"
 #include "engine/SceneManager.h"
-#include "engine/Tween.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "menus/BackKey.h"
+#include "menus/Jolt.h"
 #include "menus/Look.h"
 #include "menus/GameControllerMainMenu.h"
 #include "online/NetworkManagerDuringQuiz.h"
@@ -116,7 +116,7 @@ void GameControllerResult::RaiseHighScore() {
 void GameControllerResult::Update() {
     engine::App& app = GetApp();
     if (RateUsButton != nullptr) {
-        engine::PunchPosition(*RateUsButton, {-20, 0, 0}, 1);
+        Jolt(*RateUsButton);
     }
     if (BackKeyPressed(app)) {
         Click();

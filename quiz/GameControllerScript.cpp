@@ -13,6 +13,7 @@
 #include "engine/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "menus/DeveloperKeys.h"
 #include "menus/WholeSeconds.h"
 #include "quiz/QuizColors.h"
 #include "quiz/WorkingCopy.h"
@@ -238,10 +239,10 @@ void GameControllerScript::Update() {
         StartSequence(SelectionDelay());
     }
 
-    const engine::Input& input = app.GetInput();
-    if (!input.KeysAllowed()) {
+    if (!DeveloperKeys::Allowed(app)) {
         return;
     }
+    const engine::Input& input = app.GetInput();
     if (input.GetKeyDown(engine::Key::C)) {
         ChangeQuestion();
     }

@@ -19,6 +19,7 @@
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
 #include "menus/BackKey.h"
+#include "menus/DeveloperKeys.h"
 #include "menus/GameControllerMainMenu.h"
 #include "menus/LoadingRotator.h"
 #include "menus/TakeScreenshot.h"
@@ -293,6 +294,8 @@ void MultiPlayerGameController::ChangeQuestion() {
         engine::PunchScale(*belowPanel, {0.1f, 0.1f, 0}, 2);
     }
     LoadingTime = AnswerTimer;
+    // The question shows its whole time from its first frame; the countdown's steps follow.
+    SetText(Timer, std::to_string(LoadingTime));
 
     QueryResult table;
     if (!RunStore(GetApp().GetLog(), [&] { table = sqlDB->ExecuteQuery("Select * From quiz"); })) {
@@ -419,10 +422,10 @@ void MultiPlayerGameController::DeveloperKeysBeforeCountdown() {
     if (BackKeyPressed(app)) {
         app.GetSceneManager().LoadScene("MainMenu");
     }
-    const engine::Input& input = app.GetInput();
-    if (!input.KeysAllowed()) {
+    if (!DeveloperKeys::Allowed(app)) {
         return;
     }
+    const engine::Input& input = app.GetInput();
     if (input.GetKeyDown(engine::Key::C)) {
         QueryResult table;
         RunStore(GetApp().GetLog(), [&] { table = sqlDB->ExecuteQuery("SELECT * FROM quiz"); });
@@ -434,10 +437,10 @@ void MultiPlayerGameController::DeveloperKeysBeforeCountdown() {
 }
 
 void MultiPlayerGameController::DeveloperKeysAfterCountdown() {
-    const engine::Input& input = GetApp().GetInput();
-    if (!input.KeysAllowed()) {
+    if (!DeveloperKeys::Allowed(GetApp())) {
         return;
     }
+    const engine::Input& input = GetApp().GetInput();
     if (input.GetKeyDown(engine::Key::C)) {
         ChangeQuestion();
     }

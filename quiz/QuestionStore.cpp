@@ -117,6 +117,21 @@ void QuestionStore::Open(const std::filesystem::path& path) {
     sqlite3_exec(anchor_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
 }
 
+std::optional<std::string> QuestionStore::Unfit(const std::filesystem::path& path) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    std::optional<std::string> problem;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT * FROM quiz LIMIT 0", -1, &statement, nullptr) != SQLITE_OK) {
+        problem = db != nullptr ? sqlite3_errmsg(db) : "it cannot be opened";
+    } else if (const int columns = sqlite3_column_count(statement); columns != 6) {
+        problem = "the table quiz has " + std::to_string(columns) + " columns, not 6";
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return problem;
+}
+
 void QuestionStore::CloseAnchor() {
     sqlite3_close(anchor_);
     anchor_ = nullptr;

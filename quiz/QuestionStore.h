@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -39,6 +40,10 @@ public:
     // Binds the store to the working copy. A missing file logs an error and leaves the store unusable:
     // every later execute only logs and returns.
     void Open(const std::filesystem::path& path);
+
+    // Why the file at `path` cannot serve as the quiz's store (it is no database, or has no table quiz of
+    // six columns), or nothing when it can. Reads the file and changes nothing in it.
+    static std::optional<std::string> Unfit(const std::filesystem::path& path);
 
     bool Usable() const { return usable_; }
 

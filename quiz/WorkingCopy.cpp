@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "engine/Log.h"
+#include "quiz/QuestionStore.h"
 
 namespace tallyra {
 
@@ -46,7 +47,17 @@ fs::path WorkingCopy::Place(const fs::path& dataDir, const fs::path& assetsDir, 
     const fs::path packagedPath = assetsDir / kFileName;
     std::error_code error;
     if (fs::exists(workingPath, error)) {
-        return workingPath;
+        const auto problem = QuestionStore::Unfit(workingPath);
+        if (!problem) {
+            return workingPath;
+        }
+        // A copy the quiz cannot use would end every quiz at once, at every start: it goes, and a fresh one
+        // comes from the packaged file as on a first start.
+        log.Warning("The working copy " + workingPath.string() + " cannot be used (" + *problem +
+                    "); it is replaced with the packaged one");
+        if (fs::is_regular_file(workingPath, error)) {
+            fs::remove(workingPath, error);
+        }
     }
     fs::create_directories(dataDir, error);
     // A write-ahead log left beside a deleted copy belongs to that copy; it must not be replayed into the

@@ -23,8 +23,9 @@ public:
 
     static constexpr const char* kFileName = "quiz.db";
 
-    // An existing working copy is used unchanged, whatever the age of the packaged one. Otherwise the
-    // packaged file is copied (desktop) or fetched (Android) to the working path. The copy is written to a
+    // An existing working copy is used unchanged, whatever the age of the packaged one, as long as the quiz
+    // can use it (QuestionStore::Unfit); one it cannot is logged and replaced. Otherwise the packaged file is
+    // copied (desktop) or fetched (Android) to the working path. The copy is written to a
     // temporary file and renamed, and a failed copy or fetch leaves no working file, so the next start tries
     // again instead of keeping a broken copy for ever. Returns the working path.
     static std::filesystem::path Place(const std::filesystem::path& dataDir, const std::filesystem::path& assetsDir,

@@ -12,7 +12,10 @@
 #include "engine/SceneManager.h"
 #include "engine/Web.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Overlay.h"
 #include "engine/ui/Text.h"
+#include "menus/DeveloperKeys.h"
 #include "online/NetworkPrefabs.h"
 #include "online/RoomSceneLoader.h"
 #include "quiz/WorkingCopy.h"
@@ -98,7 +101,12 @@ void MakeAdManager(engine::App& app, const GameSettings& settings) {
     ads.interstitialUnitId = settings.interstitialUnitId;
     ads.houseAdvert = LoadSprite(app, "images/advert.png");
     engine::Object& panel = ui::MakePanel(object, "AdvertPanel", Place::Fill(), {0, 0, 0, 1});
+    panel.AddComponent<engine::Overlay>();
     ads.advertImage = &ui::MakeImage(panel, "AdvertImage", Place::Fill(), nullptr);
+    // The house advert's picture fills the layout; its green "play" button sits at the bottom, centred.
+    ads.playButton = &ui::MakeButton(panel, "AdvertPlayButton", Place::Centred(540, 1700, 460, 180), "", nullptr);
+    ads.playButton->Picture()->color = {1, 1, 1, 0};
+    ads.advertUrl = settings.publisherStoreUrl;
     // A round cross: the picture says "close" by itself.
     ads.closeButton = &ui::MakeButton(panel, "CloseAdButton", Place::TopLeft(900, 40, 140, 140), "",
                                       LoadSprite(app, "images/cross.png"));
@@ -137,6 +145,7 @@ void SetUpGame(engine::App& app, const GameSettings& settings) {
     // Scene builders read the settings from here.
     app.Statics<GameSettings>() = settings;
     app.GetWeb().SetCaFile(settings.caFile);
+    app.Statics<DeveloperKeys>().enabled = settings.developerKeys;
     SetUpServices(app, settings);
     AttachRoomClient(app, settings);
     app.Statics<WorkingCopySettings>().fetch = [&app](const std::string& url) { return FetchPackaged(app, url); };

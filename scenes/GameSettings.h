@@ -40,6 +40,9 @@ struct GameSettings {
     std::string privacyPolicyUrl = "https://tallyra-quiz.example/privacy";
     // The publisher's page in the app store, opened from the main menu's about panel.
     std::string publisherStoreUrl = "https://tallyra-quiz.example/more-games";
+
+    // The developer keys of the quiz and the menu (see DeveloperKeys); off in a player's game.
+    bool developerKeys = false;
 };
 
 }  // namespace tallyra

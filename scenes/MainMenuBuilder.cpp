@@ -9,6 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Overlay.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -40,12 +41,11 @@ constexpr float kIconRowTop = 1420;
 Place ColumnPlace(int row) { return Place::Centred(kColumnX, kColumnTop + row * kColumnStep, 760, 150); }
 Place IconPlace(int column) { return Place::Centred(180 + column * 240.0f, kIconRowTop, 200, 200); }
 
-// A full-screen dimmed layer that takes the clicks meant for what lies below it.
+// A full-screen dimmed layer: its backdrop takes the presses meant for what lies below it.
 engine::Object& MakeModal(engine::Object& parent, const std::string& name) {
-    engine::Object& modal = ui::MakePanel(parent, name, Place::Fill(), theme::kBackdrop);
-    modal.AddComponent<engine::Button>();
-    return modal;
+    return ui::MakePanel(parent, name, Place::Fill(), theme::kBackdrop);
 }
+
 
 struct Builder {
     engine::App& app;
@@ -90,6 +90,12 @@ struct Builder {
         slider.targetGraphic = &handle;
         slider.onValueChanged = [controller = &menu, handler](float) { (controller->*handler)(); };
         return slider;
+    }
+
+    // A modal over the menu (settings, about, the leaderboard): it takes the keys too while it is shown, and
+    // Escape, the phone's back key, runs `back`.
+    void MakeOverlay(engine::Object& overlay, void (Menu::*back)()) {
+        overlay.AddComponent<engine::Overlay>().onBack = [controller = &menu, back] { (controller->*back)(); };
     }
 
     engine::Text& Label(engine::Object& parent, const std::string& name, const Place& place, const std::string& text,
@@ -157,6 +163,7 @@ void BuildNamePanel(Builder& b, engine::Object& canvas) {
 
 void BuildSettingsPanel(Builder& b, engine::Object& canvas) {
     engine::Object& panel = MakeModal(canvas, "settingsPanel");
+    b.MakeOverlay(panel, &Menu::BackButtonClicked);
     b.Label(panel, "settingsTitle", Place::Centred(540, 600, 900, 100), "Settings", 72);
     b.Label(panel, "musicVolumeLabel", Place::Centred(540, 760, 700, 70), "Music", 48);
     b.menu.musicVolumeSlider = &b.Slider(panel, "musicVolumeSlider", 840, &Menu::MusicVolumeSliderChanged);
@@ -169,6 +176,7 @@ void BuildSettingsPanel(Builder& b, engine::Object& canvas) {
 
 void BuildAboutPanel(Builder& b, engine::Object& canvas) {
     engine::Object& panel = MakeModal(canvas, "aboutUsPanel");
+    b.MakeOverlay(panel, &Menu::BackButtonClicked);
     b.Label(panel, "aboutTitle", Place::Centred(540, 420, 900, 100), "About", 72);
     engine::Text& about = b.Label(panel, "aboutText", Place::Centred(540, 620, 860, 260),
                                   "Tallyra Quiz: four options, one countdown, 48 topics. Play alone, against the "
@@ -195,9 +203,10 @@ void BuildAccountCorner(Builder& b, engine::Scene& scene, engine::Object& canvas
 }
 
 // The leaderboard overlay on a canvas of its own, over the menu's, hidden until the leaderboard button opens
-// it; its back button returns to the menu's canvas.
+// it; its back button, or Escape, returns to the menu's canvas.
 void BuildLeaderboardOverlay(Builder& b, engine::Scene& scene) {
     engine::Object& canvas = ui::MakeCanvas(scene, "Canvas_Leaderboard", 1);
+    b.MakeOverlay(canvas, &Menu::BackButtonClicked);
     ui::MakeImage(canvas, "LeaderboardBackground", Place::Fill(), LoadSprite(b.app, "images/background.png"))
         .preserveAspect = false;
     LeaderboardMenu& board = BuildLeaderboardPanel(canvas);

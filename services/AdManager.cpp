@@ -1,12 +1,16 @@
 #include "services/AdManager.h"
 
+#include <utility>
+
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
+#include "engine/Web.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Overlay.h"
 
 namespace tallyra {
 
@@ -28,22 +32,28 @@ void AdManager::Start() {
     }
     interstitial_->Initialize(applicationId);
     interstitial_->SetHouseAdvert(houseAdvert);
+    // The advert covers the whole screen, and the game beneath it stands still until it closes, as a phone
+    // game does under a full-screen advert: no countdown, opponent or sequence moves behind it.
     interstitial_->SetPresenter([this](const std::shared_ptr<engine::Sprite>& advert, std::function<void()> close) {
         if (advertImage != nullptr) {
             advertImage->sprite = advert;
         }
-        if (closeButton != nullptr) {
-            closeButton->onClick = [this, close] {
-                if (advertPanel != nullptr) {
-                    advertPanel->SetActive(false);
-                }
-                close();
-            };
-        }
+        close_ = std::move(close);
         if (advertPanel != nullptr) {
             advertPanel->SetActive(true);
         }
+        GetApp().SetPaused(true);
     });
+    if (closeButton != nullptr) {
+        closeButton->onClick = [this] { CloseAdvert(); };
+    }
+    // Escape, the phone's back key, closes the advert as its close button does.
+    if (auto* overlay = advertPanel != nullptr ? advertPanel->GetComponent<engine::Overlay>() : nullptr) {
+        overlay->onBack = [this] { CloseAdvert(); };
+    }
+    if (playButton != nullptr) {
+        playButton->onClick = [this] { PlayClicked(); };
+    }
     interstitial_->onClosed = [this] { RequestInterstitial(); };
     interstitial_->onFailedToLoad = [this](const std::string&) { RequestInterstitial(); };
     RequestInterstitial();
@@ -52,6 +62,29 @@ void AdManager::Start() {
 void AdManager::Update() {
     if (interstitial_ != nullptr) {
         interstitial_->Update(GetApp().GetTime().Now());
+    }
+}
+
+void AdManager::CloseAdvert() {
+    if (!close_) {
+        return;
+    }
+    if (advertPanel != nullptr) {
+        advertPanel->SetActive(false);
+    }
+    GetApp().SetPaused(false);
+    std::exchange(close_, nullptr)();
+}
+
+void AdManager::PlayClicked() {
+    if (close_ && !advertUrl.empty()) {
+        GetApp().GetWeb().OpenUrl(advertUrl);
+    }
+}
+
+void AdManager::OnDestroy() {
+    if (close_) {
+        GetApp().SetPaused(false);
     }
 }
 

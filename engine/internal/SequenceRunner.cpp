@@ -76,8 +76,8 @@ void SequenceRunner::ResumeTimed() {
             continue;
         }
         SequenceState& state = *entries_[i].state;
-        if (state.frameSet >= frame) {
-            continue;  // Every wait lasts into a later frame.
+        if (state.frameSet >= frame || app_.PausedFor(entries_[i].owner->GetObject())) {
+            continue;  // Every wait lasts into a later frame, and a paused one lasts the pause.
         }
         bool over = (state.wait == WaitKind::Seconds && now + kTimeEpsilon >= state.until) ||
                     (state.wait == WaitKind::Until && state.condition && state.condition());
@@ -91,7 +91,8 @@ void SequenceRunner::ResumeTimed() {
 void SequenceRunner::ResumeEndOfFrame() {
     size_t count = entries_.size();
     for (size_t i = 0; i < count; ++i) {
-        if (entries_[i].root && entries_[i].state->wait == WaitKind::EndOfFrame) {
+        if (entries_[i].root && entries_[i].state->wait == WaitKind::EndOfFrame &&
+            !app_.PausedFor(entries_[i].owner->GetObject())) {
             Resume(i);
         }
     }

@@ -8,7 +8,9 @@
 #include "engine/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Overlay.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -78,13 +80,47 @@ bool EventSystem::InsideMasks(const Object& object, Vec2 point) {
     return true;
 }
 
-Selectable* EventSystem::RaycastSelectable(Vec2 point) const {
+namespace {
+
+// Whether a press can land on the element: a shown picture or an enabled control.
+bool CatchesPointer(const Object& element) {
+    if (auto* control = element.GetComponent<Selectable>(); control != nullptr && control->enabled) {
+        return true;
+    }
+    auto* image = element.GetComponent<Image>();
+    return image != nullptr && image->enabled && image->raycastTarget;
+}
+
+bool IsOverlay(const Object& element) {
+    auto* overlay = element.GetComponent<Overlay>();
+    return overlay != nullptr && overlay->enabled;
+}
+
+bool Under(const Object& element, Vec2 point) {
+    return element.GetComponent<RectTransform>() != nullptr && RectTransform::Place(element).rect.Contains(point) &&
+           EventSystem::InsideMasks(element, point);
+}
+
+}  // namespace
+
+Object* EventSystem::RaycastElement(Vec2 point) const {
     auto elements = ElementsInDrawOrder();
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-        auto* control = (*it)->GetComponent<Selectable>();
-        if (control != nullptr && control->IsInteractable() &&
-            RectTransform::Place(**it).rect.Contains(point) && InsideMasks(**it, point)) {
-            return control;
+        if (CatchesPointer(**it) && Under(**it, point)) {
+            return *it;
+        }
+        // An overlay's own elements are drawn after it and so came first.
+        if (IsOverlay(**it)) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+Selectable* EventSystem::RaycastSelectable(Vec2 point) const {
+    for (Object* at = RaycastElement(point); at != nullptr; at = at->Parent()) {
+        if (auto* control = at->GetComponent<Selectable>(); control != nullptr && control->enabled) {
+            return control->IsInteractable() ? control : nullptr;
         }
     }
     return nullptr;
@@ -93,10 +129,40 @@ Selectable* EventSystem::RaycastSelectable(Vec2 point) const {
 ScrollRect* EventSystem::RaycastScrollRect(Vec2 point) const {
     auto elements = ElementsInDrawOrder();
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-        auto* scroll = (*it)->GetComponent<ScrollRect>();
-        if (scroll != nullptr && scroll->enabled && scroll->ViewRect().Contains(point) &&
-            InsideMasks(**it, point)) {
+        Object& element = **it;
+        auto* scroll = element.GetComponent<ScrollRect>();
+        if (scroll != nullptr && scroll->enabled && scroll->ViewRect().Contains(point) && InsideMasks(element, point)) {
             return scroll;
+        }
+        if (CatchesPointer(element) && Under(element, point)) {
+            // A press on a row lands in the list that holds it, and on anything else in no list.
+            for (Object* above = element.Parent(); above != nullptr; above = above->Parent()) {
+                auto* holder = above->GetComponent<ScrollRect>();
+                if (holder != nullptr && holder->enabled && holder->ViewRect().Contains(point)) {
+                    return holder;
+                }
+            }
+            return nullptr;
+        }
+        if (IsOverlay(element)) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void EventSystem::AddOverlay(Overlay& overlay) { overlays_.emplace_back(overlay); }
+
+Overlay* EventSystem::TopOverlay() const {
+    std::erase_if(overlays_, [](const ComponentRef<Overlay>& overlay) { return !overlay; });
+    if (std::none_of(overlays_.begin(), overlays_.end(),
+                     [](const ComponentRef<Overlay>& overlay) { return overlay->IsActiveAndEnabled(); })) {
+        return nullptr;
+    }
+    auto elements = ElementsInDrawOrder();
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        if (IsOverlay(**it)) {
+            return (*it)->GetComponent<Overlay>();
         }
     }
     return nullptr;
@@ -137,8 +203,17 @@ bool EventSystem::Reachable(const Selectable& control) const {
 }
 
 void EventSystem::Keys() {
-    const Input& input = app_.GetInput();
-    if (!input.KeysAllowed()) {
+    Input& input = app_.GetInput();
+    // An overlay takes the keys of the frame: Escape is its alone, and the screen beneath sees none.
+    Overlay* overlay = TopOverlay();
+    input.SetCovered(overlay != nullptr);
+    if (overlay != nullptr && input.GetKeyDown(Key::Escape)) {
+        input.Consume(Key::Escape);
+        if (overlay->onBack) {
+            overlay->onBack();
+        }
+    }
+    if (input.FocusedInputField() != nullptr) {
         return;
     }
     if (input.GetKeyDown(Key::Tab)) {

@@ -17,6 +17,9 @@ public:
     Color color = Color::White();
     // Keep the sprite's shape, centred in the rectangle, instead of stretching it.
     bool preserveAspect = false;
+    // A shown picture takes the presses that land on it: they go to the control it belongs to (on its object
+    // or above it), or nowhere, and never to what is drawn beneath it. Off for pure decoration.
+    bool raycastTarget = true;
 
     // The colour to draw with: `color` times the state tint of a button or other control on the same object
     // that targets this image (greyed while not interactable, darker while pressed).

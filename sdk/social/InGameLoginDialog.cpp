@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Overlay.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -82,12 +83,11 @@ void InGameLoginDialog::Open(Social& social, std::vector<std::string> permission
     root.AddComponent<engine::Canvas>().sortOrder = kSortOrder;
     root.AddComponent<engine::RectTransform>().Stretch();
 
-    // The backdrop is a button without an action: the topmost control under any click, so nothing below
-    // the dialog reacts while it is open.
+    // An overlay: nothing below the dialog takes a press or a key while it is open, and Escape cancels it.
+    auto& overlay = root.AddComponent<engine::Overlay>();
     engine::Object& backdrop = root.GetScene().CreateObject("SocialLoginBackdrop", &root);
     backdrop.AddComponent<engine::RectTransform>().Stretch();
     backdrop.AddComponent<engine::Image>().color = {0, 0, 0, 0.6f};
-    backdrop.AddComponent<engine::Button>().normalColor = engine::Color::White();
 
     engine::Object& panel = Element(root, "SocialLoginPanel", {0, 0}, {900, 1150});
     panel.AddComponent<engine::Image>().color = kPanel;
@@ -114,6 +114,7 @@ void InGameLoginDialog::Open(Social& social, std::vector<std::string> permission
         label->text = "Cancel";
     }
     view.Bind(social, std::move(permissions), std::move(done));
+    overlay.onBack = [&view] { view.CancelClicked(); };
     view_ = engine::ComponentRef<LoginDialogView>(view);
 }
 

@@ -10,8 +10,8 @@ class App;
 
 namespace sdk::social {
 
-// The login dialog as an in-game modal: a canvas above every other one, kept across scene loads, with a
-// full-screen backdrop that takes the clicks meant for the screen below. Its elements are named for tests
+// The login dialog as an in-game modal: a canvas above every other one, kept across scene loads, an
+// overlay whose full-screen backdrop covers the screen below; Escape cancels it. Its elements are named for tests
 // and scripts: "SocialLoginDialog" (the root), "SocialLoginTitle", "SocialLoginNameField",
 // "SocialLoginEmailField", "SocialLoginPasswordField" (masked), "SocialLoginStatus",
 // "SocialLoginSubmitButton", "SocialLoginSwitchButton", "SocialLoginCancelButton".

@@ -1,6 +1,8 @@
 #include "sdk/social/LoginDialogView.h"
 
+#include "engine/App.h"
 #include "engine/ComponentRef.h"
+#include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
@@ -11,15 +13,23 @@ namespace sdk::social {
 
 namespace {
 
-// The server's message without the "HTTP 401: " in front, as a sentence.
-std::string Readable(const std::string& error) {
-    std::string text = error;
-    if (auto colon = text.find(": "); text.rfind("HTTP ", 0) == 0 && colon != std::string::npos) {
-        text = text.substr(colon + 2);
+constexpr const char* kUnreachable = "Can't reach the game server. Check your connection and try again.";
+constexpr const char* kNoReason = "The game server could not do that just now. Try again later.";
+
+// What the player reads of a failed request. A refusal carries the server's message, written for players
+// ("Wrong e-mail or password"), shown without the "HTTP 401: " in front, as a sentence; anything else gets
+// a plain sentence of ours. The details are the log's.
+std::string Readable(const Result& result) {
+    if (result.unreachable) {
+        return kUnreachable;
     }
-    if (!text.empty()) {
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    const std::string& error = result.error;
+    const auto colon = error.find(": ");
+    if (error.rfind("HTTP ", 0) != 0 || colon == std::string::npos || colon + 2 >= error.size()) {
+        return kNoReason;
     }
+    std::string text = error.substr(colon + 2);
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     return text;
 }
 
@@ -56,6 +66,11 @@ void LoginDialogView::SetBusy(bool busy, const std::string& message) {
     status->text = message;
 }
 
+void LoginDialogView::Refused(const Result& result) {
+    GetApp().GetLog().Warning("The login dialog's request failed: " + result.error);
+    SetBusy(false, Readable(result));
+}
+
 void LoginDialogView::SubmitClicked() {
     if (busy_ || !social_) {
         return;
@@ -78,7 +93,7 @@ void LoginDialogView::SubmitClicked() {
                                    return;
                                }
                                if (!result.error.empty()) {
-                                   self->SetBusy(false, Readable(result.error));
+                                   self->Refused(result);
                                    return;
                                }
                                self->LogIn();
@@ -94,7 +109,7 @@ void LoginDialogView::LogIn() {
                                        return;
                                    }
                                    if (!result.error.empty()) {
-                                       self->SetBusy(false, Readable(result.error));
+                                       self->Refused(result);
                                        return;
                                    }
                                    self->Finish(result);

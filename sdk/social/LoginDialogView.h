@@ -49,6 +49,8 @@ public:
 private:
     void ShowMode();
     void SetBusy(bool busy, const std::string& message);
+    // A request failed: the player reads why in plain words and may try again; the log keeps the details.
+    void Refused(const Result& result);
     void LogIn();
     void Finish(const LoginResult& result);
 

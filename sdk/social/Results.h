@@ -13,6 +13,8 @@ namespace sdk::social {
 // What every social answer carries. An answer is good when `error` is empty and it was not cancelled.
 struct Result {
     std::string error;
+    // No answer came from the service at all (it is down, or the network is); `error` says what failed.
+    bool unreachable = false;
     bool cancelled = false;
     // The answer's JSON members as a text-keyed dictionary (an empty object when there were none).
     nlohmann::json resultDictionary = nlohmann::json::object();

@@ -23,6 +23,7 @@ R ResultFrom(const http::Answer& answer) {
     R result;
     if (answer.status == 0) {
         result.error = answer.transportError;
+        result.unreachable = true;
         return result;
     }
     if (answer.contentType == "application/json") {

@@ -99,6 +99,18 @@ TEST_F(Program, TheCommandLineSetsTheAdvertIds) {
     EXPECT_EQ(ReadFile(again).find("failed to load: not initialised"), std::string::npos);
 }
 
+// The developer keys are a developer's: the menu's D deletes the stored values only with --developer.
+TEST_F(Program, TheDeveloperKeysActOnlyWithDeveloper) {
+    const std::string script =
+        "set int playerHighScore 40\nclick ContinueAsGuestButton\nkey D\nget int playerHighScore\n";
+    Outcome run = Play(script);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "playerHighScore: 40\n");
+    run = Play(script, "--developer");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "playerHighScore: (absent)\n");
+}
+
 // Reads a script's output line by line, as a person would read the screen.
 class Transcript {
 public:

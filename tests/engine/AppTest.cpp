@@ -117,6 +117,56 @@ TEST(App, RunUntilStopsAtTheConditionOrTheLimit) {
     EXPECT_NEAR(t.app.GetTime().Now(), 9.0 / 60 + 1, 1e-9);
 }
 
+// Counts its updates and runs a sequence that ticks once a second of game time.
+struct Ticker : engine::Component {
+    int updates = 0;
+    int ticks = 0;
+    void Start() override { StartSequence(Tick()); }
+    void Update() override { ++updates; }
+    engine::Sequence Tick() {
+        for (;;) {
+            co_await engine::WaitSeconds{1};
+            ++ticks;
+        }
+    }
+};
+
+// Paused, the current scene stands still on a held game clock while the kept objects run on; resumed, it
+// goes on from where it stood. The real clock, and the waits of tests, count the pause.
+TEST(App, APausedSceneStandsStillAndResumesWhereItStood) {
+    std::vector<std::string> trace;
+    tallyra::test::TestApp t;
+    auto& scenes = t.app.GetSceneManager();
+    auto& beneath = scenes.CurrentScene().CreateObject("Beneath").AddComponent<Ticker>();
+    engine::Object& kept = scenes.CurrentScene().CreateObject("Advert");
+    scenes.DontDestroyOnLoad(kept);
+    auto& above = kept.AddComponent<Ticker>();
+    t.app.RunSeconds(2.5);
+    EXPECT_EQ(beneath.ticks, 2);
+
+    t.app.SetPaused(true);
+    const int updates = beneath.updates;
+    const double held = t.app.GetTime().Now();
+    t.app.RunSeconds(10);
+    EXPECT_EQ(beneath.updates, updates);
+    EXPECT_EQ(beneath.ticks, 2);
+    EXPECT_DOUBLE_EQ(t.app.GetTime().Now(), held);
+    EXPECT_EQ(t.app.GetTime().DeltaTime(), 0);
+    EXPECT_NEAR(t.app.GetTime().RealNow(), held + 10, 1e-9);
+    EXPECT_GT(above.updates, updates + 500) << "kept objects run on";
+
+    // A scene loaded while paused waits with its start.
+    scenes.Register("Next", 1, [&](engine::Scene& scene) { scene.CreateObject("N").AddComponent<Recorder>(trace); });
+    scenes.LoadScene("Next");
+    t.app.RunFrames(3);
+    EXPECT_EQ(trace, (std::vector<std::string>{"N.Awake"}));
+
+    t.app.SetPaused(false);
+    t.app.Frame();
+    EXPECT_EQ(trace, (std::vector<std::string>{"N.Awake", "N.Start", "N.Update", "N.OnGUI"}));
+    EXPECT_NEAR(t.app.GetTime().Now(), held + 1.0 / 60, 1e-9);
+}
+
 TEST(App, ServicesAreFoundByTypeAndRunQuitEndsTheLoop) {
     struct Analytics {
         std::vector<std::string> events;

@@ -9,12 +9,12 @@
 #include "engine/Audio.h"
 #include "engine/Prefs.h"
 #include "engine/Sprite.h"
-#include "engine/Tween.h"
 #include "engine/Texture.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/Web.h"
 #include "engine/ui/Slider.h"
+#include "menus/DeveloperKeys.h"
 #include "online/GetNameScript.h"
 #include "online/Lobby2ManagerScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Buttons, MainMenuModes,
                                            ModeCase{"VS4Button", "Vs4", "VS4ButtonClick", "5"}),
                          [](const auto& info) { return std::string(info.param.button); });
 
-TEST_F(MainMenuTest, TheSoundSliderSetsTheMenuVolumeAtOnceAndAFifthOfItAtTheNextStart) {
+// One rule for the menu's sounds: a fifth of the sound slider's value, while it is dragged as at every start.
+TEST_F(MainMenuTest, TheSoundSliderSetsTheMenuVolumeToAFifthOfItAtOnceAndAtTheNextStart) {
     OpenAs("Ada");
     // A fresh install: both sliders at 0.4, clicks at 0.4 x 0.2, and placing the sliders stored nothing.
     EXPECT_FLOAT_EQ(SliderValue("musicVolumeSlider"), 0.4f);
@@ -208,7 +209,7 @@ TEST_F(MainMenuTest, TheSoundSliderSetsTheMenuVolumeAtOnceAndAFifthOfItAtTheNext
     EXPECT_FLOAT_EQ(game.app.GetPrefs().GetFloat("SoundsVolume"), 1.0f);
     EXPECT_FLOAT_EQ(game.app.GetPrefs().GetFloat("MusicVolume"), 0.7f);
     player.Click("settingsBackButton");
-    EXPECT_FLOAT_EQ(LastClickVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(LastClickVolume(), 0.2f);
     EXPECT_FALSE(player.Shown("settingsPanel"));
 
     Open();
@@ -322,19 +323,6 @@ TEST_F(MainMenuTest, TheMenuWearsTheAccountManagersLook) {
     }
 }
 
-TEST_F(MainMenuTest, TheQuickStartButtonJoltsSidewaysEveryFrameWithoutDrifting) {
-    OpenAs("Ada");
-    auto x = [&](const char* name) { return player.Element(name).transform.localPosition.x; };
-    const float rest = x("gameModesButton");
-    const float jolted = x("quickStartButton");
-    EXPECT_NE(jolted, rest);
-    player.Wait(3);
-    EXPECT_TRUE(engine::IsPunching(player.Element("quickStartButton")));
-    EXPECT_FLOAT_EQ(x("quickStartButton"), jolted);
-    EXPECT_EQ(player.Element("quickStartButton").transform.localPosition.y,
-              player.Element("gameModesButton").transform.localPosition.y);
-}
-
 TEST_F(MainMenuTest, EscapeClicksAndQuits) {
     OpenAs("Ada");
     game.app.GetAudio().ClearPlays();
@@ -350,6 +338,7 @@ TEST_F(MainMenuTest, TheQuitButtonQuits) {
 }
 
 TEST_F(MainMenuTest, TheDKeyDeletesEveryStoredValueButNotWhileTheNameIsTyped) {
+    game.app.Statics<DeveloperKeys>().enabled = true;
     game.app.GetPrefs().SetInt("playerHighScore", 40);
     Open();
     player.Type("nameField", "Ada");

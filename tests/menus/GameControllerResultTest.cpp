@@ -16,7 +16,6 @@
 #include "engine/Prefs.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
-#include "engine/Tween.h"
 #include "engine/Web.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -355,16 +354,6 @@ TEST_F(ResultTest, TheScreenWearsTheAccountManagersLook) {
                               "offlineMainMenuButtonText", "tryAgainButtonText", "changeTopicButtonText"}) {
         EXPECT_EQ(player.Tint(label), look.genericButtonText->color) << label;
     }
-}
-
-TEST_F(ResultTest, TheRateButtonJoltsSidewaysEveryFrameWithoutDrifting) {
-    Finish("Solo", 10);
-    auto x = [&](const char* name) { return player.Element(name).transform.localPosition.x; };
-    const float jolted = x("RateUsButton");
-    EXPECT_NE(jolted, x("shareButton"));
-    player.Wait(3);
-    EXPECT_TRUE(engine::IsPunching(player.Element("RateUsButton")));
-    EXPECT_FLOAT_EQ(x("RateUsButton"), jolted);
 }
 
 TEST_F(ResultTest, RateOpensTheGamesStorePage) {

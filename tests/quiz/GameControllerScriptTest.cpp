@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/Audio.h"
+#include "menus/DeveloperKeys.h"
 #include "quiz/GameControllerScript.h"
 #include "support/GameApp.h"
 
@@ -123,6 +124,7 @@ TEST_F(SinglePlayerTest, AWrongAnswerShowsRedWithTheRightOneGreenForASecond) {
 }
 
 TEST_F(SinglePlayerTest, TheGKeyDoublesTheOrderAndDShowsIt) {
+    game.app.Statics<DeveloperKeys>().enabled = true;
     EXPECT_EQ(Controller().RandomIndexes.size(), 7u);
     player.Key(engine::Key::G);
     EXPECT_EQ(Controller().RandomIndexes.size(), 14u);

@@ -12,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/Prefs.h"
+#include "menus/DeveloperKeys.h"
 #include "quiz/QuestionBank.h"
 #include "quiz/QuestionStore.h"
 #include "quiz/WorkingCopy.h"
@@ -269,6 +270,21 @@ INSTANTIATE_TEST_SUITE_P(Modes, QuizPortraits,
                                            PortraitCase{"Vs4", true, true}),
                          [](const auto& info) { return std::string(info.param.mode); });
 
+// Every question shows its whole time as it appears, the first one too, and the countdown steps once a
+// second of the quiz: 30 up to the first second, 29 from it.
+TEST_F(QuizTest, TheTimerShowsTheWholeTimeFromTheFirstFrameOfEachQuestion) {
+    Start("Solo");
+    EXPECT_EQ(player.Text("Timer"), "30");
+    player.Wait(1 - 2.0 / 60);
+    EXPECT_EQ(player.Text("Timer"), "30");
+    player.Wait(2.0 / 60);
+    EXPECT_EQ(player.Text("Timer"), "29");
+    player.Click(RightButton());
+    const std::string first = Question();
+    ASSERT_TRUE(game.app.RunUntil([&] { return Question() != first; }, 2));
+    EXPECT_EQ(player.Text("Timer"), "30");
+}
+
 TEST_F(QuizTest, OnlyTheFirstAnswerToAQuestionCounts) {
     Start("Solo");
     const std::string wrong = WrongButton();
@@ -398,14 +414,6 @@ TEST_F(QuizTest, AnUnknownCategoryEndsTheQuizAtOnce) {
     EXPECT_TRUE(game.app.GetLog().Contains("Total questions in database quiz = 0"));
 }
 
-TEST_F(QuizTest, ABrokenWorkingCopyIsLoggedAndTheQuizEndsWithoutCrashing) {
-    { std::ofstream(game.app.DataDir() / "quiz.db") << "not a database at all, only some text to fill the header"; }
-    Start("Solo");
-    player.Frames(2);
-    EXPECT_EQ(game.CurrentScene(), "Result");
-    EXPECT_TRUE(game.app.GetLog().Contains("file is not a database"));
-}
-
 TEST_F(QuizTest, OpponentTwoTakesTheFirstQuestionOfVs4At25) {
     Start("Vs4");
     EXPECT_TRUE(player.Shown("Player4Panel"));
@@ -466,6 +474,7 @@ namespace tallyra {
 namespace {
 
 TEST_F(QuizTest, EscapeLeavesForTheMainMenuAndPTakesANumberedScreenshot) {
+    game.app.Statics<DeveloperKeys>().enabled = true;
     Start("Solo");
     player.Key(engine::Key::P);
     EXPECT_TRUE(std::filesystem::exists(game.app.DataDir() / "screenshots" / "ScreenShots_Marlowe1.png"));

@@ -7,9 +7,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "engine/Log.h"
+#include "engine/Prefs.h"
 #include "quiz/WorkingCopy.h"
+#include "support/BankAnswers.h"
+#include "support/GameApp.h"
 #include "support/TempDir.h"
 
 namespace tallyra {
@@ -110,13 +115,78 @@ TEST_F(QuestionStoreTest, ACorruptWorkingCopyFailsEachStatementWithoutCrashing) 
 TEST(WorkingCopyTest, AnExistingCopyIsReusedEvenWhenThePackagedOneIsNewer) {
     test::TempDir dir;
     engine::Log log;
-    const fs::path working = dir.Path() / "quiz.db";
-    { std::ofstream(working) << "older copy"; }
+    const fs::path working = WorkingCopy::Place(dir.Path(), TALLYRA_ASSETS_DIR, AssetPlatform::Desktop, nullptr, log);
+    {
+        QuestionStore older(log);
+        older.Open(working);
+        older.ExecuteStatement("insert into quiz values('0', 'Kept?','a','b','c','d')");
+    }
     WorkingCopy::Place(dir.Path(), TALLYRA_ASSETS_DIR, AssetPlatform::Desktop, nullptr, log);
-    std::ifstream in(working);
-    std::string content((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(content, "older copy");
+    QuestionStore store(log);
+    store.Open(working);
+    EXPECT_EQ(store.ExecuteQuery("SELECT * FROM quiz").Text(0, "Question_Text"), "Kept?");
 }
+
+struct BrokenCopy {
+    const char* name;
+    // Makes the working copy at the path.
+    std::function<void(const fs::path&)> make;
+    // What the log line gives as the reason.
+    const char* reason;
+};
+
+void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+class BrokenWorkingCopy : public ::testing::TestWithParam<BrokenCopy> {};
+
+// A working copy that cannot serve the quiz is replaced from the packaged one, with a log line saying why,
+// so the player gets questions again instead of an empty result at every start.
+TEST_P(BrokenWorkingCopy, IsReplacedFromThePackagedOneAndTheQuizHasItsQuestions) {
+    test::GameApp game;
+    game.StandIn("Result", 3);
+    const fs::path working = game.app.DataDir() / WorkingCopy::kFileName;
+    GetParam().make(working);
+    game.app.GetPrefs().SetString("GameMode", "Solo");
+    game.app.GetPrefs().SetString("SelectedCategory", "Velorian");
+    game.player.Load("Level1");
+    game.player.Frames(2);
+    EXPECT_EQ(game.CurrentScene(), "Level1");
+    EXPECT_EQ(game.player.Text("Remaining_Questions"), "10/10");
+    EXPECT_EQ(test::RightAnswers("Velorian").count(game.player.Text("Question")), 1u);
+    EXPECT_TRUE(game.app.GetLog().Contains("The working copy " + working.string() + " cannot be used (" +
+                                           GetParam().reason + "); it is replaced with the packaged one"));
+    for (const engine::LogLine& line : game.app.GetLog().Lines()) {
+        EXPECT_NE(line.level, engine::LogLevel::Error) << "the store failed: " << line.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, BrokenWorkingCopy,
+    ::testing::Values(BrokenCopy{"Empty", [](const fs::path& path) { Write(path, ""); }, "no such table: quiz"},
+                      BrokenCopy{"NotADatabase",
+                                 [](const fs::path& path) {
+                                     Write(path, "this is not a database, just some text long enough for a header");
+                                 },
+                                 "file is not a database"},
+                      BrokenCopy{"WithoutTheTable",
+                                 [](const fs::path& path) {
+                                     engine::Log log;
+                                     QuestionStore other(log);
+                                     Write(path, "");
+                                     other.Open(path);
+                                     other.ExecuteStatement("create table scores (value text)");
+                                 },
+                                 "no such table: quiz"},
+                      BrokenCopy{"WithAnotherTable",
+                                 [](const fs::path& path) {
+                                     engine::Log log;
+                                     QuestionStore other(log);
+                                     Write(path, "");
+                                     other.Open(path);
+                                     other.ExecuteStatement("create table quiz (Question_Text text)");
+                                 },
+                                 "the table quiz has 1 columns, not 6"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WorkingCopyTest, AndroidFetchesThePackagedFileAndAFailedFetchLeavesNoCopy) {
     test::TempDir dir;

@@ -25,6 +25,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Overlay.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -381,7 +382,8 @@ std::vector<std::string> LayoutFaults(engine::App& app, engine::Renderer& render
     struct Control {
         const engine::Object* object;
         Rect rect;
-        bool blocker;  // a full-screen layer that takes the clicks meant for what lies below it
+        bool blocker;  // a layer that takes the presses meant for what lies below it
+        bool target;   // a control a player can press
     };
     std::vector<Control> controls;
 
@@ -407,9 +409,14 @@ std::vector<std::string> LayoutFaults(engine::App& app, engine::Renderer& render
                 faults.push_back(out.str());
             }
         }
-        if (const auto* control = object->GetComponent<engine::Selectable>();
-            control != nullptr && control->IsInteractable()) {
-            controls.push_back({object, rect, Covers(rect, layout)});
+        // What lies under an overlay, or under a picture or control over the whole layout, takes no press.
+        const auto* control = object->GetComponent<engine::Selectable>();
+        const auto* picture = object->GetComponent<engine::Image>();
+        const bool target = control != nullptr && control->IsInteractable();
+        const bool catches = target || (picture != nullptr && picture->enabled && picture->raycastTarget);
+        const bool blocker = object->GetComponent<engine::Overlay>() != nullptr || (catches && Covers(rect, layout));
+        if (target || blocker) {
+            controls.push_back({object, rect, blocker, target});
         }
         // A slider shows where it stands by its handle.
         if (const auto* slider = object->GetComponent<engine::Slider>();
@@ -424,7 +431,7 @@ std::vector<std::string> LayoutFaults(engine::App& app, engine::Renderer& render
     // A control under a blocker drawn after it cannot be reached; the blocker itself is no target.
     std::vector<const Control*> targets;
     for (size_t i = 0; i < controls.size(); ++i) {
-        if (controls[i].blocker) {
+        if (controls[i].blocker || !controls[i].target) {
             continue;
         }
         bool covered = false;

@@ -1,8 +1,13 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
+#include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Player.h"
 #include "engine/SceneManager.h"
@@ -109,6 +114,50 @@ TEST_F(LoginDialogTest, AWrongPasswordShowsTheRefusalAndCancelAnswersCancelled) 
     EXPECT_FALSE(social.IsLoggedIn());
     player.Frames(1);
     EXPECT_EQ(app.app.GetSceneManager().FindAny("SocialLoginDialog"), nullptr);
+}
+
+// A port of 127.0.0.1 held by this test but not listening: a connection there is refused, and no other
+// test's server can take the port meanwhile.
+class RefusingPort {
+public:
+    RefusingPort() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+    }
+    ~RefusingPort() { close(fd_); }
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// Without the game server the dialog says so in a player's words; what failed, and where, goes to the log.
+TEST_F(LoginDialogTest, WithoutTheServerItSaysSoInAPlayersWords) {
+    RefusingPort nobody;
+    ASSERT_NE(nobody.Port(), 0);
+    sdk::social::Social offline{app.app.GetMainThreadQueue(), app.app.GetLog(), {"127.0.0.1", nobody.Port()},
+                                app.app.DataDir()};
+    offline.SetLoginDialog(std::make_unique<sdk::social::InGameLoginDialog>(app.app));
+    offline.LogInWithReadPermissions({"public_profile"}, [&](const LoginResult& r) { result = r; });
+    player.Type("SocialLoginEmailField", "ann@example.org");
+    player.Type("SocialLoginPasswordField", "password1");
+    player.Click("SocialLoginSubmitButton");
+    ASSERT_TRUE(FramesUntil([&] { return player.Interactable("SocialLoginSubmitButton"); }));
+    EXPECT_EQ(player.Text("SocialLoginStatus"), "Can't reach the game server. Check your connection and try again.");
+    EXPECT_TRUE(app.app.GetLog().Contains("cannot reach http://127.0.0.1:" + std::to_string(nobody.Port())))
+        << "the detail is kept in the log";
+    EXPECT_FALSE(result) << "the player may try again";
+    player.Click("SocialLoginCancelButton");
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->cancelled);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Web.h"
+#include "menus/DeveloperKeys.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "services/AccountsTest.h"
 
@@ -59,6 +60,7 @@ TEST_F(AccountButtonsTest, TheMenusShareButtonSharesTheLinkOfTheSettings) {
 }
 
 TEST_F(AccountButtonsTest, ThePKeyPostsTwentyFiveOnceLoggedIn) {
+    phone->app.Statics<DeveloperKeys>().enabled = true;
     phone->OpenMenu();
     phone->player.Key(engine::Key::P);
     EXPECT_TRUE(Logged("Tallyra.UpdateStat => Not logged on PlayFab!", engine::LogLevel::Error));

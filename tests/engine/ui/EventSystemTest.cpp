@@ -4,6 +4,7 @@
 #include "engine/SceneManager.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Overlay.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/VerticalLayoutGroup.h"
@@ -32,19 +33,50 @@ struct Pointer : ::testing::Test {
     }
 };
 
-TEST_F(Pointer, ClickGoesToTheTopmostInteractableShownButton) {
+TEST_F(Pointer, ClickGoesToTheTopmostShownButtonWhileItIsInteractable) {
     Button& below = Make(canvas, "Below", {540, 960});
     Button& above = Make(canvas, "Above", {540, 960});  // Later in the hierarchy: drawn on top.
     ClickAt({540, 960});
     above.interactable = false;
-    ClickAt({540, 960});
-    above.interactable = true;
+    ClickAt({540, 960});  // Lands on the greyed button, which takes it.
     above.GetObject().SetActive(false);
     ClickAt({540, 960});
     below.interactable = false;
     ClickAt({540, 960});
     ClickAt({100, 100});  // Nothing there.
-    EXPECT_EQ(clicks, (std::vector<std::string>{"Above", "Below", "Below"}));
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Above", "Below"}));
+}
+
+// A picture takes the presses that land on it: a picture of a button's own passes them to the button, any
+// other keeps them from what it covers, unless it is pure decoration.
+TEST_F(Pointer, APictureOverAButtonTakesItsPresses) {
+    Button& button = Make(canvas, "Button", {540, 960});
+    engine::Object& icon = tallyra::test::MakeElement(button.GetObject(), "Icon", {100, 50}, {60, 60});
+    icon.AddComponent<engine::Image>();
+    ClickAt({540, 960});
+    engine::Object& cover = tallyra::test::MakeElement(canvas, "Cover", {540, 960}, {1080, 400});
+    auto& picture = cover.AddComponent<engine::Image>();
+    ClickAt({540, 960});
+    EXPECT_EQ(t.app.GetEventSystem().RaycastElement({540, 960}), &cover);
+    picture.raycastTarget = false;
+    ClickAt({540, 960});
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Button", "Button"}));
+}
+
+// An overlay takes every press beneath it, wherever it lands, and only its own controls take presses.
+TEST_F(Pointer, AShownOverlayTakesEveryPressBeneathIt) {
+    Make(canvas, "Beneath", {540, 300});
+    engine::Object& layer = tallyra::test::MakeCanvas(scene, "Layer", 5);
+    engine::Object& dialog = tallyra::test::MakeElement(layer, "Dialog", {540, 1200}, {600, 600});
+    dialog.AddComponent<engine::Image>();
+    dialog.AddComponent<engine::Overlay>();
+    Make(dialog, "DialogButton", {300, 300});
+    ClickAt({540, 300});
+    ClickAt({540, 1200});
+    EXPECT_EQ(t.app.GetEventSystem().TopOverlay(), dialog.GetComponent<engine::Overlay>());
+    dialog.SetActive(false);
+    ClickAt({540, 300});
+    EXPECT_EQ(clicks, (std::vector<std::string>{"DialogButton", "Beneath"}));
 }
 
 TEST_F(Pointer, HigherSortOrderCanvasIsOnTopWhateverItsPlace) {
@@ -111,6 +143,45 @@ TEST_F(Keyboard, TabMovesTheFocusInDrawOrderPastButtonsNobodyCanClick) {
     Press(engine::Key::Tab);  // Round to the first again.
     EXPECT_EQ(t.app.GetEventSystem().Focused(), &a);
     EXPECT_EQ(clicks, (std::vector<std::string>{"ButtonC"}));
+}
+
+// What a screen beneath an overlay hears of the keys.
+struct KeyListener : engine::Component {
+    std::vector<std::string> heard;
+    void Update() override {
+        const engine::Input& input = GetApp().GetInput();
+        if (input.GetKeyDown(engine::Key::Escape)) {
+            heard.push_back("Escape");
+        }
+        if (input.KeysAllowed() && input.GetKeyDown(engine::Key::D)) {
+            heard.push_back("D");
+        }
+    }
+};
+
+// The keys of a frame are the topmost overlay's: Escape runs its back action alone, and the screen beneath
+// is allowed no key until the overlay is gone.
+TEST_F(Keyboard, UnderAnOverlayEscapeIsItsAloneAndNoOtherKeyIsAllowed) {
+    auto& beneath = scene.CreateObject("Menu").AddComponent<KeyListener>();
+    engine::Object& dialog = tallyra::test::MakeElement(canvas, "Dialog", {540, 960}, {600, 600});
+    auto& overlay = dialog.AddComponent<engine::Overlay>();
+    engine::Object& top = tallyra::test::MakeElement(canvas, "Top", {540, 960}, {600, 600});
+    int backs = 0;
+    top.AddComponent<engine::Overlay>().onBack = [&] {
+        ++backs;
+        top.SetActive(false);
+    };
+    overlay.onBack = [&] { dialog.SetActive(false); };
+    Press(engine::Key::D);
+    Press(engine::Key::Escape);  // Closes the top one only.
+    EXPECT_EQ(backs, 1);
+    EXPECT_TRUE(dialog.ActiveSelf());
+    Press(engine::Key::Escape);
+    EXPECT_FALSE(dialog.ActiveSelf());
+    EXPECT_TRUE(beneath.heard.empty());
+    Press(engine::Key::Escape);
+    Press(engine::Key::D);
+    EXPECT_EQ(beneath.heard, (std::vector<std::string>{"Escape", "D"}));
 }
 
 TEST_F(Keyboard, ReturnAndTabInAFieldOnlyEndTheEdit) {
