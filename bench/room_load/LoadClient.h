@@ -29,7 +29,7 @@ struct DuelPlan {
     // From its welcome to its leave every client keeps alive as the game's room client does: each tick of
     // this period that finds the connection quiet either way since the tick before sends a ping.
     std::chrono::milliseconds pingPeriod{3000};
-    std::string gameVersion = "v0.0.1";
+    std::string gameVersion = "v0.0.2";
 };
 
 // One relayed call's round trip: when it was sent, and how long until it came back.

@@ -27,7 +27,7 @@ struct Rooms {
         for (int i = 0; i < count * 2; ++i) {
             auto peer = static_cast<room::PeerId>(i + 1);
             core.Connected(peer, "127.0.0.1:1", now);
-            core.Received(peer, Payload(msg::Hello{room::kProtocolVersion, "v0.0.1", "Guest"}), now);
+            core.Received(peer, Payload(msg::Hello{room::kProtocolVersion, "v0.0.2", "Guest"}), now);
             core.Received(peer, Payload(msg::JoinOrCreateRoom{"Duel" + std::to_string(i / 2), {}}), now);
         }
     }
@@ -71,7 +71,7 @@ BENCHMARK(BM_DecodeQuestionOrderCall);
 // A player comes and goes: connect, hello, join-or-create, leave, disconnect.
 void BM_PlayerComesAndGoes(benchmark::State& state) {
     Rooms rooms(1000);
-    auto hello = Payload(msg::Hello{room::kProtocolVersion, "v0.0.1", "Guest"});
+    auto hello = Payload(msg::Hello{room::kProtocolVersion, "v0.0.2", "Guest"});
     auto enter = Payload(msg::JoinOrCreateRoom{"Visit", {}});
     auto leave = Payload(msg::LeaveRoom{});
     room::PeerId peer = 1'000'000;
