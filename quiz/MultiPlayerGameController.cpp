@@ -308,6 +308,8 @@ void MultiPlayerGameController::ChangeQuestion() {
         return;
     }
     SetText(Question, table.Text(position, "Question_Text"));
+    // One line a shown question, by its place in the quiz: two devices of a duel can be compared on it.
+    app.GetLog().Info("Question " + std::to_string(counter + 1) + ": " + table.Text(position, "Question_Text"));
     std::vector<std::string> options{table.Text(position, "Option_A"), table.Text(position, "Option_B"),
                                      table.Text(position, "Option_C"), table.Text(position, "Option_D")};
     CorrectAnswer = options[3];

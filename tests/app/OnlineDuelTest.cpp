@@ -1,20 +1,16 @@
 // One online duel end to end: the real tallyra-server on 127.0.0.1 and two game programs, headless and paced
 // to the wall clock, each playing a script from the main menu's online button to the results screen; over
 // plain TCP and over TLS.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/GameProcess.h"
 #include "support/ServerProcess.h"
 #include "support/TcpProxy.h"
 #include "support/TempDir.h"
@@ -25,106 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-// One phone: the game program running a script, its output in files of its own folder.
-class GameProcess {
+// The game program built beside the tests; its room link goes to the server's own port unless given another.
+class GameProcess : public tallyra::test::GameProcess {
 public:
-    // The room service is reached at roomHost:roomPort (the server's own, or a proxy in front of it).
     GameProcess(const fs::path& folder, const std::string& script, const ServerProcess& server)
         : GameProcess(folder, script, server, server.Host(), server.RoomPort()) {}
     GameProcess(const fs::path& folder, const std::string& script, const ServerProcess& server,
                 const std::string& roomHost, int roomPort)
-        : folder_(folder) {
-        fs::create_directories(folder_ / "data");
-        std::ofstream(folder_ / "script.txt") << script;
-        std::vector<std::string> args = {std::string(TALLYRA_BINARY_DIR) + "/app/tallyra",
-                                         "--headless",
-                                         "--realtime",
-                                         "--data-dir",
-                                         (folder_ / "data").string(),
-                                         "--script",
-                                         (folder_ / "script.txt").string(),
-                                         "--log",
-                                         (folder_ / "game.log").string(),
-                                         "--room-host",
-                                         roomHost,
-                                         "--room-port",
-                                         std::to_string(roomPort)};
-        // Over TLS the game trusts the server's own certificate; plain, it is told the host and port apart.
-        const std::vector<std::string> reach =
-            server.Tls() ? std::vector<std::string>{"--server-url", server.BaseUrl(), "--room-tls",
-                                                    "--ca-file", server.TlsCertificate()}
-                         : std::vector<std::string>{"--server-host", server.Host(), "--server-port",
-                                                    std::to_string(server.HttpPort())};
-        args.insert(args.end(), reach.begin(), reach.end());
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string out = (folder_ / "out.txt").string();
-        const std::string err = (folder_ / "err.txt").string();
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        std::vector<char*> argv;
-        for (const auto& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = 0;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~GameProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    GameProcess(const GameProcess&) = delete;
-    GameProcess& operator=(const GameProcess&) = delete;
-
-    // The exit code once the program has ended by the deadline; -1 when it was still running (and is
-    // stopped) or could not start.
-    int Wait(std::chrono::steady_clock::time_point deadline) {
-        while (pid_ > 0) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-                pid_ = 0;
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return -1;
-    }
-
-    std::string Out() const { return ReadFile(folder_ / "out.txt"); }
-    std::string Log() const { return ReadFile(folder_ / "game.log"); }
-    std::string Err() const { return ReadFile(folder_ / "err.txt"); }
-
-    // The text a `print NAME` line wrote, or empty.
-    std::string Printed(const std::string& name) const {
-        std::smatch match;
-        const std::string out = Out();
-        return std::regex_search(out, match, std::regex(name + ": ([^\n]*)")) ? match[1].str()
-                                                                              : std::string();
-    }
-
-private:
-    fs::path folder_;
-    pid_t pid_ = 0;
+        : tallyra::test::GameProcess(std::string(TALLYRA_BINARY_DIR) + "/app/tallyra", folder, script, server,
+                                     roomHost, roomPort) {}
 };
 
 // From the main menu's name panel to the results screen. Answers go by the number keys, which do nothing
