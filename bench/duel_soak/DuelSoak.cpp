@@ -46,16 +46,16 @@ using tallyra::test::TcpProxy;
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-// A duel's questions; the soak checks that both devices showed this many.
-constexpr int kQuestions = 10;
+// A duel's questions (the quiz's tuning); the soak checks that both devices showed this many.
+constexpr std::size_t kQuestions = 25;
 // Answers a device presses, more than the questions: presses while the question is closed or the duel held
 // do nothing, and a question nobody answers closes on its countdown.
-constexpr int kPresses = 30;
+constexpr int kPresses = 45;
 // The quiz starts on both devices by then, and a whole duel ends by the second bound, or it is stopped.
 constexpr Seconds kStartBound{120};
 constexpr Seconds kDuelBound{300};
 // Faults fall in this part of the quiz, after its start on both devices: about its length on a good link.
-constexpr double kFaultWindowSeconds = 25;
+constexpr double kFaultWindowSeconds = 55;
 
 struct Plan {
     int duels = 200;
@@ -122,15 +122,21 @@ std::string DuelScript(const std::string& name, int answerKey, double pace) {
     return script.str();
 }
 
-// The questions a device showed, by place in the quiz ("Question N: text" log lines); a place shown again
+// The log line of the duel's start on a device.
+const std::string kDuelStarted = "During quiz with Multiplayer player count == 2";
+
+// The questions a device showed in the duel, by place in the quiz ("Question N: text" log lines after the
+// duel's start: before it the canvas is hidden and each device is on its own order); a place shown again
 // (after a rejoin) counts once when its text is the same.
 std::vector<std::string> ShownQuestions(const std::string& log) {
     std::vector<std::string> shown;
     std::istringstream lines(log);
     std::string line;
     const std::string mark = "[info] Question ";
+    bool started = false;
     while (std::getline(lines, line)) {
-        if (line.rfind(mark, 0) == 0) {
+        started = started || line.find(kDuelStarted) != std::string::npos;
+        if (started && line.rfind(mark, 0) == 0) {
             std::string entry = line.substr(mark.size());
             if (shown.empty() || shown.back() != entry) {
                 shown.push_back(std::move(entry));
@@ -196,9 +202,8 @@ Outcome PlayDuel(int index, const Plan& plan, const ServerProcess& server, const
     }
 
     const auto startBound = Clock::now() + std::chrono::duration_cast<Clock::duration>(kStartBound);
-    const std::string started = "During quiz with Multiplayer player count == 2";
     while (Clock::now() < startBound &&
-           !(LogHas(*devices[0].game, started) && LogHas(*devices[1].game, started))) {
+           !(LogHas(*devices[0].game, kDuelStarted) && LogHas(*devices[1].game, kDuelStarted))) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     const auto quizStart = Clock::now();
@@ -278,7 +283,7 @@ Outcome PlayDuel(int index, const Plan& plan, const ServerProcess& server, const
 
     GameProcess& ada = *devices[0].game;
     GameProcess& bo = *devices[1].game;
-    if (!LogHas(ada, started) || !LogHas(bo, started)) {
+    if (!LogHas(ada, kDuelStarted) || !LogHas(bo, kDuelStarted)) {
         outcome.faults.push_back("no duel (the two devices did not meet)");
     }
     if (exits[0] != 0 || exits[1] != 0 || ada.Printed("ScoreTextPlayer1").empty() ||
