@@ -46,7 +46,7 @@ using tallyra::test::TcpProxy;
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-// A duel's questions (the quiz's tuning); the soak checks that both devices showed this many.
+// A duel's questions (the quiz's tuning); the soak checks that both devices reached the last.
 constexpr std::size_t kQuestions = 25;
 // Answers a device presses, more than the questions: presses while the question is closed or the duel held
 // do nothing, and a question nobody answers closes on its countdown.
@@ -253,7 +253,9 @@ Outcome PlayDuel(int index, const Plan& plan, const ServerProcess& server, const
                 case 2:
                     // Only a device still before its last question is cut: past it there is no seat to take
                     // back in time to matter.
-                    if (!exits[event.device] && ShownQuestions(device.game->Log()).size() < kQuestions) {
+                    if (!exits[event.device] &&
+                        device.game->Log().find("] Question " + std::to_string(kQuestions) + ":") ==
+                            std::string::npos) {
                         device.logRead = device.game->Log().size();
                         proxy.Refuse(true);
                         proxy.Cut();
@@ -290,12 +292,30 @@ Outcome PlayDuel(int index, const Plan& plan, const ServerProcess& server, const
         bo.Printed("ScoreTextPlayer1").empty()) {
         outcome.faults.push_back("not both at the results");
     }
-    const auto adaShown = ShownQuestions(ada.Log());
-    const auto boShown = ShownQuestions(bo.Log());
-    if (adaShown != boShown) {
-        outcome.faults.push_back("different questions");
-    } else if (adaShown.size() != kQuestions) {
-        outcome.faults.push_back("not every question shown");
+    // By place: a place both showed with other texts, or a place one device went past without showing it.
+    std::map<std::string, std::string> places[2];
+    for (int d = 0; d < 2; ++d) {
+        for (const std::string& entry : ShownQuestions(devices[d].game->Log())) {
+            const auto colon = entry.find(':');
+            places[d][entry.substr(0, colon)] = entry.substr(colon + 1);
+        }
+    }
+    bool otherText = false;
+    bool skipped = false;
+    for (const auto& [place, text] : places[0]) {
+        const auto other = places[1].find(place);
+        skipped = skipped || other == places[1].end();
+        otherText = otherText || (other != places[1].end() && other->second != text);
+    }
+    skipped = skipped || places[1].size() != places[0].size();
+    if (otherText) {
+        outcome.faults.push_back("different questions at the same place");
+    }
+    if (skipped) {
+        outcome.faults.push_back("a question one device went past without showing it");
+    }
+    if (places[0].count(std::to_string(kQuestions)) == 0 || places[1].count(std::to_string(kQuestions)) == 0) {
+        outcome.faults.push_back("the last question not shown");
     }
     if (ada.Printed("ScoreTextPlayer1") != bo.Printed("ScoreTextPlayer2") ||
         bo.Printed("ScoreTextPlayer1") != ada.Printed("ScoreTextPlayer2")) {
@@ -396,6 +416,7 @@ int main(int argc, char** argv) {
                 std::lock_guard lock(mutex);
                 if (!outcome.faults.empty() && !plan.keep.empty()) {
                     std::error_code ignored;
+                    fs::create_directories(plan.keep, ignored);
                     fs::copy(outcome.folder, fs::path(plan.keep) / fs::path(outcome.folder).filename(),
                              fs::copy_options::recursive | fs::copy_options::overwrite_existing, ignored);
                 }
