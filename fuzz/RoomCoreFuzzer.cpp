@@ -56,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (room::PeerId peer = 1; peer <= 4; ++peer) {
         core.Disconnected(peer, "end");
     }
+    // A broken connection's seat is kept for a while for a rejoin; once that has passed, nothing is left.
+    now += options.seatKept + std::chrono::seconds(1);
+    core.Tick(now);
     if (core.RoomCount() != 0 || core.PeerCount() != 0) {
         std::fprintf(stderr, "rooms or peers outlived every connection\n");
         std::abort();
