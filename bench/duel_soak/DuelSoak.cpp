@@ -40,6 +40,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tallyra::test::DuelScript;
 using tallyra::test::GameProcess;
 using tallyra::test::ServerProcess;
 using tallyra::test::TcpProxy;
@@ -99,27 +100,6 @@ DeviceFaults DrawFaults(std::mt19937_64& random, const Plan& plan) {
         faults.refuseFor = unit(random) * std::min(plan.refuseMaxSeconds, 14.9);
     }
     return faults;
-}
-
-// From the main menu's name panel to the results screen, pressing `answerKey` every `pace` seconds.
-std::string DuelScript(const std::string& name, int answerKey, double pace) {
-    std::ostringstream script;
-    script << "scene\n"
-           << "type nameField " << name << "\n"
-           << "click ContinueAsGuestButton\n"
-           << "wait 1\n"
-           << "click multiPlayerButton\n"
-           << "wait 0.5\n"
-           << "click CloseAdButton\n"
-           << "until-scene Level1 60\n";
-    for (int i = 0; i < kPresses; ++i) {
-        script << "wait " << pace << "\n"
-               << "key " << answerKey << "\n";
-    }
-    script << "until-scene Result 200\n"
-           << "print ScoreTextPlayer1\n"
-           << "print ScoreTextPlayer2\n";
-    return script.str();
 }
 
 // The log line of the duel's start on a device.
@@ -197,7 +177,8 @@ Outcome PlayDuel(int index, const Plan& plan, const ServerProcess& server, const
             std::this_thread::sleep_for(std::chrono::seconds(2));
         }
         devices[d].game = std::make_unique<GameProcess>(
-            TALLYRA_GAME_BINARY, folder / devices[d].name, DuelScript(devices[d].name, d + 1, paces[d]), server,
+            TALLYRA_GAME_BINARY, folder / devices[d].name,
+            DuelScript(devices[d].name, d + 1, paces[d], kPresses, 200), server,
             devices[d].proxy->Host(), devices[d].proxy->Port());
     }
 

@@ -32,28 +32,6 @@ public:
                                      roomHost, roomPort) {}
 };
 
-// From the main menu's name panel to the results screen. Answers go by the number keys, which do nothing
-// while the question is closed, so the two players need no common beat; each presses at its own pace.
-std::string DuelScript(const std::string& name, int answerKey, double pace) {
-    std::ostringstream script;
-    script << "scene\n"
-           << "type nameField " << name << "\n"
-           << "click ContinueAsGuestButton\n"
-           << "wait 1\n"
-           << "click multiPlayerButton\n"
-           << "wait 0.5\n"
-           << "click CloseAdButton\n"
-           << "until-scene Level1 60\n";
-    for (int i = 0; i < 45; ++i) {
-        script << "wait " << pace << "\n"
-               << "key " << answerKey << "\n";
-    }
-    script << "until-scene Result 120\n"
-           << "print ScoreTextPlayer1\n"
-           << "print ScoreTextPlayer2\n";
-    return script.str();
-}
-
 // Both programs ran their scripts to the results, and each shows for its opponent the score the other
 // shows for itself.
 void ExpectBothResultsAgree(GameProcess& ada, GameProcess& bo) {
