@@ -131,6 +131,10 @@ TEST(HostileClientTest, EachIsRefusedOrCutAtItsBoundAndTheServerGoesOn) {
             if (c.drip.step > 0) {
                 EXPECT_FALSE(sentAll) << "the server let the drip go on past its deadline";
             }
+            if (c.statuses.empty()) {
+                // Cut at the bound, with no answer: 0 is a close before any status line.
+                EXPECT_EQ(attacker.ReadStatus(kPastTheBound), 0) << attacker.LastBody();
+            }
             for (int status : c.statuses) {
                 EXPECT_EQ(attacker.ReadStatus(5s), status) << attacker.LastBody();
                 if (status >= 400) {
