@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -57,6 +58,21 @@ public:
         return (Tls() ? "https://" : "http://") + host_ + ":" + std::to_string(httpPort_);
     }
     bool Tls() const { return !tlsCertificate_.empty(); }
+    // The CPU time the running server has spent so far, all its threads, in seconds (clock-tick grain).
+    double CpuSeconds() const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The fields after the command's closing parenthesis, from the state (field 3) on.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14 || i == 15) {  // utime, stime
+                ticks += std::stod(field);
+            }
+        }
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
     // The certificate the server shows (self-signed: also what a client trusts), when it serves TLS.
     const std::string& TlsCertificate() const { return tlsCertificate_; }
     // The server makes this folder itself (below a fresh temporary folder) on its first start.
