@@ -140,6 +140,8 @@ void BuildMainButtons(Builder& b, engine::Object& canvas) {
 
 void BuildNamePanel(Builder& b, engine::Object& canvas) {
     engine::Object& panel = MakeModal(canvas, "GameStartNamePanel");
+    // The first thing a new player sees: the game's picture over the question.
+    ui::MakeImage(panel, "NamePanelLogo", Place::Centred(540, 420, 360, 360), LoadSprite(b.app, "images/logo.png"));
     b.Label(panel, "NamePanelTitle", Place::Centred(540, 720, 900, 100), "What shall we call you?", 60);
 
     engine::Object& fieldObject = ui::MakePanel(panel, "nameField", Place::Centred(540, 900, 760, 130), {1, 1, 1, 1},
