@@ -85,18 +85,11 @@ LeaderboardMenu& BuildLeaderboardPanel(engine::Object& parent) {
                  theme::kLightText, TextAnchor::MiddleCenter);
     ui::MakeText(panel, "LeaderboardGlobalLabel", Place::Centred(880, 250, 240, 70), "Global", 40, theme::kLightText,
                  TextAnchor::MiddleCenter);
-    engine::Object& filter = ui::MakePanel(panel, "LeaderboardFilter", Place::Centred(540, 250, 320, 60),
-                                           {1, 1, 1, 0.3f});
-    auto& slider = filter.AddComponent<engine::Slider>();
+    engine::Slider& slider =
+        ui::MakeSlider(panel, "LeaderboardFilter", Place::Centred(540, 250, 320, 60), 80, {1, 1, 1, 0.3f}, {1, 1, 1, 0});
     slider.minValue = 0;
     slider.maxValue = 1;
     slider.wholeNumbers = true;
-    // The knob sits at the end of the chosen side; the slider moves only its anchors, so it has a size of
-    // its own.
-    engine::Object& handle = ui::MakePanel(filter, "LeaderboardFilterHandle", Place::Fill(), {1, 1, 1, 1});
-    slider.handleRect = handle.GetComponent<engine::RectTransform>();
-    slider.handleRect->anchorMin.y = slider.handleRect->anchorMax.y = 0.5f;
-    slider.handleRect->sizeDelta = {80, 80};
     slider.SetValueWithoutNotify(1);
     slider.onValueChanged = [&menu](float) { menu.OnFilterChanged(); };
 

@@ -37,13 +37,15 @@ constexpr float kColumnX = 540;
 constexpr float kColumnTop = 640;
 constexpr float kColumnStep = 170;
 constexpr float kIconRowTop = 1420;
+constexpr float kKnob = 80;
 
 Place ColumnPlace(int row) { return Place::Centred(kColumnX, kColumnTop + row * kColumnStep, 760, 150); }
 Place IconPlace(int column) { return Place::Centred(180 + column * 240.0f, kIconRowTop, 200, 200); }
 
-// A full-screen dimmed layer: its backdrop takes the presses meant for what lies below it.
+// A full-screen layer on the menu's own background: it hides the menu beneath, whose words and buttons
+// would otherwise show through its own, and takes the presses meant for what lies below it.
 engine::Object& MakeModal(engine::Object& parent, const std::string& name) {
-    return ui::MakePanel(parent, name, Place::Fill(), theme::kBackdrop);
+    return ui::MakePanel(parent, name, Place::Fill(), {1, 1, 1, 1}, LoadSprite(parent.GetApp(), "images/background.png"));
 }
 
 
@@ -77,17 +79,10 @@ struct Builder {
         return button;
     }
 
-    // A slider from 0 to 1 over a track, with a fill and a handle.
+    // A volume slider from 0 to 1, its knob kept clear of the label above it.
     engine::Slider& Slider(engine::Object& parent, const std::string& name, float top, void (Menu::*handler)()) {
-        engine::Object& track = ui::MakePanel(parent, name, Place::Centred(540, top, 700, 40), {1, 1, 1, 0.25f});
-        auto& slider = track.AddComponent<engine::Slider>();
-        engine::Object& fill = ui::MakePanel(track, name + "Fill", Place::Fill(), {0.55f, 1, 0.6f, 1});
-        engine::Image& handle = ui::MakeImage(track, name + "Handle", Place::Fill(), nullptr, theme::kButtonText);
-        auto* handleRect = handle.GetObject().GetComponent<engine::RectTransform>();
-        handleRect->sizeDelta = {60, 60};
-        slider.fillRect = fill.GetComponent<engine::RectTransform>();
-        slider.handleRect = handleRect;
-        slider.targetGraphic = &handle;
+        engine::Slider& slider = ui::MakeSlider(parent, name, Place::Centred(540, top, 700, 36), kKnob,
+                                                {1, 1, 1, 0.25f}, {0.55f, 1, 0.6f, 1});
         slider.onValueChanged = [controller = &menu, handler](float) { (controller->*handler)(); };
         return slider;
     }
@@ -145,6 +140,8 @@ void BuildMainButtons(Builder& b, engine::Object& canvas) {
 
 void BuildNamePanel(Builder& b, engine::Object& canvas) {
     engine::Object& panel = MakeModal(canvas, "GameStartNamePanel");
+    // The first thing a new player sees: the game's picture over the question.
+    ui::MakeImage(panel, "NamePanelLogo", Place::Centred(540, 420, 360, 360), LoadSprite(b.app, "images/logo.png"));
     b.Label(panel, "NamePanelTitle", Place::Centred(540, 720, 900, 100), "What shall we call you?", 60);
 
     engine::Object& fieldObject = ui::MakePanel(panel, "nameField", Place::Centred(540, 900, 760, 130), {1, 1, 1, 1},
@@ -166,10 +163,10 @@ void BuildSettingsPanel(Builder& b, engine::Object& canvas) {
     b.MakeOverlay(panel, &Menu::BackButtonClicked);
     b.Label(panel, "settingsTitle", Place::Centred(540, 600, 900, 100), "Settings", 72);
     b.Label(panel, "musicVolumeLabel", Place::Centred(540, 760, 700, 70), "Music", 48);
-    b.menu.musicVolumeSlider = &b.Slider(panel, "musicVolumeSlider", 840, &Menu::MusicVolumeSliderChanged);
-    b.Label(panel, "soundVolumeLabel", Place::Centred(540, 960, 700, 70), "Sounds", 48);
-    b.menu.soundVolumeSlider = &b.Slider(panel, "soundVolumeSlider", 1040, &Menu::SoundsVolumeSliderChanged);
-    b.Themed(panel, "settingsBackButton", Place::Centred(540, 1240, 760, 150), "Back", &Menu::BackButtonClicked);
+    b.menu.musicVolumeSlider = &b.Slider(panel, "musicVolumeSlider", 870, &Menu::MusicVolumeSliderChanged);
+    b.Label(panel, "soundVolumeLabel", Place::Centred(540, 1010, 700, 70), "Sounds", 48);
+    b.menu.soundVolumeSlider = &b.Slider(panel, "soundVolumeSlider", 1120, &Menu::SoundsVolumeSliderChanged);
+    b.Themed(panel, "settingsBackButton", Place::Centred(540, 1320, 760, 150), "Back", &Menu::BackButtonClicked);
     panel.SetActive(false);
     b.menu.settingsPanel = &panel;
 }

@@ -6,7 +6,9 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "scenes/Assets.h"
 
 namespace tallyra::ui {
 
@@ -86,6 +88,27 @@ engine::Button& MakeButton(engine::Object& parent, const std::string& name, cons
     button.targetGraphic = &picture;
     MakeText(object, "Text", Place::Fill(24), label, fontSize, labelColor, engine::TextAnchor::MiddleCenter);
     return button;
+}
+
+engine::Slider& MakeSlider(engine::Object& parent, const std::string& name, const Place& place, float knob,
+                           engine::Color track, engine::Color fill) {
+    engine::Object& object = MakePanel(parent, name, place, track);
+    auto& slider = object.AddComponent<engine::Slider>();
+    // The slider moves the fill's right anchor and the knob's two anchors along these areas.
+    const Place inset{{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-knob, 0}};
+    engine::Object& fillArea = MakePanel(object, name + "FillArea", inset);
+    engine::Object& bar = MakePanel(fillArea, name + "Fill", Place::Fill(), fill);
+    // From the track's left end (half a knob left of the area) to the knob's middle.
+    auto* barRect = bar.GetComponent<engine::RectTransform>();
+    barRect->sizeDelta.x = knob / 2;
+    barRect->anchoredPosition.x = -knob / 4;
+    engine::Object& slideArea = MakePanel(object, name + "HandleSlideArea", inset);
+    engine::Image& handle = MakeImage(slideArea, name + "Handle", {{0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {0, 0}, {knob, knob}},
+                                      LoadSprite(parent.GetApp(), "images/knob.png"));
+    slider.fillRect = barRect;
+    slider.handleRect = handle.GetObject().GetComponent<engine::RectTransform>();
+    slider.targetGraphic = &handle;
+    return slider;
 }
 
 }  // namespace tallyra::ui
