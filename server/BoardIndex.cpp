@@ -46,16 +46,16 @@ const BoardIndex::Board* BoardIndex::Find(const std::string& titleId, const std:
     return found == boards_.end() ? nullptr : &found->second;
 }
 
-std::vector<BoardIndex::Entry> BoardIndex::Page(const std::string& titleId, const std::string& name, int start,
-                                                int count) const {
+std::vector<BoardIndex::Entry> BoardIndex::Page(const std::string& titleId, const std::string& name,
+                                                int start, int count) const {
     std::shared_lock lock(mutex_);
     std::vector<Entry> page;
     const Board* board = Find(titleId, name);
     if (board == nullptr || start < 0 || static_cast<std::size_t>(start) >= board->order.size()) {
         return page;
     }
-    for (auto it = board->order.find_by_order(start); it != board->order.end() && static_cast<int>(page.size()) < count;
-         ++it) {
+    for (auto it = board->order.find_by_order(start);
+         it != board->order.end() && static_cast<int>(page.size()) < count; ++it) {
         page.push_back(*it);
     }
     return page;

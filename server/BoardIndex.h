@@ -1,9 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
-
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <shared_mutex>
@@ -45,7 +44,8 @@ public:
         std::int32_t value = 0;
     };
     // The player's 0-based position on the whole board, or nothing when the player holds no value.
-    std::optional<Rank> RankOf(const std::string& titleId, const std::string& name, std::int64_t player) const;
+    std::optional<Rank> RankOf(const std::string& titleId, const std::string& name,
+                               std::int64_t player) const;
     // The player's position among `others` and the player (a friends board): how many of them come first.
     std::optional<Rank> RankAmong(const std::string& titleId, const std::string& name, std::int64_t player,
                                   const std::vector<std::int64_t>& others) const;

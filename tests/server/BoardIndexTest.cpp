@@ -8,6 +8,7 @@
 #include <string>
 
 #include "server/Api.h"
+#include "server/BoardIndex.h"
 
 namespace tallyra::test {
 namespace {
@@ -22,11 +23,12 @@ std::string StorePage(const std::filesystem::path& file, const std::string& titl
     json list = json::array();
     EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* page = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT p.player_id, p.display_name, s.value, p.social_user_id FROM backend_statistics s "
-                                 "JOIN backend_players p ON p.id = s.player WHERE s.title_id = ? AND s.name = ? "
-                                 "ORDER BY s.value DESC, s.updated_at, s.player LIMIT ? OFFSET ?",
-                                 -1, &page, nullptr),
+    EXPECT_EQ(sqlite3_prepare_v2(
+                  db,
+                  "SELECT p.player_id, p.display_name, s.value, p.social_user_id FROM backend_statistics s "
+                  "JOIN backend_players p ON p.id = s.player WHERE s.title_id = ? AND s.name = ? "
+                  "ORDER BY s.value DESC, s.updated_at, s.player LIMIT ? OFFSET ?",
+                  -1, &page, nullptr),
               SQLITE_OK);
     sqlite3_bind_text(page, 1, title.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(page, 2, name.c_str(), -1, SQLITE_TRANSIENT);
@@ -65,25 +67,32 @@ protected:
         server.Stop();
         std::string sql = "BEGIN;";
         for (int row = 100; row < 109; ++row) {
-            sql += "INSERT INTO backend_players (id, player_id, title_id, social_user_id, display_name, created_at) "
-                   "VALUES (" + std::to_string(row) + ", 'P" + std::to_string(row) + "', 'TQ1', " +
-                   std::to_string(row + 1000) + ", '" + std::to_string(row + 1000) + "', 0);";
+            sql +=
+                "INSERT INTO backend_players (id, player_id, title_id, social_user_id, display_name, "
+                "created_at) "
+                "VALUES (" +
+                std::to_string(row) + ", 'P" + std::to_string(row) + "', 'TQ1', " +
+                std::to_string(row + 1000) + ", '" + std::to_string(row + 1000) + "', 0);";
         }
-        sql += "INSERT INTO backend_statistics (player, title_id, name, value, updated_at) VALUES "
-               "(100, 'TQ1', 'Default', 50, 1000), (101, 'TQ1', 'Default', 50, 1000), (102, 'TQ1', 'Default', 50, 900),"
-               "(103, 'TQ1', 'Default', 70, 2000), (104, 'TQ1', 'Default', -5, 10), (105, 'TQ1', 'Default', 50, 1000),"
-               "(106, 'TQ1', 'Default', 10, 5), (107, 'TQ1', 'Default', 3750, 7000), (104, 'TQ1', 'Other', 99, 1),"
-               "(108, 'TQ2', 'Default', 80, 1);"
-               "COMMIT;";
+        sql +=
+            "INSERT INTO backend_statistics (player, title_id, name, value, updated_at) VALUES "
+            "(100, 'TQ1', 'Default', 50, 1000), (101, 'TQ1', 'Default', 50, 1000), (102, 'TQ1', 'Default', "
+            "50, 900),"
+            "(103, 'TQ1', 'Default', 70, 2000), (104, 'TQ1', 'Default', -5, 10), (105, 'TQ1', 'Default', 50, "
+            "1000),"
+            "(106, 'TQ1', 'Default', 10, 5), (107, 'TQ1', 'Default', 3750, 7000), (104, 'TQ1', 'Other', 99, "
+            "1),"
+            "(108, 'TQ2', 'Default', 80, 1);"
+            "COMMIT;";
         Write(server.StoreFile(), sql);
         server.Restart();
         client.emplace(server);
     }
 
     std::string Page(int start, int count) {
-        Answer a = client->Post("/backend/leaderboard",
-                            {{"statistic_name", "Default"}, {"start_position", start}, {"max_results_count", count}},
-                            ticket);
+        Answer a = client->Post(
+            "/backend/leaderboard",
+            {{"statistic_name", "Default"}, {"start_position", start}, {"max_results_count", count}}, ticket);
         EXPECT_EQ(a.status, 200) << a.body;
         return a.body;
     }
@@ -94,10 +103,11 @@ protected:
             int start;
             int count;
         };
-        const Case cases[] = {{0, 1}, {0, 3}, {0, 100}, {3, 2}, {4, 1}, {6, 3}, {7, 1}, {7, 5},
-                              {8, 1}, {9, 10}, {10'000'000, 100}};
+        const Case cases[] = {{0, 1}, {0, 3}, {0, 100}, {3, 2},  {4, 1},           {6, 3},
+                              {7, 1}, {7, 5}, {8, 1},   {9, 10}, {10'000'000, 100}};
         for (const auto& c : cases) {
-            EXPECT_EQ(Page(c.start, c.count), StorePage(server.StoreFile(), "TQ1", "Default", c.start, c.count))
+            EXPECT_EQ(Page(c.start, c.count),
+                      StorePage(server.StoreFile(), "TQ1", "Default", c.start, c.count))
                 << "page at " << c.start << " of " << c.count;
         }
     }
@@ -115,7 +125,8 @@ TEST_F(BoardIndexTest, PagesAtAnyPositionMatchTheStoresOrderTiesIncluded) {
     for (const auto& e : top) {
         order.push_back(e["player_id"]);
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"P107", "P103", "P102", "P100", "P101", "P105", "P106", "P104"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"P107", "P103", "P102", "P100", "P101", "P105", "P106", "P104"}));
     ExpectPagesAsTheStoreOrdersThem();
 }
 
@@ -127,7 +138,8 @@ TEST_F(BoardIndexTest, UpdatesAndARestartKeepTheIndexEqualToTheStore) {
     std::string bob = client->Player("bob@example.org");
     // Ann ties the 50s last; Bob rises twice in one update, then posts lower (which changes nothing).
     EXPECT_EQ(post(ticket, {{{"statistic_name", "Default"}, {"value", 50}}}), 200);
-    EXPECT_EQ(post(bob, {{{"statistic_name", "Default"}, {"value", 20}}, {{"statistic_name", "Default"}, {"value", 60}}}),
+    EXPECT_EQ(post(bob, {{{"statistic_name", "Default"}, {"value", 20}},
+                         {{"statistic_name", "Default"}, {"value", 60}}}),
               200);
     EXPECT_EQ(post(bob, {{{"statistic_name", "Default"}, {"value", 30}}}), 200);
     // Ann's second 50 is no rise: she keeps the time she first reached it.
@@ -145,14 +157,35 @@ TEST(BoardIndexRefusal, AnUpdateTheStoreRollsBackLeavesTheBoardAsItWas) {
     Api api(server);
     api.SignUp("Ann", "ann@example.org");
     std::string ticket = api.Player("ann@example.org");
-    auto post = [&](json statistics) { return api.Post("/backend/statistics", {{"statistics", statistics}}, ticket).status; };
+    auto post = [&](json statistics) {
+        return api.Post("/backend/statistics", {{"statistics", statistics}}, ticket).status;
+    };
     ASSERT_EQ(post({{{"statistic_name", "Default"}, {"value", 10}}}), 200);
     // The rise to 90 is written first, then the second name passes the quota and the whole update is undone.
-    EXPECT_EQ(post({{{"statistic_name", "Default"}, {"value", 90}}, {{"statistic_name", "Second"}, {"value", 5}}}), 413);
-    Answer board = api.Post("/backend/leaderboard", {{"statistic_name", "Default"}, {"max_results_count", 10}}, ticket);
+    EXPECT_EQ(
+        post({{{"statistic_name", "Default"}, {"value", 90}}, {{"statistic_name", "Second"}, {"value", 5}}}),
+        413);
+    Answer board =
+        api.Post("/backend/leaderboard", {{"statistic_name", "Default"}, {"max_results_count", 10}}, ticket);
     EXPECT_EQ(board.body, StorePage(server.StoreFile(), "TQ1", "Default", 0, 10));
     EXPECT_EQ(board.json["leaderboard"][0]["value"], 10);
-    EXPECT_EQ(api.Post("/backend/rank", {{"statistic_name", "Default"}}, ticket).json["leaderboard"]["value"], 10);
+    EXPECT_EQ(api.Post("/backend/rank", {{"statistic_name", "Default"}}, ticket).json["leaderboard"]["value"],
+              10);
+}
+
+TEST(BoardIndexOrder, AValueToldAfterAHigherOneOfTheSamePlayerChangesNothing) {
+    // Two updates of one player commit 40 then 50, and the second is told to the index first.
+    server::BoardIndex index;
+    index.Put("TQ1", "Default", {7, 50, 2000});
+    index.Put("TQ1", "Default", {7, 40, 1000});
+    index.Put("TQ1", "Default", {8, 45, 1500});
+    ASSERT_EQ(index.Size("TQ1", "Default"), 2u);
+    auto page = index.Page("TQ1", "Default", 0, 10);
+    EXPECT_EQ(page[0].player, 7);
+    EXPECT_EQ(page[0].value, 50);
+    EXPECT_EQ(page[0].updatedAt, 2000);
+    ASSERT_TRUE(index.RankOf("TQ1", "Default", 8));
+    EXPECT_EQ(index.RankOf("TQ1", "Default", 8)->position, 1);
 }
 
 }  // namespace
