@@ -30,7 +30,10 @@ public:
     HttpBackend(Storage& storage, Secrets& secrets, Options options);
 
     std::string_view Name() const override { return "http"; }
-    int Start(const std::string& host, int port) override { return http_.Start(host, port); }
+    int Start(const std::string& host, int port) override {
+        backend_.LoadBoards();
+        return http_.Start(host, port);
+    }
     void Stop() override { http_.Stop(); }
 
     SocialService& Social() { return social_; }

@@ -47,6 +47,7 @@ public:
     using TextureAction = std::function<void(std::shared_ptr<engine::Texture>)>;
     using StatAction = std::function<void(const sdk::backend::UpdateStatisticsResult&)>;
     using LeaderboardAction = std::function<void(const sdk::backend::LeaderboardResult&)>;
+    using RankAction = std::function<void(const sdk::backend::PlayerRankResult&)>;
 
     void Awake() override;
     void Start() override;
@@ -73,6 +74,8 @@ public:
     // One page of the global board, or of the player's friends.
     void GetLeaderboard(const std::string& statisticName, bool friendsOnly, int maxResultsCount,
                         LeaderboardAction success, int startPosition);
+    // The player's own place on the global board and on the friends board.
+    void GetPlayerRank(const std::string& statisticName, RankAction success);
     void ShareOnFacebook(ShareAction success = nullptr, ShareAction error = nullptr);
     // Opens the game's page in the app store.
     void RateUS();

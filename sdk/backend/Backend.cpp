@@ -29,6 +29,14 @@ LeaderboardResult ReadBoard(const std::string& body) {
     return result;
 }
 
+std::optional<PlayerRank> ReadPlace(const json& answer, const char* board) {
+    if (!answer.contains(board) || !answer[board].is_object()) {
+        return std::nullopt;
+    }
+    const json& place = answer[board];
+    return PlayerRank{place.value("position", 0), place.value("value", std::int32_t{0})};
+}
+
 }  // namespace
 
 Backend::Backend(engine::MainThreadQueue& queue, engine::Log& log, http::Endpoint endpoint)
@@ -138,6 +146,23 @@ void Backend::GetFriendsLeaderboard(const GetFriendsLeaderboardRequest& request,
          [onSuccess = std::move(onSuccess)](const std::string& text) {
              if (onSuccess) {
                  onSuccess(ReadBoard(text));
+             }
+         },
+         std::move(onError));
+}
+
+void Backend::GetPlayerRank(const GetPlayerRankRequest& request, Success<PlayerRankResult> onSuccess, Error onError) {
+    if (!RequireLogin(onError)) {
+        return;
+    }
+    json body = {{"statistic_name", request.statisticName}, {"include_social_friends", request.includeSocialFriends}};
+    Call("/backend/rank", body.dump(),
+         [onSuccess = std::move(onSuccess)](const std::string& text) {
+             if (onSuccess) {
+                 auto answer = json::parse(text, nullptr, false);
+                 onSuccess(answer.is_object()
+                               ? PlayerRankResult{ReadPlace(answer, "leaderboard"), ReadPlace(answer, "friends_leaderboard")}
+                               : PlayerRankResult{});
              }
          },
          std::move(onError));

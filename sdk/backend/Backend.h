@@ -11,7 +11,7 @@
 namespace sdk::backend {
 
 // The game backend's client: login with the social access token, display name, statistics, global and
-// friends leaderboard pages. Success and error actions run on the main thread; a call that needs the
+// friends leaderboard pages, the player's own rank. Success and error actions run on the main thread; a call that needs the
 // login and comes before it answers the error action with "NotLoggedIn" and sends nothing.
 class Backend {
 public:
@@ -34,6 +34,8 @@ public:
     void GetLeaderboard(const GetLeaderboardRequest& request, Success<LeaderboardResult> onSuccess, Error onError);
     void GetFriendsLeaderboard(const GetFriendsLeaderboardRequest& request, Success<LeaderboardResult> onSuccess,
                                Error onError);
+    // The player's own position and value on the global board and on the friends board.
+    void GetPlayerRank(const GetPlayerRankRequest& request, Success<PlayerRankResult> onSuccess, Error onError);
     // Forgets the session ticket.
     void LogOut();
 

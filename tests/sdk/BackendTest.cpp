@@ -56,7 +56,7 @@ TEST_F(BackendTest, AForgedTokenAnswersTheErrorAction) {
     EXPECT_FALSE(backend.IsLoggedIn());
 }
 
-TEST_F(BackendTest, DisplayNameStatisticsAndBothBoardsWithPaging) {
+TEST_F(BackendTest, DisplayNameStatisticsBothBoardsWithPagingAndTheOwnRank) {
     sdk::social::Social annSocial(queue, log, Endpoint(), device.Path() / "ann");
     sdk::social::Social bobSocial(queue, log, Endpoint(), device.Path() / "bob");
     sdk::social::Social cySocial(queue, log, Endpoint(), device.Path() / "cy");
@@ -97,6 +97,18 @@ TEST_F(BackendTest, DisplayNameStatisticsAndBothBoardsWithPaging) {
     EXPECT_EQ(friends->leaderboard[0].displayName, bobId);
     EXPECT_EQ(friends->leaderboard[1].displayName, annId);
     EXPECT_EQ(friends->leaderboard[1].position, 1);
+
+    std::optional<PlayerRankResult> rank;
+    ann.GetPlayerRank({"Default", true}, [&](const PlayerRankResult& r) { rank = r; }, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return rank.has_value(); }));
+    ASSERT_TRUE(rank->leaderboard && rank->friendsLeaderboard);
+    EXPECT_EQ(rank->leaderboard->position, 2);
+    EXPECT_EQ(rank->leaderboard->statValue, 30);
+    EXPECT_EQ(rank->friendsLeaderboard->position, 1);
+    rank.reset();
+    ann.GetPlayerRank({"Unplayed", true}, [&](const PlayerRankResult& r) { rank = r; }, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return rank.has_value(); }));
+    EXPECT_FALSE(rank->leaderboard || rank->friendsLeaderboard);
 
     std::optional<BackendError> error;
     ann.GetLeaderboard({"Default", 0, 0}, nullptr, [&](const BackendError& e) { error = e; });
