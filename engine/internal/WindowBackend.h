@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/AppOptions.h"
 #include "engine/Backend.h"
+#include "engine/internal/WindowFit.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -23,7 +25,8 @@ namespace engine::internal {
 // Dear ImGui sees the same events through its SDL platform backend.
 //
 // The window opens at the size it last had (kept in "window.json" in the data folder, rewritten atomically
-// on every resize and on close, bounded to kMinSize..kMaxSize), else at the options' size. F11 toggles full
+// on every resize and on close, bounded to WindowFit's kMin..kMax), else at the options' size, both fitted
+// into the primary display's usable area by WindowFit; it cannot be made smaller than kMin. F11 toggles full
 // screen on the desktop's mode; a full-screen or maximised size is never the one remembered. On HiDPI
 // displays everything is drawn at the drawable's pixel size, and the mouse is mapped from window points to
 // those pixels.
@@ -48,14 +51,12 @@ public:
     void ToggleFullscreen();
 
     static constexpr const char* kSizeFileName = "window.json";
-    static constexpr int kMinWidth = 320;
-    static constexpr int kMinHeight = 480;
-    static constexpr int kMaxWidth = 3840;
-    static constexpr int kMaxHeight = 2160;
 
 private:
     WindowBackend() = default;
     void Bind(App& app);
+    // Places the window again when the window manager's frame differs from the one `placed` assumed.
+    void FitToFrame(WindowArea placed);
     void MeasureSize();
     void Draw(App& app);
     // Writes the window's size when it is a plain window whose size changed since the last write.
@@ -69,6 +70,8 @@ private:
     Vec2 size_;        // drawable pixels
     Vec2 pointSize_;   // window points, the mouse's units
     std::filesystem::path sizeFile_;
+    WindowSize design_;
+    std::optional<WindowSize> remembered_;
     int rememberedWidth_ = 0;
     int rememberedHeight_ = 0;
     std::unique_ptr<Renderer> ui_;

@@ -1,17 +1,27 @@
-#include "engine/internal/WindowBackend.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
 
 #include "engine/App.h"
 #include "engine/Input.h"
 #include "engine/SceneManager.h"
 #include "engine/Texture.h"
+#include "engine/internal/WindowBackend.h"
+#include "engine/internal/WindowFit.h"
 #include "support/TempDir.h"
 #include "support/UiBuilder.h"
+
+namespace engine::internal {
+// Failures name the rectangle, not its bytes.
+inline void PrintTo(const WindowArea& area, std::ostream* out) {
+    *out << area.width << " x " << area.height << " at " << area.x << "," << area.y;
+}
+}  // namespace engine::internal
 
 namespace {
 
@@ -50,6 +60,28 @@ struct WindowBackendTest : ::testing::Test {
     }
 
     SDL_Window* Window() { return dynamic_cast<engine::internal::WindowBackend&>(app->GetBackend()).Window(); }
+    // The window's client area on the desktop, in points.
+    engine::internal::WindowArea Placed() {
+        engine::internal::WindowArea area;
+        SDL_GetWindowPosition(Window(), &area.x, &area.y);
+        SDL_GetWindowSize(Window(), &area.width, &area.height);
+        return area;
+    }
+    static engine::internal::WindowArea Usable() {
+        SDL_Rect area{};
+        EXPECT_EQ(SDL_GetDisplayUsableBounds(0, &area), 0) << SDL_GetError();
+        return {area.x, area.y, area.w, area.h};
+    }
+    // Where the window should be with this remembered size on this display.
+    static engine::internal::WindowArea Fitted(std::optional<engine::internal::WindowSize> remembered) {
+        return engine::internal::WindowFit::Place(Usable(), remembered, {540, 960});
+    }
+    // At the layout's own size (the display the tests run on may be smaller), as a player would resize it.
+    void Resize(int width, int height) {
+        SDL_SetWindowSize(Window(), width, height);
+        app->Frame();
+        ASSERT_EQ(app->ScreenSize(), (engine::Vec2{float(width), float(height)}));
+    }
     bool Fullscreen() {
         return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
@@ -75,11 +107,23 @@ struct WindowBackendTest : ::testing::Test {
     }
 };
 
-TEST_F(WindowBackendTest, OpensA540By960Window) {
-    EXPECT_EQ(app->ScreenSize(), (engine::Vec2{540, 960}));
+// The display here is smaller than 540 x 960: the window takes 9:16 as large as fits, inside the area that
+// panels and docks leave, its title bar included.
+TEST_F(WindowBackendTest, OpensInsideTheDisplaysUsableAreaAtTheLayoutsShape) {
+    const engine::internal::WindowArea usable = Usable();
+    const engine::internal::WindowArea placed = Placed();
+    const auto frame = engine::internal::WindowFit::kAssumedFrame;
+    EXPECT_GE(placed.x - frame.left, usable.x);
+    EXPECT_GE(placed.y - frame.top, usable.y);
+    EXPECT_LE(placed.x + placed.width + frame.right, usable.x + usable.width);
+    EXPECT_LE(placed.y + placed.height + frame.bottom, usable.y + usable.height);
+    EXPECT_NEAR(double(placed.width) / placed.height, 540.0 / 960.0, 1.0 / placed.height);
+    EXPECT_EQ(placed, Fitted(std::nullopt));
+    EXPECT_EQ(app->ScreenSize(), (engine::Vec2{float(placed.width), float(placed.height)}));
 }
 
 TEST_F(WindowBackendTest, MouseClicksInWindowPixelsReachTheButton) {
+    Resize(540, 960);
     // Reference (540, 480) is pixel (270, 720) on a 540 x 960 window.
     PushMouse(SDL_MOUSEBUTTONDOWN, 270, 720);
     PushMouse(SDL_MOUSEBUTTONUP, 270, 720);
@@ -142,6 +186,7 @@ TEST_F(WindowBackendTest, AResizedWindowLetterBoxesTheLayout) {
 }
 
 TEST_F(WindowBackendTest, DrawsWhatHeadlessDraws) {
+    Resize(540, 960);
     engine::AppOptions options;
     options.dataDir = dir.Path() / "headless";
     engine::App headless(options);
@@ -179,29 +224,48 @@ TEST_F(WindowBackendTest, F11TogglesFullScreen) {
 }
 
 TEST_F(WindowBackendTest, TheNextStartOpensAtTheSizeTheWindowLastHad) {
-    SDL_SetWindowSize(Window(), 600, 900);
+    SDL_SetWindowSize(Window(), 400, 600);
     app->Frame();
     PushKey(SDLK_F11);  // Closed in full screen: the plain window's size is the one kept.
     app->Frame();
     ASSERT_TRUE(Fullscreen());
     app.reset();
     Open();
-    EXPECT_EQ(app->ScreenSize(), (engine::Vec2{600, 900}));
+    EXPECT_EQ(app->ScreenSize(), (engine::Vec2{400, 600}));
+    EXPECT_EQ(Placed(), Fitted(engine::internal::WindowSize{400, 600}));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "prefs.json")) << "the game's prefs stay the game's";
 }
 
-TEST_F(WindowBackendTest, ARememberedSizeIsBoundedAndABrokenFileIsPassedOver) {
+TEST_F(WindowBackendTest, AWindowMadeSmallerThanTheLeastSizeIsNotKeptSo) {
+    SDL_SetWindowSize(Window(), 300, 400);
+    app->Frame();
+    app.reset();
+    std::ifstream file(dir.Path() / engine::internal::WindowBackend::kSizeFileName);
+    std::stringstream kept;
+    kept << file.rdbuf();
+    EXPECT_EQ(kept.str(), "{\"height\":480,\"width\":320}\n");
+    Open();
+    EXPECT_EQ(app->ScreenSize(), (engine::Vec2{320, 480}));
+}
+
+// Sizes kept by an earlier start, maybe on a larger display, are bounded and fitted to this one.
+TEST_F(WindowBackendTest, ARememberedSizeIsFittedToTheDisplayAndABrokenFileIsPassedOver) {
+    using engine::internal::WindowSize;
     struct Case {
         const char* file;
-        engine::Vec2 opens;
+        std::optional<WindowSize> read;
     };
-    for (const Case c : {Case{R"({"width": 100, "height": 99999})", {320, 2160}},
-                         Case{R"({"width": 5000, "height": 10})", {3840, 480}},
-                         Case{R"({"width": "wide", "height": 900})", {540, 960}}, Case{"{not json", {540, 960}}}) {
+    for (const Case c :
+         {Case{R"({"width": 100, "height": 99999})", WindowSize{100, 99999}},
+          Case{R"({"width": 3000, "height": 3000})", WindowSize{3000, 3000}},
+          Case{R"({"width": "wide", "height": 900})", std::nullopt}, Case{"{not json", std::nullopt}}) {
         app.reset();
         std::ofstream(dir.Path() / engine::internal::WindowBackend::kSizeFileName) << c.file;
         Open();
-        EXPECT_EQ(app->ScreenSize(), c.opens) << c.file;
+        const engine::internal::WindowArea placed = Placed();
+        EXPECT_EQ(placed, Fitted(c.read)) << c.file;
+        EXPECT_LE(placed.y + placed.height, Usable().y + Usable().height) << c.file;
+        EXPECT_LE(placed.x + placed.width, Usable().x + Usable().width) << c.file;
     }
 }
 
