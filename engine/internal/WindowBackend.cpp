@@ -201,6 +201,7 @@ void WindowBackend::MeasureSize() {
     }
     size_ = {float(width), float(height)};
     pointSize_ = {float(std::max(1, pointWidth)), float(std::max(1, pointHeight))};
+    stale_ = true;
 }
 
 bool WindowBackend::Fullscreen() const {
@@ -209,6 +210,11 @@ bool WindowBackend::Fullscreen() const {
 
 void WindowBackend::ToggleFullscreen() {
     SDL_SetWindowFullscreen(window_, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    MeasureSize();
+}
+
+void WindowBackend::Resize(int width, int height) {
+    SDL_SetWindowSize(window_, width, height);
     MeasureSize();
 }
 
@@ -255,6 +261,8 @@ void WindowBackend::PollEvents(App& app) {
     };
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
+        // Events rarely come alone and are few: any of them draws the next frame, whatever its digests say.
+        stale_ = true;
         gui_->ProcessEvent(event);
         switch (event.type) {
             case SDL_QUIT: app.Quit(); break;
@@ -300,7 +308,13 @@ void WindowBackend::Draw(App& app) {
     ui_->Draw(app, size_);
 }
 
-void WindowBackend::Render(App& app) { Draw(app); }
+void WindowBackend::Render(App& app) {
+    frameUi_ = Renderer::Signature(app, size_);
+    drawn_ = drawEveryFrame_ || stale_ || frameUi_ != shownUi_;
+    if (drawn_) {
+        Draw(app);
+    }
+}
 
 void WindowBackend::BeginGui(App& app) {
     Bind(app);
@@ -309,16 +323,35 @@ void WindowBackend::BeginGui(App& app) {
 
 void WindowBackend::EndGui(App& app) {
     gui_->EndPass();
-    gui_->Draw();
+    frameGui_ = gui_->DrawSignature();
+    if (!drawn_ && frameGui_ != shownGui_) {
+        Draw(app);  // the pass draws over the UI, so both are drawn again
+        drawn_ = true;
+    }
+    if (drawn_) {
+        gui_->Draw();
+    }
 }
 
-void WindowBackend::EndFrame(App& app) { SDL_RenderPresent(target_); }
+void WindowBackend::EndFrame(App& app) {
+    presented_ = drawn_;
+    if (!drawn_) {
+        return;
+    }
+    SDL_RenderPresent(target_);
+    shownUi_ = frameUi_;
+    shownGui_ = frameGui_;
+    stale_ = false;
+    drawn_ = false;
+    ++presentedFrames_;
+}
 
 bool WindowBackend::Capture(App& app, const std::filesystem::path& path, std::string* error) {
     Bind(app);
     // Drawn again into the back buffer and read from there; the frame's own drawing replaces it.
     Draw(app);
     gui_->Draw();
+    stale_ = true;
     const std::unique_ptr<Texture> shot = ui_->ReadPixels(size_);
     if (shot == nullptr) {
         if (error != nullptr) {

@@ -20,8 +20,10 @@ class Renderer;
 namespace engine::internal {
 
 // The `sdl` backend: a resizable window drawn by SDL's renderer, presented with vsync where the driver
-// offers it (the App paces to 60 Hz otherwise). Window events become Input events: keys (Android's back key
-// is Escape), typed text, the mouse in reference units, the wheel, resizes and closing the window (Quit).
+// offers it (the App paces to 60 Hz otherwise). A frame that would show what the window already shows (the
+// same retained UI and OnGUI pass, by their digests, and no window event since) is neither drawn nor
+// presented, so an idle screen costs next to nothing. Window events become Input events: keys (Android's back
+// key is Escape), typed text, the mouse in reference units, the wheel, resizes and closing the window (Quit).
 // Dear ImGui sees the same events through its SDL platform backend.
 //
 // The window opens at the size it last had (kept in "window.json" in the data folder, rewritten atomically
@@ -41,14 +43,22 @@ public:
     void BeginGui(App& app) override;
     void EndGui(App& app) override;
     void EndFrame(App& app) override;
-    bool PacesItself() const override { return vsync_; }
+    // Vsync waits only in frames that are presented.
+    bool PacesItself() const override { return vsync_ && presented_; }
     Vec2 ScreenSize() const override { return size_; }
     bool Capture(App& app, const std::filesystem::path& path, std::string* error) override;
 
     Renderer* GetRenderer() const { return ui_.get(); }
+    // Frames shown since the window opened.
+    long long PresentedFrames() const { return presentedFrames_; }
+    // Draw and present every frame, changed or not (benchmarks of drawing).
+    void SetDrawEveryFrame(bool draw) { drawEveryFrame_ = draw; }
     SDL_Window* Window() const { return window_; }
     bool Fullscreen() const;
     void ToggleFullscreen();
+    // Sets the window's size in points, as a player dragging its corner would (benchmarks and tests that
+    // need a size the display cannot fit).
+    void Resize(int width, int height);
 
     static constexpr const char* kSizeFileName = "window.json";
 
@@ -76,6 +86,17 @@ private:
     int rememberedHeight_ = 0;
     std::unique_ptr<Renderer> ui_;
     Gui* gui_ = nullptr;
+
+    // Frame skipping: what the window shows, by digest, and what this frame would show.
+    bool drawEveryFrame_ = false;
+    bool stale_ = true;  // a window event (expose, resize) since the last present: what shows may be gone
+    std::uint64_t shownUi_ = 0;
+    std::uint64_t shownGui_ = 0;
+    std::uint64_t frameUi_ = 0;
+    std::uint64_t frameGui_ = 0;
+    bool drawn_ = false;  // this frame was drawn, so it is presented
+    bool presented_ = false;
+    long long presentedFrames_ = 0;
 };
 
 }  // namespace engine::internal
