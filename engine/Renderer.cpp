@@ -160,6 +160,27 @@ private:
     std::uint64_t state_ = 0;
 };
 
+// What of an object is drawn: its picture and its text when they are on (a text only when it has one), and
+// whether it clips what lies below it.
+struct DrawnParts {
+    const Image* image = nullptr;
+    const Text* text = nullptr;
+    bool masks = false;
+};
+
+DrawnParts DrawnPartsOf(const Object& object) {
+    DrawnParts parts;
+    if (const auto* image = object.GetComponent<Image>(); image != nullptr && image->enabled) {
+        parts.image = image;
+    }
+    if (const auto* text = object.GetComponent<Text>();
+        text != nullptr && text->enabled && !text->text.empty()) {
+        parts.text = text;
+    }
+    parts.masks = object.GetComponent<RectMask>() != nullptr;
+    return parts;
+}
+
 bool CaretShows(double now) {
     return std::fmod(now, 2 * kCaretBlinkSeconds) < kCaretBlinkSeconds;
 }
@@ -172,13 +193,10 @@ void DigestObject(App& app, const Object& object, float parentAngle, double now,
     }
     digest.Address(&object);
     const float angle = parentAngle + object.transform.rotationZ;
-    const auto* image = object.GetComponent<Image>();
-    const auto* text = object.GetComponent<Text>();
-    const bool masks = object.GetComponent<RectMask>() != nullptr;
-    const bool drawsImage = image != nullptr && image->enabled;
-    const bool drawsText = text != nullptr && text->enabled && !text->text.empty();
-    digest.Word(std::uint64_t(drawsImage) | std::uint64_t(drawsText) << 1 | std::uint64_t(masks) << 2);
-    if (drawsImage || drawsText || masks) {
+    const auto [image, text, masks] = DrawnPartsOf(object);
+    digest.Word(std::uint64_t(image != nullptr) | std::uint64_t(text != nullptr) << 1 |
+                std::uint64_t(masks) << 2);
+    if (image != nullptr || text != nullptr || masks) {
         const RectTransform::Placement place = RectTransform::Place(object);
         digest.Area(place.rect);
         digest.Float(place.scale.x);
@@ -187,7 +205,7 @@ void DigestObject(App& app, const Object& object, float parentAngle, double now,
         digest.Float(place.localSize.y);
         digest.Float(angle);
     }
-    if (drawsImage) {
+    if (image != nullptr) {
         digest.Colour(image->DrawColor());
         digest.Word(image->preserveAspect);
         const Texture* pixels = image->sprite != nullptr ? image->sprite->GetTexture().get() : nullptr;
@@ -199,7 +217,7 @@ void DigestObject(App& app, const Object& object, float parentAngle, double now,
             digest.Word(std::uint64_t(std::uint32_t(r.width)) << 32 | std::uint32_t(r.height));
         }
     }
-    if (drawsText) {
+    if (text != nullptr) {
         digest.Chars(text->text);
         digest.Colour(text->color);
         digest.Word(std::uint64_t(text->fontSize) << 32 | std::uint32_t(text->fontStyle));
@@ -443,11 +461,12 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
         return;
     }
     const float angle = parentAngle + object.transform.rotationZ;
-    const auto* image = object.GetComponent<Image>();
-    const auto* text = object.GetComponent<Text>();
-    const bool masks = object.GetComponent<RectMask>() != nullptr;
-    const bool drawsImage = image != nullptr && image->enabled;
-    const bool drawsText = text != nullptr && text->enabled && !text->text.empty();
+    const DrawnParts parts = DrawnPartsOf(object);
+    const Image* image = parts.image;
+    const Text* text = parts.text;
+    const bool masks = parts.masks;
+    const bool drawsImage = image != nullptr;
+    const bool drawsText = text != nullptr;
 
     if (drawsImage || drawsText || masks) {
         const RectTransform::Placement place = RectTransform::Place(object);

@@ -17,15 +17,9 @@
 #include "engine/internal/WindowBackend.h"
 #include "engine/internal/WindowFit.h"
 #include "engine/ui/InputField.h"
+#include "support/MathPrinters.h"
 #include "support/TempDir.h"
 #include "support/UiBuilder.h"
-
-namespace engine::internal {
-// Failures name the rectangle, not its bytes.
-inline void PrintTo(const WindowArea& area, std::ostream* out) {
-    *out << area.width << " x " << area.height << " at " << area.x << "," << area.y;
-}
-}  // namespace engine::internal
 
 namespace {
 

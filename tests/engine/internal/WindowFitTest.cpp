@@ -1,16 +1,8 @@
 // Where the first window opens and how large, for displays a desktop player has.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include "engine/internal/WindowFit.h"
-
-namespace engine::internal {
-// Failures name the rectangle, not its bytes.
-inline void PrintTo(const WindowArea& area, std::ostream* out) {
-    *out << area.width << " x " << area.height << " at " << area.x << "," << area.y;
-}
-}  // namespace engine::internal
+#include "support/MathPrinters.h"
 
 namespace {
 
