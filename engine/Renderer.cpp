@@ -7,7 +7,9 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "engine/App.h"
@@ -114,7 +116,151 @@ void BlendRow(Uint8* bytes, int count, const std::uint16_t keep[4], const std::u
     }
 }
 
+// A 64-bit digest of the values fed to it in order (each word mixed as splitmix64 finishes its numbers).
+class Digest {
+public:
+    void Word(std::uint64_t value) {
+        std::uint64_t z = (state_ ^ value) + 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        state_ = z ^ (z >> 31);
+    }
+    void Float(float value) { Word(std::bit_cast<std::uint32_t>(value)); }
+    void Colour(Color color) {
+        Float(color.r);
+        Float(color.g);
+        Float(color.b);
+        Float(color.a);
+    }
+    void Area(const Rect& rect) {
+        Float(rect.x);
+        Float(rect.y);
+        Float(rect.width);
+        Float(rect.height);
+    }
+    void Chars(std::string_view text) {
+        Word(text.size());
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            word = (word << 8) | static_cast<unsigned char>(text[i]);
+            if (i % 8 == 7) {
+                Word(word);
+                word = 0;
+            }
+        }
+        Word(word);
+    }
+    template <class T>
+    void Address(const T* pointer) {
+        Word(reinterpret_cast<std::uintptr_t>(pointer));
+    }
+    std::uint64_t Value() const { return state_; }
+
+private:
+    std::uint64_t state_ = 0;
+};
+
+// What of an object is drawn: its picture and its text when they are on (a text only when it has one), and
+// whether it clips what lies below it.
+struct DrawnParts {
+    const Image* image = nullptr;
+    const Text* text = nullptr;
+    bool masks = false;
+};
+
+DrawnParts DrawnPartsOf(const Object& object) {
+    DrawnParts parts;
+    if (const auto* image = object.GetComponent<Image>(); image != nullptr && image->enabled) {
+        parts.image = image;
+    }
+    if (const auto* text = object.GetComponent<Text>();
+        text != nullptr && text->enabled && !text->text.empty()) {
+        parts.text = text;
+    }
+    parts.masks = object.GetComponent<RectMask>() != nullptr;
+    return parts;
+}
+
+bool CaretShows(double now) {
+    return std::fmod(now, 2 * kCaretBlinkSeconds) < kCaretBlinkSeconds;
+}
+
+// What DrawObject reads of `object` and its children, in its order. The two change together.
+void DigestObject(App& app, const Object& object, float parentAngle, double now, Digest& digest) {
+    if (!object.ActiveSelf() || object.DestroyRequested()) {
+        digest.Word(0);
+        return;
+    }
+    digest.Address(&object);
+    const float angle = parentAngle + object.transform.rotationZ;
+    const auto [image, text, masks] = DrawnPartsOf(object);
+    digest.Word(std::uint64_t(image != nullptr) | std::uint64_t(text != nullptr) << 1 |
+                std::uint64_t(masks) << 2);
+    if (image != nullptr || text != nullptr || masks) {
+        const RectTransform::Placement place = RectTransform::Place(object);
+        digest.Area(place.rect);
+        digest.Float(place.scale.x);
+        digest.Float(place.scale.y);
+        digest.Float(place.localSize.x);
+        digest.Float(place.localSize.y);
+        digest.Float(angle);
+    }
+    if (image != nullptr) {
+        digest.Colour(image->DrawColor());
+        digest.Word(image->preserveAspect);
+        const Texture* pixels = image->sprite != nullptr ? image->sprite->GetTexture().get() : nullptr;
+        digest.Word(pixels != nullptr ? pixels->Id() : 0);
+        if (pixels != nullptr) {
+            digest.Word(pixels->Version());
+            const SpriteRect r = image->sprite->Rect();
+            digest.Word(std::uint64_t(std::uint32_t(r.x)) << 32 | std::uint32_t(r.y));
+            digest.Word(std::uint64_t(std::uint32_t(r.width)) << 32 | std::uint32_t(r.height));
+        }
+    }
+    if (text != nullptr) {
+        digest.Chars(text->text);
+        digest.Colour(text->color);
+        digest.Word(std::uint64_t(text->fontSize) << 32 | std::uint32_t(text->fontStyle));
+        digest.Word(std::uint64_t(text->alignment) << 2 | std::uint64_t(text->wrap) << 1 |
+                    std::uint64_t(text->bestFit));
+        digest.Word(std::uint64_t(std::uint32_t(text->bestFitMinSize)) << 32 |
+                    std::uint32_t(text->bestFitMaxSize));
+        digest.Float(text->lineSpacing);
+    }
+    if (const auto* field = object.GetComponent<InputField>();
+        field != nullptr && field->IsFocused() && field->textComponent != nullptr) {
+        const Text& shown = *field->textComponent;
+        digest.Word(CaretShows(now) ? 2 : 1);
+        digest.Chars(shown.text);
+        digest.Colour(shown.color);
+        digest.Word(std::uint64_t(shown.fontSize) << 32 | std::uint64_t(shown.alignment) << 4 |
+                    std::uint32_t(shown.fontStyle));
+        digest.Area(RectTransform::Place(shown.GetObject()).rect);
+    }
+    for (const Object* child : object.Children()) {
+        DigestObject(app, *child, angle, now, digest);
+    }
+    digest.Word(1);  // the end of the children
+    if (const auto* control = object.GetComponent<Selectable>();
+        control != nullptr && control == app.GetEventSystem().Focused() &&
+        app.GetEventSystem().FocusShown() && control->IsInteractable()) {
+        digest.Colour(control->focusRingColor);
+        digest.Area(RectTransform::Place(object).rect);
+    }
+}
+
 }  // namespace
+
+std::uint64_t Renderer::Signature(App& app, Vec2 screen) {
+    Digest digest;
+    digest.Float(screen.x);
+    digest.Float(screen.y);
+    const double now = app.GetTime().Now();
+    for (Canvas* canvas : app.GetEventSystem().CanvasesInDrawOrder()) {
+        DigestObject(app, canvas->GetObject(), 0, now, digest);
+    }
+    return digest.Value();
+}
 
 Renderer::Renderer(SDL_Renderer* target, Log& log, const std::filesystem::path& fontFile)
     : target_(target),
@@ -308,16 +454,19 @@ void Renderer::ApplyClip(const Clip& clip) {
     SDL_RenderSetClipRect(target_, &rect);
 }
 
+// What this reads, DigestObject digests: a change here that it does not see would leave a window showing an
+// old frame.
 void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip) {
     if (!object.ActiveSelf() || object.DestroyRequested()) {
         return;
     }
     const float angle = parentAngle + object.transform.rotationZ;
-    const auto* image = object.GetComponent<Image>();
-    const auto* text = object.GetComponent<Text>();
-    const bool masks = object.GetComponent<RectMask>() != nullptr;
-    const bool drawsImage = image != nullptr && image->enabled;
-    const bool drawsText = text != nullptr && text->enabled && !text->text.empty();
+    const DrawnParts parts = DrawnPartsOf(object);
+    const Image* image = parts.image;
+    const Text* text = parts.text;
+    const bool masks = parts.masks;
+    const bool drawsImage = image != nullptr;
+    const bool drawsText = text != nullptr;
 
     if (drawsImage || drawsText || masks) {
         const RectTransform::Placement place = RectTransform::Place(object);
@@ -430,8 +579,7 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
 
     // The caret of a focused input field, after its text.
     if (const auto* field = object.GetComponent<InputField>();
-        field != nullptr && field->IsFocused() && std::fmod(now_, 2 * kCaretBlinkSeconds) < kCaretBlinkSeconds &&
-        field->textComponent != nullptr) {
+        field != nullptr && field->IsFocused() && CaretShows(now_) && field->textComponent != nullptr) {
         const Text& shown = *field->textComponent;
         const Rect box = Canvas::ReferenceToScreen(RectTransform::Place(shown.GetObject()).rect, screen_);
         const float height = std::max(2.0f, float(shown.fontSize) * canvasScale_ * 1.1f);

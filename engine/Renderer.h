@@ -51,6 +51,10 @@ public:
 
     // Clears to black (the letter-box colour) and draws the UI for a screen of `screen` pixels.
     void Draw(App& app, Vec2 screen);
+    // A digest of everything Draw would read now (what shows, where, in which colours and texts, the caret's
+    // blink, the focus ring): equal digests draw equal pictures, so a window may skip a frame that shows
+    // what it already shows. Costs a walk of the scenes, no drawing.
+    static std::uint64_t Signature(App& app, Vec2 screen);
     // The pixels a software renderer draws into, or null (a GPU renderer). With them, clears, plain
     // rectangles and pictures that do not turn are written directly, pictures from copies already scaled
     // and tinted to their size on screen: SDL's software fills, scaled copies and tinted copies go through
