@@ -15,6 +15,7 @@ struct SDL_FRect;
 namespace engine {
 
 class App;
+class InputField;
 class Log;
 class Object;
 class Text;
@@ -78,6 +79,8 @@ private:
     void DrawObject(App& app, Object& object, float parentAngle, Clip clip);
     void ApplyClip(const Clip& clip);
     void DrawFocusRing(const Rect& element, Color color);
+    // An input field's frame, and while it has the keyboard its selection and caret.
+    void DrawField(const InputField& field, Clip clip);
     // A plain rectangle written straight into the target's pixels, as SDL would fill it; false when it must
     // go through SDL.
     bool FillDirect(const SDL_FRect& rect, Color color);

@@ -9,6 +9,7 @@ namespace engine {
 class Button;
 class Canvas;
 class Image;
+class InputField;
 class Object;
 class Scene;
 class Sprite;
@@ -46,5 +47,12 @@ engine::Text& MakeText(engine::Object& parent, const std::string& name, const Pl
 engine::Button& MakeButton(engine::Object& parent, const std::string& name, const Place& place,
                            const std::string& label, std::shared_ptr<engine::Sprite> sprite, int fontSize = 48,
                            engine::Color labelColor = {1, 1, 1, 1});
+
+// A one-line text field in the game's field look, unlike a button's: a dark inset box with a thin frame
+// (bright while it has the keyboard, red when it refuses a character), left-aligned light text with the
+// caret, a dim hint while empty, and with a limit the count "12/20" at its right (the child NAMECounter;
+// NAMEText and NAMEPlaceholder are the others).
+engine::InputField& MakeField(engine::Object& parent, const std::string& name, const Place& place,
+                              const std::string& hint, int characterLimit, int fontSize = 48);
 
 }  // namespace tallyra::ui

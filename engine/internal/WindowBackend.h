@@ -40,6 +40,9 @@ public:
     void EndFrame(App& app) override;
     bool PacesItself() const override { return vsync_; }
     Vec2 ScreenSize() const override { return size_; }
+    // SDL's, which is the desktop's.
+    std::string ClipboardText() const override;
+    void SetClipboardText(const std::string& text) override;
     bool Capture(App& app, const std::filesystem::path& path, std::string* error) override;
 
     Renderer* GetRenderer() const { return ui_.get(); }
