@@ -40,8 +40,10 @@ TEST(KeptLogin, AScorePostedAfterTheTicketExpiredLandsOnTheBoard) {
     ASSERT_EQ(board.size(), 1u);
     EXPECT_EQ(board[0].statValue, 42);
     EXPECT_EQ(board[0].playerId, phone.Manager().PlayFabUserId);
-    EXPECT_TRUE(phone.dialog->openings.empty()) << "no password was asked for";
-    EXPECT_FALSE(phone.app.GetLog().Contains("Tallyra.PlayFabErrorCallback"));
+    EXPECT_EQ(phone.dialog->openings.size(), 1u) << "the password was asked for once, at the first login";
+    for (const auto& line : phone.app.GetLog().Lines()) {
+        EXPECT_EQ(line.text.find("Tallyra.PlayFabErrorCallback"), std::string::npos) << line.text;
+    }
 }
 
 // A phone with a kept login whose server is down when the game starts, through a link that reaches
