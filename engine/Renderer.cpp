@@ -394,9 +394,10 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
             const internal::TextImage& rendered = texts_->Get(request, frame_);
 
             const int row = alignment / 3;
-            const float offsetX = request.column == 0   ? 0
-                                  : request.column == 1 ? (boxWidth - float(rendered.width)) / 2
-                                                        : boxWidth - float(rendered.width);
+            const float offsetX = (request.column == 0   ? 0
+                                   : request.column == 1 ? (boxWidth - float(rendered.width)) / 2
+                                                         : boxWidth - float(rendered.width)) -
+                                  FieldShift(object);
             const float offsetY = row == 0 ? 0 : row == 1 ? (boxHeight - float(rendered.height)) / 2
                                                           : boxHeight - float(rendered.height);
             SDL_FRect drawn{element.x + offsetX * scale.x, element.y + offsetY * scale.y,
@@ -472,21 +473,13 @@ void Renderer::DrawField(const InputField& field, Clip clip) {
     const Text& shown = *field.textComponent;
     const Rect box = Canvas::ReferenceToScreen(RectTransform::Place(shown.GetObject()).rect, screen_);
     const float height = std::max(2.0f, float(shown.fontSize) * canvasScale_ * 1.1f);
-    auto widthOf = [&](const std::string& text) {
-        if (text.empty()) {
-            return 0;
-        }
-        internal::TextRequest measure;
-        measure.text = text;
-        measure.style = shown.fontStyle;
-        measure.pixels = std::max(1, int(std::lround(float(shown.fontSize) * canvasScale_)));
-        measure.wrap = false;
-        return texts_->Get(measure, frame_).width;
-    };
+    auto widthOf = [&](const std::string& text) { return LineWidth(shown, text); };
     const int alignment = int(shown.alignment);
     const float whole = float(widthOf(shown.text));
-    const float textLeft = alignment % 3 == 0 ? box.x : alignment % 3 == 1 ? box.x + (box.width - whole) / 2
-                                                                           : box.x + box.width - whole;
+    const float textLeft = (alignment % 3 == 0   ? box.x
+                            : alignment % 3 == 1 ? box.x + (box.width - whole) / 2
+                                                 : box.x + box.width - whole) -
+                           FieldShift(shown.GetObject());
     const float top = alignment / 3 == 0 ? box.y : alignment / 3 == 1 ? box.y + (box.height - height) / 2
                                                                         : box.y + box.height - height;
     ApplyClip(clip);
@@ -503,9 +496,36 @@ void Renderer::DrawField(const InputField& field, Clip clip) {
     if (std::fmod(now_, 2 * kCaretBlinkSeconds) < kCaretBlinkSeconds) {
         const float left = textLeft + float(widthOf(field.DisplayText(field.CaretPosition())));
         SDL_SetRenderDrawColor(target_, Channel(shown.color.r), Channel(shown.color.g), Channel(shown.color.b), 255);
-        const SDL_FRect caret{left + 1, top, std::max(1.0f, 2 * canvasScale_ * 2), height};
+        const SDL_FRect caret{left + 1, top, CaretWidth(), height};
         SDL_RenderFillRectF(target_, &caret);
     }
+}
+
+int Renderer::LineWidth(const Text& style, const std::string& text) {
+    if (text.empty()) {
+        return 0;
+    }
+    internal::TextRequest measure;
+    measure.text = text;
+    measure.style = style.fontStyle;
+    measure.pixels = std::max(1, int(std::lround(float(style.fontSize) * canvasScale_)));
+    measure.wrap = false;
+    return texts_->Get(measure, frame_).width;
+}
+
+float Renderer::CaretWidth() const { return std::max(1.0f, 4 * canvasScale_); }
+
+float Renderer::FieldShift(const Object& textObject) {
+    const Object* parent = textObject.Parent();
+    const auto* field = parent != nullptr ? parent->GetComponent<InputField>() : nullptr;
+    if (field == nullptr || field->textComponent == nullptr || &field->textComponent->GetObject() != &textObject ||
+        !field->IsFocused() || int(field->textComponent->alignment) % 3 != 0) {
+        return 0;
+    }
+    const Text& shown = *field->textComponent;
+    const float boxWidth = RectTransform::Place(textObject).localSize.x * canvasScale_;
+    const float caretRight = float(LineWidth(shown, field->DisplayText(field->CaretPosition()))) + 1 + CaretWidth();
+    return std::max(0.0f, caretRight - boxWidth);
 }
 
 void Renderer::DrawFocusRing(const Rect& element, Color color) {
