@@ -158,21 +158,21 @@ void FacebookAndPlayFabManager::AskForLogin(LoginAction success, LoginAction err
     GetApp().GetLog().Info("Login with permissions");
     engine::ComponentRef<FacebookAndPlayFabManager> self(*this);
     Social().LogInWithReadPermissions(_permissions, [self, success, error](const LoginResult& answer) {
-            if (!self) {
-                return;
-            }
-            LoginResult result = answer;
-            RequireText(result, "user_id");
-            if (!self->ValidateResult(result)) {
-                Call(error, &result);
-                return;
-            }
-            self->FacebookUserId = result.resultDictionary["user_id"].get<std::string>();
-            self->GetApp().GetLog().Info(std::string("Tallyra.LogOnFacebook => FB.IsLoggedIn: ") +
-                                         TrueFalse(self->Social().IsLoggedIn()));
-            self->SetLoggedInfo();
-            Call(success, &result);
-        });
+        if (!self) {
+            return;
+        }
+        LoginResult result = answer;
+        RequireText(result, "user_id");
+        if (!self->ValidateResult(result)) {
+            Call(error, &result);
+            return;
+        }
+        self->FacebookUserId = result.resultDictionary["user_id"].get<std::string>();
+        self->GetApp().GetLog().Info(std::string("Tallyra.LogOnFacebook => FB.IsLoggedIn: ") +
+                                     TrueFalse(self->Social().IsLoggedIn()));
+        self->SetLoggedInfo();
+        Call(success, &result);
+    });
 }
 
 void FacebookAndPlayFabManager::TakeOverKeptLogin(LoginAction success) {

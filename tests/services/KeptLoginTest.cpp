@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 
+#include "engine/Time.h"
 #include "services/AccountsDevice.h"
 #include "services/RecordingProxy.h"
 #include "services/ServerWorld.h"
@@ -44,6 +46,31 @@ TEST(KeptLogin, AScorePostedAfterTheTicketExpiredLandsOnTheBoard) {
     for (const auto& line : phone.app.GetLog().Lines()) {
         EXPECT_EQ(line.text.find("Tallyra.PlayFabErrorCallback"), std::string::npos) << line.text;
     }
+}
+
+// While the server cannot confirm the kept login, the game asks again less and less often: after 1, 2,
+// 4... seconds of game time, so k questions take at least 2^(k-1) - 1 seconds after the first.
+TEST(KeptLogin, AnUnconfirmedLoginIsAskedAboutAgainWithBackoff) {
+    ServerProcess server;
+    RecordingProxy proxy(server);
+    ServerWorld world(server);
+    world.SignUp("Ann Lee", "ann@example.org");
+    TempDir dir;
+    {
+        AccountsDevice first(proxy, dir.Path());
+        first.LogIn("ann@example.org");
+    }
+    proxy.Answer("/social/token", 503, R"({"error":"Unavailable","message":"down for a while"})", "application/json");
+    proxy.Clear();
+    AccountsDevice phone(proxy, dir.Path());
+    phone.OpenMenu();
+    phone.Settle(3);
+    const double elapsed = phone.app.GetTime().Now();
+    const auto asked = static_cast<double>(proxy.RequestsTo("/social/token").size());
+    EXPECT_GE(asked, 3) << "the start's check and at least two more over " << elapsed << " s";
+    EXPECT_LE(asked - 1, 1 + std::log2(elapsed + 1)) << "over " << elapsed << " s";
+    EXPECT_TRUE(phone.player.Shown("LogInButton"));
+    EXPECT_TRUE(phone.dialog->openings.empty());
 }
 
 // A phone with a kept login whose server is down when the game starts, through a link that reaches
