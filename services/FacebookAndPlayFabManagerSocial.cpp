@@ -207,7 +207,8 @@ engine::Sequence FacebookAndPlayFabManager::KeptLoginRetries() {
                 self->keptLoginAnswer_ = restored;
             }
         });
-        // A named awaiter: a temporary one inside a loop is destroyed twice by the compiler we build with.
+        // A named awaiter: GCC 12 destroyed a temporary one in this loop twice (seen with a shared pointer
+        // in its condition), so none is left to it.
         engine::WaitUntil answered{[this] { return keptLoginAnswer_.has_value(); }};
         co_await answered;
         if (*keptLoginAnswer_) {
