@@ -227,10 +227,19 @@ void DigestObject(App& app, const Object& object, float parentAngle, double now,
                     std::uint32_t(text->bestFitMaxSize));
         digest.Float(text->lineSpacing);
     }
+    // What DrawField draws: every field's frame, and a focused one's selection and caret (whose place also
+    // scrolls the field's text).
+    if (const auto* field = object.GetComponent<InputField>()) {
+        digest.Colour(field->CurrentFrameColor());
+        digest.Float(field->frameWidth);
+    }
     if (const auto* field = object.GetComponent<InputField>();
         field != nullptr && field->IsFocused() && field->textComponent != nullptr) {
         const Text& shown = *field->textComponent;
         digest.Word(CaretShows(now) ? 2 : 1);
+        digest.Word(field->CaretPosition());
+        digest.Word(std::uint64_t(field->SelectionStart()) << 32 | std::uint32_t(field->SelectionEnd()));
+        digest.Colour(field->selectionColor);
         digest.Chars(shown.text);
         digest.Colour(shown.color);
         digest.Word(std::uint64_t(shown.fontSize) << 32 | std::uint64_t(shown.alignment) << 4 |
@@ -543,9 +552,10 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
             const internal::TextImage& rendered = texts_->Get(request, frame_);
 
             const int row = alignment / 3;
-            const float offsetX = request.column == 0   ? 0
-                                  : request.column == 1 ? (boxWidth - float(rendered.width)) / 2
-                                                        : boxWidth - float(rendered.width);
+            const float offsetX = (request.column == 0   ? 0
+                                   : request.column == 1 ? (boxWidth - float(rendered.width)) / 2
+                                                         : boxWidth - float(rendered.width)) -
+                                  FieldShift(object);
             const float offsetY = row == 0 ? 0 : row == 1 ? (boxHeight - float(rendered.height)) / 2
                                                           : boxHeight - float(rendered.height);
             SDL_FRect drawn{element.x + offsetX * scale.x, element.y + offsetY * scale.y,
@@ -577,33 +587,8 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
         }
     }
 
-    // The caret of a focused input field, after its text.
-    if (const auto* field = object.GetComponent<InputField>();
-        field != nullptr && field->IsFocused() && CaretShows(now_) && field->textComponent != nullptr) {
-        const Text& shown = *field->textComponent;
-        const Rect box = Canvas::ReferenceToScreen(RectTransform::Place(shown.GetObject()).rect, screen_);
-        const float height = std::max(2.0f, float(shown.fontSize) * canvasScale_ * 1.1f);
-        int textRight = 0;
-        if (!shown.text.empty()) {
-            internal::TextRequest measure;
-            measure.text = shown.text;
-            measure.style = shown.fontStyle;
-            measure.pixels = std::max(1, int(std::lround(float(shown.fontSize) * canvasScale_)));
-            measure.wrap = false;
-            textRight = texts_->Get(measure, frame_).width;
-        }
-        const int alignment = int(shown.alignment);
-        const float left = alignment % 3 == 0 ? box.x + float(textRight)
-                           : alignment % 3 == 1 ? box.x + (box.width + float(textRight)) / 2
-                                                : box.x + box.width;
-        const float top = alignment / 3 == 0 ? box.y : alignment / 3 == 1 ? box.y + (box.height - height) / 2
-                                                                            : box.y + box.height - height;
-        ApplyClip(clip);
-        ClearIfPending();
-        SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(target_, Channel(shown.color.r), Channel(shown.color.g), Channel(shown.color.b), 255);
-        const SDL_FRect caret{left + 1, top, std::max(1.0f, 2 * canvasScale_ * 2), height};
-        SDL_RenderFillRectF(target_, &caret);
+    if (const auto* field = object.GetComponent<InputField>()) {
+        DrawField(*field, clip);
     }
 
     for (Object* child : object.Children()) {
@@ -616,6 +601,89 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
         ApplyClip(clip);
         DrawFocusRing(Canvas::ReferenceToScreen(RectTransform::Place(object).rect, screen_), control->focusRingColor);
     }
+}
+
+void Renderer::DrawField(const InputField& field, Clip clip) {
+    const Rect outer = Canvas::ReferenceToScreen(RectTransform::Place(field.GetObject()).rect, screen_);
+    const Color frame = field.CurrentFrameColor();
+    if (field.frameWidth > 0 && frame.a > 0) {
+        const float width = std::max(1.0f, std::round(field.frameWidth * canvasScale_));
+        const float left = std::round(outer.x);
+        const float top = std::round(outer.y);
+        const float w = std::round(outer.width);
+        const float h = std::round(outer.height);
+        const SDL_FRect sides[] = {
+            {left, top, w, width},
+            {left, top + h - width, w, width},
+            {left, top + width, width, h - 2 * width},
+            {left + w - width, top + width, width, h - 2 * width},
+        };
+        ApplyClip(clip);
+        ClearIfPending();
+        SDL_SetRenderDrawBlendMode(target_, frame.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(target_, Channel(frame.r), Channel(frame.g), Channel(frame.b), Channel(frame.a));
+        SDL_RenderFillRectsF(target_, sides, 4);
+    }
+    if (!field.IsFocused() || field.textComponent == nullptr) {
+        return;
+    }
+    // The selection and the caret, placed by the width of the shown text before them.
+    const Text& shown = *field.textComponent;
+    const Rect box = Canvas::ReferenceToScreen(RectTransform::Place(shown.GetObject()).rect, screen_);
+    const float height = std::max(2.0f, float(shown.fontSize) * canvasScale_ * 1.1f);
+    auto widthOf = [&](const std::string& text) { return LineWidth(shown, text); };
+    const int alignment = int(shown.alignment);
+    const float whole = float(widthOf(shown.text));
+    const float textLeft = (alignment % 3 == 0   ? box.x
+                            : alignment % 3 == 1 ? box.x + (box.width - whole) / 2
+                                                 : box.x + box.width - whole) -
+                           FieldShift(shown.GetObject());
+    const float top = alignment / 3 == 0 ? box.y : alignment / 3 == 1 ? box.y + (box.height - height) / 2
+                                                                        : box.y + box.height - height;
+    ApplyClip(clip);
+    ClearIfPending();
+    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+    if (field.HasSelection()) {
+        const float from = textLeft + float(widthOf(field.DisplayText(field.SelectionStart())));
+        const float to = textLeft + float(widthOf(field.DisplayText(field.SelectionEnd())));
+        const Color c = field.selectionColor;
+        SDL_SetRenderDrawColor(target_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a));
+        const SDL_FRect selected{from, top, to - from, height};
+        SDL_RenderFillRectF(target_, &selected);
+    }
+    if (CaretShows(now_)) {
+        const float left = textLeft + float(widthOf(field.DisplayText(field.CaretPosition())));
+        SDL_SetRenderDrawColor(target_, Channel(shown.color.r), Channel(shown.color.g), Channel(shown.color.b), 255);
+        const SDL_FRect caret{left + 1, top, CaretWidth(), height};
+        SDL_RenderFillRectF(target_, &caret);
+    }
+}
+
+int Renderer::LineWidth(const Text& style, const std::string& text) {
+    if (text.empty()) {
+        return 0;
+    }
+    internal::TextRequest measure;
+    measure.text = text;
+    measure.style = style.fontStyle;
+    measure.pixels = std::max(1, int(std::lround(float(style.fontSize) * canvasScale_)));
+    measure.wrap = false;
+    return texts_->Get(measure, frame_).width;
+}
+
+float Renderer::CaretWidth() const { return std::max(1.0f, 4 * canvasScale_); }
+
+float Renderer::FieldShift(const Object& textObject) {
+    const Object* parent = textObject.Parent();
+    const auto* field = parent != nullptr ? parent->GetComponent<InputField>() : nullptr;
+    if (field == nullptr || field->textComponent == nullptr || &field->textComponent->GetObject() != &textObject ||
+        !field->IsFocused() || int(field->textComponent->alignment) % 3 != 0) {
+        return 0;
+    }
+    const Text& shown = *field->textComponent;
+    const float boxWidth = RectTransform::Place(textObject).localSize.x * canvasScale_;
+    const float caretRight = float(LineWidth(shown, field->DisplayText(field->CaretPosition()))) + 1 + CaretWidth();
+    return std::max(0.0f, caretRight - boxWidth);
 }
 
 void Renderer::DrawFocusRing(const Rect& element, Color color) {

@@ -48,16 +48,7 @@ engine::Text& Caption(engine::Object& parent, const char* name, float top, const
 }
 
 engine::InputField& Field(engine::Object& parent, const char* name, float top, const char* hint) {
-    engine::App& app = parent.GetApp();
-    engine::Image& box = ui::MakeImage(parent, name, Place::Centred(540, top, 800, 130), LoadSprite(app, "images/panel.png"));
-    auto& field = box.GetObject().AddComponent<engine::InputField>();
-    field.characterLimit = 24;
-    field.textComponent =
-        &ui::MakeText(box.GetObject(), "Text", Place::Fill(20), "", 48, theme::kDarkText, TextAnchor::MiddleLeft);
-    engine::Text& placeholder =
-        ui::MakeText(box.GetObject(), "Placeholder", Place::Fill(20), hint, 48, {0.4f, 0.4f, 0.5f, 1}, TextAnchor::MiddleLeft);
-    field.placeholder = &placeholder;
-    return field;
+    return ui::MakeField(parent, name, Place::Centred(540, top, 800, 130), hint, 24);
 }
 
 engine::Button& Button(engine::Object& parent, const char* name, float x, float top, const char* label) {
@@ -171,6 +162,7 @@ void BuildLobby2Scene(engine::Scene& scene) {
     lobby.connectButton = &Button(namePanel, "ConnectButton", 540, 1050, "Connect");
     lobby.connectButton->onClick = [&lobby] { lobby.ClickConnectButton(); };
     lobby.connectButtonText = lobby.connectButton->Label();
+    lobby.NameStartingPanel->onSubmit = [&lobby](const std::string&) { lobby.ClickConnectButton(); };
     lobby.NamePanel = &namePanel;
 
     // The room list and the create-room panel.
@@ -200,6 +192,7 @@ void BuildLobby2Scene(engine::Scene& scene) {
     Button(createPanel, "CreateRoomPanelButton", 540, 1050, "Create").onClick = [&lobby] {
         lobby.CreateRoomPanelButton();
     };
+    lobby.RoomNameField->onSubmit = [&lobby](const std::string&) { lobby.CreateRoomPanelButton(); };
     lobby.CreateRoomPanel = &createPanel;
 
     // The versus panel, shown once a room has been entered.

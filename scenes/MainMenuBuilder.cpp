@@ -144,17 +144,14 @@ void BuildNamePanel(Builder& b, engine::Object& canvas) {
     ui::MakeImage(panel, "NamePanelLogo", Place::Centred(540, 420, 360, 360), LoadSprite(b.app, "images/logo.png"));
     b.Label(panel, "NamePanelTitle", Place::Centred(540, 720, 900, 100), "What shall we call you?", 60);
 
-    engine::Object& fieldObject = ui::MakePanel(panel, "nameField", Place::Centred(540, 900, 760, 130), {1, 1, 1, 1},
-                                                b.buttonPicture);
-    auto& field = fieldObject.AddComponent<engine::InputField>();
-    field.characterLimit = 24;
-    field.textComponent = &ui::MakeText(fieldObject, "nameFieldText", Place::Fill(24), "", 52, theme::kButtonText,
-                                        TextAnchor::MiddleCenter);
-    field.placeholder = &ui::MakeText(fieldObject, "nameFieldPlaceholder", Place::Fill(24), "Your name (or none)", 44,
-                                      {1, 1, 1, 0.6f}, TextAnchor::MiddleCenter);
+    engine::InputField& field =
+        ui::MakeField(panel, "nameField", Place::Centred(540, 900, 760, 130), "Your name (or none)", 20, 48);
     b.menu.nameField = &field;
     b.Themed(panel, "ContinueAsGuestButton", Place::Centred(540, 1090, 760, 150), "Continue",
              &Menu::ContinueAsGuestClick);
+    // Return in the field is the Continue button's press.
+    Menu& menu = b.menu;
+    field.onSubmit = [&menu](const std::string&) { menu.ContinueAsGuestClick(); };
     b.menu.GameStartNamePanel = &panel;
 }
 

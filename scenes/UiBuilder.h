@@ -9,6 +9,7 @@ namespace engine {
 class Button;
 class Canvas;
 class Image;
+class InputField;
 class Object;
 class Scene;
 class Slider;
@@ -53,5 +54,12 @@ engine::Button& MakeButton(engine::Object& parent, const std::string& name, cons
 // it stays over the track at 0 and at 1.
 engine::Slider& MakeSlider(engine::Object& parent, const std::string& name, const Place& place, float knob,
                            engine::Color track, engine::Color fill);
+
+// A one-line text field in the game's field look, unlike a button's: a dark inset box with a thin frame
+// (bright while it has the keyboard, red when it refuses a character), left-aligned light text with the
+// caret, a dim hint while empty, and with a limit the count "12/20" at its right (the child NAMECounter;
+// NAMEText and NAMEPlaceholder are the others).
+engine::InputField& MakeField(engine::Object& parent, const std::string& name, const Place& place,
+                              const std::string& hint, int characterLimit, int fontSize = 48);
 
 }  // namespace tallyra::ui

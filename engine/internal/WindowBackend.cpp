@@ -49,6 +49,14 @@ Key KeyOf(SDL_Keycode code) {
         case SDLK_DOWN: return Key::Down;
         case SDLK_HOME: return Key::Home;
         case SDLK_END: return Key::End;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return Key::Shift;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return Key::Control;
+#ifdef __APPLE__
+        case SDLK_LGUI:
+        case SDLK_RGUI: return Key::Control;  // Command+C copies there
+#endif
         default: return Key::None;
     }
 }
@@ -273,9 +281,14 @@ void WindowBackend::PollEvents(App& app) {
                 if (down && !event.key.repeat && event.key.keysym.sym == SDLK_F11) {
                     ToggleFullscreen();
                 }
-                // Held keys repeat only for erasing, as text fields expect.
-                if (key != Key::None && (!event.key.repeat || key == Key::Backspace)) {
+                // Held keys repeat only for erasing and moving the caret, as text fields expect.
+                const bool repeats = key == Key::Backspace || key == Key::Delete || key == Key::Left || key == Key::Right;
+                if (key != Key::None && !event.key.repeat) {
                     input.KeyEvent(key, down);
+                } else if (key != Key::None && repeats && down) {
+                    // Each repeat goes down again, as if the key had been pressed anew.
+                    input.KeyEvent(key, false);
+                    input.KeyEvent(key, true);
                 }
                 break;
             }
@@ -345,6 +358,15 @@ void WindowBackend::EndFrame(App& app) {
     drawn_ = false;
     ++presentedFrames_;
 }
+
+std::string WindowBackend::ClipboardText() const {
+    char* text = SDL_GetClipboardText();  // never null: empty on failure
+    std::string copy = text != nullptr ? text : "";
+    SDL_free(text);
+    return copy;
+}
+
+void WindowBackend::SetClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
 
 bool WindowBackend::Capture(App& app, const std::filesystem::path& path, std::string* error) {
     Bind(app);

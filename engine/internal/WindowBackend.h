@@ -46,6 +46,9 @@ public:
     // Vsync waits only in frames that are presented.
     bool PacesItself() const override { return vsync_ && presented_; }
     Vec2 ScreenSize() const override { return size_; }
+    // SDL's, which is the desktop's.
+    std::string ClipboardText() const override;
+    void SetClipboardText(const std::string& text) override;
     bool Capture(App& app, const std::filesystem::path& path, std::string* error) override;
 
     Renderer* GetRenderer() const { return ui_.get(); }

@@ -1,5 +1,8 @@
 #include "sdk/backend/Backend.h"
 
+#include <chrono>
+#include <thread>
+
 #include "sdk/SdkFixture.h"
 #include "sdk/social/Social.h"
 
@@ -10,7 +13,9 @@ using namespace sdk::backend;
 
 class BackendTest : public SdkFixture {
 protected:
-    BackendTest() { log.SetEcho(false); }
+    explicit BackendTest(std::vector<std::string> serverArgs = {}) : SdkFixture(std::move(serverArgs)) {
+        log.SetEcho(false);
+    }
 
     // A social account logged in through `social`, then into `backend`.
     std::string LogIn(const std::string& name, sdk::social::Social& social, Backend& backend) {
@@ -116,6 +121,37 @@ TEST_F(BackendTest, DisplayNameStatisticsBothBoardsWithPagingAndTheOwnRank) {
     EXPECT_EQ(error->httpCode, 400);
     ASSERT_EQ(error->errorDetails.size(), 1u);
     EXPECT_EQ(error->errorDetails[0].first, "max_results_count");
+}
+
+// Tickets that live a second, so a test can outwait one.
+class ShortTicketTest : public BackendTest {
+protected:
+    ShortTicketTest() : BackendTest({"--ticket-lifetime", "1"}) {}
+};
+
+TEST_F(ShortTicketTest, AnExpiredTicketIsRenewedOnceAndARevokedLoginGivesTheFirstRefusal) {
+    sdk::social::Social social(queue, log, Endpoint(), device.Path());
+    Backend backend(queue, log, Endpoint());
+    backend.SetTitleId("TQ1");
+    LogIn("ann", social, backend);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    bool posted = false;
+    backend.UpdateStatistics({{{"Default", 5}}}, [&](const auto&) { posted = true; },
+                             [&](const BackendError& e) { ADD_FAILURE() << e.errorMessage; });
+    ASSERT_TRUE(RunUntil([&] { return posted; }));
+    EXPECT_TRUE(log.Contains("Backend: the session ticket has expired; logging in again"));
+
+    // Logged out on the server meanwhile: the renewal is refused and the call fails once, as it was refused.
+    social.LogOut();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    std::vector<BackendError> errors;
+    backend.UpdateStatistics({{{"Default", 6}}}, [&](const auto&) { ADD_FAILURE() << "posted without a login"; },
+                             [&](const BackendError& e) { errors.push_back(e); });
+    ASSERT_TRUE(RunUntil([&] { return !errors.empty(); }));
+    RunUntil([] { return false; }, std::chrono::seconds(1));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].httpCode, 401);
+    EXPECT_EQ(errors[0].error, "Unauthorized");
 }
 
 }  // namespace
