@@ -94,15 +94,8 @@ std::string InputField::Accept(std::string text) const {
 
 void InputField::SetText(std::string text) {
     text = Accept(std::move(text));
-    caret_ = anchor_ = text.size();
-    if (text == text_) {
-        return;
-    }
-    text_ = std::move(text);
-    Refresh();
-    if (onValueChanged) {
-        onValueChanged(text_);
-    }
+    const size_t end = text.size();
+    Change(std::move(text), end);
 }
 
 void InputField::SetTextWithoutNotify(std::string text) {

@@ -38,6 +38,15 @@ protected:
         player.Load("Menu");
     }
 
+    // Ann's account on the server, with the password "password1".
+    bool SignUpAnn() {
+        httplib::Client client(server.Host(), server.HttpPort());
+        auto answer = client.Post("/social/accounts",
+                                  R"({"name":"Ann","email":"ann@example.org","password":"password1"})",
+                                  "application/json");
+        return answer && answer->status == 201;
+    }
+
     // Frames in real time until `done`, since the server answers in real time.
     bool FramesUntil(const std::function<bool()>& done) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -96,11 +105,7 @@ TEST_F(LoginDialogTest, CreatingAnAccountLogsInWithTheAskedPermissionsAndClosesT
 }
 
 TEST_F(LoginDialogTest, AWrongPasswordShowsTheRefusalAndCancelAnswersCancelled) {
-    httplib::Client client(server.Host(), server.HttpPort());
-    ASSERT_EQ(client.Post("/social/accounts", R"({"name":"Ann","email":"ann@example.org","password":"password1"})",
-                          "application/json")
-                  ->status,
-              201);
+    ASSERT_TRUE(SignUpAnn());
     social.LogInWithReadPermissions({"public_profile"}, [&](const LoginResult& r) { result = r; });
     player.Type("SocialLoginEmailField", "ann@example.org");
     player.Type("SocialLoginPasswordField", "password2");
@@ -120,11 +125,7 @@ TEST_F(LoginDialogTest, AWrongPasswordShowsTheRefusalAndCancelAnswersCancelled) 
 // The form as a desktop's: the keyboard starts in the first field, Tab and Shift+Tab move between the
 // fields, Ctrl+A takes the whole text, and Return logs in.
 TEST_F(LoginDialogTest, TheKeyboardAloneFillsTheFormAndReturnLogsIn) {
-    httplib::Client client(server.Host(), server.HttpPort());
-    ASSERT_EQ(client.Post("/social/accounts", R"({"name":"Ann","email":"ann@example.org","password":"password1"})",
-                          "application/json")
-                  ->status,
-              201);
+    ASSERT_TRUE(SignUpAnn());
     social.LogInWithReadPermissions({"public_profile"}, [&](const LoginResult& r) { result = r; });
     auto& input = app.app.GetInput();
     input.TypeText("bob@example.org");
