@@ -10,8 +10,11 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "menus/AnswerReview.h"
 #include "menus/GameControllerResult.h"
+#include "menus/ProgressKeeper.h"
 #include "menus/SoundVolumeFollower.h"
+#include "scenes/AnswerReviewBuilder.h"
 #include "scenes/Assets.h"
 #include "scenes/ScreenParts.h"
 #include "scenes/Theme.h"
@@ -165,6 +168,18 @@ void BuildResult(engine::Scene& scene) {
     controller.audio = &root.AddComponent<engine::AudioSource>();
     root.AddComponent<SoundVolumeFollower>().source = controller.audio;
     controller.BriefCaseSound = LoadClip(app, "sounds/click.wav");
+
+    // The quiz's questions and answers, in a layer over the results (made last, so it is drawn on top).
+    engine::Button& reviewButton =
+        ui::MakeButton(root, "ReviewAnswersButton", Place::Centred(215, 1710, 360, 130), "Review answers",
+                       picture, 40, theme::kButtonText);
+    // The quiz goes into the player's progress; beating the topic's best says so beside the rate button.
+    engine::Text& newBest = ui::MakeText(root, "NewBestText", Place::Centred(865, 1710, 330, 130),
+                                         "New best!", 56, theme::kNewBest, TextAnchor::MiddleCenter);
+    newBest.GetObject().SetActive(false);
+    root.AddComponent<ProgressKeeper>().NewBest = &newBest.GetObject();
+    AnswerReview& review = BuildAnswerReview(root, controller.audio, controller.BriefCaseSound);
+    reviewButton.onClick = [&review] { review.Open(); };
 }
 
 }  // namespace tallyra
