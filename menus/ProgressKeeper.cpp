@@ -17,9 +17,11 @@ void ProgressKeeper::Start() {
         NewBest->SetActive(false);
     }
     const auto& results = app.Statics<MultiPlayerGameController::Shared>();
-    if (results.Asked.empty()) {
+    std::vector<AskedQuestion>& kept = app.Statics<Shared>().kept;
+    if (results.Asked.empty() || results.Asked == kept) {
         return;
     }
+    kept = results.Asked;
     const int right = static_cast<int>(std::count_if(results.Asked.begin(), results.Asked.end(),
                                                      [](const AskedQuestion& q) { return q.right; }));
     const bool duel = app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate;

@@ -16,6 +16,8 @@ struct AskedQuestion {
     bool answered = false;  // false: the countdown ran out first
     std::string chosen;     // the option the player pressed, when answered
     bool right = false;
+
+    friend bool operator==(const AskedQuestion&, const AskedQuestion&) = default;
 };
 
 }  // namespace tallyra

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "engine/Input.h"
 #include "engine/Prefs.h"
 #include "engine/ui/InputField.h"
 #include "menus/QuestionReportPanel.h"
@@ -38,6 +39,16 @@ TEST(QuestionReport, AReportMadeOfflineReachesTheServerOnceWhenItStarts) {
     ASSERT_FALSE(asked.empty());
 
     game.player.Click("ReviewAnswersButton");
+    // Escape, or Cancel, drops a report begun; the review stays.
+    game.player.Click("ReviewReportButton1");
+    game.player.Click("ReportReason_typo");
+    game.player.Key(engine::Key::Escape);
+    EXPECT_FALSE(game.player.Shown("QuestionReportPanel"));
+    EXPECT_TRUE(game.player.Shown("AnswerReviewPanel"));
+    game.player.Click("ReviewReportButton1");
+    game.player.Click("ReportCancelButton");
+    EXPECT_EQ(Lines(game.dir.Path() / sdk::analytics::QuestionReports::kQueueFileName), 0);
+
     game.player.Click("ReviewReportButton1");
     ASSERT_TRUE(game.player.Shown("QuestionReportPanel"));
     EXPECT_FALSE(game.player.Interactable("ReportSendButton")) << "a report needs a reason";

@@ -171,5 +171,17 @@ TEST_F(TopicProgressTest, KeepsEachTopicsQuizzesBestAndAccuracyForEachAccountApa
     EXPECT_EQ(Line("GeologyButton"), "");
 }
 
+// The older single-player screen ends on the results of the last quiz: shown again, they count once.
+TEST_F(TopicProgressTest, ResultsShownAgainOverTheSameQuizCountItOnce) {
+    int score = 0;
+    ASSERT_NO_FATAL_FAILURE(Play("Geeology", "Solo", 10, &score));
+    game.player.Load("Result");
+    game.player.Frames(1);
+    EXPECT_FALSE(game.player.Shown("NewBestText"));
+    OpenMenu();
+    game.player.Click("yourStatsButton");
+    EXPECT_EQ(game.player.Text("statsTotals"), "Quizzes played: 1\nAccuracy: 100%\nBest score: " + std::to_string(score));
+}
+
 }  // namespace
 }  // namespace tallyra::test
