@@ -17,6 +17,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/VerticalLayoutGroup.h"
 #include "menus/AnswerReview.h"
+#include "menus/LookWearer.h"
 #include "menus/QuestionReportPanel.h"
 #include "menus/ReviewRow.h"
 #include "scenes/Assets.h"
@@ -60,7 +61,7 @@ ReviewRow& MakeRow(engine::Object& rows, int number) {
 }
 
 QuestionReportPanel& BuildReportPanel(engine::Object& canvas, engine::AudioSource* audio,
-                                      const std::shared_ptr<engine::AudioClip>& click) {
+                                      const std::shared_ptr<engine::AudioClip>& click, LookWearer& look) {
     engine::App& app = canvas.GetApp();
     const auto picture = LoadSprite(app, "images/button.png");
     engine::Object& panel = ui::MakePanel(canvas, "QuestionReportPanel", Place::Fill(), theme::kBackdrop);
@@ -78,6 +79,7 @@ QuestionReportPanel& BuildReportPanel(engine::Object& canvas, engine::AudioSourc
                            Place::Centred(540, 340 + static_cast<float>(i) * 160, 900, 130),
                            QuestionReportPanel::kReasons[i].label, picture, 44);
         reason.onClick = [&report, i] { report.ChooseReason(i); };
+        look.Buttons.push_back(&reason);
         report.ReasonButtons[i] = &reason;
     }
     ui::MakeText(panel, "ReportNoteLabel", Place::Centred(540, 1160, 900, 70),
@@ -100,6 +102,8 @@ QuestionReportPanel& BuildReportPanel(engine::Object& canvas, engine::AudioSourc
         ui::MakeButton(panel, "ReportSendButton", Place::Centred(790, 1780, 420, 150), "Send", picture);
     send.onClick = [&report] { report.Send(); };
     report.SendButton = &send;
+    look.Buttons.push_back(&cancel);
+    look.Buttons.push_back(&send);
     panel.SetActive(false);
     return report;
 }
@@ -142,7 +146,10 @@ AnswerReview& BuildAnswerReview(engine::Object& canvas, engine::AudioSource* aud
     back.onClick = [&review] { review.Close(); };
     panel.SetActive(false);
 
-    review.Report = &BuildReportPanel(canvas, audio, click);
+    // The screen's own buttons wear the account manager's look; so do these.
+    auto& look = canvas.AddComponent<LookWearer>();
+    look.Buttons.push_back(&back);
+    review.Report = &BuildReportPanel(canvas, audio, click, look);
     return review;
 }
 

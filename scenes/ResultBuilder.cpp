@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "menus/AnswerReview.h"
 #include "menus/GameControllerResult.h"
+#include "menus/LookWearer.h"
 #include "menus/ProgressKeeper.h"
 #include "menus/SoundVolumeFollower.h"
 #include "scenes/AnswerReviewBuilder.h"
@@ -180,6 +181,7 @@ void BuildResult(engine::Scene& scene) {
     root.AddComponent<ProgressKeeper>().NewBest = &newBest.GetObject();
     AnswerReview& review = BuildAnswerReview(root, controller.audio, controller.BriefCaseSound);
     reviewButton.onClick = [&review] { review.Open(); };
+    root.AddComponent<LookWearer>().Buttons = {&reviewButton};
 }
 
 }  // namespace tallyra

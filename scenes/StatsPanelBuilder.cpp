@@ -13,6 +13,7 @@
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/VerticalLayoutGroup.h"
+#include "menus/LookWearer.h"
 #include "menus/StatsPanel.h"
 #include "scenes/Assets.h"
 #include "scenes/CategoriesBuilder.h"
@@ -101,6 +102,7 @@ StatsPanel& BuildStatsPanel(engine::Object& canvas, engine::Object& follow, engi
         ui::MakeButton(panel, "statsBackButton", Place::Centred(540, 1780, 420, 150), "Back", picture);
     back.onClick = [&stats] { stats.Close(); };
     panel.SetActive(false);
+    canvas.AddComponent<LookWearer>().Buttons = {&open, &back};
     return stats;
 }
 
