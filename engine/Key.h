@@ -15,6 +15,7 @@ enum class Key {
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
     // Modifiers, held with another key: either Shift; either Ctrl (and Command on a Mac).
     Shift, Control,
+    PageUp, PageDown,
     Count
 };
 

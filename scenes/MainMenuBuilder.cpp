@@ -21,6 +21,7 @@
 #include "scenes/GameSettings.h"
 #include "scenes/LeaderboardBuilder.h"
 #include "scenes/ProfileCornerBuilder.h"
+#include "scenes/StatsPanelBuilder.h"
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
 
@@ -258,6 +259,8 @@ void BuildMainMenu(engine::Scene& scene) {
 
     BuildMainButtons(b, canvas);
     BuildAccountCorner(b, scene, canvas);
+    // Over the main set and the corner, under the menu's own panels.
+    BuildStatsPanel(canvas, *menu.quickStartButton, menu.audio, menu.BriefCaseSound);
     BuildSettingsPanel(b, canvas);
     BuildAboutPanel(b, canvas);
     BuildLoadingPanel(b, canvas);

@@ -13,8 +13,12 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/VerticalLayoutGroup.h"
+#include "menus/AnswerReview.h"
 #include "menus/GameControllerResult.h"
+#include "menus/LookWearer.h"
+#include "menus/ProgressKeeper.h"
 #include "menus/SoundVolumeFollower.h"
+#include "scenes/AnswerReviewBuilder.h"
 #include "scenes/Assets.h"
 #include "scenes/ScreenParts.h"
 #include "scenes/Theme.h"
@@ -138,6 +142,12 @@ void BuildResult(engine::Scene& scene) {
     controller.ScoreTextPlayer2 = &ui::MakeText(column, "ScoreTextPlayer2", Place::TopLeft(0, 0, kColumnWidth, 60), "",
                                                 40, theme::kLightText, TextAnchor::MiddleCenter);
 
+    // The quiz goes into the player's progress; beating the topic's best says so above the buttons.
+    engine::Text& newBest = ui::MakeText(column, "NewBestText", Place::TopLeft(0, 0, kColumnWidth, 80), "New best!",
+                                         56, theme::kNewBest, TextAnchor::MiddleCenter);
+    newBest.GetObject().SetActive(false);
+    root.AddComponent<ProgressKeeper>().NewBest = &newBest.GetObject();
+
     // The ways on, in rows of two centred across the screen: the outcome hides some of them (one of the two
     // main-menu buttons always), and the others close up.
     engine::Object& buttons = ui::MakePanel(column, "ResultButtons", Place::TopLeft(0, 0, kColumnWidth, 0));
@@ -169,6 +179,9 @@ void BuildResult(engine::Scene& scene) {
     onlineMenu.onClick = [&controller] { controller.OnlineMainMenuClick(); };
     controller.OnlineMainMenuButton = &onlineMenu.GetObject();
 
+    engine::Button& reviewButton =
+        ui::MakeButton(buttons, "ReviewAnswersButton", kCell, "Review answers", picture, 40, theme::kButtonText);
+
     engine::Button& share = MakeThemedButton(buttons, "shareButton", "shareButton", kCell,
                                              "Share", picture, controller.shareButton, controller.shareButtonText);
     share.onClick = [&controller] { controller.FacebookShareButtonClicked(); };
@@ -186,6 +199,11 @@ void BuildResult(engine::Scene& scene) {
     controller.audio = &root.AddComponent<engine::AudioSource>();
     root.AddComponent<SoundVolumeFollower>().source = controller.audio;
     controller.BriefCaseSound = LoadClip(app, "sounds/click.wav");
+
+    // The quiz's questions and answers, in a layer over the results (made last, so it is drawn on top).
+    AnswerReview& review = BuildAnswerReview(root, controller.audio, controller.BriefCaseSound);
+    reviewButton.onClick = [&review] { review.Open(); };
+    root.AddComponent<LookWearer>().Buttons = {&reviewButton};
 }
 
 }  // namespace tallyra

@@ -7,6 +7,7 @@
 #include "server/BackendService.h"
 #include "server/HostedDatabaseService.h"
 #include "server/HttpService.h"
+#include "server/QuestionReportService.h"
 #include "server/SocialService.h"
 
 namespace server {
@@ -22,6 +23,7 @@ public:
         BackendService::Options backend;
         HostedDatabaseService::Options database;
         AnalyticsService::Options analytics;
+        QuestionReportService::Options reports;
     };
 
     // Store connections worth having for the HTTP front's threads.
@@ -47,6 +49,7 @@ private:
     BackendService backend_;
     HostedDatabaseService database_;
     AnalyticsService analytics_;
+    QuestionReportService reports_;
 };
 
 }  // namespace server

@@ -123,6 +123,22 @@ CREATE TABLE backend_statistic_names (
 INSERT OR IGNORE INTO backend_statistic_names (title_id, name) SELECT DISTINCT title_id, name FROM backend_statistics;
 UPDATE backend_players SET display_name = CAST(social_user_id AS TEXT);
 )sql",
+    // 4: players' reports of questions that look wrong.
+    R"sql(
+CREATE TABLE question_reports (
+    id INTEGER PRIMARY KEY,
+    installation_id TEXT NOT NULL,
+    report_id TEXT NOT NULL,
+    set_key TEXT NOT NULL,
+    row_id TEXT NOT NULL,
+    reason TEXT NOT NULL,
+    note TEXT NOT NULL,
+    report_time INTEGER NOT NULL,
+    received_at INTEGER NOT NULL,
+    UNIQUE (installation_id, report_id)
+);
+CREATE INDEX question_reports_question ON question_reports(set_key, row_id);
+)sql",
 };
 
 }  // namespace

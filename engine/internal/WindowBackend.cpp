@@ -57,6 +57,8 @@ Key KeyOf(SDL_Keycode code) {
         case SDLK_LGUI:
         case SDLK_RGUI: return Key::Control;  // Command+C copies there
 #endif
+        case SDLK_PAGEUP: return Key::PageUp;
+        case SDLK_PAGEDOWN: return Key::PageDown;
         default: return Key::None;
     }
 }

@@ -10,6 +10,7 @@
 #include "engine/Prefs.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
@@ -350,6 +351,11 @@ TEST_F(MainMenuTest, TheMenuWearsTheAccountManagersLook) {
                              "aboutUsPrivacyPolicyButton"}) {
         EXPECT_EQ(picture(pair), look.genericButtonImage) << pair;
         EXPECT_EQ(player.Tint(std::string(pair) + "Text"), look.genericButtonText->color) << pair;
+    }
+    for (const char* button : {"yourStatsButton", "statsBackButton"}) {
+        EXPECT_EQ(picture(button), look.genericButtonImage) << button;
+        EXPECT_EQ(player.Element(button).GetComponent<engine::Button>()->Label()->color, look.genericButtonText->color)
+            << button;
     }
 }
 

@@ -22,8 +22,8 @@
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "engine/internal/HeadlessBackend.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Overlay.h"
@@ -37,6 +37,7 @@
 #include "online/GetNameScript.h"
 #include "online/Lobby2ManagerScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
+#include "menus/TopicProgress.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "quiz/QuestionBank.h"
 #include "scenes/Assets.h"
@@ -191,6 +192,31 @@ void ShowResults(test::GameApp& game, const char* mode, bool online = false, int
     results.WrongAnswersCounter = 10;
     game.player.Load("Result");
     game.player.Frames(1);
+}
+
+// Ten asked questions of the bank's longest texts: right, wrong and timed-out answers in turn.
+void AskLongest(test::GameApp& game) {
+    auto& asked = game.app.Statics<MultiPlayerGameController::Shared>().Asked;
+    asked.clear();
+    for (int i = 0; i < 10; ++i) {
+        const std::string& right = Longest().options[static_cast<size_t>(i % 4)];
+        const std::string& other = Longest().options[static_cast<size_t>((i + 1) % 4)];
+        asked.push_back({i, "geeology", std::to_string(100 + i), Longest().question, right, i % 3 != 2,
+                         i % 3 == 0 ? right : other, i % 3 == 0});
+    }
+}
+
+// Progress in the topics with the longest names and the widest figures a quiz gives.
+void PlayedLongTopics(test::GameApp& game) {
+    TopicProgress progress = TopicProgress::Load(game.app);
+    const char* keys[] = {"Classification of Folds and Miscellaneous Types",
+                          "Geological Joints Classification and Terminology",
+                          "Mass Movements, Dams and Geological Characteristics", "Geeology"};
+    for (int i = 0; i < 25; ++i) {
+        progress.Add(keys[i % 4], i % 2 == 0 ? "Online" : "Solo", i % 3 == 0 ? -1500 : 3750, 7, 9,
+                     "2026-12-25");
+    }
+    progress.Save(game.app);
 }
 
 void OpenMenu(test::GameApp& game) {
@@ -419,6 +445,13 @@ const std::vector<Screen>& Screens() {
              game.player.Slide("soundVolumeSlider", 1);
              game.player.Frames(1);
          }},
+        {"MainMenu", "stats",
+         [](test::GameApp& game) {
+             PlayedLongTopics(game);
+             game.app.GetPrefs().SetInt("playerHighScore", 3750);
+             OpenNamedMenu(game);
+             game.player.Click("yourStatsButton");
+         }},
         {"MainMenu", "about",
          [](test::GameApp& game) {
              OpenNamedMenu(game);
@@ -442,6 +475,13 @@ const std::vector<Screen>& Screens() {
              game.player.Frames(1);
              test::ScrollTo(game.app, "HalloweenButton");
          }},
+        {"Categories", "progress",
+         [](test::GameApp& game) {
+             PlayedLongTopics(game);
+             game.player.Load("Categories");
+             game.player.Frames(1);
+             test::ScrollTo(game.app, "MassMovementsDamsAndGeologicalCharacteristicsButton");
+         }},
         {"GameModes", "modes",
          [](test::GameApp& game) {
              game.player.Load("GameModes");
@@ -460,6 +500,38 @@ const std::vector<Screen>& Screens() {
         // The online search found nobody: a quiz against the computer, still connected.
         {"Result", "fallback", [](test::GameApp& game) { ShowResults(game, "Vs1", false, 1); }, nullptr,
          ResultShows},
+        {"Result", "newbest",
+         [](test::GameApp& game) {
+             game.app.GetPrefs().SetString("SelectedCategory", "Geeology");
+             TopicProgress progress = TopicProgress::Load(game.app);
+             progress.Add("Geeology", "Solo", -1500, 0, 10, "2026-12-24");
+             progress.Save(game.app);
+             AskLongest(game);
+             ShowResults(game, "Solo");
+         },
+         nullptr, ResultShows},
+        {"Result", "review",
+         [](test::GameApp& game) {
+             AskLongest(game);
+             ShowResults(game, "Vs1");
+             game.player.Click("ReviewAnswersButton");
+         }},
+        {"Result", "reviewend",
+         [](test::GameApp& game) {
+             AskLongest(game);
+             ShowResults(game, "Solo");
+             game.player.Click("ReviewAnswersButton");
+             test::ScrollTo(game.app, "ReviewReportButton10");
+         }},
+        {"Result", "report",
+         [](test::GameApp& game) {
+             AskLongest(game);
+             ShowResults(game, "Solo");
+             game.player.Click("ReviewAnswersButton");
+             game.player.Click("ReviewReportButton1");
+             game.player.Click("ReportReason_several_right");
+             game.player.Type("ReportNoteField", std::string(140, 'W'));
+         }},
         {"Lobby2Scene", "name",
          [](test::GameApp& game) {
              game.player.Load("Lobby2Scene");

@@ -32,11 +32,16 @@ namespace tallyra::test {
 class ServerProcess {
 public:
     // `extraArgs` go after the defaults (e.g. {"--token-lifetime", "1"}).
-    // A "--host" among them replaces 127.0.0.1 (a loopback address still: the tests reach it).
+    // A "--host" among them replaces 127.0.0.1 (a loopback address still: the tests reach it); an
+    // "--http-port" replaces the free port picked at each start (for a client that knew it before).
     explicit ServerProcess(std::vector<std::string> extraArgs = {}) {
         for (std::size_t i = 0; i < extraArgs.size(); ++i) {
             if (extraArgs[i] == "--host" && i + 1 < extraArgs.size()) {
                 host_ = extraArgs[++i];
+                continue;
+            }
+            if (extraArgs[i] == "--http-port" && i + 1 < extraArgs.size()) {
+                httpPortArg_ = extraArgs[++i];
                 continue;
             }
             if (extraArgs[i] == "--tls-cert" && i + 1 < extraArgs.size()) {
@@ -117,6 +122,18 @@ public:
     // Runs the server binary once with these arguments (e.g. {"friends", "add", "1", "2"}) on this data
     // folder and returns its exit status.
     int RunCommand(const std::vector<std::string>& args) const { return RunOn(DataDir(), LogFile(), args); }
+    // The same, returning what the command wrote to standard output (its status in *status).
+    std::string CommandOutput(const std::vector<std::string>& args, int* status = nullptr) const {
+        const std::filesystem::path file = root_.Path() / "command.out";
+        const int rc = RunOn(DataDir(), LogFile(), args, file);
+        if (status != nullptr) {
+            *status = rc;
+        }
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 
     // Runs the server binary once on a fresh data folder with these arguments, for a start that should
     // fail: its exit status and what it wrote to standard error. One still running after 30 seconds is
@@ -138,10 +155,16 @@ public:
 
 private:
     static int RunOn(const std::filesystem::path& dataDir, const std::filesystem::path& logFile,
-                     const std::vector<std::string>& args) {
+                     const std::vector<std::string>& args, const std::filesystem::path& outputFile = {}) {
         std::vector<std::string> all = {TALLYRA_SERVER_BINARY, "--data", dataDir.string()};
         all.insert(all.end(), args.begin(), args.end());
-        pid_t pid = Spawn(logFile, all, -1);
+        const int output = outputFile.empty()
+                               ? -1
+                               : ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_t pid = Spawn(logFile, all, output);
+        if (output >= 0) {
+            close(output);
+        }
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (waitpid(pid, &status, WNOHANG) != pid) {
@@ -183,8 +206,9 @@ private:
         if (pipe2(out, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe failed");
         }
-        std::vector<std::string> args = {TALLYRA_SERVER_BINARY, "--data", DataDir().string(), "--host", host_,
-                                         "--http-port", "0", "--room-port", "0"};
+        std::vector<std::string> args = {
+            TALLYRA_SERVER_BINARY, "--data",     DataDir().string(), "--host", host_,
+            "--http-port",         httpPortArg_, "--room-port",      "0"};
         args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
         pid_ = Spawn(LogFile(), args, out[1]);
         close(out[1]);
@@ -249,6 +273,7 @@ private:
     std::string tlsCertificate_;
     TempDir root_;
     std::string host_ = "127.0.0.1";
+    std::string httpPortArg_ = "0";
     pid_t pid_ = 0;
     int exitStatus_ = -1;
     int httpPort_ = 0;
