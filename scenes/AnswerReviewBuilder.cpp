@@ -64,7 +64,7 @@ QuestionReportPanel& BuildReportPanel(engine::Object& canvas, engine::AudioSourc
                                       const std::shared_ptr<engine::AudioClip>& click, LookWearer& look) {
     engine::App& app = canvas.GetApp();
     const auto picture = LoadSprite(app, "images/button.png");
-    engine::Object& panel = ui::MakePanel(canvas, "QuestionReportPanel", Place::Fill(), theme::kBackdrop);
+    engine::Object& panel = ui::MakeModal(canvas, "QuestionReportPanel");
     auto& report = panel.AddComponent<QuestionReportPanel>();
     panel.AddComponent<engine::Overlay>().onBack = [&report] { report.Close(); };
     report.Panel = &panel;
@@ -113,7 +113,7 @@ QuestionReportPanel& BuildReportPanel(engine::Object& canvas, engine::AudioSourc
 AnswerReview& BuildAnswerReview(engine::Object& canvas, engine::AudioSource* audio,
                                 std::shared_ptr<engine::AudioClip> click) {
     engine::App& app = canvas.GetApp();
-    engine::Object& panel = ui::MakePanel(canvas, "AnswerReviewPanel", Place::Fill(), theme::kBackdrop);
+    engine::Object& panel = ui::MakeModal(canvas, "AnswerReviewPanel");
     auto& review = panel.AddComponent<AnswerReview>();
     panel.AddComponent<engine::Overlay>().onBack = [&review] { review.Close(); };
     review.Panel = &panel;

@@ -43,12 +43,6 @@ constexpr float kKnob = 80;
 Place ColumnPlace(int row) { return Place::Centred(kColumnX, kColumnTop + row * kColumnStep, 760, 150); }
 Place IconPlace(int column) { return Place::Centred(180 + column * 240.0f, kIconRowTop, 200, 200); }
 
-// A full-screen layer on the menu's own background: it hides the menu beneath, whose words and buttons
-// would otherwise show through its own, and takes the presses meant for what lies below it.
-engine::Object& MakeModal(engine::Object& parent, const std::string& name) {
-    return ui::MakePanel(parent, name, Place::Fill(), {1, 1, 1, 1}, LoadSprite(parent.GetApp(), "images/background.png"));
-}
-
 
 struct Builder {
     engine::App& app;
@@ -140,7 +134,7 @@ void BuildMainButtons(Builder& b, engine::Object& canvas) {
 }
 
 void BuildNamePanel(Builder& b, engine::Object& canvas) {
-    engine::Object& panel = MakeModal(canvas, "GameStartNamePanel");
+    engine::Object& panel = ui::MakeModal(canvas, "GameStartNamePanel");
     // The first thing a new player sees: the game's picture over the question.
     ui::MakeImage(panel, "NamePanelLogo", Place::Centred(540, 420, 360, 360), LoadSprite(b.app, "images/logo.png"));
     b.Label(panel, "NamePanelTitle", Place::Centred(540, 720, 900, 100), "What shall we call you?", 60);
@@ -157,7 +151,7 @@ void BuildNamePanel(Builder& b, engine::Object& canvas) {
 }
 
 void BuildSettingsPanel(Builder& b, engine::Object& canvas) {
-    engine::Object& panel = MakeModal(canvas, "settingsPanel");
+    engine::Object& panel = ui::MakeModal(canvas, "settingsPanel");
     b.MakeOverlay(panel, &Menu::BackButtonClicked);
     b.Label(panel, "settingsTitle", Place::Centred(540, 600, 900, 100), "Settings", 72);
     b.Label(panel, "musicVolumeLabel", Place::Centred(540, 760, 700, 70), "Music", 48);
@@ -170,7 +164,7 @@ void BuildSettingsPanel(Builder& b, engine::Object& canvas) {
 }
 
 void BuildAboutPanel(Builder& b, engine::Object& canvas) {
-    engine::Object& panel = MakeModal(canvas, "aboutUsPanel");
+    engine::Object& panel = ui::MakeModal(canvas, "aboutUsPanel");
     b.MakeOverlay(panel, &Menu::BackButtonClicked);
     b.Label(panel, "aboutTitle", Place::Centred(540, 420, 900, 100), "About", 72);
     engine::Text& about = b.Label(panel, "aboutText", Place::Centred(540, 620, 860, 260),
@@ -223,7 +217,7 @@ void BuildLeaderboardOverlay(Builder& b, engine::Scene& scene) {
 }
 
 void BuildLoadingPanel(Builder& b, engine::Object& canvas) {
-    engine::Object& panel = MakeModal(canvas, "LoadingPanel");
+    engine::Object& panel = ui::MakeModal(canvas, "LoadingPanel");
     b.menu.loadingButton = &ui::MakeImage(panel, "loadingButton", Place::Centred(540, 860, 256, 256),
                                           LoadSprite(b.app, "images/loading.png"));
     b.Label(panel, "LoadingText", Place::Centred(540, 1080, 900, 90), "Loading...", 56);

@@ -67,7 +67,7 @@ StatsPanel& BuildStatsPanel(engine::Object& canvas, engine::Object& follow, engi
     stats.HighScoreText = &ui::MakeText(canvas, "highScoreText", Place::Centred(540, 1780, 900, 80), "", 48,
                                         theme::kNewBest, TextAnchor::MiddleCenter);
 
-    engine::Object& panel = ui::MakePanel(canvas, "statsPanel", Place::Fill(), theme::kBackdrop);
+    engine::Object& panel = ui::MakeModal(canvas, "statsPanel");
     panel.AddComponent<engine::Overlay>().onBack = [&stats] { stats.Close(); };
     stats.Panel = &panel;
     ui::MakeText(panel, "statsTitle", Place::Centred(540, 110, 900, 120), "Your stats", 72, theme::kLightText,

@@ -93,6 +93,10 @@ engine::Button& MakeButton(engine::Object& parent, const std::string& name, cons
     return button;
 }
 
+engine::Object& MakeModal(engine::Object& parent, const std::string& name) {
+    return MakePanel(parent, name, Place::Fill(), {1, 1, 1, 1}, LoadSprite(parent.GetApp(), "images/background.png"));
+}
+
 engine::Slider& MakeSlider(engine::Object& parent, const std::string& name, const Place& place, float knob,
                            engine::Color track, engine::Color fill) {
     engine::Object& object = MakePanel(parent, name, place, track);

@@ -49,6 +49,10 @@ engine::Button& MakeButton(engine::Object& parent, const std::string& name, cons
                            const std::string& label, std::shared_ptr<engine::Sprite> sprite, int fontSize = 48,
                            engine::Color labelColor = {1, 1, 1, 1});
 
+// A full-screen layer on the game's own background picture: it hides the screen beneath, whose words and
+// buttons would otherwise show through, and takes the presses meant for what lies below it.
+engine::Object& MakeModal(engine::Object& parent, const std::string& name);
+
 // A slider from 0 to 1 along a track at `place`: a fill from the track's left end to the value and a round
 // knob `knob` units across on the value. The knob travels an area inset by its half width at each end, so
 // it stays over the track at 0 and at 1.
