@@ -239,9 +239,19 @@ int main(int argc, char** argv) {
     }
     asio::ssl::context* tlsContext = clientTls ? &*clientTls : nullptr;
     auto loadCores = port ? std::nullopt : PinServerCores(serverCores);
-    auto server = port  ? ServerUnderTest::Running(port)
-                  : tls ? ServerUnderTest::Start(binary, certificate->ServerArgs())
-                        : ServerUnderTest::Start(binary);
+    // Every client comes from 127.0.0.1: the per-address bounds of the server started here are lifted.
+    std::vector<std::string> serverArgs = {"--room-max-connections-per-address", "1000000",
+                                           "--room-creates-per-address", "1000000000"};
+    if (tls) {
+        auto tlsArgs = certificate->ServerArgs();
+        serverArgs.insert(serverArgs.end(), tlsArgs.begin(), tlsArgs.end());
+    }
+    if (port) {
+        std::printf("note: the server on port %d must allow %d connections and %d rooms a minute from one "
+                    "address (--room-max-connections-per-address, --room-creates-per-address)\n",
+                    port, clients + 1, rooms + kArrivals);
+    }
+    auto server = port ? ServerUnderTest::Running(port) : ServerUnderTest::Start(binary, serverArgs);
     if (loadCores) {
         sched_setaffinity(0, sizeof *loadCores, &*loadCores);
     }

@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <spdlog/spdlog.h>
 #include <sys/resource.h>
@@ -98,7 +99,9 @@ struct Connection {
     std::string address;
     std::string host;  // the address without its port, whose count of connections it is in
     FrameDecoder decoder;
-    std::array<std::uint8_t, kReadBytes> readBuffer{};
+    // Plain TCP only: a read stays pending here. A TLS connection's reads are taken at once, into the
+    // service's one buffer.
+    std::unique_ptr<std::array<std::uint8_t, kReadBytes>> readBuffer;
     SendQueue queue;
     std::unique_ptr<TlsLayer> tls;  // on a TLS listener only
     bool flushPending = false;      // on the list of connections to write to
@@ -135,6 +138,7 @@ struct RoomService::Impl final : Outbox {
 
     RoomServiceOptions options;
     asio::io_context io;
+    std::array<std::uint8_t, kReadBytes> tlsReadBuffer{};
     std::optional<asio::ssl::context> tlsContext;  // set on a TLS listener
     RoomCore core;
     tcp::acceptor acceptor;
@@ -171,6 +175,17 @@ struct RoomService::Impl final : Outbox {
     // are not in `connections` until it is, but count toward the cap.
     std::deque<std::pair<Clock::time_point, std::weak_ptr<Connection>>> handshakeDeadlines;
     std::size_t handshakes = 0;
+    // A TLS handshake needs some 50 KB for a moment; a burst of them leaves that much free but resident
+    // per handshake under way at once. Once a burst is over, the room thread hands it back to the system.
+    std::size_t handshakesSinceTrim = 0;
+
+    void TrimAfterHandshakes() {
+        if (handshakesSinceTrim == 0 || (handshakes > 0 && handshakesSinceTrim < 1024)) {
+            return;
+        }
+        handshakesSinceTrim = 0;
+        malloc_trim(0);
+    }
 
     // ---- Outbox: called from inside the core ----
 
@@ -383,14 +398,14 @@ struct RoomService::Impl final : Outbox {
                 Lost(connection, reason);
                 return;
             }
-            if (Received(connection, got)) {
+            if (Received(connection, std::span<const std::uint8_t>(connection->readBuffer->data(), got))) {
                 Read(connection);
             }
         };
         if (connection->tls) {
             ReadTls(connection);
         } else {
-            connection->socket.async_read_some(asio::buffer(connection->readBuffer), std::move(done));
+            connection->socket.async_read_some(asio::buffer(*connection->readBuffer), std::move(done));
         }
     }
 
@@ -399,10 +414,10 @@ struct RoomService::Impl final : Outbox {
     void ReadTls(const std::shared_ptr<Connection>& connection) {
         for (int reads = 0; reads < kReadsPerTurn; ++reads) {
             ERR_clear_error();
-            int got = SSL_read(connection->tls->ssl, connection->readBuffer.data(),
-                               static_cast<int>(connection->readBuffer.size()));
+            int got = SSL_read(connection->tls->ssl, tlsReadBuffer.data(), static_cast<int>(tlsReadBuffer.size()));
             if (got > 0) {
-                if (!Received(connection, static_cast<std::size_t>(got))) {
+                if (!Received(connection, std::span<const std::uint8_t>(tlsReadBuffer.data(),
+                                                                        static_cast<std::size_t>(got)))) {
                     return;
                 }
                 continue;
@@ -438,10 +453,10 @@ struct RoomService::Impl final : Outbox {
     }
 
     // Whether the connection goes on reading.
-    bool Received(const std::shared_ptr<Connection>& connection, std::size_t got) {
+    bool Received(const std::shared_ptr<Connection>& connection, std::span<const std::uint8_t> bytes) {
         auto now = Clock::now();
         auto result = connection->decoder.Feed(
-            std::span<const std::uint8_t>(connection->readBuffer.data(), got),
+            bytes,
             [&](std::span<const std::uint8_t> payload) {
                 core.Received(connection->id, payload, now);
                 return !connection->closed && !connection->closeAfterWrites && !connection->overflowed;
@@ -501,6 +516,9 @@ struct RoomService::Impl final : Outbox {
         socket.non_blocking(true, error);
         auto connection = std::make_shared<Connection>(std::move(socket));
         connection->host = std::move(host);
+        if (!tlsContext) {
+            connection->readBuffer = std::make_unique<std::array<std::uint8_t, kReadBytes>>();
+        }
         ++perHost[connection->host];
         if (tlsContext) {
             connection->address = std::move(address);
@@ -533,6 +551,7 @@ struct RoomService::Impl final : Outbox {
         int result = SSL_do_handshake(tls.ssl);
         if (result == 1) {
             --handshakes;
+            ++handshakesSinceTrim;
             tls.handshaking = false;
             Enter(connection, connection->address);
             return;
@@ -558,6 +577,7 @@ struct RoomService::Impl final : Outbox {
 
     void EndHandshake(Connection& connection, const std::string& reason) {
         --handshakes;
+        ++handshakesSinceTrim;
         connection.tls->handshaking = false;
         DropHandshake(connection, reason);
     }
@@ -605,6 +625,7 @@ struct RoomService::Impl final : Outbox {
                 spdlog::warn("room: {}", note);
             }
             CutLateHandshakes(now);
+            TrimAfterHandshakes();
             while (!closing.empty() && closing.front().first <= now) {
                 CloseNow(closing.front().second);
                 closing.pop_front();
@@ -646,7 +667,12 @@ int RoomService::Start(const std::string& host, int port) {
         // OpenSSL writes to the socket itself: a client gone meanwhile must not end the process.
         std::signal(SIGPIPE, SIG_IGN);
         impl_->tlsContext.emplace(asio::ssl::context::tls_server);
-        UseTlsFiles(impl_->tlsContext->native_handle(), impl_->options.tls);
+        SSL_CTX* context = impl_->tlsContext->native_handle();
+        UseTlsFiles(context, impl_->options.tls);
+        // No sessions kept for resumption, in the server or in tickets: a room client reconnects rarely, a
+        // full handshake then costs a millisecond, and each kept session would cost memory per client.
+        SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
+        SSL_CTX_set_num_tickets(context, 0);
     }
     std::error_code error;
     // A name (localhost) binds its first address.
