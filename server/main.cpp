@@ -158,6 +158,9 @@ int main(int argc, char** argv) {
     app.add_option("--room-timeout", roomTimeout,
                    "seconds of silence after which a room client is let go, and a TLS handshake's limit")
         ->check(CLI::Range(0.1, 3600.0));
+    app.add_option("--room-max-connections", roomOptions.maxConnections,
+                   "room connections open at once; 0 derives it from the descriptor limit")
+        ->check(CLI::Range(0, 10'000'000));
     app.add_option("--room-max-connections-per-address", roomOptions.maxConnectionsPerAddress,
                    "room connections open at once from one address")
         ->check(CLI::Range(1, 1'000'000));

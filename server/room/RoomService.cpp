@@ -5,7 +5,10 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <spdlog/spdlog.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -45,13 +48,32 @@ constexpr std::size_t kTlsWriteBytes = std::size_t{16} * 1024;
 // A TLS write buffer grown past this by a burst is let go once the burst is out.
 constexpr std::size_t kTlsKeptBytes = 1024;
 
-// Lets this process hold as many descriptors as the system allows it (10,000 connections need them).
-void RaiseDescriptorLimit() {
+// Descriptors kept out of the room service's connection cap: the store, the logs and the HTTP service's
+// ordinary use.
+constexpr std::size_t kDescriptorsKept = 1024;
+
+// Lets this process hold as many descriptors as the system allows it (10,000 connections need them), and
+// says how many that is.
+std::size_t RaiseDescriptorLimit() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 0;
     }
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            limit = raised;
+        }
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? std::size_t{1} << 20 : static_cast<std::size_t>(limit.rlim_cur);
+}
+
+// The connection cap a descriptor limit allows: what is left once the process's other descriptors are
+// kept, or a quarter of a small limit (an idle server holds some 64 descriptors of its own).
+std::size_t ConnectionsFor(std::size_t descriptors) {
+    return descriptors > 2 * kDescriptorsKept ? descriptors - kDescriptorsKept
+                                              : std::max<std::size_t>(descriptors / 4, 1);
 }
 
 // TLS around a connection's socket: OpenSSL on the socket itself, non-blocking, waiting for the socket
@@ -178,6 +200,12 @@ struct RoomService::Impl final : Outbox {
     // A TLS handshake needs some 50 KB for a moment; a burst of them leaves that much free but resident
     // per handshake under way at once. Once a burst is over, the room thread hands it back to the system.
     std::size_t handshakesSinceTrim = 0;
+    // A descriptor held back for refusing a client when the process has none left, and how many were
+    // refused so since connections were last accepted.
+    int spare = -1;
+    std::size_t refusedForDescriptors = 0;
+    // Made beforehand: nothing is made when the process has no descriptor left.
+    const Frame serverFull = Encode(ServerMessage{msg::Goodbye{GoodbyeReason::ServerFull, "server full"}});
 
     void TrimAfterHandshakes() {
         if (handshakesSinceTrim == 0 || (handshakes > 0 && handshakesSinceTrim < 1024)) {
@@ -476,15 +504,51 @@ struct RoomService::Impl final : Outbox {
                 return;
             }
             if (error) {
-                // Out of descriptors, most likely: try again shortly rather than spin.
-                Warn("", "accept failed", "accept failed: " + error.message());
+                if (error.value() == EMFILE || error.value() == ENFILE) {
+                    OutOfDescriptors(error);
+                } else {
+                    Warn("", "accept failed", "accept failed: " + error.message());
+                }
+                // Try again shortly rather than spin.
                 retryAccept.expires_after(std::chrono::milliseconds(100));
                 retryAccept.async_wait([this](std::error_code) { Accept(); });
                 return;
             }
+            if (refusedForDescriptors > 0) {
+                spdlog::warn("room: accepting connections again; {} refused while out of descriptors",
+                             refusedForDescriptors);
+                refusedForDescriptors = 0;
+            }
             Admit(std::move(socket));
             Accept();
         });
+    }
+
+    // The process has no descriptor for a new connection. Said once until connections are accepted again;
+    // the waiting clients are refused as by a full server, through a descriptor kept for this, rather than
+    // left waiting in the backlog.
+    // Nothing here may need a descriptor (the error's text is strerror's, the goodbye is made beforehand).
+    void OutOfDescriptors(const std::error_code& error) {
+        if (refusedForDescriptors == 0) {
+            spdlog::warn("room: out of descriptors ({}): refusing new connections until some close",
+                         std::strerror(error.value()));
+        }
+        if (spare < 0) {
+            ++refusedForDescriptors;
+            return;
+        }
+        ::close(spare);
+        spare = -1;
+        int waiting = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+        if (waiting >= 0) {
+            ++refusedForDescriptors;
+            if (!tlsContext) {
+                [[maybe_unused]] auto sent =
+                    ::send(waiting, serverFull->data(), serverFull->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
+            ::close(waiting);
+        }
+        spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
 
     void Admit(tcp::socket socket) {
@@ -647,6 +711,10 @@ struct RoomService::Impl final : Outbox {
             core.Disconnected(id, "server stopping");
             CloseNow(id);
         }
+        if (spare >= 0) {
+            ::close(spare);
+            spare = -1;
+        }
         core.TellHeldBackLines();
         for (const auto& note : logLimiter.Flush()) {
             spdlog::warn("room: {}", note);
@@ -662,7 +730,12 @@ RoomService::~RoomService() {
 }
 
 int RoomService::Start(const std::string& host, int port) {
-    RaiseDescriptorLimit();
+    std::size_t descriptors = RaiseDescriptorLimit();
+    if (impl_->options.maxConnections == 0) {
+        impl_->options.maxConnections = ConnectionsFor(descriptors);
+    }
+    impl_->spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    spdlog::info("room: at most {} connections ({} descriptors)", impl_->options.maxConnections, descriptors);
     if (impl_->options.tls.Enabled()) {
         // OpenSSL writes to the socket itself: a client gone meanwhile must not end the process.
         std::signal(SIGPIPE, SIG_IGN);

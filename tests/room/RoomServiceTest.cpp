@@ -336,6 +336,39 @@ TEST_P(RoomServiceTest, ANewcomerToABigLobbyGetsTheWholeListAndStays) {
     EXPECT_EQ(big.Log().find("send queue full"), std::string::npos);
 }
 
+// A server started with few descriptors takes its connection cap from them: the clients past it are
+// refused as by a full server before the process runs out, the clients it holds are served, and once some
+// leave new ones are welcomed.
+TEST(RoomServiceTcp, TheConnectionCapFollowsTheDescriptorLimit) {
+    ServerProcess server({}, 256);  // a cap of 64
+    std::vector<std::unique_ptr<RawRoomConnection>> held;
+    for (int i = 0; i < 64; ++i) {
+        held.push_back(std::make_unique<RawRoomConnection>(server));
+        held.back()->Send(msg::Hello{room::kProtocolVersion, "v0.0.1", "P" + std::to_string(i)});
+        ASSERT_TRUE(held.back()->Await<msg::Welcome>()) << i;
+    }
+    for (int i = 0; i < 3; ++i) {
+        RawRoomConnection more(server);
+        auto goodbye = more.Await<msg::Goodbye>();
+        ASSERT_TRUE(goodbye) << i;
+        EXPECT_EQ(goodbye->reason, room::GoodbyeReason::ServerFull);
+        EXPECT_TRUE(more.ClosedByServer());
+    }
+    EXPECT_NE(server.Log().find("refused: more than 64 connections"), std::string::npos);
+    held[0]->Send(msg::JoinOrCreateRoom{"StillServed", {}});
+    EXPECT_TRUE(held[0]->Await<msg::RoomEntered>());
+
+    held.resize(held.size() - 5);
+    bool welcomed = false;
+    for (int i = 0; i < 50 && !welcomed; ++i) {  // the server notices the closes on its own time
+        RawRoomConnection again(server);
+        again.Send(msg::Hello{room::kProtocolVersion, "v0.0.1", "again"});
+        welcomed = again.Await<msg::Welcome>(std::chrono::milliseconds(200)).has_value();
+    }
+    EXPECT_TRUE(welcomed);
+    EXPECT_EQ(server.Stop(), 0);
+}
+
 TEST(RoomServiceTls, HandshakesCountTowardTheCapAndOneNotDoneInTimeIsCut) {
     TestCertificate certificate;
     room::RoomServiceOptions options;
