@@ -619,20 +619,38 @@ TEST(RoomCore, BufferedCallsAreBoundedPerRoom) {
     auto a = h.Player("A");
     h.Enter(a, "R");
     h.TakeAll(a);
-    for (int i = 0; i < 1000; ++i) {
+    const int bound = static_cast<int>(room::kMaxBufferedCalls);
+    for (int i = 0; i < bound; ++i) {
         h.now += std::chrono::milliseconds(10);  // within the rate
         h.Send(a, msg::Call{1, room::Target::AllBuffered, "C", {i}});
     }
     EXPECT_TRUE(h.Take<msg::Refused>(a).empty());
-    h.Send(a, msg::Call{1, room::Target::AllBuffered, "C", {1000}});
+    h.Send(a, msg::Call{1, room::Target::AllBuffered, "C", {bound}});
     auto refused = h.Take<msg::Refused>(a);
     ASSERT_EQ(refused.size(), 1u);
-    EXPECT_NE(refused[0].text.find("more than 1000 buffered calls"), std::string::npos);
-    // Unbuffered calls still go through, and a newcomer gets exactly the first thousand.
+    const std::string text = "more than " + std::to_string(bound) + " buffered calls";
+    EXPECT_NE(refused[0].text.find(text), std::string::npos);
+    // Unbuffered calls still go through, and a newcomer gets exactly the first ones, up to the bound.
     auto b = h.Player("B");
     h.Send(b, msg::JoinRoom{"R"});
-    EXPECT_EQ(h.Take<msg::CallEvent>(b).size(), 1000u);
-    EXPECT_TRUE(h.Logged("more than 1000 buffered calls"));
+    EXPECT_EQ(h.Take<msg::CallEvent>(b).size(), room::kMaxBufferedCalls);
+    EXPECT_TRUE(h.Logged(text));
+}
+
+// A room's buffered events are bounded in bytes too: one large call past the bound is refused.
+TEST(RoomCore, BufferedBytesAreBoundedPerRoom) {
+    CoreHarness h;
+    auto a = h.Player("A");
+    h.Enter(a, "R");
+    h.TakeAll(a);
+    std::vector<std::int32_t> bulk(4000, 123456789);  // some 20 KB a call
+    int accepted = 0;
+    for (int i = 0; i < 10; ++i) {
+        h.Send(a, msg::Call{1, room::Target::AllBuffered, "Bulk", {bulk}});
+        accepted += h.Take<msg::Refused>(a).empty() ? 1 : 0;
+    }
+    EXPECT_EQ(accepted, static_cast<int>(room::kMaxBufferedBytes / (bulk.size() * 5)));
+    EXPECT_TRUE(h.Logged("buffered events of the room above"));
 }
 
 TEST(RoomCore, AClientSendingTooFastIsLetGoAndItsRoomIsTold) {
