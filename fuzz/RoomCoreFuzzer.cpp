@@ -3,6 +3,7 @@
 // decode.
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "server/room/core/RoomCore.h"
 
@@ -21,7 +22,19 @@ public:
         }
     }
     void Close(room::PeerId peer) override { closed[peer] = true; }
+    void NotifyWhenDrained(room::PeerId peer) override { drains.push_back(peer); }
+    // Tells the core that the peers that asked have read everything, as a client that keeps up would.
+    void Drain(room::RoomCore& core) {
+        while (!drains.empty()) {
+            auto asked = std::move(drains);
+            drains.clear();
+            for (room::PeerId peer : asked) {
+                core.Drained(peer);
+            }
+        }
+    }
     bool closed[8] = {};
+    std::vector<room::PeerId> drains;
 };
 
 }  // namespace
@@ -47,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         now += std::chrono::milliseconds(head >> 2);
         if (!outbox.closed[peer]) {
             core.Received(peer, std::span(data + at, length), now);
+            outbox.Drain(core);
         }
         if ((head >> 2) == 63) {
             core.Tick(now);

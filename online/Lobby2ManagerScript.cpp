@@ -196,11 +196,13 @@ void Lobby2ManagerScript::SetMultiPlayeActivationFlag() {
 }
 
 // The other device's countdown may run out first and load the quiz here before this one's has: the room's
-// player count is recorded on the way, or this device would start with a count of 0.
+// player count is recorded on the way, or this device would start with a count of 0. Only the master may
+// close the room, so a master whose own countdown never ran out closes it here.
 void Lobby2ManagerScript::LoadMultiPlayeScene() {
     engine::App& app = GetApp();
     if (inRoom_) {
         app.Statics<Shared>().playerCountAtLevelExecution = RoomPlayerCount(app);
+        CloseRoom(app);
     }
     LoadLevelForRoom(app, "Level1");
 }

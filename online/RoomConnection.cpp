@@ -96,9 +96,10 @@ int RoomPlayerCount(engine::App& app) {
     return room != nullptr ? room->PlayerCount() : 0;
 }
 
+// The room is its master client's to close; on the other device this does nothing.
 void CloseRoom(engine::App& app) {
     sdk::room::RoomClient* client = Client(app);
-    if (client != nullptr && client->InRoom()) {
+    if (client != nullptr && client->InRoom() && client->IsMasterClient()) {
         const sdk::room::Room* room = client->CurrentRoom();
         if (room != nullptr && room->open) {
             client->SetRoomOpen(false);

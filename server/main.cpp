@@ -2,7 +2,7 @@
 // service, on one SQLite store in the data folder.
 //
 //   tallyra-server [--data DIR] [--host 127.0.0.1] [--http-port 8750] [--room-port 8751] [--room-timeout 10]
-//                  [--tls-cert FILE --tls-key FILE] [--insecure-public]
+//                  [--tls-cert FILE --tls-key FILE] [--insecure-public] [room and HTTP bounds, see docs/API.md]
 //   tallyra-server [--data DIR] friends add A B
 //   tallyra-server [--data DIR] reports
 //
@@ -185,6 +185,21 @@ int main(int argc, char** argv) {
     app.add_option("--room-timeout", roomTimeout,
                    "seconds of silence after which a room client is let go, and a TLS handshake's limit")
         ->check(CLI::Range(0.1, 3600.0));
+    app.add_option("--room-max-connections", roomOptions.maxConnections,
+                   "room connections open at once; 0 derives it from the descriptor limit")
+        ->check(CLI::Range(0, 10'000'000));
+    app.add_option("--room-max-connections-per-address", roomOptions.maxConnectionsPerAddress,
+                   "room connections open at once from one address")
+        ->check(CLI::Range(1, 1'000'000));
+    app.add_option("--room-creates-per-connection", roomOptions.core.roomsPerConnectionMinute,
+                   "rooms one room connection may make a minute")
+        ->check(CLI::Range(1.0, 1e9));
+    app.add_option("--room-creates-per-address", roomOptions.core.roomsPerAddressMinute,
+                   "rooms the connections of one address may make a minute")
+        ->check(CLI::Range(1.0, 1e9));
+    app.add_option("--room-live-rooms-per-connection", roomOptions.core.roomsPerConnection,
+                   "rooms made by one room connection alive at once")
+        ->check(CLI::Range(1, 1'000'000));
 
     server::TlsFiles tls;
     bool insecurePublic = false;

@@ -13,6 +13,7 @@ class CountingOutbox final : public room::Outbox {
 public:
     void Send(room::PeerId, const room::Frame& frame) override { bytes += frame->size(); }
     void Close(room::PeerId) override {}
+    void NotifyWhenDrained(room::PeerId) override {}
     std::size_t bytes = 0;
 };
 
@@ -35,6 +36,8 @@ struct Rooms {
         room::RoomCoreOptions options;
         options.messagesPerSecond = 1e12;
         options.burstMessages = 1e12;
+        // Every room comes from one address here.
+        options.roomsPerAddressMinute = 1e12;
         return options;
     }
     CountingOutbox outbox;

@@ -43,15 +43,23 @@ constexpr int kArrivals = 500;
 // server lets one client send (past its burst, a faster probe is cut off a few seconds into the duels).
 constexpr std::chrono::microseconds kProbePause{5000};
 
-void RaiseDescriptorLimit() {
+// Raises this process's descriptor limit to its hard limit (the server it starts does the same) and
+// returns it.
+long RaiseDescriptorLimit() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-        getrlimit(RLIMIT_NOFILE, &limit);
-        std::printf("descriptors: %llu\n", static_cast<unsigned long long>(limit.rlim_cur));
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 0;
     }
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+    std::printf("descriptors: %llu\n", static_cast<unsigned long long>(limit.rlim_cur));
+    return limit.rlim_cur == RLIM_INFINITY ? 1L << 30 : static_cast<long>(limit.rlim_cur);
 }
+
+// Descriptors a process needs besides its room connections: this one's threads and probes, the server's
+// store, logs and HTTP (what the server keeps out of its room connections).
+constexpr long kDescriptorsBesides = 1024;
 
 // Puts the calling thread, and so the server it starts next, on the first `serverCores` of the cores this
 // process may use, and returns the rest for the load; empty when there are too few cores to split. The
@@ -210,7 +218,7 @@ int main(int argc, char** argv) {
     bool timeline = false;
     bool tls = false;
     app.add_flag("--timeline", timeline, "round trips second by second");
-    app.add_option("--rooms", rooms, "duel rooms (two clients each)")->check(CLI::Range(1, 8000));
+    app.add_option("--rooms", rooms, "duel rooms (two clients each)")->check(CLI::Range(1, 10'000'000));
     app.add_option("--threads", threads, "client threads")->check(CLI::Range(1, 64));
     app.add_option("--questions", plan.questions, "questions per duel")->check(CLI::Range(1, 200));
     app.add_option("--question-ms", questionMs, "milliseconds per question")->check(CLI::Range(10, 60000));
@@ -227,7 +235,16 @@ int main(int argc, char** argv) {
     plan.pingPeriod = std::chrono::milliseconds(pingMs);
     int clients = rooms * 2;
 
-    RaiseDescriptorLimit();
+    const long descriptors = RaiseDescriptorLimit();
+    if (descriptors < clients + kDescriptorsBesides) {
+        std::printf("room_load: %d rooms are %d connections, and this process and the server each need a "
+                    "descriptor per connection and %ld more; the limit is %ld (ulimit -Hn). One process "
+                    "cannot hold this load: use --rooms %ld at most, raise the limit, or spread the load "
+                    "over several machines.\n",
+                    rooms, clients, kDescriptorsBesides, descriptors,
+                    std::max(0L, (descriptors - kDescriptorsBesides) / 2));
+        return 2;
+    }
     std::atomic<bool> never{false};
     PrintRoundTrips("bare TCP round trip on loopback", Milliseconds(BareRoundTrips(20000, {}, never)));
 
@@ -239,9 +256,20 @@ int main(int argc, char** argv) {
     }
     asio::ssl::context* tlsContext = clientTls ? &*clientTls : nullptr;
     auto loadCores = port ? std::nullopt : PinServerCores(serverCores);
-    auto server = port  ? ServerUnderTest::Running(port)
-                  : tls ? ServerUnderTest::Start(binary, certificate->ServerArgs())
-                        : ServerUnderTest::Start(binary);
+    // Every client comes from 127.0.0.1: the per-address bounds of the server started here are lifted.
+    std::vector<std::string> serverArgs = {"--room-max-connections-per-address", "1000000",
+                                           "--room-creates-per-address", "1000000000", "--room-max-connections",
+                                           std::to_string(clients + kArrivals + 16)};
+    if (tls) {
+        auto tlsArgs = certificate->ServerArgs();
+        serverArgs.insert(serverArgs.end(), tlsArgs.begin(), tlsArgs.end());
+    }
+    if (port) {
+        std::printf("note: the server on port %d must allow %d connections and %d rooms a minute from one "
+                    "address (--room-max-connections-per-address, --room-creates-per-address)\n",
+                    port, clients + 1, rooms + kArrivals);
+    }
+    auto server = port ? ServerUnderTest::Running(port) : ServerUnderTest::Start(binary, serverArgs);
     if (loadCores) {
         sched_setaffinity(0, sizeof *loadCores, &*loadCores);
     }
@@ -356,6 +384,13 @@ int main(int argc, char** argv) {
     double clientCpu = OwnCpuSeconds() - clientCpuBefore;
     double pings = static_cast<double>(progress.pings - pingsBefore);
     double pongs = static_cast<double>(progress.pongs - pongsBefore);
+    if (server.Measurable()) {
+        // The duels are over but their rooms still hold what they buffered for late arrivals.
+        long playMemory = server.ResidentBytes();
+        std::printf("server memory after the duels: %.1f MiB (%.0f bytes per connection beyond idle)\n",
+                    playMemory / 1048576.0,
+                    static_cast<double>(playMemory - idleMemory) / std::max(1, progress.welcomed.load()));
+    }
     stopControl = true;
     controlThread.join();
     probeThread.join();

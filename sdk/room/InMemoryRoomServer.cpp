@@ -107,6 +107,9 @@ struct InMemoryRoomServer::Impl final : server::room::Outbox {
     std::unordered_map<std::string, Faults> faults;
     // Connections cut from inside the core's own calls; the core hears of them when its call is over.
     std::vector<PeerId> cutLater;
+    // Connections with more to come once they have read what they were sent. Deliveries here are handed
+    // to the client's queue at once, so what was sent counts as read when the core's call is over.
+    std::vector<PeerId> drainLater;
     PeerId nextPeer = 1;
 
     Faults* FaultsOf(PeerId peer) {
@@ -136,12 +139,21 @@ struct InMemoryRoomServer::Impl final : server::room::Outbox {
         cutLater.push_back(peer);
     }
 
-    // After every call into the core: the room hears of the connections cut meanwhile (which may cut more).
+    // After every call into the core: the room hears of the connections cut meanwhile (which may cut more)
+    // and of those that have read what they were sent.
     void FinishCuts() {
-        while (!cutLater.empty()) {
-            PeerId peer = cutLater.back();
-            cutLater.pop_back();
-            core.Disconnected(peer, "connection cut");
+        while (!cutLater.empty() || !drainLater.empty()) {
+            if (!cutLater.empty()) {
+                PeerId peer = cutLater.back();
+                cutLater.pop_back();
+                core.Disconnected(peer, "connection cut");
+                continue;
+            }
+            auto drained = std::move(drainLater);
+            drainLater.clear();
+            for (PeerId peer : drained) {
+                core.Drained(peer);
+            }
         }
     }
 
@@ -201,6 +213,7 @@ struct InMemoryRoomServer::Impl final : server::room::Outbox {
             HandOver(peer, std::move(payload));
         }
     }
+    void NotifyWhenDrained(PeerId peer) override { drainLater.push_back(peer); }
     void Close(PeerId peer) override {
         if (auto it = connections.find(peer); it != connections.end()) {
             auto handler = std::move(it->second.handler);

@@ -349,6 +349,9 @@ bool RoomClient::SetRoomOpen(bool open) {
     if (!s.CanRequest("set room open", true)) {
         return false;
     }
+    if (!IsMasterClient()) {
+        return s.Refuse("set room open", "only the master client opens or closes the room");
+    }
     // Read back at once; the server's answer to every member settles concurrent changes in its order.
     s.room->open = open;
     s.SendMessage(msg::SetRoomOpen{open});
@@ -359,6 +362,9 @@ bool RoomClient::SetRoomProperties(const Properties& properties) {
     Impl& s = *impl_;
     if (!s.CanRequest("set room properties", true)) {
         return false;
+    }
+    if (!IsMasterClient()) {
+        return s.Refuse("set room properties", "only the master client changes the room's properties");
     }
     RoomOptions check;
     check.properties = properties;
@@ -492,7 +498,7 @@ void RoomClient::LoadScene(const std::string& name) {
         s.Refuse("load scene", problem);
         return;
     }
-    if (s.state == ConnectionState::InRoom && s.autoSyncScene) {
+    if (s.state == ConnectionState::InRoom && s.autoSyncScene && IsMasterClient()) {
         ++s.sceneRequests;
         s.SendMessage(msg::LoadScene{name});
     }

@@ -68,7 +68,8 @@ public:
     const Room* CurrentRoom() const;
     int LocalActor() const;  // 0 outside a room
     bool IsMasterClient() const;
-    // Newcomers may join while the room is open.
+    // Newcomers may join while the room is open. The room's open flag and properties are its master
+    // client's to set: on any other device these are refused here (false) and nothing is sent.
     bool SetRoomOpen(bool open);
     bool SetRoomProperties(const Properties& properties);
 
@@ -100,7 +101,8 @@ public:
     void SetAutomaticallySyncScene(bool on);
     bool AutomaticallySyncScene() const;
     // Loads the scene here and, with automatic synchronisation on and in a room, on every device of the
-    // room. Without a scene loader, only the room is told.
+    // room when this device is the master client (the room's scene is the master's to move; another device
+    // only loads it here). Without a scene loader, only the room is told.
     void LoadScene(const std::string& name);
 
     // ---- listeners ----

@@ -324,6 +324,10 @@ void RoomClient::Impl::Apply(server::room::ServerMessage& message) {
                            case MessageType::JoinLobby:
                                back();
                                break;
+                           case MessageType::LoadScene:
+                               // The master changed on the way: this load will not be answered.
+                               sceneRequests = std::max(0, sceneRequests - 1);
+                               break;
                            default:
                                break;
                        }

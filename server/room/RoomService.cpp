@@ -2,13 +2,23 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <spdlog/spdlog.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <array>
 #include <asio.hpp>
 #include <asio/ssl.hpp>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <stdexcept>
@@ -29,6 +39,8 @@ using asio::ip::tcp;
 constexpr std::size_t kFramesPerWrite = 64;
 // Bytes one read takes. Duel traffic is frames of a few dozen bytes; a bigger frame takes several reads.
 constexpr std::size_t kReadBytes = 2048;
+// Reads of one TLS connection in a row before the others have their turn.
+constexpr int kReadsPerTurn = 8;
 // How long a connection that was let go may take to receive its last frames.
 constexpr auto kCloseFlush = std::chrono::seconds(2);
 // Bytes one TLS write takes at most: one record's worth.
@@ -36,31 +48,82 @@ constexpr std::size_t kTlsWriteBytes = std::size_t{16} * 1024;
 // A TLS write buffer grown past this by a burst is let go once the burst is out.
 constexpr std::size_t kTlsKeptBytes = 1024;
 
-// Lets this process hold as many descriptors as the system allows it (10,000 connections need them).
-void RaiseDescriptorLimit() {
+// Descriptors kept out of the room service's connection cap: the store, the logs and the HTTP service's
+// ordinary use.
+constexpr std::size_t kDescriptorsKept = 1024;
+
+// Lets this process hold as many descriptors as the system allows it (10,000 connections need them), and
+// says how many that is.
+std::size_t RaiseDescriptorLimit() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 0;
     }
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            limit = raised;
+        }
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? std::size_t{1} << 20 : static_cast<std::size_t>(limit.rlim_cur);
 }
 
-// TLS around a connection's socket. The stream makes one record, and one system call, of each buffer it
-// is handed, so a write's frames are copied into one buffer first.
-struct TlsLayer {
-    TlsLayer(tcp::socket& socket, asio::ssl::context& context) : stream(socket, context) {}
+// The connection cap a descriptor limit allows: what is left once the process's other descriptors are
+// kept, or a quarter of a small limit (an idle server holds some 64 descriptors of its own).
+std::size_t ConnectionsFor(std::size_t descriptors) {
+    return descriptors > 2 * kDescriptorsKept ? descriptors - kDescriptorsKept
+                                              : std::max<std::size_t>(descriptors / 4, 1);
+}
 
-    asio::ssl::stream<tcp::socket&> stream;
-    std::vector<std::uint8_t> sending;  // the bytes of the write in flight
+// TLS around a connection's socket: OpenSSL on the socket itself, non-blocking, waiting for the socket
+// through asio when it asks to. It holds its record buffers only while a record is under way (released
+// when idle), so an idle TLS connection costs little more than a plain one. A write's frames are copied
+// into one buffer first, which goes out as one record.
+struct TlsLayer {
+    TlsLayer(tcp::socket& socket, SSL_CTX* context) : ssl(SSL_new(context)) {
+        if (ssl == nullptr) {
+            throw std::runtime_error("room service: cannot make a TLS connection");
+        }
+        SSL_set_fd(ssl, socket.native_handle());
+        SSL_set_accept_state(ssl);
+        SSL_set_mode(ssl, SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE |
+                              SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        // A client that closes its socket without saying so ends the stream like one that says so; the
+        // frame decoder tells a cut frame from a whole one.
+        SSL_set_options(ssl, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    }
+    ~TlsLayer() { SSL_free(ssl); }
+    TlsLayer(const TlsLayer&) = delete;
+    TlsLayer& operator=(const TlsLayer&) = delete;
+
+    SSL* ssl;
+    std::vector<std::uint8_t> sending;  // the bytes of the record under way, from `sent` on not yet taken
+    std::size_t sent = 0;
     bool handshaking = true;
 };
+
+// What OpenSSL's last failure on this thread was, in its words.
+std::string TlsErrorText(int sslError) {
+    unsigned long code = ERR_get_error();
+    if (code == 0) {
+        return sslError == SSL_ERROR_SYSCALL && errno != 0 ? std::strerror(errno) : "connection ended";
+    }
+    std::array<char, 256> text{};
+    ERR_error_string_n(code, text.data(), text.size());
+    ERR_clear_error();
+    return text.data();
+}
 
 struct Connection {
     PeerId id = 0;  // 0 until it enters the core
     tcp::socket socket;
     std::string address;
+    std::string host;  // the address without its port, whose count of connections it is in
     FrameDecoder decoder;
-    std::array<std::uint8_t, kReadBytes> readBuffer{};
+    // Plain TCP only: a read stays pending here. A TLS connection's reads are taken at once, into the
+    // service's one buffer.
+    std::unique_ptr<std::array<std::uint8_t, kReadBytes>> readBuffer;
     SendQueue queue;
     std::unique_ptr<TlsLayer> tls;  // on a TLS listener only
     bool flushPending = false;      // on the list of connections to write to
@@ -69,6 +132,7 @@ struct Connection {
     bool waitingForRoom = false;
     bool closeAfterWrites = false;  // the core let it go: flush, then close
     bool overflowed = false;        // its queue passed the bound; it is being dropped
+    bool notifyDrained = false;     // the core waits to hear that its queue has been written
     bool closed = false;
 
     explicit Connection(tcp::socket socket) : socket(std::move(socket)) {}
@@ -96,12 +160,15 @@ struct RoomService::Impl final : Outbox {
 
     RoomServiceOptions options;
     asio::io_context io;
+    std::array<std::uint8_t, kReadBytes> tlsReadBuffer{};
     std::optional<asio::ssl::context> tlsContext;  // set on a TLS listener
     RoomCore core;
     tcp::acceptor acceptor;
     asio::steady_timer ticker;
     asio::steady_timer retryAccept;
     std::unordered_map<PeerId, std::shared_ptr<Connection>> connections;
+    // Open connections by host, handshakes included; a host with none is not kept.
+    std::unordered_map<std::string, std::size_t> perHost;
     PeerId nextId = 1;
     std::thread thread;
     bool running = false;
@@ -130,6 +197,23 @@ struct RoomService::Impl final : Outbox {
     // are not in `connections` until it is, but count toward the cap.
     std::deque<std::pair<Clock::time_point, std::weak_ptr<Connection>>> handshakeDeadlines;
     std::size_t handshakes = 0;
+    // A TLS handshake needs some 50 KB for a moment; a burst of them leaves that much free but resident
+    // per handshake under way at once. Once a burst is over, the room thread hands it back to the system.
+    std::size_t handshakesSinceTrim = 0;
+    // A descriptor held back for refusing a client when the process has none left, and how many were
+    // refused so since connections were last accepted.
+    int spare = -1;
+    std::size_t refusedForDescriptors = 0;
+    // Made beforehand: nothing is made when the process has no descriptor left.
+    const Frame serverFull = Encode(ServerMessage{msg::Goodbye{GoodbyeReason::ServerFull, "server full"}});
+
+    void TrimAfterHandshakes() {
+        if (handshakesSinceTrim == 0 || (handshakes > 0 && handshakesSinceTrim < 1024)) {
+            return;
+        }
+        handshakesSinceTrim = 0;
+        malloc_trim(0);
+    }
 
     // ---- Outbox: called from inside the core ----
 
@@ -165,6 +249,27 @@ struct RoomService::Impl final : Outbox {
         }
     }
 
+    void NotifyWhenDrained(PeerId peer) override {
+        auto it = connections.find(peer);
+        if (it == connections.end()) {
+            return;
+        }
+        Connection& connection = *it->second;
+        if (connection.queue.Empty() && !connection.waitingForRoom) {
+            asio::post(io, [this, peer] { core.Drained(peer); });
+        } else {
+            connection.notifyDrained = true;
+        }
+    }
+
+    // Everything queued for the connection is written: the core hears of it if it asked.
+    void Written(Connection& connection) {
+        if (connection.notifyDrained) {
+            connection.notifyDrained = false;
+            asio::post(io, [this, peer = connection.id] { core.Drained(peer); });
+        }
+    }
+
     void Close(PeerId peer) override {
         auto it = connections.find(peer);
         if (it == connections.end()) {
@@ -189,6 +294,7 @@ struct RoomService::Impl final : Outbox {
         auto connection = it->second;
         connections.erase(it);
         connection->closed = true;
+        Uncount(*connection);
         std::error_code ignored;
         connection->socket.shutdown(tcp::socket::shutdown_both, ignored);
         connection->socket.close(ignored);
@@ -239,53 +345,60 @@ struct RoomService::Impl final : Outbox {
         }
         if (connection->closeAfterWrites) {
             CloseNow(connection->id);
+            return;
         }
+        Written(*connection);
     }
 
-    // One write under way at a time (the stream allows no more); what is queued meanwhile goes in the next,
-    // up to kTlsWriteBytes of it as one record.
+    // Writes what the socket takes now, a record of up to kTlsWriteBytes at a time; when the socket is full
+    // it waits for room and takes up the same record again.
     void WriteTls(const std::shared_ptr<Connection>& connection) {
         TlsLayer& tls = *connection->tls;
-        if (connection->queue.Empty()) {
-            if (connection->closeAfterWrites) {
-                CloseNow(connection->id);
-            }
-            return;
-        }
         std::array<asio::const_buffer, kFramesPerWrite> buffers;
-        std::size_t count = connection->queue.Gather(buffers);
-        tls.sending.clear();
-        for (std::size_t i = 0; i < count && tls.sending.size() < kTlsWriteBytes; ++i) {
-            const auto* bytes = static_cast<const std::uint8_t*>(buffers[i].data());
-            std::size_t take = std::min(buffers[i].size(), kTlsWriteBytes - tls.sending.size());
-            tls.sending.insert(tls.sending.end(), bytes, bytes + take);
-        }
-        connection->waitingForRoom = true;
-        asio::async_write(
-            tls.stream, asio::buffer(tls.sending),
-            [this, connection](std::error_code error, std::size_t) { TlsWritten(connection, error); });
-    }
-
-    void TlsWritten(const std::shared_ptr<Connection>& connection, std::error_code error) {
-        connection->waitingForRoom = false;
-        if (connection->closed) {
+        while (!connection->queue.Empty()) {
+            if (tls.sent == tls.sending.size()) {
+                std::size_t count = connection->queue.Gather(buffers);
+                tls.sending.clear();
+                tls.sent = 0;
+                for (std::size_t i = 0; i < count && tls.sending.size() < kTlsWriteBytes; ++i) {
+                    const auto* bytes = static_cast<const std::uint8_t*>(buffers[i].data());
+                    std::size_t take = std::min(buffers[i].size(), kTlsWriteBytes - tls.sending.size());
+                    tls.sending.insert(tls.sending.end(), bytes, bytes + take);
+                }
+            }
+            ERR_clear_error();
+            int written = SSL_write(tls.ssl, tls.sending.data() + tls.sent,
+                                    static_cast<int>(tls.sending.size() - tls.sent));
+            if (written > 0) {
+                tls.sent += static_cast<std::size_t>(written);
+                connection->queue.Written(static_cast<std::size_t>(written));
+                continue;
+            }
+            int error = SSL_get_error(tls.ssl, written);
+            if (error == SSL_ERROR_WANT_WRITE || error == SSL_ERROR_WANT_READ) {
+                WaitForRoom(connection, error == SSL_ERROR_WANT_READ ? tcp::socket::wait_read
+                                                                     : tcp::socket::wait_write);
+                return;
+            }
+            Lost(connection, "write failed: " + TlsErrorText(error));
             return;
         }
-        if (error) {
-            Lost(connection, "write failed: " + error.message());
-            return;
-        }
-        TlsLayer& tls = *connection->tls;
-        connection->queue.Written(tls.sending.size());
-        if (connection->queue.Empty() && tls.sending.capacity() > kTlsKeptBytes) {
+        if (tls.sending.capacity() > kTlsKeptBytes) {
             std::vector<std::uint8_t>().swap(tls.sending);
         }
-        WriteTls(connection);
+        tls.sending.clear();
+        tls.sent = 0;
+        if (connection->closeAfterWrites) {
+            CloseNow(connection->id);
+            return;
+        }
+        Written(*connection);
     }
 
-    void WaitForRoom(const std::shared_ptr<Connection>& connection) {
+    void WaitForRoom(const std::shared_ptr<Connection>& connection,
+                     tcp::socket::wait_type wait = tcp::socket::wait_write) {
         connection->waitingForRoom = true;
-        connection->socket.async_wait(tcp::socket::wait_write, [this, connection](std::error_code error) {
+        connection->socket.async_wait(wait, [this, connection](std::error_code error) {
             connection->waitingForRoom = false;
             if (connection->closed) {
                 return;
@@ -313,19 +426,65 @@ struct RoomService::Impl final : Outbox {
                 Lost(connection, reason);
                 return;
             }
-            Received(connection, got);
+            if (Received(connection, std::span<const std::uint8_t>(connection->readBuffer->data(), got))) {
+                Read(connection);
+            }
         };
         if (connection->tls) {
-            connection->tls->stream.async_read_some(asio::buffer(connection->readBuffer), std::move(done));
+            ReadTls(connection);
         } else {
-            connection->socket.async_read_some(asio::buffer(connection->readBuffer), std::move(done));
+            connection->socket.async_read_some(asio::buffer(*connection->readBuffer), std::move(done));
         }
     }
 
-    void Received(const std::shared_ptr<Connection>& connection, std::size_t got) {
+    // Takes what OpenSSL has for the connection now, a read buffer at a time; when it has nothing, waits
+    // for the socket. After a few reads in a row it lets the other connections have their turn first.
+    void ReadTls(const std::shared_ptr<Connection>& connection) {
+        for (int reads = 0; reads < kReadsPerTurn; ++reads) {
+            ERR_clear_error();
+            int got = SSL_read(connection->tls->ssl, tlsReadBuffer.data(), static_cast<int>(tlsReadBuffer.size()));
+            if (got > 0) {
+                if (!Received(connection, std::span<const std::uint8_t>(tlsReadBuffer.data(),
+                                                                        static_cast<std::size_t>(got)))) {
+                    return;
+                }
+                continue;
+            }
+            int error = SSL_get_error(connection->tls->ssl, got);
+            if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+                connection->socket.async_wait(
+                    error == SSL_ERROR_WANT_READ ? tcp::socket::wait_read : tcp::socket::wait_write,
+                    [this, connection](std::error_code waitError) {
+                        if (connection->closed) {
+                            return;
+                        }
+                        if (waitError) {
+                            Lost(connection, waitError.message());
+                            return;
+                        }
+                        ReadTls(connection);
+                    });
+                return;
+            }
+            std::string reason = error == SSL_ERROR_ZERO_RETURN ? "closed by the client" : TlsErrorText(error);
+            if (connection->decoder.MidFrame()) {
+                reason += ", inside a frame (truncated frame)";
+            }
+            Lost(connection, reason);
+            return;
+        }
+        asio::post(io, [this, connection] {
+            if (!connection->closed) {
+                ReadTls(connection);
+            }
+        });
+    }
+
+    // Whether the connection goes on reading.
+    bool Received(const std::shared_ptr<Connection>& connection, std::span<const std::uint8_t> bytes) {
         auto now = Clock::now();
         auto result = connection->decoder.Feed(
-            std::span<const std::uint8_t>(connection->readBuffer.data(), got),
+            bytes,
             [&](std::span<const std::uint8_t> payload) {
                 core.Received(connection->id, payload, now);
                 return !connection->closed && !connection->closeAfterWrites && !connection->overflowed;
@@ -334,11 +493,9 @@ struct RoomService::Impl final : Outbox {
         Flush();
         if (result != FrameDecoder::Error::None) {
             core.Drop(connection->id, GoodbyeReason::ProtocolError, FrameErrorText(result));
-            return;
+            return false;
         }
-        if (!connection->closed && !connection->closeAfterWrites && !connection->overflowed) {
-            Read(connection);
-        }
+        return !connection->closed && !connection->closeAfterWrites && !connection->overflowed;
     }
 
     void Accept() {
@@ -347,15 +504,51 @@ struct RoomService::Impl final : Outbox {
                 return;
             }
             if (error) {
-                // Out of descriptors, most likely: try again shortly rather than spin.
-                Warn("", "accept failed", "accept failed: " + error.message());
+                if (error.value() == EMFILE || error.value() == ENFILE) {
+                    OutOfDescriptors(error);
+                } else {
+                    Warn("", "accept failed", "accept failed: " + error.message());
+                }
+                // Try again shortly rather than spin.
                 retryAccept.expires_after(std::chrono::milliseconds(100));
                 retryAccept.async_wait([this](std::error_code) { Accept(); });
                 return;
             }
+            if (refusedForDescriptors > 0) {
+                spdlog::warn("room: accepting connections again; {} refused while out of descriptors",
+                             refusedForDescriptors);
+                refusedForDescriptors = 0;
+            }
             Admit(std::move(socket));
             Accept();
         });
+    }
+
+    // The process has no descriptor for a new connection. Said once until connections are accepted again;
+    // the waiting clients are refused as by a full server, through a descriptor kept for this, rather than
+    // left waiting in the backlog.
+    // Nothing here may need a descriptor (the error's text is strerror's, the goodbye is made beforehand).
+    void OutOfDescriptors(const std::error_code& error) {
+        if (refusedForDescriptors == 0) {
+            spdlog::warn("room: out of descriptors ({}): refusing new connections until some close",
+                         std::strerror(error.value()));
+        }
+        if (spare < 0) {
+            ++refusedForDescriptors;
+            return;
+        }
+        ::close(spare);
+        spare = -1;
+        int waiting = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+        if (waiting >= 0) {
+            ++refusedForDescriptors;
+            if (!tlsContext) {
+                [[maybe_unused]] auto sent =
+                    ::send(waiting, serverFull->data(), serverFull->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
+            ::close(waiting);
+        }
+        spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
 
     void Admit(tcp::socket socket) {
@@ -364,11 +557,17 @@ struct RoomService::Impl final : Outbox {
         if (error) {
             return;
         }
-        std::string address = remote.address().to_string() + ":" + std::to_string(remote.port());
+        std::string host = remote.address().to_string();
+        std::string address = host + ":" + std::to_string(remote.port());
+        std::string full;
         if (connections.size() + handshakes >= options.maxConnections) {
-            Warn(remote.address().to_string(), "refused",
-                 "peer " + address + " refused: more than " + std::to_string(options.maxConnections) +
-                     " connections");
+            full = "more than " + std::to_string(options.maxConnections) + " connections";
+        } else if (auto it = perHost.find(host);
+                   it != perHost.end() && it->second >= options.maxConnectionsPerAddress) {
+            full = "more than " + std::to_string(options.maxConnectionsPerAddress) + " connections from " + host;
+        }
+        if (!full.empty()) {
+            Warn(host, "refused", "peer " + address + " refused: " + full);
             // A TLS client could not read a plain goodbye: it only sees the connection end.
             if (!tlsContext) {
                 Frame goodbye = Encode(ServerMessage{msg::Goodbye{GoodbyeReason::ServerFull, "server full"}});
@@ -380,6 +579,11 @@ struct RoomService::Impl final : Outbox {
         socket.set_option(tcp::no_delay(true), error);
         socket.non_blocking(true, error);
         auto connection = std::make_shared<Connection>(std::move(socket));
+        connection->host = std::move(host);
+        if (!tlsContext) {
+            connection->readBuffer = std::make_unique<std::array<std::uint8_t, kReadBytes>>();
+        }
+        ++perHost[connection->host];
         if (tlsContext) {
             connection->address = std::move(address);
             Handshake(connection);
@@ -399,27 +603,65 @@ struct RoomService::Impl final : Outbox {
     // The core hears of a TLS connection only once its handshake is done; one that fails, or is not done
     // in time, is dropped with a log line and nothing else.
     void Handshake(const std::shared_ptr<Connection>& connection) {
-        connection->tls = std::make_unique<TlsLayer>(connection->socket, *tlsContext);
+        connection->tls = std::make_unique<TlsLayer>(connection->socket, tlsContext->native_handle());
         ++handshakes;
         handshakeDeadlines.emplace_back(Clock::now() + options.handshakeTimeout, connection);
-        connection->tls->stream.async_handshake(
-            asio::ssl::stream_base::server, [this, connection](std::error_code error) {
-                --handshakes;
-                connection->tls->handshaking = false;
-                if (connection->closed) {
-                    return;
-                }
-                if (error) {
-                    DropHandshake(*connection, "TLS handshake failed: " + error.message());
-                    return;
-                }
-                Enter(connection, connection->address);
-            });
+        StepHandshake(connection);
+    }
+
+    void StepHandshake(const std::shared_ptr<Connection>& connection) {
+        TlsLayer& tls = *connection->tls;
+        ERR_clear_error();
+        int result = SSL_do_handshake(tls.ssl);
+        if (result == 1) {
+            --handshakes;
+            ++handshakesSinceTrim;
+            tls.handshaking = false;
+            Enter(connection, connection->address);
+            return;
+        }
+        int error = SSL_get_error(tls.ssl, result);
+        if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+            connection->socket.async_wait(
+                error == SSL_ERROR_WANT_READ ? tcp::socket::wait_read : tcp::socket::wait_write,
+                [this, connection](std::error_code waitError) {
+                    if (connection->closed) {
+                        return;
+                    }
+                    if (waitError) {
+                        EndHandshake(*connection, "TLS handshake failed: " + waitError.message());
+                        return;
+                    }
+                    StepHandshake(connection);
+                });
+            return;
+        }
+        EndHandshake(*connection, "TLS handshake failed: " + TlsErrorText(error));
+    }
+
+    void EndHandshake(Connection& connection, const std::string& reason) {
+        --handshakes;
+        ++handshakesSinceTrim;
+        connection.tls->handshaking = false;
+        DropHandshake(connection, reason);
+    }
+
+    // A connection leaves its host's count once, whichever way it closes.
+    void Uncount(Connection& connection) {
+        if (connection.host.empty()) {
+            return;
+        }
+        auto it = perHost.find(connection.host);
+        if (it != perHost.end() && --it->second == 0) {
+            perHost.erase(it);
+        }
+        connection.host.clear();
     }
 
     void DropHandshake(Connection& connection, const std::string& reason) {
         spdlog::info("room: peer {} dropped: {}", connection.address, reason);
         connection.closed = true;
+        Uncount(connection);
         std::error_code ignored;
         connection.socket.close(ignored);
     }
@@ -429,8 +671,8 @@ struct RoomService::Impl final : Outbox {
             auto connection = handshakeDeadlines.front().second.lock();
             handshakeDeadlines.pop_front();
             if (connection && connection->tls->handshaking && !connection->closed) {
-                DropHandshake(*connection, "no TLS handshake within " +
-                                               std::to_string(options.handshakeTimeout.count()) + " ms");
+                EndHandshake(*connection, "no TLS handshake within " +
+                                              std::to_string(options.handshakeTimeout.count()) + " ms");
             }
         }
     }
@@ -447,6 +689,7 @@ struct RoomService::Impl final : Outbox {
                 spdlog::warn("room: {}", note);
             }
             CutLateHandshakes(now);
+            TrimAfterHandshakes();
             while (!closing.empty() && closing.front().first <= now) {
                 CloseNow(closing.front().second);
                 closing.pop_front();
@@ -468,6 +711,10 @@ struct RoomService::Impl final : Outbox {
             core.Disconnected(id, "server stopping");
             CloseNow(id);
         }
+        if (spare >= 0) {
+            ::close(spare);
+            spare = -1;
+        }
         core.TellHeldBackLines();
         for (const auto& note : logLimiter.Flush()) {
             spdlog::warn("room: {}", note);
@@ -483,10 +730,22 @@ RoomService::~RoomService() {
 }
 
 int RoomService::Start(const std::string& host, int port) {
-    RaiseDescriptorLimit();
+    std::size_t descriptors = RaiseDescriptorLimit();
+    if (impl_->options.maxConnections == 0) {
+        impl_->options.maxConnections = ConnectionsFor(descriptors);
+    }
+    impl_->spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    spdlog::info("room: at most {} connections ({} descriptors)", impl_->options.maxConnections, descriptors);
     if (impl_->options.tls.Enabled()) {
+        // OpenSSL writes to the socket itself: a client gone meanwhile must not end the process.
+        std::signal(SIGPIPE, SIG_IGN);
         impl_->tlsContext.emplace(asio::ssl::context::tls_server);
-        UseTlsFiles(impl_->tlsContext->native_handle(), impl_->options.tls);
+        SSL_CTX* context = impl_->tlsContext->native_handle();
+        UseTlsFiles(context, impl_->options.tls);
+        // No sessions kept for resumption, in the server or in tickets: a room client reconnects rarely, a
+        // full handshake then costs a millisecond, and each kept session would cost memory per client.
+        SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
+        SSL_CTX_set_num_tickets(context, 0);
     }
     std::error_code error;
     // A name (localhost) binds its first address.

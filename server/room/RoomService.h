@@ -18,8 +18,13 @@ struct RoomServiceOptions {
         options.lobbyUpdateInterval = std::chrono::milliseconds(100);
         return options;
     }();
-    // Connections past this are closed at once, so the process keeps descriptors for its other work.
-    std::size_t maxConnections = 16'000;
+    // Connections past this are closed at once, so the process keeps descriptors for its other work. 0: what
+    // the process's descriptor limit allows (raised to its hard limit at start), less 1,024 kept for the
+    // store, the logs and HTTP (a quarter of a limit below 2,048).
+    std::size_t maxConnections = 0;
+    // Connections open at once from one address (whatever their ports); past it a new one is refused as
+    // a full server is.
+    std::size_t maxConnectionsPerAddress = 256;
     // A client whose unsent frames pass this has stopped reading and is disconnected.
     std::size_t maxSendQueueBytes = std::size_t{1024} * 1024;
     // How often time-outs are checked and batched lobby updates go out.

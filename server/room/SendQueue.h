@@ -2,8 +2,8 @@
 
 #include <asio/buffer.hpp>
 #include <cstddef>
-#include <deque>
 #include <span>
+#include <vector>
 
 #include "server/room/core/Frame.h"
 
@@ -15,7 +15,7 @@ class SendQueue {
 public:
     void Push(Frame frame);
 
-    bool Empty() const { return frames_.empty(); }
+    bool Empty() const { return head_ == frames_.size(); }
     // Bytes not written yet.
     std::size_t Bytes() const { return bytes_; }
 
@@ -25,7 +25,10 @@ public:
     void Written(std::size_t written);
 
 private:
-    std::deque<Frame> frames_;
+    // Frames from head_ on are unwritten. A queue that empties lets its room go once it had grown, so an
+    // idle connection's queue holds nothing.
+    std::vector<Frame> frames_;
+    std::size_t head_ = 0;
     std::size_t frontWritten_ = 0;  // bytes of the oldest frame already written
     std::size_t bytes_ = 0;
 };

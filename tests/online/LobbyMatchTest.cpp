@@ -12,6 +12,8 @@
 #include "menus/LoadingPanel.h"
 #include "online/Lobby2ManagerScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
+#include "sdk/room/Transport.h"
+#include "server/room/core/Protocol.h"
 #include "support/OnlineDevice.h"
 
 namespace tallyra::test {
@@ -212,6 +214,50 @@ TEST(LobbyMatch, AClosedRoomIsNeverAskedFor) {
     EXPECT_NE(lobby.b.Client().CurrentRoom()->name, closedRoom);
     EXPECT_EQ(lobby.b.Client().CurrentRoom()->PlayerCount(), 1);
     EXPECT_EQ(lobby.a.Client().CurrentRoom()->PlayerCount(), 1);
+}
+
+// 89 connections that speak the protocol by hand hold every name the lobby's search draws, Room1 to Room89,
+// in closed listed rooms.
+struct Squatters {
+    explicit Squatters(sdk::room::InMemoryRoomServer& server) {
+        namespace room = server::room;
+        for (int i = 1; i <= 89; ++i) {
+            auto transport = server.Transports()();
+            transport->Open({[] {}, [](const std::string&) {}, [](std::vector<std::uint8_t>) {},
+                             [](const std::string&) {}});
+            room::RoomOptions options;
+            options.maxPlayers = 2;
+            for (const room::ClientMessage& message :
+                 {room::ClientMessage{room::msg::Hello{room::kProtocolVersion, Lobby2ManagerScript::Version,
+                                                       "Squatter"}},
+                  room::ClientMessage{room::msg::CreateRoom{"Room" + std::to_string(i), options}},
+                  room::ClientMessage{room::msg::SetRoomOpen{false}}}) {
+                transport->Send(room::Encode(message));
+            }
+            held.push_back(std::move(transport));
+        }
+    }
+    std::vector<std::unique_ptr<sdk::room::Transport>> held;
+};
+
+// With every name the search draws taken, the first player's room gets one the service makes, and the
+// second player's search finds it: both start the duel.
+TEST(LobbyMatch, WithEveryRoomNameSquattedTwoPlayersStillMeet) {
+    Lobby lobby;
+    Squatters squatters(lobby.server);
+    ASSERT_EQ(lobby.server.RoomCount(), 89u);
+    lobby.a.EnterLobby();
+    RunBoth({&lobby.a, &lobby.b}, 2);
+    lobby.b.EnterLobby();
+    ASSERT_TRUE(RunBothUntil(
+        {&lobby.a, &lobby.b}, [&] { return InQuiz(lobby.a) && InQuiz(lobby.b); }, 20));
+    EXPECT_EQ(CountAtStart(lobby.a), 2);
+    EXPECT_EQ(CountAtStart(lobby.b), 2);
+    ASSERT_NE(lobby.a.Client().CurrentRoom(), nullptr);
+    ASSERT_NE(lobby.b.Client().CurrentRoom(), nullptr);
+    EXPECT_EQ(lobby.a.Client().CurrentRoom()->name, lobby.b.Client().CurrentRoom()->name);
+    EXPECT_EQ(lobby.a.Client().CurrentRoom()->name.rfind("room-", 0), 0u);
+    EXPECT_EQ(lobby.server.RoomCount(), 90u);
 }
 
 }  // namespace

@@ -46,7 +46,26 @@ public:
     }
     void SendPayload(room::PeerId peer, const std::vector<std::uint8_t>& payload) {
         core_.Received(peer, payload, now);
+        Drain();
     }
+
+    // Peers whose frames are read at once, as a client does that keeps up; with holdDrains set, a room
+    // list goes out a part per Drain call instead.
+    void Drain() {
+        while (!drainsAsked_.empty() && !holdDrains) {
+            DrainOnce();
+        }
+    }
+    // The core hears that every peer that asked has read what it was sent; whether any had asked.
+    bool DrainOnce() {
+        auto asked = std::move(drainsAsked_);
+        drainsAsked_.clear();
+        for (room::PeerId peer : asked) {
+            core_.Drained(peer);
+        }
+        return !asked.empty();
+    }
+    bool holdDrains = false;
 
     // Everything the peer has been sent since the last read, in order.
     std::vector<room::ServerMessage> TakeAll(room::PeerId peer) {
@@ -107,11 +126,13 @@ private:
         inbox_[peer].push_back(std::move(*decoded.message));
     }
     void Close(room::PeerId peer) override { closed_.insert(peer); }
+    void NotifyWhenDrained(room::PeerId peer) override { drainsAsked_.push_back(peer); }
 
     room::RoomCore core_;
     room::PeerId nextPeer_ = 1;
     std::map<room::PeerId, std::deque<room::ServerMessage>> inbox_;
     std::set<room::PeerId> closed_;
+    std::vector<room::PeerId> drainsAsked_;
 };
 
 }  // namespace tallyra::test

@@ -90,6 +90,16 @@ TEST(FrameDecoder, FramesSurviveAnyCutOfTheStream) {
     }
 }
 
+// A header that announces the largest frame takes no memory for it until the bytes come.
+TEST(FrameDecoder, AnAnnouncedFrameHoldsOnlyWhatCame) {
+    FrameDecoder decoder;
+    auto bytes = Header(static_cast<std::uint32_t>(server::room::kMaxFrameBytes));
+    bytes.resize(bytes.size() + 100, 0x90);
+    decoder.Feed(bytes, [](std::span<const std::uint8_t>) { return true; });
+    EXPECT_TRUE(decoder.MidFrame());
+    EXPECT_LE(decoder.HeldBytes(), 2 * bytes.size());
+}
+
 TEST(FrameDecoder, AnErrorStopsTheStreamForGood) {
     auto bytes = FrameOf({0x90});
     auto bad = Header(0);

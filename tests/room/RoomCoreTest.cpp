@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 #include "server/room/core/RoomCore.h"
 #include "tests/room/CoreHarness.h"
@@ -103,6 +104,87 @@ TEST(RoomCore, LobbyMembersSeeTheListChangeOnCreateJoinCloseAndLeave) {
     EXPECT_TRUE(lists[0].entries[0].removed);
 }
 
+// Listed properties of about 3 KB: three texts of 1,000 characters.
+room::RoomOptions ListedWithBulk() {
+    room::RoomOptions options;
+    for (const char* key : {"a", "b", "c"}) {
+        options.properties[key] = std::string(1000, key[0]);
+        options.listedProperties.push_back(key);
+    }
+    return options;
+}
+
+// A lobby of 1,000 listed rooms of 3 KB each goes to a newcomer a part at a time, the next when it has
+// read the last; what changes meanwhile ends up in its list as in the lobby's.
+TEST(RoomCore, ABigLobbysListGoesAPartAtATimeAsTheNewcomerReads) {
+    room::RoomCoreOptions options;
+    options.roomsPerAddressMinute = 10'000;
+    CoreHarness h(options);
+    std::vector<room::PeerId> owners;
+    for (int i = 0; i < 1000; ++i) {
+        owners.push_back(h.Player("P" + std::to_string(i)));
+        h.Enter(owners.back(), "Room" + std::to_string(i), ListedWithBulk());
+    }
+    h.holdDrains = true;
+    auto newcomer = h.Player("newcomer");
+    h.Send(newcomer, msg::JoinLobby{});
+    auto first = h.Take<msg::RoomList>(newcomer);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_TRUE(first[0].reset);
+    EXPECT_LT(first[0].entries.size(), 20u);
+    std::vector<msg::RoomList> lists = first;
+
+    // Meanwhile one room goes, one is made and one not yet sent changes.
+    h.Send(owners[0], msg::LeaveRoom{});
+    h.Send(owners[999], msg::SetRoomProperties{{{"a", std::string("changed")}}});
+    h.Enter(h.Player("late"), "Newest", ListedWithBulk());
+    int parts = 1;
+    while (h.DrainOnce()) {
+        auto more = h.Take<msg::RoomList>(newcomer);
+        for (auto& list : more) {
+            EXPECT_FALSE(list.reset);
+            lists.push_back(std::move(list));
+        }
+        ++parts;
+    }
+    EXPECT_GT(parts, 50);
+    EXPECT_FALSE(h.Closed(newcomer));
+    EXPECT_FALSE(Listed(lists, "Room0"));
+    for (int i = 1; i < 1000; ++i) {
+        ASSERT_TRUE(Listed(lists, "Room" + std::to_string(i))) << i;
+    }
+    ASSERT_TRUE(Listed(lists, "Newest"));
+    EXPECT_EQ(std::get<std::string>(Listed(lists, "Room999")->properties.at("a")), "changed");
+}
+
+// Many rooms changing at once reach each lobby member as a new list, sent a part at a time.
+TEST(RoomCore, ABigUpdateGoesAsANewListAPartAtATime) {
+    room::RoomCoreOptions options;
+    options.roomsPerAddressMinute = 10'000;
+    options.lobbyUpdateInterval = std::chrono::seconds(1);
+    CoreHarness h(options);
+    auto watcher = h.Player("watcher");
+    h.Send(watcher, msg::JoinLobby{});
+    for (int i = 0; i < 100; ++i) {
+        h.Enter(h.Player("P" + std::to_string(i)), "Room" + std::to_string(i), ListedWithBulk());
+    }
+    h.TakeAll(watcher);
+    h.holdDrains = true;
+    h.now += std::chrono::seconds(2);
+    h.Core().Tick(h.now);
+    auto lists = h.Take<msg::RoomList>(watcher);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_TRUE(lists[0].reset);
+    while (h.DrainOnce()) {
+        for (auto& list : h.Take<msg::RoomList>(watcher)) {
+            lists.push_back(std::move(list));
+        }
+    }
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(Listed(lists, "Room" + std::to_string(i))) << i;
+    }
+}
+
 TEST(RoomCore, UnlistedRoomsAndNamedLobbiesKeepToThemselves) {
     CoreHarness h;
     auto watcher = h.Player("watcher");
@@ -186,6 +268,119 @@ TEST(RoomCore, RefusalsCarryTheirReason) {
         EXPECT_EQ(refused->reason, c.reason) << c.what;
         EXPECT_FALSE(refused->text.empty()) << c.what;
     }
+}
+
+// Rooms are made within a connection's and an address's allowance, and a connection keeps few rooms
+// alive; a name the server makes cannot be guessed. Each refused request leaves the rooms as they were.
+TEST(RoomCore, RoomsPastTheAllowancesAreRefusedAndMadeNamesAreNotGuessed) {
+    struct Case {
+        const char* what;
+        // Sets up; returns the peer that asks next.
+        std::function<room::PeerId(CoreHarness&)> setUp;
+        room::ClientMessage request;
+        room::Refusal reason;
+        const char* text;
+    };
+    room::RoomCoreOptions options;
+    options.roomsPerConnectionMinute = 3;
+    options.roomsPerAddressMinute = 6;
+    options.roomsPerConnection = 2;
+    const Case cases[] = {
+        {"over the connection's rate",
+         [](CoreHarness& h) {
+             auto a = h.Player("A");
+             for (int i = 0; i < 3; ++i) {
+                 h.Enter(a, "Made" + std::to_string(i));
+                 h.Send(a, msg::LeaveRoom{});
+             }
+             return a;
+         },
+         msg::CreateRoom{"OneMore", {}}, room::Refusal::NotAllowed, "rooms a minute from one connection"},
+        {"over the rooms a connection keeps alive",
+         [](CoreHarness& h) {
+             auto a = h.Player("A");
+             for (int i = 0; i < 2; ++i) {
+                 h.Enter(a, "Kept" + std::to_string(i));
+                 h.Enter(h.Player("stays"), "Kept" + std::to_string(i));
+                 h.Send(a, msg::LeaveRoom{});
+             }
+             return a;
+         },
+         msg::JoinOrCreateRoom{"OneMore", {}}, room::Refusal::NotAllowed, "rooms made by one connection"},
+        {"over the address's rate",
+         [](CoreHarness& h) {
+             for (int i = 0; i < 6; ++i) {
+                 h.Enter(h.Player("P" + std::to_string(i)), "Room" + std::to_string(i));
+             }
+             return h.Player("late");
+         },
+         msg::CreateRoom{"OneMore", {}}, room::Refusal::NotAllowed, "rooms a minute from one address"},
+        {"a guessed name of a room the server named",
+         [](CoreHarness& h) {
+             h.Enter(h.Player("A"), "", TwoPlayers(false));
+             auto guesser = h.Player("guesser");
+             for (int i = 0; i < 50; ++i) {
+                 h.Send(guesser, msg::JoinRoom{"room-" + std::to_string(i)});
+                 h.now += std::chrono::milliseconds(10);
+             }
+             h.TakeAll(guesser);
+             return guesser;
+         },
+         msg::JoinRoom{"room-1"}, room::Refusal::NotFound, "no room named"},
+    };
+    for (const auto& c : cases) {
+        CoreHarness h(options);
+        room::PeerId asker = c.setUp(h);
+        h.TakeAll(asker);
+        const auto roomsBefore = h.Core().RoomCount();
+        h.Send(asker, c.request);
+        auto all = h.TakeAll(asker);
+        ASSERT_EQ(all.size(), 1u) << c.what;
+        auto* refused = std::get_if<msg::Refused>(&all[0]);
+        ASSERT_TRUE(refused) << c.what;
+        EXPECT_EQ(refused->reason, c.reason) << c.what;
+        EXPECT_NE(refused->text.find(c.text), std::string::npos) << c.what << ": " << refused->text;
+        EXPECT_EQ(h.Core().RoomCount(), roomsBefore) << c.what;
+        EXPECT_FALSE(h.Closed(asker)) << c.what;
+    }
+}
+
+// The allowance comes back over the minute; another address has one of its own.
+TEST(RoomCore, TheRoomAllowanceComesBackAndIsPerAddress) {
+    room::RoomCoreOptions options;
+    options.roomsPerConnectionMinute = 60;
+    options.roomsPerAddressMinute = 2;
+    CoreHarness h(options);
+    h.Enter(h.Player("A"), "One");
+    h.Enter(h.Player("B"), "Two");
+    auto c = h.Player("C");
+    h.Send(c, msg::CreateRoom{"Three", {}});
+    EXPECT_EQ(h.Take<msg::Refused>(c).size(), 1u);
+    auto elsewhere = h.Connect("10.0.0.2:5000");
+    h.Send(elsewhere, msg::Hello{room::kProtocolVersion, "v0.0.1", "far"});
+    h.Send(elsewhere, msg::CreateRoom{"Far", {}});
+    EXPECT_EQ(h.Take<msg::RoomEntered>(elsewhere).size(), 1u);
+    h.now += std::chrono::seconds(30);  // one room's worth of a two-a-minute allowance
+    h.Send(c, msg::CreateRoom{"Three", {}});
+    EXPECT_EQ(h.Take<msg::RoomEntered>(c).size(), 1u);
+}
+
+// A server-made name is 128 random bits: two made names share nothing guessable.
+TEST(RoomCore, ServerMadeNamesAreRandom) {
+    CoreHarness h;
+    std::set<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        auto peer = h.Player("P" + std::to_string(i));
+        h.Send(peer, msg::CreateRoom{"", TwoPlayers(false)});
+        auto entered = h.Take<msg::RoomEntered>(peer);
+        ASSERT_EQ(entered.size(), 1u);
+        const std::string& name = entered[0].room.name;
+        ASSERT_EQ(name.size(), 5u + 32u) << name;
+        EXPECT_EQ(name.rfind("room-", 0), 0u) << name;
+        EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 5), std::string::npos) << name;
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 3u);
 }
 
 // Three players in one room; who gets a call sent by the first, for each target group.
@@ -359,15 +554,15 @@ TEST(RoomCore, SceneLoadMovesTheRoomOnceAndReachesLateArrivals) {
     auto [a, b] = h.Duel();
     h.TakeAll(a), h.TakeAll(b);
     h.Send(a, msg::LoadScene{"Level1"});
-    h.Send(b, msg::LoadScene{"Level1"});
+    h.Send(a, msg::LoadScene{"Level1"});
     auto atA = h.Take<msg::SceneChanged>(a);
     auto atB = h.Take<msg::SceneChanged>(b);
-    ASSERT_EQ(atA.size(), 1u);  // the room moved on A's request
+    ASSERT_EQ(atA.size(), 2u);  // the room moved, and A heard the answer to its second request too
     EXPECT_EQ(atA[0].by, 1);
-    ASSERT_EQ(atB.size(), 2u);  // and B heard it, then the answer to its own request
+    EXPECT_EQ(atA[1].by, 1);
+    ASSERT_EQ(atB.size(), 1u);  // B heard the room move once
     EXPECT_EQ(atB[0].by, 1);
-    EXPECT_EQ(atB[1].by, 2);
-    EXPECT_EQ(atB[1].name, "Level1");
+    EXPECT_EQ(atB[0].name, "Level1");
 
     auto c = h.Player("C");
     h.Send(c, msg::JoinRoom{"R"});
@@ -376,25 +571,86 @@ TEST(RoomCore, SceneLoadMovesTheRoomOnceAndReachesLateArrivals) {
     EXPECT_EQ(entered[0].scene, "Level1");
 }
 
+// Closing the room, its properties and its scene are the master's: another member's request is refused
+// with a log line, and the room is as it was for everyone.
+TEST(RoomCore, OnlyTheMasterClosesTheRoomChangesItsPropertiesOrLoadsAScene) {
+    struct Case {
+        const char* what;
+        room::ClientMessage request;
+        room::MessageType operation;
+    };
+    const Case cases[] = {
+        {"close", msg::SetRoomOpen{false}, room::MessageType::SetRoomOpen},
+        {"set properties", msg::SetRoomProperties{{{"map", 9}}}, room::MessageType::SetRoomProperties},
+        {"load a scene", msg::LoadScene{"Level1"}, room::MessageType::LoadScene},
+    };
+    for (const auto& c : cases) {
+        CoreHarness h;
+        auto a = h.Player("A");
+        room::RoomOptions options;
+        options.properties = {{"map", 1}};
+        h.Enter(a, "R", options);
+        auto b = h.Player("B");
+        h.Enter(b, "R");
+        h.TakeAll(a), h.TakeAll(b);
+        h.Send(b, c.request);
+        auto atB = h.TakeAll(b);
+        ASSERT_EQ(atB.size(), 1u) << c.what;
+        auto* refused = std::get_if<msg::Refused>(&atB[0]);
+        ASSERT_TRUE(refused) << c.what;
+        EXPECT_EQ(refused->operation, c.operation) << c.what;
+        EXPECT_EQ(refused->reason, room::Refusal::NotAllowed) << c.what;
+        EXPECT_TRUE(h.TakeAll(a).empty()) << c.what;
+        EXPECT_TRUE(h.Logged("refused")) << c.what;
+        EXPECT_TRUE(h.Logged("only the master client")) << c.what;
+        EXPECT_FALSE(h.Closed(b)) << c.what;
+
+        auto late = h.Player("late");
+        h.Send(late, msg::JoinRoom{"R"});
+        auto entered = h.Take<msg::RoomEntered>(late);
+        ASSERT_EQ(entered.size(), 1u) << c.what << ": the room is still open";
+        EXPECT_EQ(entered[0].room.properties, (room::Properties{{"map", 1}})) << c.what;
+        EXPECT_EQ(entered[0].scene, "") << c.what;
+    }
+}
+
 TEST(RoomCore, BufferedCallsAreBoundedPerRoom) {
     CoreHarness h;
     auto a = h.Player("A");
     h.Enter(a, "R");
     h.TakeAll(a);
-    for (int i = 0; i < 1000; ++i) {
+    const int bound = static_cast<int>(room::kMaxBufferedCalls);
+    for (int i = 0; i < bound; ++i) {
         h.now += std::chrono::milliseconds(10);  // within the rate
         h.Send(a, msg::Call{1, room::Target::AllBuffered, "C", {i}});
     }
     EXPECT_TRUE(h.Take<msg::Refused>(a).empty());
-    h.Send(a, msg::Call{1, room::Target::AllBuffered, "C", {1000}});
+    h.Send(a, msg::Call{1, room::Target::AllBuffered, "C", {bound}});
     auto refused = h.Take<msg::Refused>(a);
     ASSERT_EQ(refused.size(), 1u);
-    EXPECT_NE(refused[0].text.find("more than 1000 buffered calls"), std::string::npos);
-    // Unbuffered calls still go through, and a newcomer gets exactly the first thousand.
+    const std::string text = "more than " + std::to_string(bound) + " buffered calls";
+    EXPECT_NE(refused[0].text.find(text), std::string::npos);
+    // Unbuffered calls still go through, and a newcomer gets exactly the first ones, up to the bound.
     auto b = h.Player("B");
     h.Send(b, msg::JoinRoom{"R"});
-    EXPECT_EQ(h.Take<msg::CallEvent>(b).size(), 1000u);
-    EXPECT_TRUE(h.Logged("more than 1000 buffered calls"));
+    EXPECT_EQ(h.Take<msg::CallEvent>(b).size(), room::kMaxBufferedCalls);
+    EXPECT_TRUE(h.Logged(text));
+}
+
+// A room's buffered events are bounded in bytes too: one large call past the bound is refused.
+TEST(RoomCore, BufferedBytesAreBoundedPerRoom) {
+    CoreHarness h;
+    auto a = h.Player("A");
+    h.Enter(a, "R");
+    h.TakeAll(a);
+    std::vector<std::int32_t> bulk(4000, 123456789);  // some 20 KB a call
+    int accepted = 0;
+    for (int i = 0; i < 10; ++i) {
+        h.Send(a, msg::Call{1, room::Target::AllBuffered, "Bulk", {bulk}});
+        accepted += h.Take<msg::Refused>(a).empty() ? 1 : 0;
+    }
+    EXPECT_EQ(accepted, static_cast<int>(room::kMaxBufferedBytes / (bulk.size() * 5)));
+    EXPECT_TRUE(h.Logged("buffered events of the room above"));
 }
 
 TEST(RoomCore, AClientSendingTooFastIsLetGoAndItsRoomIsTold) {
@@ -486,7 +742,7 @@ TEST(RoomCore, ClosingTheRoomAndItsPropertiesReachEveryMember) {
     CoreHarness h;
     auto [a, b] = h.Duel();
     h.TakeAll(a), h.TakeAll(b);
-    h.Send(b, msg::SetRoomProperties{{{"map", 2}}});
+    h.Send(a, msg::SetRoomProperties{{{"map", 2}}});
     h.Send(a, msg::SetRoomOpen{false});
     for (auto peer : {a, b}) {
         auto changes = h.Take<msg::RoomChanged>(peer);
@@ -548,6 +804,9 @@ struct Request {
     bool closeAfter = false;  // the peer closes the room it entered
 };
 
+// The name a room is given when the server makes it.
+constexpr const char* kServerMade = "(made by the server)";
+
 struct Case {
     const char* what;
     std::vector<Request> requests;
@@ -582,7 +841,15 @@ TEST_P(Matchmaking, RacingSearchesAreSeatedTogether) {
             h.Send(peer, msg::SetRoomOpen{false});
         }
     }
-    EXPECT_EQ(entered, GetParam().entered) << GetParam().what;
+    ASSERT_EQ(entered.size(), GetParam().entered.size());
+    for (std::size_t i = 0; i < entered.size(); ++i) {
+        if (GetParam().entered[i] == std::string(kServerMade)) {
+            EXPECT_EQ(entered[i].rfind("room-", 0), 0u) << GetParam().what << ": " << entered[i];
+            EXPECT_EQ(entered[i].size(), 37u) << GetParam().what << ": " << entered[i];
+        } else {
+            EXPECT_EQ(entered[i], GetParam().entered[i]) << GetParam().what << ", request " << i;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -591,7 +858,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"two creates meet", {{"A", false, "Room3"}, {"B", false, "Room5"}}, {"Room3", "Room3"}},
         Case{"a third makes its own room, its taken name given way",
              {{"A", false, "Room3"}, {"B", false, "Room5"}, {"C", false, "Room3"}},
-             {"Room3", "Room3", "room-1"}},
+             {"Room3", "Room3", kServerMade}},
         Case{"a join of a room that filled is seated in another",
              {{"A", false, "Room1"}, {"B", true, "Room1"}, {"C", false, "Room2"}, {"D", true, "Room1"}},
              {"Room1", "Room1", "Room2", "Room2"}},

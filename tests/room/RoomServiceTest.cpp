@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -262,6 +263,110 @@ TEST_P(RoomServiceTest, AClientThatStopsReadingIsDisconnected) {
     ASSERT_TRUE(left);
     EXPECT_NE(server.Log().find("send queue full"), std::string::npos);
     ExpectAnotherRoomIsServed("AfterTheFlood");
+}
+
+// Past the per-address cap a new connection is refused as by a full server, logged, and the connections
+// already open go on; a place that frees is taken again.
+TEST_P(RoomServiceTest, ConnectionsPastThePerAddressCapAreRefused) {
+    ServerProcess capped(Args({"--room-max-connections-per-address", "3"}));
+    std::vector<std::unique_ptr<RawRoomConnection>> open;
+    for (int i = 0; i < 3; ++i) {
+        open.push_back(PlayerOn(capped, "P" + std::to_string(i)));
+    }
+    {
+        // A TLS client cannot read a plain goodbye: it sees its handshake end.
+        RawRoomConnection fourth(capped.Host(), capped.RoomPort());
+        if (GetParam() == Wire::Tls) {
+            EXPECT_THROW(fourth.StartTls(capped.TlsCertificate()), std::runtime_error);
+        } else {
+            auto goodbye = fourth.Await<msg::Goodbye>();
+            ASSERT_TRUE(goodbye);
+            EXPECT_EQ(goodbye->reason, room::GoodbyeReason::ServerFull);
+            EXPECT_TRUE(fourth.ClosedByServer());
+        }
+    }
+    EXPECT_NE(capped.Log().find("more than 3 connections from 127.0.0.1"), std::string::npos);
+    open[0]->Send(msg::JoinOrCreateRoom{"Still", {}});
+    EXPECT_TRUE(open[0]->Await<msg::RoomEntered>());
+    open.pop_back();
+    bool welcomed = false;
+    for (int i = 0; i < 50 && !welcomed; ++i) {  // the server notices the close on its own time
+        RawRoomConnection again(capped);
+        again.Send(msg::Hello{room::kProtocolVersion, "v0.0.1", "again"});
+        welcomed = again.Await<msg::Welcome>(std::chrono::milliseconds(200)).has_value();
+    }
+    EXPECT_TRUE(welcomed);
+}
+
+// A lobby of 1,000 listed rooms of about 3 KB each is 3 MB of list, three times the send queue's bound: a
+// newcomer gets all of it, a part at a time as it reads, and stays.
+TEST_P(RoomServiceTest, ANewcomerToABigLobbyGetsTheWholeListAndStays) {
+    ServerProcess big(Args({"--room-max-connections-per-address", "2000", "--room-creates-per-address",
+                            "100000"}));
+    room::RoomOptions options;
+    for (const char* key : {"a", "b", "c"}) {
+        options.properties[key] = std::string(1000, key[0]);
+        options.listedProperties.push_back(key);
+    }
+    constexpr int kRooms = 1000;
+    std::vector<std::unique_ptr<RawRoomConnection>> owners;
+    for (int i = 0; i < kRooms; ++i) {
+        owners.push_back(std::make_unique<RawRoomConnection>(big));
+        auto bytes = *room::Encode(room::ClientMessage{msg::Hello{room::kProtocolVersion, "v0.0.1", "owner"}});
+        auto create = *room::Encode(room::ClientMessage{msg::CreateRoom{"Room" + std::to_string(i), options}});
+        bytes.insert(bytes.end(), create.begin(), create.end());
+        ASSERT_TRUE(owners.back()->SendBytes(bytes));
+    }
+    for (auto& owner : owners) {
+        ASSERT_TRUE(owner->Await<msg::RoomEntered>(std::chrono::seconds(30)));
+    }
+    auto newcomer = PlayerOn(big, "newcomer");
+    newcomer->Send(msg::JoinLobby{});
+    std::set<std::string> listed;
+    while (listed.size() < kRooms) {
+        auto list = newcomer->Await<msg::RoomList>(std::chrono::seconds(30));
+        ASSERT_TRUE(list) << listed.size() << " rooms listed";
+        for (const auto& entry : list->entries) {
+            EXPECT_EQ(entry.properties.size(), 3u);
+            listed.insert(entry.name);
+        }
+    }
+    newcomer->Send(msg::JoinOrCreateRoom{"AfterTheList", {}});
+    EXPECT_TRUE(newcomer->Await<msg::RoomEntered>());
+    EXPECT_EQ(big.Log().find("send queue full"), std::string::npos);
+}
+
+// A server started with few descriptors takes its connection cap from them: the clients past it are
+// refused as by a full server before the process runs out, the clients it holds are served, and once some
+// leave new ones are welcomed.
+TEST(RoomServiceTcp, TheConnectionCapFollowsTheDescriptorLimit) {
+    ServerProcess server({}, 256);  // a cap of 64
+    std::vector<std::unique_ptr<RawRoomConnection>> held;
+    for (int i = 0; i < 64; ++i) {
+        held.push_back(std::make_unique<RawRoomConnection>(server));
+        held.back()->Send(msg::Hello{room::kProtocolVersion, "v0.0.1", "P" + std::to_string(i)});
+        ASSERT_TRUE(held.back()->Await<msg::Welcome>()) << i;
+    }
+    for (int i = 0; i < 3; ++i) {
+        RawRoomConnection more(server);
+        auto goodbye = more.Await<msg::Goodbye>();
+        ASSERT_TRUE(goodbye) << i;
+        EXPECT_EQ(goodbye->reason, room::GoodbyeReason::ServerFull);
+        EXPECT_TRUE(more.ClosedByServer());
+    }
+    EXPECT_NE(server.Log().find("refused: more than 64 connections"), std::string::npos);
+    held[0]->Send(msg::JoinOrCreateRoom{"StillServed", {}});
+    EXPECT_TRUE(held[0]->Await<msg::RoomEntered>());
+
+    held.resize(held.size() - 5);
+    bool welcomed = false;
+    for (int i = 0; i < 50 && !welcomed; ++i) {  // the server notices the closes on its own time
+        RawRoomConnection again(server);
+        again.Send(msg::Hello{room::kProtocolVersion, "v0.0.1", "again"});
+        welcomed = again.Await<msg::Welcome>(std::chrono::milliseconds(200)).has_value();
+    }
+    EXPECT_TRUE(welcomed);
+    EXPECT_EQ(server.Stop(), 0);
 }
 
 TEST(RoomServiceTls, HandshakesCountTowardTheCapAndOneNotDoneInTimeIsCut) {

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +35,9 @@ public:
     // `extraArgs` go after the defaults (e.g. {"--token-lifetime", "1"}).
     // A "--host" among them replaces 127.0.0.1 (a loopback address still: the tests reach it); an
     // "--http-port" replaces the free port picked at each start (for a client that knew it before).
-    explicit ServerProcess(std::vector<std::string> extraArgs = {}) {
+    // `descriptorLimit`, when set, is the server's RLIMIT_NOFILE, soft and hard.
+    explicit ServerProcess(std::vector<std::string> extraArgs = {}, int descriptorLimit = 0)
+        : descriptorLimit_(descriptorLimit) {
         for (std::size_t i = 0; i < extraArgs.size(); ++i) {
             if (extraArgs[i] == "--host" && i + 1 < extraArgs.size()) {
                 host_ = extraArgs[++i];
@@ -179,7 +182,10 @@ private:
     }
 
     static pid_t Spawn(const std::filesystem::path& logFile, const std::vector<std::string>& args,
-                       int stdoutFd) {
+                       int stdoutFd, int descriptorLimit = 0) {
+        if (descriptorLimit > 0) {
+            return SpawnLimited(logFile, args, stdoutFd, descriptorLimit);
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (stdoutFd >= 0) {
@@ -201,6 +207,35 @@ private:
         return pid;
     }
 
+    // fork and exec, the limit set in between (only async-signal-safe calls in the child).
+    static pid_t SpawnLimited(const std::filesystem::path& logFile, const std::vector<std::string>& args,
+                              int stdoutFd, int descriptorLimit) {
+        const std::string log = logFile.string();
+        std::vector<char*> argv;
+        for (const auto& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        rlimit limit{static_cast<rlim_t>(descriptorLimit), static_cast<rlim_t>(descriptorLimit)};
+        pid_t pid = fork();
+        if (pid < 0) {
+            throw std::runtime_error("cannot start " + args[0]);
+        }
+        if (pid == 0) {
+            if (stdoutFd >= 0) {
+                dup2(stdoutFd, STDOUT_FILENO);
+            }
+            int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            if (err >= 0) {
+                dup2(err, STDERR_FILENO);
+            }
+            setrlimit(RLIMIT_NOFILE, &limit);
+            execve(argv[0], argv.data(), environ);
+            _exit(127);
+        }
+        return pid;
+    }
+
     void Start() {
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) {
@@ -210,7 +245,7 @@ private:
             TALLYRA_SERVER_BINARY, "--data",     DataDir().string(), "--host", host_,
             "--http-port",         httpPortArg_, "--room-port",      "0"};
         args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
-        pid_ = Spawn(LogFile(), args, out[1]);
+        pid_ = Spawn(LogFile(), args, out[1], descriptorLimit_);
         close(out[1]);
         std::string line = ReadFirstLine(out[0]);
         close(out[0]);
@@ -270,6 +305,7 @@ private:
     }
 
     std::vector<std::string> extraArgs_;
+    int descriptorLimit_ = 0;
     std::string tlsCertificate_;
     TempDir root_;
     std::string host_ = "127.0.0.1";

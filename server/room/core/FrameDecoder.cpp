@@ -53,7 +53,8 @@ FrameDecoder::Error FrameDecoder::Feed(std::span<const std::uint8_t> bytes, cons
             if (Check(length_) != Error::None) {
                 break;
             }
-            pending_.reserve(kFrameHeaderBytes + length_);
+            // No room is taken for what the header announces, only for what comes: a client that
+            // announces 64 KiB and sends nothing more holds a few bytes of the server's memory.
         }
         std::size_t take = std::min(kFrameHeaderBytes + length_ - pending_.size(), bytes.size());
         pending_.insert(pending_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));

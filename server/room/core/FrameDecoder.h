@@ -26,6 +26,8 @@ public:
     bool MidFrame() const { return !pending_.empty(); }
     // The length the unfinished frame announced, once its header is complete (for log lines).
     std::size_t PendingBytes() const { return pending_.size(); }
+    // Memory held for the unfinished frame: in step with the bytes that came, not the length announced.
+    std::size_t HeldBytes() const { return pending_.capacity(); }
 
 private:
     Error Check(std::uint32_t length);

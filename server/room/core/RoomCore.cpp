@@ -20,6 +20,9 @@ constexpr std::size_t kLogLineTextBytes = 300;
 
 // Room-list parts stay well under the frame limit; an entry is bounded by its name and listed properties.
 constexpr std::size_t kListPartBytes = std::size_t{32} * 1024;
+// A lobby update bigger than this (many rooms changed at once) goes as a new list, a part at a time as
+// each member reads, rather than all at once into every member's send queue.
+constexpr std::size_t kListUpdateBytes = std::size_t{64} * 1024;
 
 }  // namespace
 
@@ -232,13 +235,14 @@ void RoomCore::Impl::JoinLobby(Peer& peer, const LobbyId& id) {
     lobby.members.insert(&peer);
     peer.lobby = &lobby;
     Send(peer, msg::LobbyJoined{id});
-    SendSnapshot(peer, lobby);
+    SendSnapshot(peer);
 }
 
 void RoomCore::Impl::LeaveLobby(Peer& peer, bool tell) {
     Lobby& lobby = *peer.lobby;
     lobby.members.erase(&peer);
     peer.lobby = nullptr;
+    peer.listFrom = 0;
     if (tell) {
         Send(peer, msg::LobbyLeft{});
     }
@@ -277,13 +281,18 @@ RoomListEntry RoomCore::Impl::EntryOf(const Room& room) const {
 
 namespace {
 
-// Cuts a list into frames of bounded size; the first part of a snapshot replaces the client's list.
-std::vector<Frame> ListFrames(std::vector<RoomListEntry> entries, bool reset) {
+// Near enough to bound a list part.
+std::size_t EntryBytes(const RoomListEntry& entry) {
+    return entry.name.size() + PropertyBytes(entry.properties) + 24;
+}
+
+// Cuts an update into frames of bounded size.
+std::vector<Frame> ListFrames(std::vector<RoomListEntry> entries) {
     std::vector<Frame> frames;
-    msg::RoomList part{reset, {}};
+    msg::RoomList part{false, {}};
     std::size_t bytes = 0;
     for (auto& entry : entries) {
-        std::size_t size = entry.name.size() + PropertyBytes(entry.properties) + 24;
+        std::size_t size = EntryBytes(entry);
         if (!part.entries.empty() && bytes + size > kListPartBytes) {
             frames.push_back(Encode(ServerMessage{std::move(part)}));
             part = msg::RoomList{false, {}};
@@ -292,7 +301,7 @@ std::vector<Frame> ListFrames(std::vector<RoomListEntry> entries, bool reset) {
         part.entries.push_back(std::move(entry));
         bytes += size;
     }
-    if (!part.entries.empty() || frames.empty()) {
+    if (!part.entries.empty()) {
         frames.push_back(Encode(ServerMessage{std::move(part)}));
     }
     return frames;
@@ -300,14 +309,33 @@ std::vector<Frame> ListFrames(std::vector<RoomListEntry> entries, bool reset) {
 
 }  // namespace
 
-void RoomCore::Impl::SendSnapshot(Peer& peer, Lobby& lobby) {
-    std::vector<RoomListEntry> entries;
-    entries.reserve(lobby.listed.size());
-    for (const auto& [order, room] : lobby.listed) {
-        entries.push_back(EntryOf(*room));
+// The list goes a part at a time, the next when the peer has read the last, so a lobby of any size never
+// fills its send queue. Rooms made meanwhile come in a later part (their order is higher), rooms that go
+// meanwhile are left out, and changes to rooms already sent come as updates: the list the client ends up
+// with is the lobby's.
+void RoomCore::Impl::SendSnapshot(Peer& peer) {
+    peer.listFrom = 0;
+    SendListPart(peer, true);
+}
+
+void RoomCore::Impl::SendListPart(Peer& peer, bool reset) {
+    Lobby& lobby = *peer.lobby;
+    msg::RoomList part{reset, {}};
+    std::size_t bytes = 0;
+    auto it = lobby.listed.lower_bound(peer.listFrom);
+    for (; it != lobby.listed.end(); ++it) {
+        RoomListEntry entry = EntryOf(*it->second);
+        std::size_t size = EntryBytes(entry);
+        if (!part.entries.empty() && bytes + size > kListPartBytes) {
+            break;
+        }
+        part.entries.push_back(std::move(entry));
+        bytes += size;
     }
-    for (const auto& frame : ListFrames(std::move(entries), true)) {
-        Deliver(peer, frame);
+    peer.listFrom = it == lobby.listed.end() ? 0 : it->first;
+    Send(peer, part);
+    if (peer.listFrom != 0) {
+        out.NotifyWhenDrained(peer.id);
     }
 }
 
@@ -334,7 +362,17 @@ void RoomCore::Impl::UpdateLobbies() {
         if (lobby->members.empty()) {
             continue;
         }
-        for (const auto& frame : ListFrames(std::move(entries), false)) {
+        std::size_t bytes = 0;
+        for (const auto& entry : entries) {
+            bytes += EntryBytes(entry);
+        }
+        if (bytes > kListUpdateBytes) {
+            for (Peer* member : lobby->members) {
+                SendSnapshot(*member);
+            }
+            continue;
+        }
+        for (const auto& frame : ListFrames(std::move(entries))) {
             for (Peer* member : lobby->members) {
                 Deliver(*member, frame);
             }
@@ -357,6 +395,8 @@ void RoomCore::Connected(PeerId peer, std::string address, Clock::time_point now
     state->host = state->address.substr(0, state->address.rfind(':'));
     state->connectedAt = state->lastHeard = state->refilledAt = now;
     state->tokens = impl_->options.burstMessages;
+    state->roomAllowance = impl_->options.roomsPerConnectionMinute;
+    state->roomAllowanceAt = now;
     state->heardPosition = impl_->byLastHeard.insert(impl_->byLastHeard.end(), state.get());
     impl_->peers[peer] = std::move(state);
 }
@@ -437,12 +477,24 @@ void RoomCore::Tick(Clock::time_point now) {
         }
     }
     impl_->ExpireSeats(now);
+    impl_->PruneAllowances();
     if (now - impl_->lastLobbyUpdate >= impl_->options.lobbyUpdateInterval) {
         impl_->UpdateLobbies();
         impl_->lastLobbyUpdate = now;
     }
     if (impl_->log) {
         impl_->LogHeldBack(impl_->logLimiter.Expire(now));
+    }
+}
+
+void RoomCore::Drained(PeerId peerId) {
+    auto it = impl_->peers.find(peerId);
+    if (it == impl_->peers.end()) {
+        return;
+    }
+    Peer& peer = *it->second;
+    if (peer.lobby != nullptr && peer.listFrom != 0) {
+        impl_->SendListPart(peer, false);
     }
 }
 

@@ -41,6 +41,13 @@ struct RoomCoreOptions {
     // long, for a rejoin with the token it was given on entering; 0 keeps none. Leaving the room, or a
     // connection the server ends for another reason, frees the seat at once.
     std::chrono::milliseconds seatKept{15'000};
+    // Rooms one connection may make a minute, and one address (all its connections together); each may
+    // make that many at once, and the allowance comes back evenly over the minute. A connection also has
+    // at most roomsPerConnection rooms it made alive at once (a room lives while a seat in it is taken or
+    // kept). Creations past any of these are refused and the connection goes on.
+    double roomsPerConnectionMinute = 10;
+    double roomsPerAddressMinute = 120;
+    std::size_t roomsPerConnection = 4;
 };
 
 // The room service without sockets: lobbies and their room lists, rooms with players, actor numbers and a
@@ -69,6 +76,9 @@ public:
     // Time-outs, kept seats that expire, the lobby updates when they are batched, and the count of log
     // lines held back in a window that has ended. Call it a few times a second.
     void Tick(Clock::time_point now);
+    // What the Outbox was asked to tell has happened: everything queued for the peer has been written. The
+    // peer's room list, sent a part at a time, goes on with its next part.
+    void Drained(PeerId peer);
     // Logs how many lines are held back in windows still running (when the service stops).
     void TellHeldBackLines();
 

@@ -35,6 +35,19 @@ struct Peer {
     Clock::time_point refilledAt;
     double tokens = 0;
     int refusals = 0;
+    // Rooms it may still make now (refilled over the minute), and how many it made are alive.
+    double roomAllowance = 0;
+    Clock::time_point roomAllowanceAt;
+    std::size_t liveRooms = 0;
+    // The order of the next listed room of its lobby's list to send, while the list goes out a part at a
+    // time as the peer reads; 0 when no list is under way.
+    std::uint64_t listFrom = 0;
+};
+
+// Rooms an address may still make now, refilled over the minute.
+struct RoomAllowance {
+    double rooms = 0;
+    Clock::time_point at;
 };
 
 // A seat of a room. While its player's connection is broken the seat is kept without a peer until
@@ -70,6 +83,7 @@ struct Room {
     std::size_t cachedBytes = 0;
     std::unordered_set<std::int32_t> objects;
     bool matchmaking = false;  // made by a matchmaking search: others of the kind are seated here
+    PeerId creator = 0;        // the connection that made it, whose live rooms it counts toward
 };
 
 struct Lobby {
@@ -98,7 +112,9 @@ struct RoomCore::Impl {
     // Rooms with a seat kept for a player whose connection broke.
     std::unordered_set<Room*> keptSeats;
     std::uint64_t nextOrder = 1;
-    std::uint64_t nextGeneratedName = 1;
+    // Addresses that made rooms lately; one whose allowance is whole again is forgotten.
+    std::unordered_map<std::string, RoomAllowance> roomAllowances;
+    Clock::time_point lastAllowancePrune{};
     Clock::time_point lastLobbyUpdate{};
     // The time of the step being taken: the last Connected, Received or Tick.
     Clock::time_point now{};
@@ -128,13 +144,19 @@ struct RoomCore::Impl {
     void LeaveLobby(Peer& peer, bool tell);
     void MaybeDeleteLobby(Lobby& lobby);
     void MarkDirty(Room& room);
-    void SendSnapshot(Peer& peer, Lobby& lobby);
+    // The peer's lobby's whole list, replacing the client's.
+    void SendSnapshot(Peer& peer);
+    // One part of the lobby's list from peer.listFrom on; asks to hear when it is read if more is left.
+    void SendListPart(Peer& peer, bool reset);
     void UpdateLobbies();
     RoomListEntry EntryOf(const Room& room) const;
 
     // Rooms (RoomCoreRooms.cpp)
     static std::string RoomKey(const std::string& version, const std::string& name);
     void CreateRoom(Peer& peer, std::string name, RoomOptions options, MessageType operation);
+    // Whether the peer may make one more room now; refuses it when not. Takes nothing.
+    bool MayCreate(Peer& peer, MessageType operation);
+    void PruneAllowances();
     void JoinRoom(Peer& peer, const std::string& name, MessageType operation);
     void JoinOrCreateRoom(Peer& peer, std::string name, RoomOptions options);
     // Where a matchmaking request is seated instead: the oldest room of its kind that takes one more.
@@ -157,6 +179,8 @@ struct RoomCore::Impl {
     void OnInstantiate(Peer& peer, msg::Instantiate& instantiate);
     void OnDestroy(Peer& peer, const msg::Destroy& destroy);
     void OnLoadScene(Peer& peer, msg::LoadScene& load);
+    // Closing the room, its properties and its scene are the master client's: anyone else is refused.
+    bool IsMaster(Peer& peer, MessageType operation, const char* what);
 };
 
 // Encoded size of a room's properties, near enough to bound them.

@@ -15,6 +15,16 @@ bool OwnedBy(std::int32_t viewId, std::int32_t actor) {
     return viewId >= kObjectIdsPerActor && viewId / kObjectIdsPerActor == actor;
 }
 
+// Refills an allowance of `perMinute` (at most that many at once) to now; whether one is there to take.
+bool Refill(double& allowance, Clock::time_point& at, double perMinute, Clock::time_point now) {
+    double elapsed = std::chrono::duration<double>(now - at).count();
+    if (elapsed > 0) {
+        allowance = std::min(perMinute, allowance + elapsed * perMinute / 60);
+        at = now;
+    }
+    return allowance >= 1;
+}
+
 bool TakesOneMore(const Room& room) {
     return room.state.open && static_cast<std::int32_t>(room.members.size()) < Capacity(room.state) &&
            room.nextActor <= kMaxActorNumber;
@@ -71,9 +81,10 @@ void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions option
             name.clear();
         }
     }
+    // A name the server makes is as hard to guess as a rejoin token, so an unlisted room stays unfound.
     if (name.empty()) {
         do {
-            name = "room-" + std::to_string(nextGeneratedName++);
+            name = "room-" + NewToken();
         } while (rooms.contains(RoomKey(peer.version, name)));
     }
     std::string key = RoomKey(peer.version, name);
@@ -81,6 +92,13 @@ void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions option
         Refuse(peer, operation, Refusal::NameTaken, "a room named \"" + name + "\" exists");
         return;
     }
+    if (!MayCreate(peer, operation)) {
+        return;
+    }
+    RoomAllowance& address = roomAllowances[peer.host];
+    address.rooms -= 1;
+    peer.roomAllowance -= 1;
+    ++peer.liveRooms;
     Lobby& lobby = LobbyFor(peer, options);
     auto room = std::make_unique<Room>();
     room->key = key;
@@ -94,6 +112,7 @@ void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions option
     room->lobby = &lobby;
     room->order = nextOrder++;
     room->matchmaking = options.matchmaking;
+    room->creator = peer.id;
     Room& created = *room;
     rooms.emplace(key, std::move(room));
     ++lobby.rooms;
@@ -104,6 +123,40 @@ void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions option
         lobby.matchmaking.emplace(created.order, &created);
     }
     Enter(peer, created, true);
+}
+
+bool RoomCore::Impl::MayCreate(Peer& peer, MessageType operation) {
+    if (peer.liveRooms >= options.roomsPerConnection) {
+        Refuse(peer, operation, Refusal::NotAllowed,
+               "more than " + std::to_string(options.roomsPerConnection) + " rooms made by one connection");
+        return false;
+    }
+    if (!Refill(peer.roomAllowance, peer.roomAllowanceAt, options.roomsPerConnectionMinute, now)) {
+        Refuse(peer, operation, Refusal::NotAllowed,
+               "more than " + std::to_string(static_cast<int>(options.roomsPerConnectionMinute)) +
+                   " rooms a minute from one connection");
+        return false;
+    }
+    auto it = roomAllowances.try_emplace(peer.host, RoomAllowance{options.roomsPerAddressMinute, now}).first;
+    if (!Refill(it->second.rooms, it->second.at, options.roomsPerAddressMinute, now)) {
+        Refuse(peer, operation, Refusal::NotAllowed,
+               "more than " + std::to_string(static_cast<int>(options.roomsPerAddressMinute)) +
+                   " rooms a minute from one address");
+        return false;
+    }
+    return true;
+}
+
+// Forgets the addresses whose allowance is whole again; a full one is what a new entry starts with.
+void RoomCore::Impl::PruneAllowances() {
+    if (now - lastAllowancePrune < std::chrono::minutes(1)) {
+        return;
+    }
+    lastAllowancePrune = now;
+    for (auto it = roomAllowances.begin(); it != roomAllowances.end();) {
+        Refill(it->second.rooms, it->second.at, options.roomsPerAddressMinute, now);
+        it = it->second.rooms >= options.roomsPerAddressMinute ? roomAllowances.erase(it) : std::next(it);
+    }
 }
 
 void RoomCore::Impl::JoinRoom(Peer& peer, const std::string& name, MessageType operation) {
@@ -348,6 +401,9 @@ void RoomCore::Impl::DeleteRoom(Room& room) {
         lobby.dirty.insert(room.state.name);
         dirtyLobbies.insert(&lobby);
     }
+    if (auto creator = peers.find(room.creator); creator != peers.end()) {
+        --creator->second->liveRooms;
+    }
     std::string key = room.key;
     rooms.erase(key);
     MaybeDeleteLobby(lobby);
@@ -370,7 +426,18 @@ bool RoomCore::Impl::Cache(Peer& peer, Room& room, Cached entry, MessageType ope
     return true;
 }
 
+bool RoomCore::Impl::IsMaster(Peer& peer, MessageType operation, const char* what) {
+    if (peer.actor == peer.room->master) {
+        return true;
+    }
+    Refuse(peer, operation, Refusal::NotAllowed, std::string("only the master client may ") + what);
+    return false;
+}
+
 void RoomCore::Impl::SetOpen(Peer& peer, bool open) {
+    if (!IsMaster(peer, MessageType::SetRoomOpen, "open or close the room")) {
+        return;
+    }
     Room& room = *peer.room;
     room.state.open = open;
     SendToRoom(room, Encode(ServerMessage{msg::RoomChanged{room.state.open, room.state.properties}}),
@@ -379,6 +446,9 @@ void RoomCore::Impl::SetOpen(Peer& peer, bool open) {
 }
 
 void RoomCore::Impl::SetProperties(Peer& peer, const Properties& properties) {
+    if (!IsMaster(peer, MessageType::SetRoomProperties, "change the room's properties")) {
+        return;
+    }
     Room& room = *peer.room;
     Properties merged = room.state.properties;
     for (const auto& [key, value] : properties) {
@@ -489,9 +559,12 @@ void RoomCore::Impl::OnDestroy(Peer& peer, const msg::Destroy& destroy) {
 }
 
 void RoomCore::Impl::OnLoadScene(Peer& peer, msg::LoadScene& load) {
+    if (!IsMaster(peer, MessageType::LoadScene, "load the room's scene")) {
+        return;
+    }
     Room& room = *peer.room;
-    // Every device of a room may ask for the load at once: the room moves once per scene, and the asker
-    // always hears back, so a device can tell the loads it asked for from older ones of others.
+    // The master may ask for the same load more than once: the room moves once per scene, and the asker
+    // always hears back, so it can tell the loads it asked for from older ones.
     Frame frame = Encode(ServerMessage{msg::SceneChanged{load.name, peer.actor}});
     if (load.name == room.scene) {
         Deliver(peer, frame);
