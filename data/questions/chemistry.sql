@@ -72,7 +72,7 @@ insert into quiz values('69', 'What are the products of the complete combustion 
 insert into quiz values('70', 'Which atoms released from CFCs destroy ozone in the stratosphere?','Fluorine','Carbon','Hydrogen','Chlorine')
 insert into quiz values('71', 'By what property does fractional distillation separate crude oil?','Density','Colour','Solubility','Boiling point')
 insert into quiz values('72', 'What is the empirical formula of glucose, C6H12O6?','C6H12O6','C2H4O2','CHO','CH2O')
-insert into quiz values('73', 'What percentage of the mass of water is oxygen, to one decimal place?','11.1 percent','50.0 percent','66.7 percent','88.9 percent')
+insert into quiz values('73', 'Taking H = 1 and O = 16, what percentage of the mass of water is oxygen, to one decimal place?','11.1 percent','50.0 percent','66.7 percent','88.9 percent')
 insert into quiz values('74', 'What is the concentration when 0.2 mol of a solute is dissolved to make 500 mL of solution?','0.1 mol/L','0.04 mol/L','2.5 mol/L','0.4 mol/L')
 insert into quiz values('75', 'By 2H2 + O2 -> 2H2O, how many moles of water form from 3 moles of oxygen with enough hydrogen?','3','2','1.5','6')
 insert into quiz values('76', 'Which element has the atomic number 79?','Platinum','Mercury','Silver','Gold')

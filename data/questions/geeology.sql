@@ -23,7 +23,7 @@ insert into quiz values('20', 'Which iron mineral leaves a red-brown streak?','M
 insert into quiz values('21', 'Which brassy yellow mineral, FeS2, is known as fool''s gold?','Galena','Sphalerite','Magnetite','Pyrite')
 insert into quiz values('22', 'Olivine belongs to which structural class of silicates?','Sheet silicates','Framework silicates','Chain silicates','Isolated tetrahedra')
 insert into quiz values('23', 'Which mineral group is built of double chains of silica tetrahedra?','Pyroxenes','Micas','Olivines','Amphiboles')
-insert into quiz values('24', 'How many oxygen atoms surround the silicon atom in a silica tetrahedron?','2','3','6','4')
+insert into quiz values('24', 'In common silicate minerals, how many oxygen atoms surround each silicon atom?','2','3','6','4')
 insert into quiz values('25', 'Which mineral has perfect cleavage in three directions that are not at right angles?','Halite','Galena','Muscovite','Calcite')
 insert into quiz values('26', 'Which common black iron mineral will deflect a compass needle?','Hematite','Pyrite','Galena','Magnetite')
 insert into quiz values('27', 'Ruby and sapphire are gem varieties of which mineral?','Beryl','Spinel','Topaz','Corundum')

@@ -6,7 +6,7 @@ insert into quiz values('3', 'What is the highest mountain above sea level?','K2
 insert into quiz values('4', 'How many interlocking rings are on the Olympic flag?','Four','Six','Seven','Five')
 insert into quiz values('5', 'Which city hosted the 2016 Summer Olympic Games?','London','Buenos Aires','Beijing','Rio de Janeiro')
 insert into quiz values('6', 'In which sport can a player score a hole in one?','Polo','Cricket','Croquet','Golf')
-insert into quiz values('7', 'How many events make up the women''s heptathlon?','Five','Six','Ten','Seven')
+insert into quiz values('7', 'How many players does a football (soccer) team have on the pitch at once?','Nine','Ten','Twelve','Eleven')
 insert into quiz values('8', 'As of 2024, which country has won the most men''s FIFA World Cups?','Germany','Italy','Argentina','Brazil')
 insert into quiz values('9', 'Which city hosted the first modern Olympic Games in 1896?','Paris','London','Rome','Athens')
 insert into quiz values('10', 'How long is a marathon?','40.195 km','41.295 km','44.195 km','42.195 km')

@@ -1,6 +1,6 @@
 -- category: Greece
 insert into quiz values('0', 'What is the capital city of Greece?','Thessaloniki','Sparta','Corinth','Athens')
-insert into quiz values('1', 'Which ancient temple to Athena stands on the Acropolis of Athens?','Erechtheion','Temple of Zeus','Temple of Hephaestus','Parthenon')
+insert into quiz values('1', 'Which ancient temple to Athena stands on the Acropolis of Athens?','Temple of Poseidon','Temple of Zeus','Temple of Hephaestus','Parthenon')
 insert into quiz values('2', 'In which ancient sanctuary in the western Peloponnese were games held in honour of Zeus from 776 BC?','Delphi','Corinth','Nemea','Olympia')
 insert into quiz values('3', 'Which city hosted the first modern Olympic Games in 1896?','Paris','London','Olympia','Athens')
 insert into quiz values('4', 'Which mountain was believed to be the home of Zeus and the chief gods of the Greeks?','Mount Athos','Mount Parnassus','Mount Ida','Mount Olympus')

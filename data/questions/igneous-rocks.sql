@@ -46,5 +46,5 @@ insert into quiz values('43', 'What is a texture of large pyroxene crystals encl
 insert into quiz values('44', 'What is a texture of feldspar laths aligned by flow in a lava called?','Ophitic','Graphic','Poikilitic','Trachytic')
 insert into quiz values('45', 'Which plutonic rock has quartz with more plagioclase than potassium feldspar?','Syenite','Gabbro','Dunite','Granodiorite')
 insert into quiz values('46', 'What are arcuate dykes that dip inward toward a common centre, like nested cones, called?','Ring dykes','Sills','Laccoliths','Cone sheets')
-insert into quiz values('47', 'What is a texture of quartz and potassium feldspar intergrown like ancient runic writing called?','Ophitic','Porphyritic','Trachytic','Graphic')
+insert into quiz values('47', 'What is a texture of quartz and potassium feldspar in a regular angular intergrowth, common in pegmatites, called?','Ophitic','Porphyritic','Trachytic','Graphic')
 insert into quiz values('48', 'Which fine, sugary-textured, pale dyke rock is made of quartz and feldspar?','Pegmatite','Dolerite','Lamprophyre','Aplite')

@@ -1,6 +1,6 @@
 -- category: UnitedStates
 insert into quiz values('0', 'What is the capital city of the United States?','New York City','Philadelphia','Boston','Washington, D.C.')
-insert into quiz values('1', 'How many states make up the United States?','48','49','52','50')
+insert into quiz values('1', 'As of 2024, how many states make up the United States?','48','49','52','50')
 insert into quiz values('2', 'In what year was the Declaration of Independence adopted?','1774','1781','1789','1776')
 insert into quiz values('3', 'Who was the first President of the United States?','John Adams','Thomas Jefferson','Benjamin Franklin','George Washington')
 insert into quiz values('4', 'What is the largest US state by area?','Texas','California','Montana','Alaska')
@@ -55,7 +55,7 @@ insert into quiz values('52', 'Which 1823 policy warned European powers against 
 insert into quiz values('53', 'The 1848 Treaty of Guadalupe Hidalgo ended which war?','War of 1812','Spanish-American War','Civil War','Mexican-American War')
 insert into quiz values('54', 'In which present-day state was the golden spike of the first transcontinental railroad driven in 1869?','Nevada','Wyoming','Colorado','Utah')
 insert into quiz values('55', 'Who wrote the largest share of the essays known as The Federalist Papers?','James Madison','John Jay','Thomas Jefferson','Alexander Hamilton')
-insert into quiz values('56', 'Which state was the last to be admitted to the Union, in August 1959?','Alaska','Arizona','New Mexico','Hawaii')
+insert into quiz values('56', 'As of 2024, which state was the last to be admitted to the Union, in August 1959?','Alaska','Arizona','New Mexico','Hawaii')
 insert into quiz values('57', 'What is the capital of the state of California?','Los Angeles','San Francisco','San Diego','Sacramento')
 insert into quiz values('58', 'What name is given to the forced removal of the Cherokee nation in 1838-1839?','Long Walk','Oregon Trail','Great Migration','Trail of Tears')
 insert into quiz values('59', 'Who wrote the novel "The Great Gatsby"?','Ernest Hemingway','John Steinbeck','William Faulkner','F. Scott Fitzgerald')

@@ -24,7 +24,7 @@ insert into quiz values('21', 'Which 1917 battle in the mud near Ypres is also c
 insert into quiz values('22', 'Which German fighter ace was known as the "Red Baron"?','Ernst Udet','Hermann Goring','Max Immelmann','Manfred von Richthofen')
 insert into quiz values('23', 'What name is given to the German rigid airships that bombed Britain from 1915?','Gothas','Fokkers','Taubes','Zeppelins')
 insert into quiz values('24', 'What was the strip of ground between opposing trench lines called?','Front line','Dead zone','Demilitarised zone','No man''s land')
-insert into quiz values('25', 'Which unofficial pause in the fighting took place along parts of the Western Front in December 1914?','Easter Truce','Armistice of Compiegne','Truce of God','Christmas truce')
+insert into quiz values('25', 'Which unofficial pause in the fighting took place along parts of the Western Front in 1914?','Easter Truce','Armistice of Compiegne','Truce of God','Christmas truce')
 insert into quiz values('26', 'Which British poet, killed a week before the armistice, wrote "Dulce et Decorum Est"?','Rupert Brooke','Siegfried Sassoon','John McCrae','Wilfred Owen')
 insert into quiz values('27', 'Which red flower that grew on the battlefields became a symbol of remembrance?','Tulip','Rose','Carnation','Poppy')
 insert into quiz values('28', 'Which French general was made supreme commander of the Allied armies in 1918?','Joseph Joffre','Philippe Petain','Robert Nivelle','Ferdinand Foch')
