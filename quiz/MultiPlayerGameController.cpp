@@ -395,6 +395,9 @@ void MultiPlayerGameController::Update() {
     if (held) {
         m = n;
     }
+    if (Online()) {
+        WatchDuelHold();
+    }
     if (held != heldShown_) {
         heldShown_ = held;
         SetButtonsInteractable(!held && DuelQuestionOpen());
