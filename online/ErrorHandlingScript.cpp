@@ -119,6 +119,8 @@ void ErrorHandlingScript::Update() {
 void ErrorHandlingScript::OnPlayerLeftRoom(const sdk::room::Player&) {
     if (DuelWatched()) {
         EndDuel(kOpponentLeft);
+    } else {
+        Release();  // the end of the duel waited for the player who is now gone
     }
 }
 
@@ -128,12 +130,16 @@ void ErrorHandlingScript::OnPlayerBack(const sdk::room::Player&) { Release(); }
 
 void ErrorHandlingScript::OnRejoining(double secondsLeft) { Hold(true, secondsLeft); }
 
-void ErrorHandlingScript::OnRejoinedRoom() { Release(); }
+void ErrorHandlingScript::OnRejoinedRoom() {
+    DuelState(GetApp()).rejoins += 1;
+    Release();
+}
 
-// Only a duel under way holds: its start has its own bound.
+// Only a duel under way holds: its start has its own bound. A device whose last question has closed holds
+// too, while it waits for the other device's last score.
 void ErrorHandlingScript::Hold(bool self, double seconds) {
     engine::App& app = GetApp();
-    if (!DuelWatched() || !DuelState(app).duelPlaying) {
+    if (!duel_ || failed_ || !DuelState(app).duelPlaying) {
         return;
     }
     held_ = true;

@@ -30,6 +30,7 @@ void NetworkManagerDuringQuiz::Awake() {
     shared.duelPlaying = false;
     shared.duelOver = false;
     shared.duelPaused = false;
+    shared.rejoins = 0;
     auto* client = Listen();
     if (shared.MultiPlayerActivate && RoomPlayerCount(GetApp()) >= 2) {
         const engine::Vec3 position = GetTransform().localPosition;

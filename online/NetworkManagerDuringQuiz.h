@@ -37,6 +37,9 @@ public:
         bool duelOver = false;
         // The duel holds, countdowns and answers alike: a player's connection broke and its seat waits.
         bool duelPaused = false;
+        // How often this device took its seat back in the quiz scene: each time the room delivers again
+        // every buffered call.
+        int rejoins = 0;
     };
 
     // Runs when the quiz scene has been built, before any of its components starts.

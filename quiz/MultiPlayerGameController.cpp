@@ -398,6 +398,9 @@ void MultiPlayerGameController::Update() {
     if (held) {
         m = n;
     }
+    if (Online()) {
+        WatchDuelHold();
+    }
     if (held != heldShown_) {
         heldShown_ = held;
         SetButtonsInteractable(!held && DuelQuestionOpen());

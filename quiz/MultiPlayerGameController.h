@@ -267,10 +267,12 @@ private:
     // This device closes the displayed question (its player answered, or its countdown ran out): it moves
     // on at once and tells the room which question it closed.
     void CloseDuelQuestion();
-    // The question at `closed` is closed: unless this device has moved past it, an advance step takes it to
-    // the question after it (one step for any number of closes; a later close while it runs goes further).
-    void AdvanceDuelPast(int closed);
+    // The question at `position` is closed, and so is every one before it: unless an advance step is under
+    // way, one starts when the shown question is among them. The step goes one question at a time.
+    void NoteDuelClosed(int position);
     engine::Sequence DuelAdvance();
+    void WatchDuelHold();
+    bool ShakeShownBefore();
     // Shows the question at that position of the order (the quiz ends past the last one).
     void ShowQuestionAt(int position);
     int ShownPosition() const { return counter - 1; }
@@ -295,12 +297,20 @@ private:
     // time-out and an opponent answering at 0) would skip a question, so it changes nothing.
     int advanceStartedAt_ = -1;
     // In a duel: who sent the other order (0 until it comes), the highest question position the other
-    // device said it closed, the position the advance step under way goes to (-1: none), and whether the
-    // first question has been shown on both orders.
+    // device said it closed, the highest known closed by either player, whether an advance step is under
+    // way, whether the first question has been shown on both orders, and whether the duel was held when
+    // last looked at.
     int orderFrom_ = 0;
     int peerClosed_ = -1;
-    int duelTarget_ = -1;
+    int closedUpTo_ = -1;
+    bool duelAdvancing_ = false;
     bool duelStarted_ = false;
+    bool holdSeen_ = false;
+    // The opponent's answers flashed on its picture, and how many of the calls still to come the room
+    // delivers once more after the rejoin last counted.
+    int shakesShown_ = 0;
+    int shakesToSkip_ = 0;
+    int rejoinsSeen_ = 0;
     double lastScoreUntil_ = -1;  // engine time; -1 outside the wait for the last score
     bool heldShown_ = false;      // the buttons were last set for a held duel
 };

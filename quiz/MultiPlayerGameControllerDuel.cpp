@@ -2,9 +2,13 @@
 // the same question. The calls travel through the room service from the shared quiz canvas.
 //
 // Every advance call names the question it closes by its position in the shared order, so the devices need
-// no common order of delivery: a device moves on from the question it shows when that question (or a later
-// one) is closed, and ignores closes of questions it has left. Both time-outs, two answers at once and a
-// repeated call close one question once; a device that fell behind goes straight to its peer's question.
+// no common order of delivery. Each device keeps the highest position it knows to be closed, by either
+// player; closed positions are always a prefix of the order, since a device closes only the question it
+// shows and shows a question only once the one before it is closed. A device steps one question at a time
+// and never over one: from the question it shows it goes to the next when the shown one is closed, and a
+// question that is already closed when it comes up shows for the one second of its advance step. So both
+// devices show every question of the order, in order, whatever the deliveries' delays; two time-outs, two
+// answers at once and a repeated call close a question once, and closes of questions left are ignored.
 #include <algorithm>
 #include <cstdint>
 #include <variant>
@@ -176,19 +180,24 @@ void MultiPlayerGameController::ShowQuestionAt(int position) {
 }
 
 bool MultiPlayerGameController::DuelQuestionOpen() const {
-    return duelStarted_ && duelTarget_ < 0;
+    return duelStarted_ && !duelAdvancing_;
 }
 
 bool MultiPlayerGameController::DuelHeld() {
     return GetApp().Statics<NetworkManagerDuringQuiz::Shared>().duelPaused;
 }
 
+// A held duel keeps the wait and its whole bound for when the hold ends: the player who is away has the time
+// of a kept seat to come back with the last score.
 bool MultiPlayerGameController::LastScoreWaitOver() {
-    if (lastScoreUntil_ >= 0 && DuelHeld()) {
+    WatchDuelHold();
+    const double now = GetApp().GetTime().Now();
+    if (DuelHeld()) {
+        lastScoreUntil_ = now + kLastScoreWaitSeconds;
         return false;
     }
-    return lastScoreUntil_ < 0 || peerClosed_ >= static_cast<int>(Results().QuestionsThreshold) - 1 ||
-           !OpponentInRoom() || GetApp().GetTime().Now() >= lastScoreUntil_;
+    return peerClosed_ >= static_cast<int>(Results().QuestionsThreshold) - 1 || !OpponentInRoom() ||
+           now >= lastScoreUntil_;
 }
 
 int MultiPlayerGameController::LocalActor() const {
@@ -204,7 +213,7 @@ bool MultiPlayerGameController::OpponentInRoom() const {
 
 void MultiPlayerGameController::CloseDuelQuestion() {
     const int closed = ShownPosition();
-    AdvanceDuelPast(closed);
+    NoteDuelClosed(closed);
     SendSelectionDelayToAll(closed);
 }
 
@@ -218,46 +227,64 @@ void MultiPlayerGameController::ReceiveAdvance(int sender, int position) {
             "Duel call SelectionDelayMultiPlayer dropped: the duel has not started here");
         return;
     }
-    AdvanceDuelPast(position);
+    NoteDuelClosed(position);
 }
 
-void MultiPlayerGameController::AdvanceDuelPast(int closed) {
-    if (closed < ShownPosition() || closed < duelTarget_) {
-        return;
-    }
-    const bool running = duelTarget_ >= 0;
-    duelTarget_ = closed + 1;
-    if (!running) {
+void MultiPlayerGameController::NoteDuelClosed(int position) {
+    closedUpTo_ = std::max(closedUpTo_, position);
+    if (!duelAdvancing_ && closedUpTo_ >= ShownPosition()) {
+        duelAdvancing_ = true;
         StartSequence(DuelAdvance());
     }
 }
 
 // The duel's advance step: the score goes out first, so that it reaches the other device before this
-// device's close; the question stays closed for a second; then the question the step was sent to (which a
-// later close may have moved on meanwhile). After the last question each device tells the other it is done
-// and waits, boundedly, for the other's last score, so both results screens show the same two scores.
+// device's close; the question stays closed for a second; then the next question, which stays closed for a
+// second in its turn when it is closed already. After the last question each device tells the other it is
+// done and waits, boundedly, for the other's last score, so both results screens show the same two scores.
 engine::Sequence MultiPlayerGameController::DuelAdvance() {
     SendScoreToOthers();
     OptionClickFlag = false;
     TimeFLag = false;
     SetButtonsInteractable(false);
-    co_await engine::WaitSeconds{1};
     const int last = static_cast<int>(Results().QuestionsThreshold) - 1;
-    lastScoreUntil_ = -1;
-    if (duelTarget_ > last) {
-        engine::App& app = GetApp();
-        app.Statics<NetworkManagerDuringQuiz::Shared>().duelOver = true;
-        SendSelectionDelayToAll(last);
-        lastScoreUntil_ = app.GetTime().Now() + kLastScoreWaitSeconds;
+    for (;;) {
+        co_await engine::WaitSeconds{1};
+        if (ShownPosition() >= last) {
+            break;
+        }
+        ShowQuestionAt(ShownPosition() + 1);
+        SetButtonsWhite();
+        if (ShownPosition() > closedUpTo_) {
+            duelAdvancing_ = false;
+            OptionClickFlag = true;
+            SetButtonsInteractable(!DuelHeld());
+            co_return;
+        }
+        TimeFLag = false;
     }
-    // One small capture, awaited on every path: at once unless the last question has just closed.
+    engine::App& app = GetApp();
+    app.Statics<NetworkManagerDuringQuiz::Shared>().duelOver = true;
+    SendSelectionDelayToAll(last);
+    lastScoreUntil_ = app.GetTime().Now() + kLastScoreWaitSeconds;
     co_await engine::WaitUntil{[this] { return LastScoreWaitOver(); }};
-    const int target = duelTarget_;
-    duelTarget_ = -1;
-    ShowQuestionAt(target);
-    SetButtonsWhite();
-    OptionClickFlag = true;
-    SetButtonsInteractable(!DuelHeld());
+    ShowQuestionAt(last + 1);
+}
+
+// A hold may have lost what this device sent while its link was breaking, unknown to it: when the hold ends,
+// it sends its score and its highest close once more (the other device takes a close it knows as nothing).
+void MultiPlayerGameController::WatchDuelHold() {
+    const bool held = DuelHeld();
+    if (held == holdSeen_) {
+        return;
+    }
+    holdSeen_ = held;
+    if (!held && duelStarted_) {
+        SendScoreToOthers();
+        if (closedUpTo_ >= 0) {
+            SendSelectionDelayToAll(closedUpTo_);
+        }
+    }
 }
 
 void MultiPlayerGameController::ReceivePlayer2Score(const std::string& name, int score) {
@@ -300,6 +327,22 @@ engine::Sequence MultiPlayerGameController::fetchProfilePicPlayer2(std::string u
     if (Bot2Image != nullptr) {
         Bot2Image->sprite = engine::Sprite::Create(std::move(texture));
     }
+}
+
+// After a rejoin the room delivers once more every buffered call it holds, in the order sent: the first
+// shakes then are the ones this device has shown already.
+bool MultiPlayerGameController::ShakeShownBefore() {
+    const int rejoins = GetApp().Statics<NetworkManagerDuringQuiz::Shared>().rejoins;
+    if (rejoins != rejoinsSeen_) {
+        rejoinsSeen_ = rejoins;
+        shakesToSkip_ = shakesShown_;
+    }
+    if (shakesToSkip_ > 0) {
+        shakesToSkip_ -= 1;
+        return true;
+    }
+    shakesShown_ += 1;
+    return false;
 }
 
 NetworkIdentity* MultiPlayerGameController::Identity() const {
@@ -391,7 +434,9 @@ void MultiPlayerGameController::ReceiveDuelCall(const sdk::room::RemoteCall& cal
         if (count != 1 || color == nullptr || (*color != "Green" && *color != "Red")) {
             return drop("it takes \"Green\" or \"Red\"");
         }
-        PictureShaker(*color);
+        if (!ShakeShownBefore()) {
+            PictureShaker(*color);
+        }
     } else if (call.name == "ReceivePlayer2fbPicUrl") {
         const auto* url = ArgumentAt<std::string>(call, 0);
         const auto* name = ArgumentAt<std::string>(call, 1);

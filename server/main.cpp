@@ -200,6 +200,10 @@ int main(int argc, char** argv) {
     app.add_option("--room-live-rooms-per-connection", roomOptions.core.roomsPerConnection,
                    "rooms made by one room connection alive at once")
         ->check(CLI::Range(1, 1'000'000));
+    double roomSeatKept = 15;
+    app.add_option("--room-seat-kept", roomSeatKept,
+                   "seconds a room keeps the seat of a player whose connection broke, for a rejoin; 0 keeps none")
+        ->check(CLI::Range(0.0, 3600.0));
 
     server::TlsFiles tls;
     bool insecurePublic = false;
@@ -290,6 +294,7 @@ int main(int argc, char** argv) {
     listeners.push_back({std::make_unique<server::HttpBackend>(*storage, *secrets, httpOptions), httpPort});
     roomOptions.core.timeout = std::chrono::milliseconds(static_cast<long long>(roomTimeout * 1000));
     roomOptions.handshakeTimeout = roomOptions.core.timeout;
+    roomOptions.core.seatKept = std::chrono::milliseconds(static_cast<long long>(roomSeatKept * 1000));
     listeners.push_back({std::make_unique<server::room::RoomService>(roomOptions), roomPort});
 
     std::string line = "listening";

@@ -2,8 +2,11 @@
 // the time is up, and an opponent or a server that goes, from the lobby's last second to the results.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/Input.h"
 #include "engine/Object.h"
@@ -79,6 +82,36 @@ void ExpectTheSameQuestionAndScores(Duel& duel) {
     EXPECT_EQ(duel.b.Results().Player2Score, duel.a.Results().Player1Score);
 }
 
+// The questions the device showed in the duel, in order: its "Question N: text" lines from the duel's start.
+std::vector<std::string> ShownQuestions(OnlineDevice& device) {
+    std::vector<std::string> shown;
+    bool started = false;
+    for (const auto& line : device.app.GetLog().Lines()) {
+        started = started || line.text.find("During quiz with Multiplayer player count == 2") != std::string::npos;
+        if (started && line.text.rfind("Question ", 0) == 0) {
+            shown.push_back(line.text);
+        }
+    }
+    return shown;
+}
+
+// Both devices showed the same questions, every place of the duel from its first to its last once, in order.
+void ExpectEveryQuestionShownInStep(Duel& duel) {
+    const std::vector<std::string> a = ShownQuestions(duel.a);
+    EXPECT_EQ(a, ShownQuestions(duel.b));
+    std::vector<std::string> places;
+    for (const std::string& line : a) {
+        places.push_back(line.substr(0, line.find(':')));
+    }
+    std::vector<std::string> every;
+    const int last = static_cast<int>(duel.a.Results().QuestionsThreshold);
+    // The set-up's two question changes are behind both devices: the duel's first question is the third.
+    for (int place = 3; place <= last; ++place) {
+        every.push_back("Question " + std::to_string(place));
+    }
+    EXPECT_EQ(places, every);
+}
+
 class HeldDuel : public testing::TestWithParam<Release> {};
 
 // Bram's deliveries are held while Ayla answers four questions and Bram one: once they come, in the order
@@ -99,15 +132,120 @@ TEST_P(HeldDuel, FourAnswersWhileOneDeviceIsHeldEndInStep) {
     EXPECT_EQ(duel.a.Controller()->counter, first + 4);
     EXPECT_EQ(duel.b.Controller()->counter, first + 1);
     duel.server.Release("Bram", GetParam(), 3);
-    duel.Both(2);
+    ASSERT_TRUE(RunBothUntil(
+        {&duel.a, &duel.b}, [&] { return duel.b.Controller()->counter == first + 4; }, 6));
+    duel.Both(1);
     ExpectTheSameQuestionAndScores(duel);
     EXPECT_EQ(Answers(duel.a), 4);
     EXPECT_EQ(Answers(duel.b), 1);
     ASSERT_TRUE(PlayToResults(duel));
     ExpectTheResultsAgree(duel);
+    ExpectEveryQuestionShownInStep(duel);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReleasedInOrder, HeldDuel, testing::Values(Release::AsSent, Release::Mixed));
+
+// A change to one device's link, in seconds from the duel's start on both devices.
+struct LinkChange {
+    enum Kind { Hold, Release, Delay };
+    double at;
+    const char* player;
+    Kind kind;
+    int delayMs = 0;
+};
+
+// A pace that never answers: the countdown closes every question.
+constexpr int kNever = 99;
+
+struct Schedule {
+    const char* what;
+    int paceA;  // the whole seconds of a question's countdown that pass before Ayla answers
+    int paceB;
+    std::vector<LinkChange> changes;  // in time order
+};
+
+void PrintTo(const Schedule& schedule, std::ostream* out) { *out << schedule.what; }
+
+void Apply(Duel& duel, const LinkChange& change) {
+    switch (change.kind) {
+        case LinkChange::Hold: duel.server.Hold(change.player); break;
+        case LinkChange::Release: duel.server.Release(change.player); break;
+        case LinkChange::Delay: duel.server.Delay(change.player, std::chrono::milliseconds(change.delayMs)); break;
+    }
+}
+
+void AnswerAtPace(OnlineDevice& device, int pace, const std::string& button) {
+    MultiPlayerGameController* controller = device.Controller();
+    if (pace != kNever && controller != nullptr && controller->AnswerTimer - controller->LoadingTime >= pace) {
+        Answer(device, button);
+    }
+}
+
+class ScheduledDuel : public testing::TestWithParam<Schedule> {};
+
+// A duel played to the results under a schedule of held and delayed deliveries, each player answering at a
+// pace of their own: both devices showed every question in the same order, none skipped, and both results
+// screens show the same two scores.
+TEST_P(ScheduledDuel, EveryQuestionIsShownOnBothAndTheResultsAgree) {
+    Duel duel;
+    ASSERT_TRUE(duel.started);
+    const Schedule& schedule = GetParam();
+    const double start = duel.a.app.GetTime().Now();
+    std::size_t next = 0;
+    ASSERT_TRUE(RunBothUntil(
+        {&duel.a, &duel.b},
+        [&] {
+            for (; next < schedule.changes.size() && schedule.changes[next].at <= duel.a.app.GetTime().Now() - start;
+                 ++next) {
+                Apply(duel, schedule.changes[next]);
+            }
+            AnswerAtPace(duel.a, schedule.paceA, "ButtonA");
+            AnswerAtPace(duel.b, schedule.paceB, "ButtonB");
+            return duel.a.Scene() == "Result" && duel.b.Scene() == "Result";
+        },
+        900))
+        << schedule.what;
+    duel.Both(0.5);
+    ExpectTheResultsAgree(duel);
+    ExpectEveryQuestionShownInStep(duel);
+}
+
+using Link = LinkChange;
+INSTANTIATE_TEST_SUITE_P(
+    Schedules, ScheduledDuel,
+    testing::Values(
+        Schedule{"Bram held while Ayla answers three", 0, 2, {{0, "Bram", Link::Hold}, {6.5, "Bram", Link::Release}}},
+        Schedule{"both held while each answers its own question",
+                 1,
+                 2,
+                 {{0.5, "Ayla", Link::Hold},
+                  {0.5, "Bram", Link::Hold},
+                  {4, "Ayla", Link::Release},
+                  {4, "Bram", Link::Release}}},
+        Schedule{"both held, Bram's released first",
+                 0,
+                 1,
+                 {{0, "Ayla", Link::Hold},
+                  {0, "Bram", Link::Hold},
+                  {3, "Bram", Link::Release},
+                  {6, "Ayla", Link::Release}}},
+        Schedule{"steady delays of 1.2 s and 0.3 s",
+                 1,
+                 1,
+                 {{0, "Ayla", Link::Delay, 1200}, {0, "Bram", Link::Delay, 300}}},
+        Schedule{"stalls in turn",
+                 0,
+                 2,
+                 {{0, "Ayla", Link::Hold},
+                  {3, "Ayla", Link::Release},
+                  {3, "Bram", Link::Hold},
+                  {6, "Bram", Link::Release},
+                  {9, "Ayla", Link::Hold},
+                  {12, "Ayla", Link::Release},
+                  {12, "Bram", Link::Hold},
+                  {15, "Bram", Link::Release}}},
+        Schedule{"countdowns that run out on one side of a late link", kNever, 3, {{0, "Bram", Link::Delay, 900}}}),
+    [](const testing::TestParamInfo<Schedule>& info) { return "Schedule" + std::to_string(info.index); });
 
 // Nobody answers, and each countdown runs out before the other's close can come (the deliveries are held
 // around the time-out): each device sends its own close, and the two move both devices on by one question.
@@ -351,6 +489,47 @@ TEST(DuelRejoin, ATwentySecondDropEndsInForfeitOnBothSides) {
         device->player.Frames(1);
         EXPECT_EQ(device->player.Text("WinOrLostText"), expected.second);
     }
+}
+
+// Bram answers the last question and his link breaks before what he sent reaches the room; he is away for
+// five seconds. Once he is back his last score and close reach Ayla, so both results screens show the same
+// two scores; and on Bram's screen the opponent's picture flashed once for each of Ayla's answers, none
+// again for what the room delivered once more after the rejoin.
+TEST(DuelRejoin, ALastAnswerLostWithTheLinkReachesTheOtherAfterTheRejoin) {
+    Duel duel;
+    ASSERT_TRUE(duel.started);
+    const int last = static_cast<int>(duel.a.Results().QuestionsThreshold);
+    const auto onLast = [&](OnlineDevice& device, const std::string& button) {
+        if (device.Controller()->counter < last) {
+            Answer(device, button);
+            return false;
+        }
+        return device.player.Interactable(button);
+    };
+    ASSERT_TRUE(RunBothUntil(
+        {&duel.a, &duel.b},
+        [&] {
+            const bool ayla = onLast(duel.a, "ButtonA");
+            const bool bram = onLast(duel.b, "ButtonB");
+            return ayla && bram;
+        },
+        120));
+    const int before = duel.b.Results().Player1Score;
+    duel.b.sent->lost = true;
+    ASSERT_TRUE(Answer(duel.b, "ButtonB"));
+    const int score = duel.b.Results().Player1Score;
+    ASSERT_NE(score, before);
+    duel.server.SetReachable("Bram", false);
+    duel.b.sent->lost = false;
+    duel.Both(5);
+    duel.server.SetReachable("Bram", true);
+    ASSERT_TRUE(RunBothUntil(
+        {&duel.a, &duel.b}, [&] { return duel.a.Scene() == "Result" && duel.b.Scene() == "Result"; }, 90));
+    duel.Both(0.5);
+    EXPECT_EQ(duel.a.Results().Player2Score, score);
+    ExpectTheResultsAgree(duel);
+    ExpectEveryQuestionShownInStep(duel);
+    EXPECT_EQ(duel.b.app.GetLog().Count("Picture Shaker Called"), Answers(duel.a));
 }
 
 // After the duel's results, another topic starts an offline quiz at once: the room is left and the online

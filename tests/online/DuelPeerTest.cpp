@@ -2,6 +2,7 @@
 // likes: the calls of a well-behaved peer, malformed ones and floods.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <string>
@@ -220,16 +221,22 @@ struct AdvanceCase {
 class DuelPeerAdvance : public testing::TestWithParam<AdvanceCase> {};
 
 // Each advance call names the question it closes: one close moves the device on once however often it
-// comes, a close of a question it has left changes nothing, and closes of later questions bring it to the
-// question after the last of them.
+// comes, a close of a question it has left changes nothing, and closes of later questions bring it, one
+// question a second and none skipped, to the question after the last of them, which takes an answer.
 TEST_P(DuelPeerAdvance, TheDeviceShowsTheQuestionAfterTheLastClosedOne) {
     PeerDuel duel;
     ASSERT_TRUE(duel.ready);
+    const int first = duel.Shown();
+    duel.device.app.GetLog().Clear();
     for (int position : GetParam().closed) {
         duel.Send("SelectionDelayMultiPlayer", {position});
     }
-    duel.Run(1.5);
+    duel.Run(1.5 + std::max(0, GetParam().shown - first - 1));
     EXPECT_EQ(duel.Shown(), GetParam().shown) << GetParam().what;
+    for (int position = first + 1; position <= GetParam().shown; ++position) {
+        EXPECT_EQ(duel.device.app.GetLog().Count("Question " + std::to_string(position + 1) + ": "), 1)
+            << GetParam().what << ", position " << position;
+    }
     EXPECT_EQ(duel.device.player.Text("Remaining_Questions"), std::to_string(25 - GetParam().shown) + "/25");
     EXPECT_TRUE(duel.device.player.Interactable("ButtonA"));
     EXPECT_FALSE(duel.device.player.Shown("ConnectionFailedPanel"));

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "server/room/RoomService.h"
 #include "support/ServerProcess.h"
@@ -235,6 +236,37 @@ TEST_P(RoomServiceTest, AVanishedClientIsTimedOutAndItsRoomIsTold) {
     EXPECT_EQ(away->actor, 2);
     EXPECT_TRUE(gone->ClosedByServer());
     EXPECT_NE(quick.Log().find("timed out"), std::string::npos);
+}
+
+// --room-seat-kept sets how long the seat of a vanished client waits: the room hears it is away for that
+// many seconds, or, with 0, that it left.
+TEST_P(RoomServiceTest, AVanishedClientsSeatIsKeptForTheSecondsAsked) {
+    for (const auto& [seconds, kept] : {std::pair{"3", true}, std::pair{"0", false}}) {
+        ServerProcess quick(Args({"--room-timeout", "1", "--room-seat-kept", seconds}));
+        auto a = PlayerOn(quick, "A");
+        auto gone = PlayerOn(quick, "gone");
+        a->Send(msg::JoinOrCreateRoom{"Duel", {}});
+        ASSERT_TRUE(a->Await<msg::RoomEntered>());
+        gone->Send(msg::JoinOrCreateRoom{"Duel", {}});
+        ASSERT_TRUE(gone->Await<msg::RoomEntered>());
+        std::optional<msg::PlayerAway> away;
+        std::optional<msg::PlayerLeft> left;
+        for (int i = 0; i < 20 && !away && !left; ++i) {
+            a->Send(msg::Ping{static_cast<std::uint32_t>(i)});
+            if (kept) {
+                away = a->Await<msg::PlayerAway>(std::chrono::milliseconds(250));
+            } else {
+                left = a->Await<msg::PlayerLeft>(std::chrono::milliseconds(250));
+            }
+        }
+        if (kept) {
+            ASSERT_TRUE(away) << seconds;
+            EXPECT_EQ(away->secondsLeft, 3);
+        } else {
+            ASSERT_TRUE(left) << seconds;
+            EXPECT_EQ(left->actor, 2);
+        }
+    }
 }
 
 TEST_P(RoomServiceTest, AClientThatStopsReadingIsDisconnected) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <initializer_list>
@@ -27,7 +28,8 @@
 
 namespace tallyra::test {
 
-// The names of the remote calls a device has sent, read off its wire.
+// The names of the remote calls a device has sent, read off its wire. While `lost` is set, what the device
+// sends is lost on the way, as bytes in flight are when a link breaks.
 struct SentCalls {
     std::vector<std::string> Names() const {
         std::lock_guard lock(mutex);
@@ -35,6 +37,7 @@ struct SentCalls {
     }
     mutable std::mutex mutex;
     std::vector<std::string> names;
+    std::atomic<bool> lost = false;
 };
 
 // The in-memory transport, passed through unchanged; it notes the name of every remote call sent.
@@ -53,7 +56,9 @@ public:
                 sent_->names.push_back(call->name);
             }
         }
-        inner_->Send(frame);
+        if (!sent_->lost) {
+            inner_->Send(frame);
+        }
     }
     void Close() override { inner_->Close(); }
 
