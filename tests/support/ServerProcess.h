@@ -4,6 +4,9 @@
 // answers, and stops it when the object goes. Given --tls-cert among its arguments it serves TLS, and its
 // address says https. A test program that uses it calls tallyra_test_uses_server(tests_AREA) in its
 // tests/AREA/CMakeLists.txt, which gives TALLYRA_SERVER_BINARY.
+//
+// The store engine is the run's (TestStoreEngine): with TALLYRA_TEST_STORE=postgresql each server gets a
+// fresh database of its own on the run's PostgreSQL cluster (--store), dropped when the object goes.
 
 #include <fcntl.h>
 #include <httplib.h>
@@ -22,30 +25,46 @@
 #include <thread>
 #include <vector>
 
+#include "support/PostgresCluster.h"
 #include "support/TempDir.h"
 
 extern char** environ;
 
 namespace tallyra::test {
 
+enum class TestStore { Sqlite, Postgresql };
+
+// The store engine the servers of this run use: PostgreSQL when TALLYRA_TEST_STORE says postgresql.
+inline TestStore TestStoreEngine() {
+    const char* engine = std::getenv("TALLYRA_TEST_STORE");
+    return engine != nullptr && std::string(engine) == "postgresql" ? TestStore::Postgresql : TestStore::Sqlite;
+}
+
 class ServerProcess {
 public:
     // `extraArgs` go after the defaults (e.g. {"--token-lifetime", "1"}).
     // A "--host" among them replaces 127.0.0.1 (a loopback address still: the tests reach it).
     explicit ServerProcess(std::vector<std::string> extraArgs = {}) {
-        for (std::size_t i = 0; i < extraArgs.size(); ++i) {
-            if (extraArgs[i] == "--host" && i + 1 < extraArgs.size()) {
-                host_ = extraArgs[++i];
-                continue;
-            }
-            if (extraArgs[i] == "--tls-cert" && i + 1 < extraArgs.size()) {
-                tlsCertificate_ = extraArgs[i + 1];
-            }
-            extraArgs_.push_back(extraArgs[i]);
-        }
+        TakeArgs(extraArgs);
         Start();
     }
-    ~ServerProcess() { Stop(); }
+    // A second server on the store of `other` (its data folder, or its PostgreSQL database), as a second
+    // process of one deployment.
+    ServerProcess(std::vector<std::string> extraArgs, const ServerProcess& other)
+        : dataDir_(other.DataDir()), storeUrl_(other.storeUrl_) {
+        TakeArgs(extraArgs);
+        Start();
+    }
+    ~ServerProcess() {
+        Stop();
+        if (!database_.empty()) {
+            try {
+                PostgresCluster::Shared().DropDatabase(database_);
+            } catch (const std::exception&) {
+                // The cluster goes at the end of the run with everything in it.
+            }
+        }
+    }
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
@@ -60,7 +79,9 @@ public:
     // The certificate the server shows (self-signed: also what a client trusts), when it serves TLS.
     const std::string& TlsCertificate() const { return tlsCertificate_; }
     // The server makes this folder itself (below a fresh temporary folder) on its first start.
-    std::filesystem::path DataDir() const { return root_.Path() / "data"; }
+    std::filesystem::path DataDir() const { return dataDir_.empty() ? root_.Path() / "data" : dataDir_; }
+    // The --store address on PostgreSQL; empty on SQLite.
+    const std::string& StoreUrl() const { return storeUrl_; }
     std::filesystem::path StoreFile() const { return DataDir() / "tallyra.db"; }
     // What the server wrote to standard error.
     std::string Log() const {
@@ -100,7 +121,11 @@ public:
 
     // Runs the server binary once with these arguments (e.g. {"friends", "add", "1", "2"}) on this data
     // folder and returns its exit status.
-    int RunCommand(const std::vector<std::string>& args) const { return RunOn(DataDir(), LogFile(), args); }
+    int RunCommand(const std::vector<std::string>& args) const {
+        std::vector<std::string> all = StoreArgs();
+        all.insert(all.end(), args.begin(), args.end());
+        return RunOn(DataDir(), LogFile(), all);
+    }
 
     // Runs the server binary once on a fresh data folder with these arguments, for a start that should
     // fail: its exit status and what it wrote to standard error. One still running after 30 seconds is
@@ -162,13 +187,38 @@ private:
         return pid;
     }
 
+    void TakeArgs(const std::vector<std::string>& extraArgs) {
+        for (std::size_t i = 0; i < extraArgs.size(); ++i) {
+            if (extraArgs[i] == "--host" && i + 1 < extraArgs.size()) {
+                host_ = extraArgs[++i];
+                continue;
+            }
+            if (extraArgs[i] == "--tls-cert" && i + 1 < extraArgs.size()) {
+                tlsCertificate_ = extraArgs[i + 1];
+            }
+            extraArgs_.push_back(extraArgs[i]);
+        }
+    }
+
+    std::vector<std::string> StoreArgs() const {
+        return storeUrl_.empty() ? std::vector<std::string>{} : std::vector<std::string>{"--store", storeUrl_};
+    }
+
     void Start() {
+        if (storeUrl_.empty() && TestStoreEngine() == TestStore::Postgresql) {
+            auto& cluster = PostgresCluster::Shared();
+            database_ = cluster.CreateDatabase();
+            storeUrl_ = cluster.Url(database_);
+        }
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe failed");
         }
         std::vector<std::string> args = {TALLYRA_SERVER_BINARY, "--data", DataDir().string(), "--host", host_,
                                          "--http-port", "0", "--room-port", "0"};
+        for (const auto& a : StoreArgs()) {
+            args.push_back(a);
+        }
         args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
         pid_ = Spawn(LogFile(), args, out[1]);
         close(out[1]);
@@ -232,6 +282,10 @@ private:
     std::vector<std::string> extraArgs_;
     std::string tlsCertificate_;
     TempDir root_;
+    std::filesystem::path dataDir_;
+    std::string storeUrl_;
+    // The database this object made (and drops), when it made one.
+    std::string database_;
     std::string host_ = "127.0.0.1";
     pid_t pid_ = 0;
     int exitStatus_ = -1;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "server/Storage.h"
+#include "support/PostgresCluster.h"
+#include "support/ServerProcess.h"
+#include "support/TempDir.h"
+
+namespace tallyra::test {
+
+// A store for tests that open server::Storage in their own process, on the run's engine: a fresh data
+// folder, or a fresh PostgreSQL database (dropped when the object goes). Opened as often as a test likes,
+// each time on the same data.
+class TestStorage {
+public:
+    TestStorage() {
+        if (TestStoreEngine() == TestStore::Postgresql) {
+            database_ = PostgresCluster::Shared().CreateDatabase();
+        }
+    }
+    ~TestStorage() {
+        if (!database_.empty()) {
+            try {
+                PostgresCluster::Shared().DropDatabase(database_);
+            } catch (const std::exception&) {
+                // The cluster goes at the end of the run with everything in it.
+            }
+        }
+    }
+    TestStorage(const TestStorage&) = delete;
+    TestStorage& operator=(const TestStorage&) = delete;
+
+    std::unique_ptr<server::Storage> Open(int connections,
+                                          std::chrono::milliseconds wait = std::chrono::milliseconds(5000)) const {
+        if (database_.empty()) {
+            return std::make_unique<server::Storage>(dir_.Path() / "data", connections, wait);
+        }
+        return std::make_unique<server::Storage>(server::PostgresAddress{PostgresCluster::Shared().Url(database_)},
+                                                 connections, wait);
+    }
+
+private:
+    TempDir dir_;
+    std::string database_;
+};
+
+}  // namespace tallyra::test
