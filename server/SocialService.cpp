@@ -528,17 +528,21 @@ void SocialService::RegisterRoutes(HttpService& http) {
                     .WithRetryAfter(static_cast<int>(std::max<std::int64_t>(1, recent->Int(1) + kDay - now)));
             }
         }
-        auto insert = db->Prepare(
-            "INSERT INTO social_shares (user_id, content_url, title, description, picture_url, created_at) "
-            "VALUES (?, ?, ?, ?, ?, ?) RETURNING id");
-        insert->Bind(1, info.userId)
-            .Bind(2, contentUrl)
-            .Bind(3, title)
-            .Bind(4, description)
-            .Bind(5, pictureUrl)
-            .Bind(6, now)
-            .Step();
-        std::string postId = std::to_string(info.userId) + "_" + std::to_string(insert->Int(0));
+        std::string postId;
+        {
+            // Reset before the commit, which SQLite refuses while a statement is still open.
+            auto insert = db->Prepare(
+                "INSERT INTO social_shares (user_id, content_url, title, description, picture_url, created_at) "
+                "VALUES (?, ?, ?, ?, ?, ?) RETURNING id");
+            insert->Bind(1, info.userId)
+                .Bind(2, contentUrl)
+                .Bind(3, title)
+                .Bind(4, description)
+                .Bind(5, pictureUrl)
+                .Bind(6, now)
+                .Step();
+            postId = std::to_string(info.userId) + "_" + std::to_string(insert->Int(0));
+        }
         transaction.Commit();
         HttpService::Reply(response, {{"post_id", postId}});
     });
