@@ -124,6 +124,10 @@ CREATE TABLE backend_statistic_names (
 INSERT OR IGNORE INTO backend_statistic_names (title_id, name) SELECT DISTINCT title_id, name FROM backend_statistics;
 UPDATE backend_players SET display_name = CAST(social_user_id AS TEXT);
 )sql",
+    // 4: a profile picture's version, so every server process on the store sees a new one.
+    R"sql(
+ALTER TABLE social_users ADD COLUMN picture_version INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 
 // The same versions for PostgreSQL: the same tables, columns and indexes in its types (BIGINT for
@@ -243,6 +247,10 @@ CREATE TABLE backend_statistic_names (
 INSERT INTO backend_statistic_names (title_id, name) SELECT DISTINCT title_id, name FROM backend_statistics
     ON CONFLICT DO NOTHING;
 UPDATE backend_players SET display_name = CAST(social_user_id AS TEXT);
+)sql",
+    // 4: a profile picture's version, so every server process on the store sees a new one.
+    R"sql(
+ALTER TABLE social_users ADD COLUMN picture_version BIGINT NOT NULL DEFAULT 0;
 )sql",
 };
 

@@ -315,6 +315,16 @@ std::vector<std::int64_t> SocialService::FriendIds(std::int64_t userId) {
 }
 
 PictureCache::Png SocialService::PicturePng(std::int64_t userId, int side) {
+    // The stored version says whether a picture this process drew is still the user's.
+    std::int64_t version;
+    {
+        auto db = storage_.Acquire();
+        auto find = db->Prepare("SELECT picture_version FROM social_users WHERE id = ?");
+        if (!find->Bind(1, userId).Step()) {
+            throw HttpError::NotFound("no user " + std::to_string(userId));
+        }
+        version = find->Int(0);
+    }
     return pictures_.Get(userId, Picture::AnswerSide(side), [&] {
         std::vector<std::uint8_t> stored;
         {
@@ -336,7 +346,7 @@ PictureCache::Png SocialService::PicturePng(std::int64_t userId, int side) {
             png = Picture::Portrait(userId, answered).EncodePng();
         }
         return std::string(png.begin(), png.end());
-    });
+    }, version);
 }
 
 void SocialService::RegisterRoutes(HttpService& http) {
@@ -421,7 +431,10 @@ void SocialService::RegisterRoutes(HttpService& http) {
         }
         auto png = picture->Square(Picture::kStoredSide).EncodePng();
         auto db = storage_.Acquire();
-        db->Prepare("UPDATE social_users SET picture = ? WHERE id = ?")->BindBlob(1, png).Bind(2, info.userId).Run();
+        db->Prepare("UPDATE social_users SET picture = ?, picture_version = picture_version + 1 WHERE id = ?")
+            ->BindBlob(1, png)
+            .Bind(2, info.userId)
+            .Run();
         pictures_.Forget(info.userId);
         HttpService::Reply(response, json::object());
     }, {.maxBodyBytes = kMaxPictureBytes});
