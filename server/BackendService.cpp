@@ -144,19 +144,26 @@ void BackendService::UpdateStatistics(const Player& player,
         "WHERE excluded.value > backend_statistics.value");
     const std::int64_t now = UnixMillis();
     for (const auto& [name, value] : values) {
-        db->Prepare("INSERT INTO backend_statistic_names (title_id, name) VALUES (?, ?) ON CONFLICT DO NOTHING")
-            ->Bind(1, player.titleId)
-            .Bind(2, name)
-            .Run();
-        if (db->Changes() > 0) {
-            // A new name is counted after every other new name of the title that was counted before it.
+        bool known;
+        {
+            auto find = db->Prepare("SELECT 1 FROM backend_statistic_names WHERE title_id = ? AND name = ?");
+            known = find->Bind(1, player.titleId).Bind(2, name).Step();
+        }
+        if (!known) {
+            // A title's new names are added and counted one transaction at a time, in every process.
             db->Lock("backend-statistic-names", player.titleId);
-            auto count = db->Prepare("SELECT count(*) FROM backend_statistic_names WHERE title_id = ?");
-            count->Bind(1, player.titleId).Step();
-            if (count->Int(0) > options_.statisticNamesPerTitle) {
-                throw HttpError(413, "QuotaExceeded",
-                                "a title may hold at most " + std::to_string(options_.statisticNamesPerTitle) +
-                                    " statistic names");
+            db->Prepare("INSERT INTO backend_statistic_names (title_id, name) VALUES (?, ?) ON CONFLICT DO NOTHING")
+                ->Bind(1, player.titleId)
+                .Bind(2, name)
+                .Run();
+            if (db->Changes() > 0) {
+                auto count = db->Prepare("SELECT count(*) FROM backend_statistic_names WHERE title_id = ?");
+                count->Bind(1, player.titleId).Step();
+                if (count->Int(0) > options_.statisticNamesPerTitle) {
+                    throw HttpError(413, "QuotaExceeded",
+                                    "a title may hold at most " + std::to_string(options_.statisticNamesPerTitle) +
+                                        " statistic names");
+                }
             }
         }
         upsert->Bind(1, player.row).Bind(2, player.titleId).Bind(3, name).Bind(4, value).Bind(5, now).Run();

@@ -37,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 using tallyra::test::PostgresCluster;
 using tallyra::test::ServerProcess;
 constexpr const char* kTitle = "TQ1";
+// The updates rise past one quiz's best: this measures the store, not the score rules.
+const std::vector<std::string> kAnyValue = {"--lowest-score", "0", "--highest-score", "2000000000"};
 
 struct Settings {
     int players = 1'000'000;
@@ -44,6 +46,7 @@ struct Settings {
     int clients = 32;
     double seconds = 5;
     int serverCores = 2;
+    bool skipSqlite = false;
 };
 
 struct Percentiles {
@@ -210,6 +213,7 @@ int main(int argc, char** argv) {
     app.add_option("--clients", settings.clients, "HTTP clients at once");
     app.add_option("--seconds", settings.seconds, "seconds of HTTP load per run");
     app.add_option("--server-cores", settings.serverCores, "cores each server process is held to");
+    app.add_flag("--postgresql-only", settings.skipSqlite, "measure PostgreSQL alone");
     CLI11_PARSE(app, argc, argv);
     spdlog::set_level(spdlog::level::warn);
 
@@ -218,10 +222,10 @@ int main(int argc, char** argv) {
     const cpu_set_t second = Cores(settings.serverCores, settings.serverCores);
     const cpu_set_t rest = Cores(2 * settings.serverCores, std::max(1, cores - 2 * settings.serverCores));
 
-    std::printf("SQLite, %d players\n", settings.players);
-    {
+    if (!settings.skipSqlite) {
+        std::printf("SQLite, %d players\n", settings.players);
         // The server makes its store; it is seeded while the server is stopped.
-        auto one = PinnedServer({}, first);
+        auto one = PinnedServer(kAnyValue, first);
         one->Stop();
         std::vector<std::string> tickets;
         {
@@ -247,9 +251,11 @@ int main(int argc, char** argv) {
         tickets = Seed(storage, settings, settings.clients);
         AtTheHandler(storage, tickets[0], settings);
     }
-    auto one = PinnedServer({"--store", url}, first);
+    std::vector<std::string> onStore = kAnyValue;
+    onStore.insert(onStore.end(), {"--store", url});
+    auto one = PinnedServer(onStore, first);
     Through({one.get()}, tickets, settings, "1 process");
-    auto two = PinnedServer({"--store", url}, second, one.get());
+    auto two = PinnedServer(onStore, second, one.get());
     Through({one.get(), two.get()}, tickets, settings, "2 processes");
     return 0;
 }

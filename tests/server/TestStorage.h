@@ -25,11 +25,7 @@ public:
     }
     ~TestStorage() {
         if (!database_.empty()) {
-            try {
-                PostgresCluster::Shared().DropDatabase(database_);
-            } catch (const std::exception&) {
-                // The cluster goes at the end of the run with everything in it.
-            }
+            PostgresCluster::Shared().DropDatabaseQuietly(database_);
         }
     }
     TestStorage(const TestStorage&) = delete;

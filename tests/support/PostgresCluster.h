@@ -115,6 +115,13 @@ public:
     }
     // Drops it, closing whatever connections are left on it.
     void DropDatabase(const std::string& name) { Admin("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"); }
+    // The same from a destructor: a database left behind goes at the end of the run with the cluster.
+    void DropDatabaseQuietly(const std::string& name) noexcept {
+        try {
+            DropDatabase(name);
+        } catch (const std::exception&) {
+        }
+    }
 
     // Runs one statement on the maintenance database `postgres`. Throws std::runtime_error.
     void Admin(const std::string& sql) const {

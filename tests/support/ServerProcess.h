@@ -58,11 +58,7 @@ public:
     ~ServerProcess() {
         Stop();
         if (!database_.empty()) {
-            try {
-                PostgresCluster::Shared().DropDatabase(database_);
-            } catch (const std::exception&) {
-                // The cluster goes at the end of the run with everything in it.
-            }
+            PostgresCluster::Shared().DropDatabaseQuietly(database_);
         }
     }
     ServerProcess(const ServerProcess&) = delete;
