@@ -139,6 +139,30 @@ TEST(StorageTest, AFailedTransactionLeavesNothingAndTheConnectionGoesOn) {
     EXPECT_EQ(count->Int(0), 0);
 }
 
+TEST(StorageTest, ALostPostgresConnectionAnswersBusyOnceAndIsOpenedAgain) {
+    TestStorage store;
+    if (store.Database().empty()) {
+        GTEST_SKIP() << "a SQLite store has no connection to lose";
+    }
+    auto storage = store.Open(1);
+    auto count = [&] {
+        auto db = storage->Acquire();
+        auto rows = db->Prepare("SELECT count(*) FROM social_users");
+        rows->Step();
+        return rows->Int(0);
+    };
+    EXPECT_EQ(count(), 0);
+    PostgresCluster::Shared().Admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                                    store.Database() + "'");
+    try {
+        count();
+        ADD_FAILURE() << "a statement went through a terminated connection";
+    } catch (const server::StorageError& error) {
+        EXPECT_EQ(error.Code(), SQLITE_BUSY) << error.what();
+    }
+    EXPECT_EQ(count(), 0);
+}
+
 TEST(PostgresPlaceholders, QuestionMarksBecomeNumberedParametersOutsideQuotedText) {
     struct Case {
         const char* sql;

@@ -40,6 +40,9 @@ public:
                                                  connections, wait);
     }
 
+    // The PostgreSQL database's name; empty on SQLite.
+    const std::string& Database() const { return database_; }
+
 private:
     TempDir dir_;
     std::string database_;
