@@ -118,7 +118,7 @@ private:
             values[i] = values_[i] ? values_[i]->data() : nullptr;
             lengths[i] = values_[i] ? static_cast<int>(values_[i]->size()) : 0;
         }
-        result_ = PQexecPrepared(conn, name_.c_str(), count_, values.data(), lengths.data(), binary_.data(), 0);
+        result_ = db_.ExecPrepared(name_, count_, values.data(), lengths.data(), binary_.data());
         ExecStatusType status = PQresultStatus(result_);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             PGresult* failed = result_;
@@ -165,7 +165,11 @@ PostgresDatabase::~PostgresDatabase() {
 void PostgresDatabase::Configure() {
     PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
     // A request waits this long for a row or lock another holds, as SQLite's busy timeout, then answers 503.
-    Exec("SET lock_timeout = '5s'; SET client_encoding = 'UTF8'");
+    PGresult* result = PQexec(conn_, "SET lock_timeout = '5s'; SET client_encoding = 'UTF8'");
+    if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+        Fail(result, "configure");
+    }
+    PQclear(result);
 }
 
 PGconn* PostgresDatabase::Connection() {
@@ -216,8 +220,70 @@ std::unique_ptr<Statement> PostgresDatabase::Compile(std::string_view sql) {
     return std::make_unique<PostgresStatement>(*this, sql);
 }
 
+PGresult* PostgresDatabase::ExecText(const std::string& sql) { return PQexec(Connection(), sql.c_str()); }
+
+PGresult* PostgresDatabase::ExecPrepared(const std::string& name, int count, const char* const* values,
+                                         const int* lengths, const int* binary) {
+    PGconn* conn = Connection();
+    if (!beginPending_) {
+        return PQexecPrepared(conn, name.c_str(), count, values, lengths, binary, 0);
+    }
+    beginPending_ = false;
+    if (PQenterPipelineMode(conn) != 1) {
+        throw StorageError(std::string("cannot pipeline: ") + PQerrorMessage(conn), SQLITE_BUSY);
+    }
+    const bool sent = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+                      PQsendQueryPrepared(conn, name.c_str(), count, values, lengths, binary, 0) == 1 &&
+                      PQpipelineSync(conn) == 1;
+    // BEGIN's result and the statement's, each followed by a null, then the sync; a lost connection ends it.
+    PGresult* begin = nullptr;
+    PGresult* statement = nullptr;
+    while (sent) {
+        PGresult* result = PQgetResult(conn);
+        if (result == nullptr) {
+            if (PQstatus(conn) != CONNECTION_OK) {
+                break;
+            }
+            continue;
+        }
+        if (PQresultStatus(result) == PGRES_PIPELINE_SYNC) {
+            PQclear(result);
+            break;
+        }
+        PGresult*& slot = begin == nullptr ? begin : statement;
+        if (slot == nullptr) {
+            slot = result;
+        } else {
+            PQclear(result);
+        }
+    }
+    PQexitPipelineMode(conn);
+    if (begin == nullptr || PQresultStatus(begin) != PGRES_COMMAND_OK) {
+        PQclear(statement);
+        Fail(begin, "begin");
+    }
+    PQclear(begin);
+    if (statement == nullptr) {
+        Fail(nullptr, "step");
+    }
+    return statement;
+}
+
+void PostgresDatabase::Rollback() {
+    if (beginPending_) {
+        beginPending_ = false;
+        return;
+    }
+    Exec("ROLLBACK");
+}
+
 void PostgresDatabase::Exec(std::string_view sql) {
-    PGresult* result = PQexec(Connection(), std::string(sql).c_str());
+    std::string text(sql);
+    if (beginPending_) {
+        beginPending_ = false;
+        text = "BEGIN; " + text;
+    }
+    PGresult* result = ExecText(text);
     ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         Fail(result, "exec");
@@ -227,6 +293,11 @@ void PostgresDatabase::Exec(std::string_view sql) {
 }
 
 void PostgresDatabase::Commit() {
+    if (beginPending_) {
+        // Nothing was sent: nothing to commit.
+        beginPending_ = false;
+        return;
+    }
     PGresult* result = PQexec(Connection(), "COMMIT");
     if (PQresultStatus(result) != PGRES_COMMAND_OK) {
         Fail(result, "commit");

@@ -39,19 +39,27 @@ public:
     void SetChanges(int changes) { changes_ = changes; }
     // Throws StorageError for a failed result (which it clears).
     [[noreturn]] void Fail(PGresult* result, std::string_view what);
+    // Runs a prepared statement, and first the BEGIN of a transaction that has sent nothing yet, both in
+    // one round trip. The statement's result (failed or not), or StorageError when BEGIN failed.
+    PGresult* ExecPrepared(const std::string& name, int count, const char* const* values, const int* lengths,
+                           const int* binary);
     std::string NextStatementName() { return "s" + std::to_string(++statements_); }
 
 private:
     std::unique_ptr<Statement> Compile(std::string_view sql) override;
-    void Begin() override { Exec("BEGIN"); }
+    // A transaction's BEGIN waits for its first statement and goes with it.
+    void Begin() override { beginPending_ = true; }
     void Commit() override;
-    void Rollback() override { Exec("ROLLBACK"); }
+    void Rollback() override;
     void Configure();
+    // SQL text as it is, whatever the transaction's state.
+    PGresult* ExecText(const std::string& sql);
 
     PGconn* conn_ = nullptr;
     int generation_ = 0;
     int changes_ = 0;
     int statements_ = 0;
+    bool beginPending_ = false;
 };
 
 }  // namespace server

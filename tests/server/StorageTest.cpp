@@ -134,9 +134,27 @@ TEST(StorageTest, AFailedTransactionLeavesNothingAndTheConnectionGoesOn) {
     } catch (const server::StorageError& error) {
         EXPECT_EQ(error.Code(), SQLITE_CONSTRAINT);
     }
-    auto count = db->Prepare("SELECT count(*) FROM database_nodes");
-    ASSERT_TRUE(count->Step());
-    EXPECT_EQ(count->Int(0), 0);
+    auto count = [&] {
+        auto rows = db->Prepare("SELECT count(*) FROM database_nodes");
+        rows->Step();
+        return rows->Int(0);
+    };
+    EXPECT_EQ(count(), 0);
+    // The same when the transaction's very first statement fails.
+    auto insert = [&](const char* path) {
+        db->Prepare("INSERT INTO database_nodes (path, value, written_at) VALUES (?, ?, ?)")->Bind(1, path).Bind(2, "1").Bind(3, 1).Run();
+    };
+    insert("b");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        server::Database::Transaction transaction(*db);
+        EXPECT_THROW(insert("b"), server::StorageError);
+    }
+    {
+        server::Database::Transaction transaction(*db);
+        insert("c");
+        transaction.Commit();
+    }
+    EXPECT_EQ(count(), 2);
 }
 
 TEST(StorageTest, ALostPostgresConnectionAnswersBusyOnceAndIsOpenedAgain) {
