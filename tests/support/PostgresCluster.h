@@ -7,8 +7,8 @@
 // stopping it by that pid stops it. Not root, they run as the caller.
 //
 // One cluster serves a whole test run: ctest starts it once (tallyra-test-postgres start STATE) and the
-// tests attach to it through TALLYRA_TEST_POSTGRES=STATE; a program run by hand without one starts its
-// own (Shared()). Each test makes a database of its own (CreateDatabase) and drops it when done.
+// tests attach to it through TALLYRA_TEST_POSTGRES=STATE; a program run by hand with another value (or a
+// STATE whose cluster is gone) starts its own (Shared()), e.g. TALLYRA_TEST_POSTGRES=own tests/tests_server. Each test makes a database of its own (CreateDatabase) and drops it when done.
 
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -78,11 +78,13 @@ public:
         static std::unique_ptr<PostgresCluster> shared;
         std::call_once(once, [] {
             const char* state = std::getenv("TALLYRA_TEST_POSTGRES");
-            if (state != nullptr && *state != '\0' && std::filesystem::exists(state)) {
+            if (state != nullptr && std::filesystem::is_regular_file(state)) {
                 shared = Attach(state);
-            } else {
-                shared = Start();
+                if (kill(shared->pid_, 0) == 0) {
+                    return;
+                }
             }
+            shared = Start();
         });
         return *shared;
     }

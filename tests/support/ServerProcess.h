@@ -5,8 +5,8 @@
 // address says https. A test program that uses it calls tallyra_test_uses_server(tests_AREA) in its
 // tests/AREA/CMakeLists.txt, which gives TALLYRA_SERVER_BINARY.
 //
-// The store engine is the run's (TestStoreEngine): with TALLYRA_TEST_STORE=postgresql each server gets a
-// fresh database of its own on the run's PostgreSQL cluster (--store), dropped when the object goes.
+// The store engine is the run's (TestStoreEngine): with TALLYRA_TEST_POSTGRES set each server gets a fresh
+// database of its own on the run's PostgreSQL cluster (--store), dropped when the object goes.
 
 #include <fcntl.h>
 #include <httplib.h>
@@ -34,10 +34,11 @@ namespace tallyra::test {
 
 enum class TestStore { Sqlite, Postgresql };
 
-// The store engine the servers of this run use: PostgreSQL when TALLYRA_TEST_STORE says postgresql.
+// The store engine the servers of this run use: PostgreSQL when TALLYRA_TEST_POSTGRES is set (to the
+// state file of the run's cluster, or to anything else for a cluster of this process's own).
 inline TestStore TestStoreEngine() {
-    const char* engine = std::getenv("TALLYRA_TEST_STORE");
-    return engine != nullptr && std::string(engine) == "postgresql" ? TestStore::Postgresql : TestStore::Sqlite;
+    const char* postgres = std::getenv("TALLYRA_TEST_POSTGRES");
+    return postgres != nullptr && *postgres != '\0' ? TestStore::Postgresql : TestStore::Sqlite;
 }
 
 class ServerProcess {
