@@ -39,6 +39,14 @@ Storage::Storage(const PostgresAddress& address, int connections, std::chrono::m
     if (options == nullptr) {
         std::string message = error ? error : "out of memory";
         PQfreemem(error);
+        // libpq quotes the address, which may hold a password: the message names it without repeating it.
+        for (auto at = message.find(address.conninfo); at != std::string::npos && !address.conninfo.empty();
+             at = message.find(address.conninfo)) {
+            message.replace(at, address.conninfo.size(), "the address given");
+        }
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+            message.pop_back();
+        }
         throw StorageError("the PostgreSQL address cannot be read: " + message, SQLITE_MISUSE);
     }
     std::string database, host, port;

@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
         secrets = std::make_unique<server::Secrets>();
         secrets->SetPoolSize(hashing);
     } catch (const std::exception& error) {
-        std::cerr << "tallyra-server: cannot open the store " << (store.empty() ? "in " + dataDir.string() : "")
+        std::cerr << "tallyra-server: cannot open the store" << (store.empty() ? " in " + dataDir.string() : "")
                   << ": " << error.what() << "\n";
         return 1;
     }
