@@ -1,4 +1,5 @@
-// tallyra: the game. Without options it opens a 540 x 960 window; `--headless` runs without one, and with
+// tallyra: the game. Without options it opens a 540 x 960 window (smaller, at that shape, where the display's
+// usable area cannot hold it; at the size it last had on later starts); `--headless` runs without one, and with
 // `--script FILE` (or `-` for standard input) plays the player actions of the file and exits with its result.
 #include <signal.h>
 

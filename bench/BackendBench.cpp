@@ -1,10 +1,14 @@
 // The game backend with 1,000,000 players on the board: the first global page, a friends page of 50
 // friends and a statistics update, each measured at the handler (the service call a request makes,
-// ticket check included) and through the HTTP API on loopback, then with 100 clients at once.
+// ticket check included) and through the HTTP API on loopback, then with 100 clients at once. Then the
+// board at depth: pages at positions 0, 500,000 and 999,990 and the player's own rank through HTTP, beside
+// the store's own OFFSET page and count as they were read before the in-memory index; 17 clients reading
+// deep pages beside one reading the top 10; the index's start-up load and its memory per entry.
 //
 // The store is seeded directly (one transaction of bulk inserts) in a temporary folder. Build with
 // -DCMAKE_BUILD_TYPE=Release for figures. Counters: p50_us and p99_us per request, req_per_s.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <httplib.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
@@ -45,7 +49,9 @@ struct World {
         options.backend.values = {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
         Seed();
         backend = std::make_unique<server::HttpBackend>(*storage, secrets, options);
+        auto starting = Clock::now();
         port = backend->Start("127.0.0.1", 0);
+        startSeconds = std::chrono::duration<double>(Clock::now() - starting).count();
         ticket = backend->Backend().LogIn(kTitle, token, false).sessionTicket;
         player = backend->Backend().Authorize(ticket);
     }
@@ -106,6 +112,8 @@ struct World {
     std::string ticket;
     server::BackendService::Player player;
     double seedSeconds = 0;
+    // The HTTP side's start with the store seeded: the boards' load, then the listener.
+    double startSeconds = 0;
 };
 
 World& TheWorld() {
@@ -121,6 +129,7 @@ void Report(benchmark::State& state, std::vector<double>& micros) {
     state.counters["p50_us"] = micros[micros.size() / 2];
     state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
     state.counters["seed_s"] = TheWorld().seedSeconds;
+    state.counters["start_s"] = TheWorld().startSeconds;
 }
 
 template <class Work>
@@ -284,5 +293,176 @@ void BM_Concurrent100_StatisticUpdate_Http(benchmark::State& state) { Concurrent
 BENCHMARK(BM_Concurrent100_GlobalPage_Http)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Concurrent100_FriendsPage_Http)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Concurrent100_StatisticUpdate_Http)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// --- the board at depth ---
+
+std::string PageAt(int position) {
+    return R"({"statistic_name":"Default","start_position":)" + std::to_string(position) + R"(,"max_results_count":10})";
+}
+
+void BM_GlobalPageAt_Http(benchmark::State& state) {
+    auto client = Client();
+    const std::string body = PageAt(static_cast<int>(state.range(0)));
+    Timed(state, [&] {
+        if (!PostOk(*client, "/backend/leaderboard", body)) {
+            state.SkipWithError("request failed");
+        }
+    });
+}
+BENCHMARK(BM_GlobalPageAt_Http)->Arg(0)->Arg(500'000)->Arg(999'990)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
+
+void BM_GlobalPageAt_Handler(benchmark::State& state) {
+    auto& w = TheWorld();
+    const int position = static_cast<int>(state.range(0));
+    Timed(state, [&] {
+        auto player = w.backend->Backend().Authorize(w.ticket);
+        benchmark::DoNotOptimize(w.backend->Backend().Leaderboard(player.titleId, "Default", position, 10));
+    });
+}
+BENCHMARK(BM_GlobalPageAt_Handler)->Arg(0)->Arg(500'000)->Arg(999'990)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
+
+void BM_OwnRank_Handler(benchmark::State& state) {
+    auto& w = TheWorld();
+    Timed(state, [&] {
+        auto player = w.backend->Backend().Authorize(w.ticket);
+        benchmark::DoNotOptimize(w.backend->Backend().Rank(player, "Default", true));
+    });
+}
+BENCHMARK(BM_OwnRank_Handler)->Unit(benchmark::kMicrosecond);
+
+void BM_OwnRank_Http(benchmark::State& state) {
+    auto client = Client();
+    Timed(state, [&] {
+        if (!PostOk(*client, "/backend/rank", R"({"statistic_name":"Default"})")) {
+            state.SkipWithError("request failed");
+        }
+    });
+}
+BENCHMARK(BM_OwnRank_Http)->Unit(benchmark::kMicrosecond);
+
+// The page as the store read it before the index (ticket check, then ORDER BY ... LIMIT ... OFFSET), at the
+// handler: its cost is the store's, far above what HTTP adds.
+void BM_StoreOffsetPageAt_Handler(benchmark::State& state) {
+    auto& w = TheWorld();
+    const int position = static_cast<int>(state.range(0));
+    Timed(state, [&] {
+        auto player = w.backend->Backend().Authorize(w.ticket);
+        auto db = w.storage->Acquire();
+        auto page = db->Prepare(
+            "SELECT p.player_id, p.display_name, s.value, p.social_user_id FROM backend_statistics s "
+            "JOIN backend_players p ON p.id = s.player WHERE s.title_id = ? AND s.name = ? "
+            "ORDER BY s.value DESC, s.updated_at, s.player LIMIT ? OFFSET ?");
+        page->Bind(1, player.titleId).Bind(2, "Default").Bind(3, 10).Bind(4, position);
+        int rows = 0;
+        while (page->Step()) {
+            ++rows;
+        }
+        benchmark::DoNotOptimize(rows);
+    });
+}
+BENCHMARK(BM_StoreOffsetPageAt_Handler)->Arg(0)->Arg(500'000)->Arg(999'990)->Arg(10'000'000)
+    ->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The own rank as the store would count it: the players above the caller.
+void BM_StoreCountRank_Handler(benchmark::State& state) {
+    auto& w = TheWorld();
+    Timed(state, [&] {
+        auto player = w.backend->Backend().Authorize(w.ticket);
+        auto db = w.storage->Acquire();
+        auto count = db->Prepare(
+            "SELECT count(*) FROM backend_statistics s, backend_statistics me WHERE me.player = ?1 AND me.name = ?2 "
+            "AND s.title_id = me.title_id AND s.name = me.name AND (s.value > me.value OR (s.value = me.value AND "
+            "(s.updated_at < me.updated_at OR (s.updated_at = me.updated_at AND s.player < me.player))))");
+        count->Bind(1, player.row).Bind(2, "Default").Step();
+        benchmark::DoNotOptimize(count->Int(0));
+    });
+}
+BENCHMARK(BM_StoreCountRank_Handler)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// One client reads the top 10 for two seconds alone, then two seconds beside 17 clients reading pages
+// deep in the board (argument 1), or, as the control on this machine, the top 10 too (argument 0);
+// top10_alone_p99_us against top10_beside_p99_us.
+void BM_Top10BesideDeepPages_Http(benchmark::State& state) {
+    constexpr int kDeepClients = 17;
+    TheWorld();
+    auto topTen = [&](std::vector<double>& micros) {
+        auto client = Client();
+        const auto until = Clock::now() + std::chrono::seconds(2);
+        while (Clock::now() < until) {
+            auto start = Clock::now();
+            if (!PostOk(*client, "/backend/leaderboard", kFirstPage)) {
+                state.SkipWithError("top-10 request failed");
+                return;
+            }
+            micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+    };
+    auto percentile = [](std::vector<double> v, double p) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<std::size_t>(v.size() * p))];
+    };
+    for (auto _ : state) {
+        std::vector<double> alone;
+        topTen(alone);
+        std::atomic<bool> stop{false};
+        std::vector<std::vector<double>> deep(kDeepClients);
+        std::vector<std::thread> clients;
+        for (int c = 0; c < kDeepClients; ++c) {
+            clients.emplace_back([&, c] {
+                auto client = Client();
+                std::mt19937 random(c);
+                std::uniform_int_distribution<int> position(500'000, kPlayers - 10);
+                while (!stop) {
+                    auto start = Clock::now();
+                    PostOk(*client, "/backend/leaderboard", state.range(0) == 1 ? PageAt(position(random)) : kFirstPage);
+                    deep[c].push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+                }
+            });
+        }
+        std::vector<double> beside;
+        topTen(beside);
+        stop = true;
+        for (auto& t : clients) {
+            t.join();
+        }
+        std::vector<double> deepAll;
+        for (auto& v : deep) {
+            deepAll.insert(deepAll.end(), v.begin(), v.end());
+        }
+        state.counters["top10_alone_p50_us"] = percentile(alone, 0.5);
+        state.counters["top10_alone_p99_us"] = percentile(alone, 0.99);
+        state.counters["top10_beside_p50_us"] = percentile(beside, 0.5);
+        state.counters["top10_beside_p99_us"] = percentile(beside, 0.99);
+        state.counters["deep_p99_us"] = percentile(deepAll, 0.99);
+        state.counters["deep_req_per_s"] = deepAll.size() / 2.0;
+    }
+}
+BENCHMARK(BM_Top10BesideDeepPages_Http)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The boards read from the store into a fresh index, as at start; heap_bytes_per_entry is what the index
+// holds per board entry.
+void BM_BoardIndexLoad(benchmark::State& state) {
+    auto& w = TheWorld();
+    for (auto _ : state) {
+        auto before = mallinfo2().uordblks;
+        auto index = std::make_unique<server::BoardIndex>();
+        {
+            auto db = w.storage->Acquire();
+            index->Load(*db);
+        }
+        state.PauseTiming();
+        const std::size_t entries = index->Size(kTitle, "Default");
+        state.counters["entries"] = static_cast<double>(entries);
+        state.counters["heap_bytes_per_entry"] =
+            static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(std::max<std::size_t>(entries, 1));
+        index.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BoardIndexLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

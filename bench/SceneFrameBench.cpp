@@ -5,7 +5,9 @@
 // the 600 frames (cached texts render once; a frame that shows what the last one showed renders none).
 //
 // The App runs on the virtual clock with the window backend plugged in, so a timed frame is the frame's own
-// work (input, updates, drawing, presenting) and never a wait for the next display refresh.
+// work (input, updates, drawing, presenting) and never a wait for the next display refresh. Every frame is
+// drawn, though the window skips frames that show what it already shows: the figures are those of frames
+// that change.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -75,6 +77,9 @@ void Run(benchmark::State& state, const char* scene, const Opening& open) {
         return;
     }
     engine::internal::WindowBackend* backend = window.get();
+    // At the shape asked for, whatever the display holds; every frame drawn, as a frame that changes is.
+    backend->Resize(options.width, options.height);
+    backend->SetDrawEveryFrame(true);
 
     sdk::room::InMemoryRoomServer rooms;
     tallyra::GameSettings settings;

@@ -14,6 +14,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "engine/internal/HeadlessBackend.h"
+#include "engine/internal/WindowBackend.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -110,7 +111,9 @@ void BM_WindowFrame500(benchmark::State& state) {
         state.SkipWithError("no window backend here");
         return;
     }
-    engine::Backend& backend = app->GetBackend();
+    auto& backend = dynamic_cast<engine::internal::WindowBackend&>(app->GetBackend());
+    backend.Resize(540, 960);         // the display may be smaller
+    backend.SetDrawEveryFrame(true);  // the same picture every frame: the window would skip it otherwise
     backend.Render(*app);  // fills the text cache
     for (auto _ : state) {
         backend.Render(*app);

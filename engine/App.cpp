@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -154,12 +155,22 @@ void App::AdvanceClock() {
     const bool paced = headless ? options_.realtime : !backend_->PacesItself();
     if (frameIndex_ == 0) {
         wallStart_ = WallSeconds();
-    } else if (paced) {
+        nextFrameWall_ = wallStart_ + step;
+    } else if (headless && paced) {
+        // Headless time is frames times the step, so the frames keep to the wall clock's schedule.
         double due = wallStart_ + static_cast<double>(frameIndex_) * step;
         double wait = due - WallSeconds();
         if (wait > 0) {
             std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         }
+    } else if (!headless) {
+        // A window's time is the wall clock's: frames start a step apart, counted from the last one that
+        // waited, so a run of frames the display paced (or a stall) brings no burst and no long sleep.
+        const double wall = WallSeconds();
+        if (paced && wall < nextFrameWall_) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(nextFrameWall_ - wall));
+        }
+        nextFrameWall_ = paced ? std::max(nextFrameWall_, wall) + step : wall + step;
     }
     double realNow;
     double delta;

@@ -171,6 +171,8 @@ private:
     long long frameIndex_ = 0;
     double wallStart_ = 0;
     double lastWall_ = 0;
+    // With a window: when the next frame may start, on the wall clock.
+    double nextFrameWall_ = 0;
     // The game's clock leaves out paused time: whole frames headless (so it stays exact), seconds with a
     // window.
     long long pausedFrames_ = 0;

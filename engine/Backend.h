@@ -27,6 +27,10 @@ public:
     // True when EndFrame already waits for the display, so the App must not pace on its own.
     virtual bool PacesItself() const { return false; }
 
+    // The desktop's clipboard, as plain UTF-8 text; empty when it holds no text.
+    virtual std::string ClipboardText() const { return {}; }
+    virtual void SetClipboardText(const std::string& text) {}
+
     // The screen (or window) size in pixels.
     virtual Vec2 ScreenSize() const = 0;
     // Writes the current picture of the screen as a PNG file. False with `error` set when it cannot.

@@ -190,6 +190,39 @@ void Gui::Draw() {
     ImGui_ImplSDLRenderer_RenderDrawData(data);
 }
 
+std::uint64_t Gui::DrawSignature() const {
+    if (!drawData_) {
+        return 0;
+    }
+    ImGui::SetCurrentContext(context_);
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (data == nullptr) {
+        return 0;
+    }
+    // FNV-1a over the bytes of every list's vertices, indices and commands.
+    std::uint64_t digest = 0xCBF29CE484222325ull;
+    auto bytes = [&digest](const void* from, std::size_t size) {
+        const auto* at = static_cast<const unsigned char*>(from);
+        for (std::size_t i = 0; i < size; ++i) {
+            digest = (digest ^ at[i]) * 0x100000001B3ull;
+        }
+    };
+    bytes(&data->DisplaySize, sizeof data->DisplaySize);
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        const ImDrawList& list = *data->CmdLists[i];
+        bytes(list.VtxBuffer.Data, std::size_t(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+        bytes(list.IdxBuffer.Data, std::size_t(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+        for (const ImDrawCmd& command : list.CmdBuffer) {
+            bytes(&command.ClipRect, sizeof command.ClipRect);
+            bytes(&command.TextureId, sizeof command.TextureId);
+            bytes(&command.ElemCount, sizeof command.ElemCount);
+            bytes(&command.IdxOffset, sizeof command.IdxOffset);
+            bytes(&command.VtxOffset, sizeof command.VtxOffset);
+        }
+    }
+    return digest == 0 ? 1 : digest;
+}
+
 void Gui::BeginDirect() { StartFrame(); }
 
 void Gui::Record(std::string_view text) { drawn_.emplace_back(text); }

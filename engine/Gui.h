@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -75,6 +76,9 @@ public:
     void EndPass();
     // Draws the last pass on the attached renderer; nothing when the last pass drew nothing.
     void Draw();
+    // A digest of what the last pass draws (its triangles, colours, clips and textures); 0 when it drew
+    // nothing. Equal digests draw equal pictures. Read it before Draw.
+    std::uint64_t DrawSignature() const;
     // The pixels a software renderer draws into, or null (a GPU renderer): with them, a pass that draws
     // with the font atlas only is drawn straight into them, at a fraction of what SDL's triangles cost.
     void SetPixelTarget(SDL_Surface* pixels) { pixels_ = pixels; }

@@ -115,9 +115,16 @@ void Player::Type(std::string_view name, std::string_view text) {
     app_.Frame();
 }
 
-void Player::Key(engine::Key key) {
-    app_.GetInput().PressKey(key);
+void Player::Key(engine::Key key, const std::vector<engine::Key>& held) {
+    Input& input = app_.GetInput();
+    for (engine::Key modifier : held) {
+        input.KeyEvent(modifier, true);
+    }
+    input.PressKey(key);
     app_.Frame();
+    for (engine::Key modifier : held) {
+        input.KeyEvent(modifier, false);
+    }
 }
 
 void Player::Slide(std::string_view name, float value) {

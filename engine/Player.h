@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Key.h"
 #include "engine/Math.h"
@@ -38,7 +39,9 @@ public:
     void Click(std::string_view name);
     // Gives the input field the keyboard (clicking it) and types the text; the field keeps the focus.
     void Type(std::string_view name, std::string_view text);
-    void Key(engine::Key key);
+    // Presses and releases the key within one frame, with `held` (Shift, Control) held down around it:
+    // they go down before it and up at the start of the next frame.
+    void Key(engine::Key key, const std::vector<engine::Key>& held = {});
     // Sets a shown, interactable slider as a drag would (its onValueChanged runs), then runs a frame.
     void Slide(std::string_view name, float value);
     void Wait(double seconds);

@@ -7,7 +7,9 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "engine/App.h"
@@ -114,7 +116,160 @@ void BlendRow(Uint8* bytes, int count, const std::uint16_t keep[4], const std::u
     }
 }
 
+// A 64-bit digest of the values fed to it in order (each word mixed as splitmix64 finishes its numbers).
+class Digest {
+public:
+    void Word(std::uint64_t value) {
+        std::uint64_t z = (state_ ^ value) + 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        state_ = z ^ (z >> 31);
+    }
+    void Float(float value) { Word(std::bit_cast<std::uint32_t>(value)); }
+    void Colour(Color color) {
+        Float(color.r);
+        Float(color.g);
+        Float(color.b);
+        Float(color.a);
+    }
+    void Area(const Rect& rect) {
+        Float(rect.x);
+        Float(rect.y);
+        Float(rect.width);
+        Float(rect.height);
+    }
+    void Chars(std::string_view text) {
+        Word(text.size());
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            word = (word << 8) | static_cast<unsigned char>(text[i]);
+            if (i % 8 == 7) {
+                Word(word);
+                word = 0;
+            }
+        }
+        Word(word);
+    }
+    template <class T>
+    void Address(const T* pointer) {
+        Word(reinterpret_cast<std::uintptr_t>(pointer));
+    }
+    std::uint64_t Value() const { return state_; }
+
+private:
+    std::uint64_t state_ = 0;
+};
+
+// What of an object is drawn: its picture and its text when they are on (a text only when it has one), and
+// whether it clips what lies below it.
+struct DrawnParts {
+    const Image* image = nullptr;
+    const Text* text = nullptr;
+    bool masks = false;
+};
+
+DrawnParts DrawnPartsOf(const Object& object) {
+    DrawnParts parts;
+    if (const auto* image = object.GetComponent<Image>(); image != nullptr && image->enabled) {
+        parts.image = image;
+    }
+    if (const auto* text = object.GetComponent<Text>();
+        text != nullptr && text->enabled && !text->text.empty()) {
+        parts.text = text;
+    }
+    parts.masks = object.GetComponent<RectMask>() != nullptr;
+    return parts;
+}
+
+bool CaretShows(double now) {
+    return std::fmod(now, 2 * kCaretBlinkSeconds) < kCaretBlinkSeconds;
+}
+
+// What DrawObject reads of `object` and its children, in its order. The two change together.
+void DigestObject(App& app, const Object& object, float parentAngle, double now, Digest& digest) {
+    if (!object.ActiveSelf() || object.DestroyRequested()) {
+        digest.Word(0);
+        return;
+    }
+    digest.Address(&object);
+    const float angle = parentAngle + object.transform.rotationZ;
+    const auto [image, text, masks] = DrawnPartsOf(object);
+    digest.Word(std::uint64_t(image != nullptr) | std::uint64_t(text != nullptr) << 1 |
+                std::uint64_t(masks) << 2);
+    if (image != nullptr || text != nullptr || masks) {
+        const RectTransform::Placement place = RectTransform::Place(object);
+        digest.Area(place.rect);
+        digest.Float(place.scale.x);
+        digest.Float(place.scale.y);
+        digest.Float(place.localSize.x);
+        digest.Float(place.localSize.y);
+        digest.Float(angle);
+    }
+    if (image != nullptr) {
+        digest.Colour(image->DrawColor());
+        digest.Word(image->preserveAspect);
+        const Texture* pixels = image->sprite != nullptr ? image->sprite->GetTexture().get() : nullptr;
+        digest.Word(pixels != nullptr ? pixels->Id() : 0);
+        if (pixels != nullptr) {
+            digest.Word(pixels->Version());
+            const SpriteRect r = image->sprite->Rect();
+            digest.Word(std::uint64_t(std::uint32_t(r.x)) << 32 | std::uint32_t(r.y));
+            digest.Word(std::uint64_t(std::uint32_t(r.width)) << 32 | std::uint32_t(r.height));
+        }
+    }
+    if (text != nullptr) {
+        digest.Chars(text->text);
+        digest.Colour(text->color);
+        digest.Word(std::uint64_t(text->fontSize) << 32 | std::uint32_t(text->fontStyle));
+        digest.Word(std::uint64_t(text->alignment) << 2 | std::uint64_t(text->wrap) << 1 |
+                    std::uint64_t(text->bestFit));
+        digest.Word(std::uint64_t(std::uint32_t(text->bestFitMinSize)) << 32 |
+                    std::uint32_t(text->bestFitMaxSize));
+        digest.Float(text->lineSpacing);
+    }
+    // What DrawField draws: every field's frame, and a focused one's selection and caret (whose place also
+    // scrolls the field's text).
+    if (const auto* field = object.GetComponent<InputField>()) {
+        digest.Colour(field->CurrentFrameColor());
+        digest.Float(field->frameWidth);
+    }
+    if (const auto* field = object.GetComponent<InputField>();
+        field != nullptr && field->IsFocused() && field->textComponent != nullptr) {
+        const Text& shown = *field->textComponent;
+        digest.Word(CaretShows(now) ? 2 : 1);
+        digest.Word(field->CaretPosition());
+        digest.Word(std::uint64_t(field->SelectionStart()) << 32 | std::uint32_t(field->SelectionEnd()));
+        digest.Colour(field->selectionColor);
+        digest.Chars(shown.text);
+        digest.Colour(shown.color);
+        digest.Word(std::uint64_t(shown.fontSize) << 32 | std::uint64_t(shown.alignment) << 4 |
+                    std::uint32_t(shown.fontStyle));
+        digest.Area(RectTransform::Place(shown.GetObject()).rect);
+    }
+    for (const Object* child : object.Children()) {
+        DigestObject(app, *child, angle, now, digest);
+    }
+    digest.Word(1);  // the end of the children
+    if (const auto* control = object.GetComponent<Selectable>();
+        control != nullptr && control == app.GetEventSystem().Focused() &&
+        app.GetEventSystem().FocusShown() && control->IsInteractable()) {
+        digest.Colour(control->focusRingColor);
+        digest.Area(RectTransform::Place(object).rect);
+    }
+}
+
 }  // namespace
+
+std::uint64_t Renderer::Signature(App& app, Vec2 screen) {
+    Digest digest;
+    digest.Float(screen.x);
+    digest.Float(screen.y);
+    const double now = app.GetTime().Now();
+    for (Canvas* canvas : app.GetEventSystem().CanvasesInDrawOrder()) {
+        DigestObject(app, canvas->GetObject(), 0, now, digest);
+    }
+    return digest.Value();
+}
 
 Renderer::Renderer(SDL_Renderer* target, Log& log, const std::filesystem::path& fontFile)
     : target_(target),
@@ -308,16 +463,19 @@ void Renderer::ApplyClip(const Clip& clip) {
     SDL_RenderSetClipRect(target_, &rect);
 }
 
+// What this reads, DigestObject digests: a change here that it does not see would leave a window showing an
+// old frame.
 void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip) {
     if (!object.ActiveSelf() || object.DestroyRequested()) {
         return;
     }
     const float angle = parentAngle + object.transform.rotationZ;
-    const auto* image = object.GetComponent<Image>();
-    const auto* text = object.GetComponent<Text>();
-    const bool masks = object.GetComponent<RectMask>() != nullptr;
-    const bool drawsImage = image != nullptr && image->enabled;
-    const bool drawsText = text != nullptr && text->enabled && !text->text.empty();
+    const DrawnParts parts = DrawnPartsOf(object);
+    const Image* image = parts.image;
+    const Text* text = parts.text;
+    const bool masks = parts.masks;
+    const bool drawsImage = image != nullptr;
+    const bool drawsText = text != nullptr;
 
     if (drawsImage || drawsText || masks) {
         const RectTransform::Placement place = RectTransform::Place(object);
@@ -394,9 +552,10 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
             const internal::TextImage& rendered = texts_->Get(request, frame_);
 
             const int row = alignment / 3;
-            const float offsetX = request.column == 0   ? 0
-                                  : request.column == 1 ? (boxWidth - float(rendered.width)) / 2
-                                                        : boxWidth - float(rendered.width);
+            const float offsetX = (request.column == 0   ? 0
+                                   : request.column == 1 ? (boxWidth - float(rendered.width)) / 2
+                                                         : boxWidth - float(rendered.width)) -
+                                  FieldShift(object);
             const float offsetY = row == 0 ? 0 : row == 1 ? (boxHeight - float(rendered.height)) / 2
                                                           : boxHeight - float(rendered.height);
             SDL_FRect drawn{element.x + offsetX * scale.x, element.y + offsetY * scale.y,
@@ -428,34 +587,8 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
         }
     }
 
-    // The caret of a focused input field, after its text.
-    if (const auto* field = object.GetComponent<InputField>();
-        field != nullptr && field->IsFocused() && std::fmod(now_, 2 * kCaretBlinkSeconds) < kCaretBlinkSeconds &&
-        field->textComponent != nullptr) {
-        const Text& shown = *field->textComponent;
-        const Rect box = Canvas::ReferenceToScreen(RectTransform::Place(shown.GetObject()).rect, screen_);
-        const float height = std::max(2.0f, float(shown.fontSize) * canvasScale_ * 1.1f);
-        int textRight = 0;
-        if (!shown.text.empty()) {
-            internal::TextRequest measure;
-            measure.text = shown.text;
-            measure.style = shown.fontStyle;
-            measure.pixels = std::max(1, int(std::lround(float(shown.fontSize) * canvasScale_)));
-            measure.wrap = false;
-            textRight = texts_->Get(measure, frame_).width;
-        }
-        const int alignment = int(shown.alignment);
-        const float left = alignment % 3 == 0 ? box.x + float(textRight)
-                           : alignment % 3 == 1 ? box.x + (box.width + float(textRight)) / 2
-                                                : box.x + box.width;
-        const float top = alignment / 3 == 0 ? box.y : alignment / 3 == 1 ? box.y + (box.height - height) / 2
-                                                                            : box.y + box.height - height;
-        ApplyClip(clip);
-        ClearIfPending();
-        SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(target_, Channel(shown.color.r), Channel(shown.color.g), Channel(shown.color.b), 255);
-        const SDL_FRect caret{left + 1, top, std::max(1.0f, 2 * canvasScale_ * 2), height};
-        SDL_RenderFillRectF(target_, &caret);
+    if (const auto* field = object.GetComponent<InputField>()) {
+        DrawField(*field, clip);
     }
 
     for (Object* child : object.Children()) {
@@ -468,6 +601,89 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
         ApplyClip(clip);
         DrawFocusRing(Canvas::ReferenceToScreen(RectTransform::Place(object).rect, screen_), control->focusRingColor);
     }
+}
+
+void Renderer::DrawField(const InputField& field, Clip clip) {
+    const Rect outer = Canvas::ReferenceToScreen(RectTransform::Place(field.GetObject()).rect, screen_);
+    const Color frame = field.CurrentFrameColor();
+    if (field.frameWidth > 0 && frame.a > 0) {
+        const float width = std::max(1.0f, std::round(field.frameWidth * canvasScale_));
+        const float left = std::round(outer.x);
+        const float top = std::round(outer.y);
+        const float w = std::round(outer.width);
+        const float h = std::round(outer.height);
+        const SDL_FRect sides[] = {
+            {left, top, w, width},
+            {left, top + h - width, w, width},
+            {left, top + width, width, h - 2 * width},
+            {left + w - width, top + width, width, h - 2 * width},
+        };
+        ApplyClip(clip);
+        ClearIfPending();
+        SDL_SetRenderDrawBlendMode(target_, frame.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(target_, Channel(frame.r), Channel(frame.g), Channel(frame.b), Channel(frame.a));
+        SDL_RenderFillRectsF(target_, sides, 4);
+    }
+    if (!field.IsFocused() || field.textComponent == nullptr) {
+        return;
+    }
+    // The selection and the caret, placed by the width of the shown text before them.
+    const Text& shown = *field.textComponent;
+    const Rect box = Canvas::ReferenceToScreen(RectTransform::Place(shown.GetObject()).rect, screen_);
+    const float height = std::max(2.0f, float(shown.fontSize) * canvasScale_ * 1.1f);
+    auto widthOf = [&](const std::string& text) { return LineWidth(shown, text); };
+    const int alignment = int(shown.alignment);
+    const float whole = float(widthOf(shown.text));
+    const float textLeft = (alignment % 3 == 0   ? box.x
+                            : alignment % 3 == 1 ? box.x + (box.width - whole) / 2
+                                                 : box.x + box.width - whole) -
+                           FieldShift(shown.GetObject());
+    const float top = alignment / 3 == 0 ? box.y : alignment / 3 == 1 ? box.y + (box.height - height) / 2
+                                                                        : box.y + box.height - height;
+    ApplyClip(clip);
+    ClearIfPending();
+    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+    if (field.HasSelection()) {
+        const float from = textLeft + float(widthOf(field.DisplayText(field.SelectionStart())));
+        const float to = textLeft + float(widthOf(field.DisplayText(field.SelectionEnd())));
+        const Color c = field.selectionColor;
+        SDL_SetRenderDrawColor(target_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a));
+        const SDL_FRect selected{from, top, to - from, height};
+        SDL_RenderFillRectF(target_, &selected);
+    }
+    if (CaretShows(now_)) {
+        const float left = textLeft + float(widthOf(field.DisplayText(field.CaretPosition())));
+        SDL_SetRenderDrawColor(target_, Channel(shown.color.r), Channel(shown.color.g), Channel(shown.color.b), 255);
+        const SDL_FRect caret{left + 1, top, CaretWidth(), height};
+        SDL_RenderFillRectF(target_, &caret);
+    }
+}
+
+int Renderer::LineWidth(const Text& style, const std::string& text) {
+    if (text.empty()) {
+        return 0;
+    }
+    internal::TextRequest measure;
+    measure.text = text;
+    measure.style = style.fontStyle;
+    measure.pixels = std::max(1, int(std::lround(float(style.fontSize) * canvasScale_)));
+    measure.wrap = false;
+    return texts_->Get(measure, frame_).width;
+}
+
+float Renderer::CaretWidth() const { return std::max(1.0f, 4 * canvasScale_); }
+
+float Renderer::FieldShift(const Object& textObject) {
+    const Object* parent = textObject.Parent();
+    const auto* field = parent != nullptr ? parent->GetComponent<InputField>() : nullptr;
+    if (field == nullptr || field->textComponent == nullptr || &field->textComponent->GetObject() != &textObject ||
+        !field->IsFocused() || int(field->textComponent->alignment) % 3 != 0) {
+        return 0;
+    }
+    const Text& shown = *field->textComponent;
+    const float boxWidth = RectTransform::Place(textObject).localSize.x * canvasScale_;
+    const float caretRight = float(LineWidth(shown, field->DisplayText(field->CaretPosition()))) + 1 + CaretWidth();
+    return std::max(0.0f, caretRight - boxWidth);
 }
 
 void Renderer::DrawFocusRing(const Rect& element, Color color) {

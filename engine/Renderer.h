@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "engine/Math.h"
 
@@ -15,6 +16,7 @@ struct SDL_FRect;
 namespace engine {
 
 class App;
+class InputField;
 class Log;
 class Object;
 class Text;
@@ -51,6 +53,10 @@ public:
 
     // Clears to black (the letter-box colour) and draws the UI for a screen of `screen` pixels.
     void Draw(App& app, Vec2 screen);
+    // A digest of everything Draw would read now (what shows, where, in which colours and texts, the caret's
+    // blink, the focus ring): equal digests draw equal pictures, so a window may skip a frame that shows
+    // what it already shows. Costs a walk of the scenes, no drawing.
+    static std::uint64_t Signature(App& app, Vec2 screen);
     // The pixels a software renderer draws into, or null (a GPU renderer). With them, clears, plain
     // rectangles and pictures that do not turn are written directly, pictures from copies already scaled
     // and tinted to their size on screen: SDL's software fills, scaled copies and tinted copies go through
@@ -78,6 +84,14 @@ private:
     void DrawObject(App& app, Object& object, float parentAngle, Clip clip);
     void ApplyClip(const Clip& clip);
     void DrawFocusRing(const Rect& element, Color color);
+    // An input field's frame, and while it has the keyboard its selection and caret.
+    void DrawField(const InputField& field, Clip clip);
+    // Pixels of one unwrapped line of `text` in the style's font and size.
+    int LineWidth(const Text& style, const std::string& text);
+    float CaretWidth() const;
+    // How far left a focused field's left-aligned text is moved (pixels) so that its caret stays inside the
+    // text's box, as a desktop's field scrolls; 0 for any other text.
+    float FieldShift(const Object& textObject);
     // A plain rectangle written straight into the target's pixels, as SDL would fill it; false when it must
     // go through SDL.
     bool FillDirect(const SDL_FRect& rect, Color color);

@@ -150,11 +150,21 @@ void ScriptDriver::RunLine(std::string_view line) {
     } else if (command == "key") {
         std::string_view name = NeedWord(rest, "key name");
         NoMore(rest);
-        std::optional<Key> key = KeyFromName(name);
-        if (!key || *key == Key::None) {
-            throw PlayerError("unknown key '" + std::string(name) + "'");
+        // "Ctrl+A", "Shift+Tab": the keys before the last are held around it.
+        std::vector<Key> keys;
+        for (std::string_view left = name; !left.empty();) {
+            const size_t plus = left.find('+', 1);
+            const std::string_view part = left.substr(0, plus);
+            left = plus == std::string_view::npos ? std::string_view() : left.substr(plus + 1);
+            std::optional<Key> key = KeyFromName(part);
+            if (!key || *key == Key::None) {
+                throw PlayerError("unknown key '" + std::string(part) + "'");
+            }
+            keys.push_back(*key);
         }
-        player_.Key(*key);
+        const Key pressed = keys.back();
+        keys.pop_back();
+        player_.Key(pressed, keys);
     } else if (command == "slide") {
         std::string_view name = NeedWord(rest, "object name");
         double value = ParseNumber(NeedWord(rest, "value"));

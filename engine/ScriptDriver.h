@@ -19,7 +19,8 @@ class App;
 //   tint OBJECT   -> "OBJECT: R G B A"       interactable OBJECT -> "OBJECT: yes" / "OBJECT: no"
 //   set text|int|float KEY VALUE             get text|int|float KEY -> "KEY: value" / "KEY: (absent)"
 //
-// `type` and `set text` take the rest of the line as the text; `get` reads "(absent)" for a key that holds
+// KEY is a key's name ("Return", "A", "Tab"), or keys held around it and the key joined by '+' ("Ctrl+A",
+// "Shift+Tab"). `type` and `set text` take the rest of the line as the text; `get` reads "(absent)" for a key that holds
 // no value of that kind. A '#' at the start of a word starts a comment.
 //
 // Output goes to `out`, flushed after every command, so another program can drive a game through pipes.

@@ -93,9 +93,19 @@ void GameControllerMainMenu::Start() {
     const Shared& shared = app.Statics<Shared>();
     SetShown(GameStartNamePanel, !shared.setNameFlag);
     ShowMainSet(shared.setNameFlag);
-    if (shared.setNameFlag && welcomeText != nullptr) {
-        welcomeText->text = "Welcome: " + shared.mainMenuPlayerName;
+    Greet();
+}
+
+// Once a name has been given, the welcome line greets the player by the name the menu shows them under: the
+// account's while logged in (the profile corner shows it too), else the one given on the name panel.
+void GameControllerMainMenu::Greet() {
+    const Shared& shared = GetApp().Statics<Shared>();
+    if (welcomeText == nullptr || !shared.setNameFlag) {
+        return;
     }
+    const auto& manager = FacebookAndPlayFabManager::Instance(GetApp());
+    const bool account = manager.IsLoggedOnFacebook && !manager.FacebookUserName.empty();
+    welcomeText->text = "Welcome: " + (account ? manager.FacebookUserName : shared.mainMenuPlayerName);
 }
 
 void GameControllerMainMenu::Theme() {
@@ -136,6 +146,7 @@ void GameControllerMainMenu::ApplyVolumes() {
 
 void GameControllerMainMenu::Update() {
     engine::App& app = GetApp();
+    Greet();
     if (quickStartButton != nullptr) {
         Jolt(*quickStartButton);
     }

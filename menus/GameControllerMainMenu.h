@@ -119,6 +119,7 @@ public:
     std::string privacyPolicyUrl;
 
 private:
+    void Greet();
     void Click();
     void Event(const std::string& label, const std::string& number);
     void ShowAdvert();

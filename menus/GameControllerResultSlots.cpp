@@ -139,6 +139,11 @@ void GameControllerResult::BuildOfflineResults() {
         RankFourPlayers();
     }
     // Any other stored mode shows no slot.
+    // The player's slot already reads "Score: " and the score; the line below the slots would only say it
+    // again, so it shows only when no slot does.
+    if (ScoreTextPlayer1 != nullptr && (mode == "Solo" || mode == "Vs1" || mode == "Vs4")) {
+        HideText(ScoreTextPlayer1);
+    }
 }
 
 void GameControllerResult::RankFourPlayers() {

@@ -13,6 +13,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "menus/BackKey.h"
+#include "menus/DeveloperKeys.h"
 #include "menus/GameControllerMainMenu.h"
 #include "menus/LoadingPanel.h"
 #include "online/GetNameScript.h"
@@ -240,7 +241,7 @@ void Lobby2ManagerScript::Update() {
     if (BackKeyPressed(app)) {
         LeaveToMainMenu();
     }
-    if (app.GetInput().GetKeyDown(engine::Key::F) && app.GetInput().KeysAllowed()) {
+    if (app.GetInput().GetKeyDown(engine::Key::F) && DeveloperKeys::Allowed(app)) {
         RebuildRoomList();
     }
     if (app.GetTime().Now() > Fire) {

@@ -88,6 +88,7 @@ void MultiPlayerGameController::Awake() {
     results.WrongAnswersCounterBot2 = results.WrongAnswersCounterBot3 = results.WrongAnswersCounterBot4 = 0;
     results.WonByForfeit = false;
     results.LostByForfeit = false;
+    results.Asked.clear();
 
     pictureColor = "White";
     offlinePictureColor = "White";
@@ -313,6 +314,7 @@ void MultiPlayerGameController::ChangeQuestion() {
     std::vector<std::string> options{table.Text(position, "Option_A"), table.Text(position, "Option_B"),
                                      table.Text(position, "Option_C"), table.Text(position, "Option_D")};
     CorrectAnswer = options[3];
+    RecordAsked(table, position);
     GenerateRandomAnswers(options);
     SetText(OptionA, options[0]);
     SetText(OptionB, options[1]);
@@ -349,6 +351,7 @@ void MultiPlayerGameController::PlayerAnswer(engine::Text* option, engine::Butto
         engine::PunchScale(PlayerImage->GetObject(), {1, 1, 1}, 2);
     }
     const bool correct = option != nullptr && option->text == CorrectAnswer;
+    RecordAnswer(option != nullptr ? option->text : std::string(), correct);
     if (correct) {
         OfflineChangeColor("Player", "Green");
         results.CorrectAnswersCounter += 1;
@@ -506,6 +509,31 @@ void MultiPlayerGameController::Player1Bool() { Player1Finished = true; }
 void MultiPlayerGameController::Player2Bool() { Player2Finished = true; }
 void MultiPlayerGameController::ActivateScroll() { SetShown(ActivityScroll, true); }
 void MultiPlayerGameController::DeactivateScroll() { SetShown(ActivityScroll, false); }
+
+void MultiPlayerGameController::RecordAsked(const QueryResult& table, size_t row) {
+    // A question changed while the set-up screen still hides the canvas (a duel's first frame, before the
+    // orders are exchanged) was never shown to the player.
+    if (GameCanvas != nullptr && !GameCanvas->enabled) {
+        return;
+    }
+    std::vector<AskedQuestion>& asked = Results().Asked;
+    // A duel may show the same place again (after a rejoin); it stays one question of the quiz.
+    if (!asked.empty() && asked.back().position == counter) {
+        asked.pop_back();
+    }
+    const std::string set(QuestionBank::SetFor(GetApp().GetPrefs().GetString("SelectedCategory")));
+    asked.push_back(
+        {counter, set, table.Text(row, "Index_Number"), table.Text(row, "Question_Text"), CorrectAnswer});
+}
+
+void MultiPlayerGameController::RecordAnswer(const std::string& chosen, bool right) {
+    std::vector<AskedQuestion>& asked = Results().Asked;
+    if (!asked.empty() && !asked.back().answered) {
+        asked.back().answered = true;
+        asked.back().chosen = chosen;
+        asked.back().right = right;
+    }
+}
 
 void MultiPlayerGameController::PlaySound(const std::shared_ptr<engine::AudioClip>& clip, float volumeScale) {
     if (AudioSound != nullptr && clip) {

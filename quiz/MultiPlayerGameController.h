@@ -6,6 +6,7 @@
 
 #include "engine/Component.h"
 #include "engine/Sequence.h"
+#include "quiz/AskedQuestion.h"
 #include "quiz/QuestionStore.h"
 
 namespace engine {
@@ -68,6 +69,8 @@ public:
         // connection could not be brought back (it loses by forfeit).
         bool WonByForfeit = false;
         bool LostByForfeit = false;
+        // The questions shown to the local player, in the order asked, with the player's answers.
+        std::vector<AskedQuestion> Asked;
     };
 
     // The default pool of opponent names: 77 male names, then 86 female names.
@@ -241,6 +244,9 @@ private:
     void SetButtonsInteractable(bool interactable);
     void SetButtonsWhite();
     void PlaySound(const std::shared_ptr<engine::AudioClip>& clip, float volumeScale);
+    // Keeps the question just shown, and the player's answer to it, in Shared::Asked.
+    void RecordAsked(const QueryResult& table, size_t row);
+    void RecordAnswer(const std::string& chosen, bool right);
 
     // Computer opponents.
     Opponent OpponentFor(const std::string& bot);

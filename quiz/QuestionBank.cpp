@@ -86,6 +86,15 @@ std::vector<std::string_view> QuestionBank::StatementsFor(std::string_view key) 
     return statements;
 }
 
+std::string_view QuestionBank::SetFor(std::string_view key) {
+    for (const auto& category : kCategories) {
+        if (category.key == key) {
+            return category.file;
+        }
+    }
+    return {};
+}
+
 std::string QuestionBank::FileNameFor(std::string_view key) {
     std::string name;
     bool pendingDash = false;

@@ -25,6 +25,9 @@ public:
     // exactly (case and every blank and comma count).
     static std::vector<std::string_view> StatementsFor(std::string_view key);
 
+    // The set the key plays, named by its file ("velorian" for "QuickStart"); empty for a key of no set.
+    static std::string_view SetFor(std::string_view key);
+
     // The file name a key's set is kept under: the key in lower case, each run of other characters one '-'.
     static std::string FileNameFor(std::string_view key);
 };

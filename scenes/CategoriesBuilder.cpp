@@ -17,6 +17,7 @@
 #include "menus/CategoriesManager.h"
 #include "menus/CategoriesScript.h"
 #include "menus/ScrollbarValueAdjusterScript.h"
+#include "menus/TopicProgressLines.h"
 #include "menus/imageRotator.h"
 #include "scenes/Assets.h"
 #include "scenes/ScreenParts.h"
@@ -32,11 +33,13 @@ using ui::Place;
 
 using Handler = void (CategoriesScript::*)();
 
-// One topic button: its object name, what it shows and the handler it is bound to.
+// One topic button: its object name, what it shows, the handler it is bound to and the category key that
+// handler stores.
 struct Topic {
     const char* button;
     const char* label;
     Handler handler;
+    const char* key;
 };
 
 struct Group {
@@ -52,72 +55,80 @@ std::vector<Group> Groups() {
     return {
         {"GeologyHeader",
          "Geology",
-         {{"GeologyButton", "Geology (all topics)", &S::GeologyClicked},
-          {"CrustMantleAndCoreButton", "Crust, Mantle and Core", &S::CrustMantleAndCore},
-          {"GeologicalAtmosphereButton", "Geological Atmosphere", &S::GeologicalAtmosphere},
-          {"WindButton", "Wind", &S::Wind},
-          {"RocksBasicTermsButton", "Rocks: Basic Terms", &S::RocksBasicTerms},
+         {{"GeologyButton", "Geology (all topics)", &S::GeologyClicked, "Geeology"},
+          {"CrustMantleAndCoreButton", "Crust, Mantle and Core", &S::CrustMantleAndCore,
+           "Crust,Mantle and Core"},
+          {"GeologicalAtmosphereButton", "Geological Atmosphere", &S::GeologicalAtmosphere,
+           "Geological Atmosphere"},
+          {"WindButton", "Wind", &S::Wind, "Wind"},
+          {"RocksBasicTermsButton", "Rocks: Basic Terms", &S::RocksBasicTerms, "Rocks Basic Terms"},
           {"FoldsPartsAndClassificationsButton", "Folds: Parts and Classifications",
-           &S::FoldsPartsAndClassifications},
+           &S::FoldsPartsAndClassifications, "Folds parts and Classifications"},
           {"ClassificationOfFoldsAndMiscellaneousTypesButton", "Classification of Folds and Other Types",
-           &S::ClassificationOfFoldsAndMiscellaneousTypes},
-          {"FaultTerminologyButton", "Fault Terminology", &S::FaultTerminology},
+           &S::ClassificationOfFoldsAndMiscellaneousTypes, "Classification of Folds and Miscellaneous Types"},
+          {"FaultTerminologyButton", "Fault Terminology", &S::FaultTerminology, "Fault Terminology"},
           {"EffectsAndRecognitionOfFaultingButton", "Effects and Recognition of Faulting",
-           &S::EffectsAndRecognitionOfFaulting},
+           &S::EffectsAndRecognitionOfFaulting, "Effects and Recognition of Faulting"},
           {"GeologicalJointsClassificationAndTerminologyButton", "Geological Joints",
-           &S::GeologicalJointsClassificationAndTerminology},
-          {"PhysicalPropertiesButton", "Physical Properties", &S::PhysicalProperties},
+           &S::GeologicalJointsClassificationAndTerminology,
+           "Geological Joints Classification and Terminology"},
+          {"PhysicalPropertiesButton", "Physical Properties", &S::PhysicalProperties, "Physical Properties"},
           {"FormationAndDescriptiveStudyOfMineralsButton", "Minerals: Formation and Study",
-           &S::FormationAndDescriptiveStudyOfMinerals},
-          {"IgneousRocksButton", "Igneous Rocks", &S::IgneousRocks},
+           &S::FormationAndDescriptiveStudyOfMinerals, "Formation and Descriptive Study of Minerals"},
+          {"IgneousRocksButton", "Igneous Rocks", &S::IgneousRocks, "Igneous Rocks"},
           {"SedimentaryRocksAndRocksFormationsButton", "Sedimentary Rocks and Formations",
-           &S::SedimentaryRocksAndRocksFormations},
+           &S::SedimentaryRocksAndRocksFormations, "Sedimentary Rocks and Rocks Formations"},
           {"MetamorphismAndMetamorphicRocksButton", "Metamorphism and Metamorphic Rocks",
-           &S::MetamorphismAndMetamorphicRocks},
-          {"OreDepositsAndGroundWaterButton", "Ore Deposits and Ground Water", &S::OreDepositsAndGroundWater},
+           &S::MetamorphismAndMetamorphicRocks, "Metamorphism and Metamorphic Rocks"},
+          {"OreDepositsAndGroundWaterButton", "Ore Deposits and Ground Water", &S::OreDepositsAndGroundWater,
+           "Ore Deposits and Ground Water"},
           {"RockAquifersAndEarthquakesButton", "Rock Aquifers and Earthquakes",
-           &S::RockAquifersAndEarthquakes},
+           &S::RockAquifersAndEarthquakes, "Rock Aquifers and Earthquakes"},
           {"MassMovementsDamsAndGeologicalCharacteristicsButton", "Mass Movements and Dams",
-           &S::MassMovementsDamsAndGeologicalCharacteristics},
-          {"GeologicalSiltingAndTunnelsButton", "Silting and Tunnels", &S::GeologicalSiltingAndTunnels},
-          {"MountainsValleysAndLakesButton", "Mountains, Valleys and Lakes", &S::MountainsValleysAndLakes},
-          {"WorksOfStreamsRiversAndSeaButton", "Streams, Rivers and Sea", &S::WorksOfStreamsRiversAndSea}}},
+           &S::MassMovementsDamsAndGeologicalCharacteristics,
+           "Mass Movements, Dams and Geological Characteristics"},
+          {"GeologicalSiltingAndTunnelsButton", "Silting and Tunnels", &S::GeologicalSiltingAndTunnels,
+           "Geological, Silting and Tunnels"},
+          {"MountainsValleysAndLakesButton", "Mountains, Valleys and Lakes", &S::MountainsValleysAndLakes,
+           "Mountains, Valleys and Lakes"},
+          {"WorksOfStreamsRiversAndSeaButton", "Streams, Rivers and Sea", &S::WorksOfStreamsRiversAndSea,
+           "Works of Streams, Rivers and Sea"}}},
         {"SciencesHeader",
          "Sciences",
-         {{"BiologyButton", "Biology", &S::BiologyClicked},
-          {"BiotechnologyButton", "Biotechnology", &S::BiotechnologyClicked},
-          {"BotanyButton", "Botany", &S::BotanyClicked},
-          {"ChemistryButton", "Chemistry", &S::ChemistryClicked},
-          {"ComputerScienceButton", "Computer Science", &S::ComputerScienceClicked},
-          {"GeneralScienceButton", "General Science", &S::GeneralScienceClicked},
-          {"MathematicsButton", "Mathematics", &S::MathematicsClicked},
-          {"PhysicsButton", "Physics", &S::PhysicsClicked},
-          {"SpaceAndUniverseButton", "Space and Universe", &S::SpaceAndUniverseClicked},
-          {"ZoologyButton", "Zoology", &S::ZoologyClicked}}},
+         {{"BiologyButton", "Biology", &S::BiologyClicked, "Biology"},
+          {"BiotechnologyButton", "Biotechnology", &S::BiotechnologyClicked, "Biotechnology"},
+          {"BotanyButton", "Botany", &S::BotanyClicked, "Botany"},
+          {"ChemistryButton", "Chemistry", &S::ChemistryClicked, "Chemistry"},
+          {"ComputerScienceButton", "Computer Science", &S::ComputerScienceClicked, "ComputerScience"},
+          {"GeneralScienceButton", "General Science", &S::GeneralScienceClicked, "GeneralScience"},
+          {"MathematicsButton", "Mathematics", &S::MathematicsClicked, "Mathematics"},
+          {"PhysicsButton", "Physics", &S::PhysicsClicked, "Physics"},
+          {"SpaceAndUniverseButton", "Space and Universe", &S::SpaceAndUniverseClicked, "SpaceAndUniverse"},
+          {"ZoologyButton", "Zoology", &S::ZoologyClicked, "Zoology"}}},
         {"CountriesHeader",
          "Countries",
-         {{"AustraliaButton", "Australia", &S::AustraliaClicked},
-          {"ChinaButton", "China", &S::ChinaClicked},
-          {"EnglandButton", "England", &S::EnglandClicked},
-          {"GermanyButton", "Germany", &S::GermanyClicked},
-          {"GreeceButton", "Greece", &S::GreeceClicked},
-          {"IndiaButton", "India", &S::IndiaClicked},
-          {"JapaneseButton", "Japan", &S::JapaneseClicked},
-          {"SpainButton", "Spain", &S::SpainClicked},
-          {"UnitedStatesButton", "United States", &S::UnitedStatesClicked}}},
+         {{"AustraliaButton", "Australia", &S::AustraliaClicked, "Australia"},
+          {"ChinaButton", "China", &S::ChinaClicked, "China"},
+          {"EnglandButton", "England", &S::EnglandClicked, "England"},
+          {"GermanyButton", "Germany", &S::GermanyClicked, "Germany"},
+          {"GreeceButton", "Greece", &S::GreeceClicked, "Greece"},
+          {"IndiaButton", "India", &S::IndiaClicked, "India"},
+          {"JapaneseButton", "Japan", &S::JapaneseClicked, "Japanese"},
+          {"SpainButton", "Spain", &S::SpainClicked, "Spain"},
+          {"UnitedStatesButton", "United States", &S::UnitedStatesClicked, "UnitedStates"}}},
         {"HistoryAndReligionHeader",
          "History and Religion",
-         {{"WorldWar1Button", "World War 1", &S::WorldWar1Clicked},
-          {"WorldWar2Button", "World War 2", &S::WorldWar2Clicked},
-          {"IslamicHistoryButton", "Islamic History", &S::IslamicHistory},
-          {"IslamicKnowledgeButton", "Islamic Knowledge", &S::IslamicKnowledge}}},
+         {{"WorldWar1Button", "World War 1", &S::WorldWar1Clicked, "WorldWar1"},
+          {"WorldWar2Button", "World War 2", &S::WorldWar2Clicked, "WorldWar2"},
+          {"IslamicHistoryButton", "Islamic History", &S::IslamicHistory, "IslamicHistory"},
+          {"IslamicKnowledgeButton", "Islamic Knowledge", &S::IslamicKnowledge, "IslamicKnowledge"}}},
         {"OtherHeader",
          "Everything Else",
-         {{"CombinedTopicsButton", "Combined Topics", &S::CombinedTopics},
-          {"VelorianButton", "Velorian", &S::VelorianClicked},
-          {"GeneralKnowledgeButton", "General Knowledge", &S::GeneralKnowledgeClicked},
-          {"LogicAndIQButton", "Logic and IQ", &S::LogicAndIQClicked},
-          {"HalloweenButton", "Halloween", &S::HalloweenClicked}}},
+         {{"CombinedTopicsButton", "Combined Topics", &S::CombinedTopics, "QuickStart"},
+          {"VelorianButton", "Velorian", &S::VelorianClicked, "Velorian"},
+          {"GeneralKnowledgeButton", "General Knowledge", &S::GeneralKnowledgeClicked, "GeneralKnowledge"},
+          {"LogicAndIQButton", "Logic and IQ", &S::LogicAndIQClicked, "LogicAndIQ"},
+          {"HalloweenButton", "Halloween", &S::HalloweenClicked, "Halloween"}}},
     };
 }
 
@@ -135,7 +146,7 @@ engine::Object& MakeRow(engine::Object& content, const std::string& name, float 
     return ui::MakePanel(content, name, Place::TopLeft(0, 0, kListWidth, height));
 }
 
-void MakeList(engine::Object& panel, CategoriesScript& script) {
+void MakeList(engine::Object& panel, CategoriesScript& script, TopicProgressLines& progress) {
     engine::App& app = panel.GetScene().GetApp();
     const auto picture = LoadSprite(app, "images/button.png");
 
@@ -166,6 +177,14 @@ void MakeList(engine::Object& panel, CategoriesScript& script) {
                                                   kButtonWidth, kButtonHeight),
                                    topic.label, picture, 40, theme::kButtonText);
                 button.onClick = [&script, handler = topic.handler] { (script.*handler)(); };
+                // The player's progress in the topic, once played: a small line under its name.
+                engine::Text& line =
+                    ui::MakeText(button.GetObject(), std::string(topic.button) + "Progress",
+                                 Place::TopLeft(24, kButtonHeight - 58, kButtonWidth - 48, 44), "", 30,
+                                 theme::kLightText, TextAnchor::MiddleCenter);
+                line.GetObject().SetActive(false);
+                progress.Topics.push_back(
+                    {topic.key, &line, button.Label()->GetObject().GetComponent<engine::RectTransform>()});
             }
         }
     }
@@ -182,6 +201,17 @@ void MakeList(engine::Object& panel, CategoriesScript& script) {
 }
 
 }  // namespace
+
+std::string TopicLabel(std::string_view key) {
+    for (const Group& group : Groups()) {
+        for (const Topic& topic : group.topics) {
+            if (key == topic.key) {
+                return topic.label;
+            }
+        }
+    }
+    return std::string(key);
+}
 
 void BuildCategories(engine::Scene& scene) {
     engine::App& app = scene.GetApp();
@@ -211,7 +241,7 @@ void BuildCategories(engine::Scene& scene) {
 
     engine::Object& panel =
         ui::MakePanel(canvas, "CategoriesPanel", Place::TopLeft(0, kListTop, 1080, kListHeight));
-    MakeList(panel, script);
+    MakeList(panel, script, canvas.AddComponent<TopicProgressLines>());
     script.categoriesPanel = &panel;
 
     engine::Object& loading = ui::MakePanel(canvas, "LoadingPanel", Place::Fill(), theme::kBackdrop);

@@ -42,13 +42,12 @@ int ShownRows(const engine::Object& list) {
     return shown;
 }
 
-// One row, made the way the template is: rank box, picture, name and score.
-LeaderboardEntry& MakeRow(engine::Object& list) {
-    engine::App& app = list.GetApp();
+// One row, made the way the template is: rank box, picture, name and score; `n` ends each part's name.
+LeaderboardEntry& MakeEntry(engine::Object& parent, const std::string& rowName, const std::string& n,
+                            const ui::Place& place) {
+    engine::App& app = parent.GetApp();
     engine::BuildScope scope(app);
-    const std::string n = std::to_string(ShownRows(list) + 1);
-    engine::Object& row = ui::MakePanel(list, "LeaderboardRow" + n, Place::TopLeft(0, 0, kListWidth, kRowHeight),
-                                        kRowBackdrop);
+    engine::Object& row = ui::MakePanel(parent, rowName, place, kRowBackdrop);
     auto& entry = row.AddComponent<LeaderboardEntry>();
     entry.golden = kGolden;
     entry.silver = kSilver;
@@ -70,6 +69,11 @@ LeaderboardEntry& MakeRow(engine::Object& list) {
     return entry;
 }
 
+LeaderboardEntry& MakeRow(engine::Object& list) {
+    const std::string n = std::to_string(ShownRows(list) + 1);
+    return MakeEntry(list, "LeaderboardRow" + n, n, Place::TopLeft(0, 0, kListWidth, kRowHeight));
+}
+
 }  // namespace
 
 LeaderboardMenu& BuildLeaderboardPanel(engine::Object& parent) {
@@ -85,29 +89,22 @@ LeaderboardMenu& BuildLeaderboardPanel(engine::Object& parent) {
                  theme::kLightText, TextAnchor::MiddleCenter);
     ui::MakeText(panel, "LeaderboardGlobalLabel", Place::Centred(880, 250, 240, 70), "Global", 40, theme::kLightText,
                  TextAnchor::MiddleCenter);
-    engine::Object& filter = ui::MakePanel(panel, "LeaderboardFilter", Place::Centred(540, 250, 320, 60),
-                                           {1, 1, 1, 0.3f});
-    auto& slider = filter.AddComponent<engine::Slider>();
+    engine::Slider& slider =
+        ui::MakeSlider(panel, "LeaderboardFilter", Place::Centred(540, 250, 320, 60), 80, {1, 1, 1, 0.3f}, {1, 1, 1, 0});
     slider.minValue = 0;
     slider.maxValue = 1;
     slider.wholeNumbers = true;
-    // The knob sits at the end of the chosen side; the slider moves only its anchors, so it has a size of
-    // its own.
-    engine::Object& handle = ui::MakePanel(filter, "LeaderboardFilterHandle", Place::Fill(), {1, 1, 1, 1});
-    slider.handleRect = handle.GetComponent<engine::RectTransform>();
-    slider.handleRect->anchorMin.y = slider.handleRect->anchorMax.y = 0.5f;
-    slider.handleRect->sizeDelta = {80, 80};
     slider.SetValueWithoutNotify(1);
     slider.onValueChanged = [&menu](float) { menu.OnFilterChanged(); };
 
     // The list.
-    engine::Object& view = ui::MakePanel(panel, "LeaderboardScrollView", Place::TopLeft(40, 330, 960, 1320));
+    engine::Object& view = ui::MakePanel(panel, "LeaderboardScrollView", Place::TopLeft(40, 330, 960, 1150));
     view.AddComponent<engine::RectMask>();
     auto& scroll = view.AddComponent<engine::ScrollRect>();
     engine::Object& list = ui::MakePanel(view, "LeaderboardEntries", Place::TopLeft(0, 0, kListWidth, 0));
     auto& layout = list.AddComponent<engine::VerticalLayoutGroup>();
     layout.spacing = 10;
-    engine::Object& bar = ui::MakePanel(panel, "LeaderboardScrollbar", Place::TopLeft(1010, 330, 30, 1320),
+    engine::Object& bar = ui::MakePanel(panel, "LeaderboardScrollbar", Place::TopLeft(1010, 330, 30, 1150),
                                         {1, 1, 1, 0.2f});
     auto& scrollbar = bar.AddComponent<engine::Scrollbar>();
     scrollbar.handleRect =
@@ -116,6 +113,10 @@ LeaderboardMenu& BuildLeaderboardPanel(engine::Object& parent) {
     scroll.verticalScrollbar = &scrollbar;
     // The scrollbar follows the list, so every move of the list is a change of the scrollbar's value.
     scroll.onValueChanged = [&menu](engine::Vec2) { menu.OnScrollbarValueChanged(); };
+
+    // The player's own rank, under the list.
+    LeaderboardEntry& own = MakeEntry(panel, "OwnRankRow", "Own", Place::TopLeft(40, 1500, kListWidth, kRowHeight));
+    own.GetObject().SetActive(false);
 
     engine::Button& back = ui::MakeButton(panel, "leaderboardBackButton", Place::Centred(290, 1780, 420, 150), "Back",
                                           LoadSprite(app, "images/button.png"));
@@ -129,6 +130,7 @@ LeaderboardMenu& BuildLeaderboardPanel(engine::Object& parent) {
     menu._leaderboardEntryParent = &list;
     menu._leaderboardScrollbar = &scrollbar;
     menu._entryPrefab = MakeRow;
+    menu._ownRankEntry = &own;
     menu._maxResultsCount = 10;
     return menu;
 }

@@ -7,6 +7,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "menus/SoundVolumeFollower.h"
+#include "menus/TakeScreenshot.h"
 #include "online/ErrorHandlingScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "online/NetworkPrefabs.h"
@@ -75,6 +76,8 @@ void RegisterDuelPrefabs(NetworkPrefabs& prefabs) {
 void BuildLevel1(engine::Scene& scene) {
     engine::App& app = scene.GetApp();
     BuildSetUpOverlay(scene);
+    // The quiz's P key numbers its pictures from the count kept by earlier runs, read when this starts.
+    scene.CreateObject("Screenshots").AddComponent<TakeScreenshot>();
 
     engine::Object& watchObject = scene.CreateObject("ErrorHandling");
     auto& watch = watchObject.AddComponent<ErrorHandlingScript>();

@@ -19,6 +19,7 @@
 #include "menus/SoundVolumeFollower.h"
 #include "online/Lobby2ManagerScript.h"
 #include "online/Row_Room_Container_Script.h"
+#include "online/VersusNames.h"
 #include "scenes/Assets.h"
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
@@ -33,6 +34,7 @@ using ui::Place;
 constexpr float kRoomListWidth = 1000;
 constexpr float kRoomRowHeight = 120;
 constexpr float kRoomRowSpacing = 10;
+constexpr float kPortrait = 300;
 
 engine::Object& Panel(engine::Object& parent, const char* name, bool shown) {
     engine::Object& panel = ui::MakePanel(parent, name, Place::Fill(), theme::kBackdrop);
@@ -46,16 +48,7 @@ engine::Text& Caption(engine::Object& parent, const char* name, float top, const
 }
 
 engine::InputField& Field(engine::Object& parent, const char* name, float top, const char* hint) {
-    engine::App& app = parent.GetApp();
-    engine::Image& box = ui::MakeImage(parent, name, Place::Centred(540, top, 800, 130), LoadSprite(app, "images/panel.png"));
-    auto& field = box.GetObject().AddComponent<engine::InputField>();
-    field.characterLimit = 24;
-    field.textComponent =
-        &ui::MakeText(box.GetObject(), "Text", Place::Fill(20), "", 48, theme::kDarkText, TextAnchor::MiddleLeft);
-    engine::Text& placeholder =
-        ui::MakeText(box.GetObject(), "Placeholder", Place::Fill(20), hint, 48, {0.4f, 0.4f, 0.5f, 1}, TextAnchor::MiddleLeft);
-    field.placeholder = &placeholder;
-    return field;
+    return ui::MakeField(parent, name, Place::Centred(540, top, 800, 130), hint, 24);
 }
 
 engine::Button& Button(engine::Object& parent, const char* name, float x, float top, const char* label) {
@@ -63,7 +56,8 @@ engine::Button& Button(engine::Object& parent, const char* name, float x, float 
                           LoadSprite(parent.GetApp(), "images/button.png"), 44, theme::kButtonText);
 }
 
-// The versus panel: the countdown between the two players' pictures, which slide in from either side.
+// The versus panel: the countdown between the two players' pictures, which slide in from either side, each
+// with its player's name, and the spinners with what they wait for.
 LoadingPanel& BuildVersusPanel(engine::Object& canvas, Lobby2ManagerScript& lobby) {
     engine::App& app = canvas.GetApp();
     engine::Object& object = Panel(canvas, "LoadingPanel", false);
@@ -71,22 +65,44 @@ LoadingPanel& BuildVersusPanel(engine::Object& canvas, Lobby2ManagerScript& lobb
     object.AddComponent<engine::RectMask>();
     auto& panel = object.AddComponent<LoadingPanel>();
     panel.LoadingTime = 45;
+    Caption(object, "StartsInText", 250, "The quiz starts in");
     panel.Timer = &ui::MakeText(object, "Timer", Place::Centred(540, 400, 400, 200), "45", 120, theme::kLightText,
                                 TextAnchor::MiddleCenter);
-    engine::Object& pictures = ui::MakePanel(object, "Pictures", Place::Centred(540, 960, 10, 10));
-    auto picture = [&](const char* name, const char* path, float x) {
-        engine::Image& image = ui::MakeImage(pictures, name, Place::Centred(0, 0, 300, 300), LoadSprite(app, path));
+    // A point in the middle of the layout: the pictures' x is measured from it.
+    engine::Object& pictures = ui::MakePanel(object, "Pictures", Place::Centred(540, 960, 0, 0));
+    // The panel slides a picture by its local x (from the middle of the layout) into a band, so where it
+    // stops depends on its side: from 900 the player's pictures stop at 310.9, the first step at or under
+    // 312; from -900 the opponent's at -388.3, the first step at or over -390. The opponent's pictures sit
+    // shifted by the difference, so both stop as far from their side of the screen.
+    constexpr float kStart = 900;
+    constexpr float kPlayerStop = 310.9f;
+    constexpr float kOpponentStop = -388.3f;
+    constexpr float kOpponentShift = -(kPlayerStop + kOpponentStop);
+    auto picture = [&](const char* name, const char* path, float x, float shift) {
+        engine::Image& image =
+            ui::MakeImage(pictures, name, Place::Centred(shift, 0, kPortrait, kPortrait), LoadSprite(app, path));
         image.GetObject().transform.localPosition.x = x;
         return &image.GetObject();
     };
-    panel.PlayerLoadingImage = picture("PlayerLoadingImage", "images/loading.png", 900);
-    panel.PlayerImage = picture("PlayerImage", "images/player_default.png", 900);
-    panel.OpponentLoadingImage = picture("OpponentLoadingImage", "images/loading.png", -900);
-    panel.OpponentImage = picture("OpponentImage", "images/opponents/generic.png", -900);
+    // The name under a portrait, sliding in with it.
+    auto name = [&](engine::Object& portrait, const char* textName) {
+        engine::Text& text = ui::MakeText(portrait, textName, Place::Centred(kPortrait / 2, kPortrait + 70, 440, 110),
+                                          "", 44, theme::kLightText, TextAnchor::MiddleCenter);
+        text.wrap = true;
+        return &text;
+    };
+    panel.PlayerLoadingImage = picture("PlayerLoadingImage", "images/loading.png", kStart, 0);
+    panel.PlayerImage = picture("PlayerImage", "images/player_default.png", kStart, 0);
+    panel.OpponentLoadingImage = picture("OpponentLoadingImage", "images/loading.png", -kStart, kOpponentShift);
+    panel.OpponentImage = picture("OpponentImage", "images/opponents/generic.png", -kStart, kOpponentShift);
+    auto& names = object.AddComponent<VersusNames>();
+    names.playerName = name(*panel.PlayerImage, "PlayerNameText");
+    names.opponentName = name(*panel.OpponentImage, "OpponentNameText");
     engine::Text& versus = ui::MakeText(pictures, "versusText", Place::Centred(0, 0, 200, 200), "VS", 96,
                                         theme::kLightText, TextAnchor::MiddleCenter);
     versus.GetObject().SetActive(false);
     panel.versusText = &versus.GetObject();
+    names.waiting = &Caption(object, "WaitingText", 1380, "");
     for (int i = 1; i <= 5; ++i) {
         engine::Image& dot = ui::MakeImage(object, "loadingButton" + std::to_string(i),
                                            Place::Centred(140.0f + 200.0f * static_cast<float>(i - 1), 1500, 120, 120),
@@ -146,6 +162,7 @@ void BuildLobby2Scene(engine::Scene& scene) {
     lobby.connectButton = &Button(namePanel, "ConnectButton", 540, 1050, "Connect");
     lobby.connectButton->onClick = [&lobby] { lobby.ClickConnectButton(); };
     lobby.connectButtonText = lobby.connectButton->Label();
+    lobby.NameStartingPanel->onSubmit = [&lobby](const std::string&) { lobby.ClickConnectButton(); };
     lobby.NamePanel = &namePanel;
 
     // The room list and the create-room panel.
@@ -175,6 +192,7 @@ void BuildLobby2Scene(engine::Scene& scene) {
     Button(createPanel, "CreateRoomPanelButton", 540, 1050, "Create").onClick = [&lobby] {
         lobby.CreateRoomPanelButton();
     };
+    lobby.RoomNameField->onSubmit = [&lobby](const std::string&) { lobby.CreateRoomPanelButton(); };
     lobby.CreateRoomPanel = &createPanel;
 
     // The versus panel, shown once a room has been entered.

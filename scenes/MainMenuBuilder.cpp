@@ -21,6 +21,7 @@
 #include "scenes/GameSettings.h"
 #include "scenes/LeaderboardBuilder.h"
 #include "scenes/ProfileCornerBuilder.h"
+#include "scenes/StatsPanelBuilder.h"
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
 
@@ -37,13 +38,15 @@ constexpr float kColumnX = 540;
 constexpr float kColumnTop = 640;
 constexpr float kColumnStep = 170;
 constexpr float kIconRowTop = 1420;
+constexpr float kKnob = 80;
 
 Place ColumnPlace(int row) { return Place::Centred(kColumnX, kColumnTop + row * kColumnStep, 760, 150); }
 Place IconPlace(int column) { return Place::Centred(180 + column * 240.0f, kIconRowTop, 200, 200); }
 
-// A full-screen dimmed layer: its backdrop takes the presses meant for what lies below it.
+// A full-screen layer on the menu's own background: it hides the menu beneath, whose words and buttons
+// would otherwise show through its own, and takes the presses meant for what lies below it.
 engine::Object& MakeModal(engine::Object& parent, const std::string& name) {
-    return ui::MakePanel(parent, name, Place::Fill(), theme::kBackdrop);
+    return ui::MakePanel(parent, name, Place::Fill(), {1, 1, 1, 1}, LoadSprite(parent.GetApp(), "images/background.png"));
 }
 
 
@@ -77,17 +80,10 @@ struct Builder {
         return button;
     }
 
-    // A slider from 0 to 1 over a track, with a fill and a handle.
+    // A volume slider from 0 to 1, its knob kept clear of the label above it.
     engine::Slider& Slider(engine::Object& parent, const std::string& name, float top, void (Menu::*handler)()) {
-        engine::Object& track = ui::MakePanel(parent, name, Place::Centred(540, top, 700, 40), {1, 1, 1, 0.25f});
-        auto& slider = track.AddComponent<engine::Slider>();
-        engine::Object& fill = ui::MakePanel(track, name + "Fill", Place::Fill(), {0.55f, 1, 0.6f, 1});
-        engine::Image& handle = ui::MakeImage(track, name + "Handle", Place::Fill(), nullptr, theme::kButtonText);
-        auto* handleRect = handle.GetObject().GetComponent<engine::RectTransform>();
-        handleRect->sizeDelta = {60, 60};
-        slider.fillRect = fill.GetComponent<engine::RectTransform>();
-        slider.handleRect = handleRect;
-        slider.targetGraphic = &handle;
+        engine::Slider& slider = ui::MakeSlider(parent, name, Place::Centred(540, top, 700, 36), kKnob,
+                                                {1, 1, 1, 0.25f}, {0.55f, 1, 0.6f, 1});
         slider.onValueChanged = [controller = &menu, handler](float) { (controller->*handler)(); };
         return slider;
     }
@@ -145,19 +141,18 @@ void BuildMainButtons(Builder& b, engine::Object& canvas) {
 
 void BuildNamePanel(Builder& b, engine::Object& canvas) {
     engine::Object& panel = MakeModal(canvas, "GameStartNamePanel");
+    // The first thing a new player sees: the game's picture over the question.
+    ui::MakeImage(panel, "NamePanelLogo", Place::Centred(540, 420, 360, 360), LoadSprite(b.app, "images/logo.png"));
     b.Label(panel, "NamePanelTitle", Place::Centred(540, 720, 900, 100), "What shall we call you?", 60);
 
-    engine::Object& fieldObject = ui::MakePanel(panel, "nameField", Place::Centred(540, 900, 760, 130), {1, 1, 1, 1},
-                                                b.buttonPicture);
-    auto& field = fieldObject.AddComponent<engine::InputField>();
-    field.characterLimit = 24;
-    field.textComponent = &ui::MakeText(fieldObject, "nameFieldText", Place::Fill(24), "", 52, theme::kButtonText,
-                                        TextAnchor::MiddleCenter);
-    field.placeholder = &ui::MakeText(fieldObject, "nameFieldPlaceholder", Place::Fill(24), "Your name (or none)", 44,
-                                      {1, 1, 1, 0.6f}, TextAnchor::MiddleCenter);
+    engine::InputField& field =
+        ui::MakeField(panel, "nameField", Place::Centred(540, 900, 760, 130), "Your name (or none)", 20, 48);
     b.menu.nameField = &field;
     b.Themed(panel, "ContinueAsGuestButton", Place::Centred(540, 1090, 760, 150), "Continue",
              &Menu::ContinueAsGuestClick);
+    // Return in the field is the Continue button's press.
+    Menu& menu = b.menu;
+    field.onSubmit = [&menu](const std::string&) { menu.ContinueAsGuestClick(); };
     b.menu.GameStartNamePanel = &panel;
 }
 
@@ -166,10 +161,10 @@ void BuildSettingsPanel(Builder& b, engine::Object& canvas) {
     b.MakeOverlay(panel, &Menu::BackButtonClicked);
     b.Label(panel, "settingsTitle", Place::Centred(540, 600, 900, 100), "Settings", 72);
     b.Label(panel, "musicVolumeLabel", Place::Centred(540, 760, 700, 70), "Music", 48);
-    b.menu.musicVolumeSlider = &b.Slider(panel, "musicVolumeSlider", 840, &Menu::MusicVolumeSliderChanged);
-    b.Label(panel, "soundVolumeLabel", Place::Centred(540, 960, 700, 70), "Sounds", 48);
-    b.menu.soundVolumeSlider = &b.Slider(panel, "soundVolumeSlider", 1040, &Menu::SoundsVolumeSliderChanged);
-    b.Themed(panel, "settingsBackButton", Place::Centred(540, 1240, 760, 150), "Back", &Menu::BackButtonClicked);
+    b.menu.musicVolumeSlider = &b.Slider(panel, "musicVolumeSlider", 870, &Menu::MusicVolumeSliderChanged);
+    b.Label(panel, "soundVolumeLabel", Place::Centred(540, 1010, 700, 70), "Sounds", 48);
+    b.menu.soundVolumeSlider = &b.Slider(panel, "soundVolumeSlider", 1120, &Menu::SoundsVolumeSliderChanged);
+    b.Themed(panel, "settingsBackButton", Place::Centred(540, 1320, 760, 150), "Back", &Menu::BackButtonClicked);
     panel.SetActive(false);
     b.menu.settingsPanel = &panel;
 }
@@ -264,6 +259,8 @@ void BuildMainMenu(engine::Scene& scene) {
 
     BuildMainButtons(b, canvas);
     BuildAccountCorner(b, scene, canvas);
+    // Over the main set and the corner, under the menu's own panels.
+    BuildStatsPanel(canvas, *menu.quickStartButton, menu.audio, menu.BriefCaseSound);
     BuildSettingsPanel(b, canvas);
     BuildAboutPanel(b, canvas);
     BuildLoadingPanel(b, canvas);

@@ -3,12 +3,14 @@
 #include "engine/App.h"
 #include "engine/Object.h"
 #include "engine/Scene.h"
+#include "engine/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "scenes/Assets.h"
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
+#include "services/FacebookAndPlayFabManager.h"
 #include "services/FirebaseDatabaseScript.h"
 #include "services/MainMenu.h"
 
@@ -33,12 +35,21 @@ MainMenu& BuildProfileCorner(engine::Object& parent, engine::AudioSource* audio,
     engine::Text& nameText = *name.Label();
     nameText.GetObject().SetName("NameText");
     nameText.text = "My Facebook Name";
-    name.GetObject().SetActive(false);
+    // The name button replaces the login button once the backend login has completed, and the corner keeps
+    // them so when the menu opens again on a login held from before (a player back from a quiz): the scene
+    // opens on the buttons of the login it meets.
+    engine::Object* managerObject = app.GetSceneManager().Find("TallyraManager");
+    const auto* manager = managerObject != nullptr ? managerObject->GetComponent<FacebookAndPlayFabManager>() : nullptr;
+    const bool loggedIn = manager != nullptr && manager->IsLoggedOnPlayFab;
+    name.GetObject().SetActive(loggedIn);
+    logIn.GetObject().SetActive(!loggedIn);
 
     engine::Object& actions = ui::MakePanel(corner, "PostLoginActions", Place::TopLeft(540, 40, 480, 120));
     engine::Button& logout = ui::MakeButton(actions, "LogoutButton", Place::TopLeft(0, 0, 150, 120), "Log out",
                                             button, 36);
     logout.onClick = [&login] { login.Logout(); };
+    // Two words on one line: they shrink to fit the small button rather than break.
+    logout.Label()->wrap = false;
     engine::Button& board = ui::MakeButton(actions, "SeeLeaderboardButton", Place::TopLeft(165, 0, 150, 120), "Board",
                                            button, 36);
     board.onClick = [&login] { login.SeeLeaderboard(); };

@@ -14,6 +14,7 @@
 #include "quiz/MultiPlayerGameController.h"
 #include "quiz/PortraitFollower.h"
 #include "quiz/QuizKeyboardShortcuts.h"
+#include "quiz/WorkingCopy.h"
 #include "scenes/Assets.h"
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
@@ -154,6 +155,7 @@ engine::Object& BuildQuizCanvas(engine::Scene& scene, const char* name, QuizCanv
     const auto buttonPicture = LoadSprite(app, "images/button.png");
     engine::Button* buttons[4];
     const char* letters[] = {"A", "B", "C", "D"};
+    const bool desktop = app.Statics<WorkingCopySettings>().platform == AssetPlatform::Desktop;
     for (int i = 0; i < 4; ++i) {
         buttons[i] = &ui::MakeButton(below, std::string("Button") + letters[i], Place::TopLeft(0, i * 170.0f, 900, 150), "",
                                      buttonPicture, 48, theme::kButtonText);
@@ -161,6 +163,13 @@ engine::Object& BuildQuizCanvas(engine::Scene& scene, const char* name, QuizCanv
         // The right or wrong mark at the button's right end, shown with its green or red.
         MarkPicture(*buttons[i]->Picture(), buttons[i]->GetObject(), std::string("Mark") + letters[i],
                     Place::Centred(830, 75, 100, 100), marks);
+        // On a desktop the keys 1 to 4 answer too (QuizKeyboardShortcuts): each button says its key in its
+        // top-left corner, clear of the centred option text's usual lines.
+        if (desktop) {
+            ui::MakeText(buttons[i]->GetObject(), std::string("KeyHint") + letters[i],
+                         Place::TopLeft(14, 6, 50, 50), std::to_string(i + 1), 36, theme::kKeyHint,
+                         TextAnchor::MiddleCenter);
+        }
     }
 
     engine::Object& soloAddon = ui::MakePanel(root, "soloAddon", Place::Centred(540, 1885, 600, 50));

@@ -8,10 +8,17 @@
 #include "engine/Object.h"
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/VerticalLayoutGroup.h"
+#include "menus/AnswerReview.h"
 #include "menus/GameControllerResult.h"
+#include "menus/LookWearer.h"
+#include "menus/ProgressKeeper.h"
 #include "menus/SoundVolumeFollower.h"
+#include "scenes/AnswerReviewBuilder.h"
 #include "scenes/Assets.h"
 #include "scenes/ScreenParts.h"
 #include "scenes/Theme.h"
@@ -24,8 +31,13 @@ namespace {
 using engine::TextAnchor;
 using ui::Place;
 
-constexpr float kSlotTop = 420;
-constexpr float kSlotStep = 190;
+// Under the counts, one column holds what the outcome shows, top down and with no gap where something is
+// hidden: the duel's verdict, the shown slots, the score lines, the buttons in rows of two and the rate
+// button.
+constexpr float kColumnTop = 320;
+constexpr float kColumnWidth = 900;
+constexpr float kColumnSpacing = 20;
+constexpr float kSlotHeight = 170;
 
 struct SlotParts {
     engine::Object* container;
@@ -36,11 +48,10 @@ struct SlotParts {
     engine::Text* score;
 };
 
-SlotParts MakeSlot(engine::Object& root, int number, const std::shared_ptr<engine::Sprite>& background,
+SlotParts MakeSlot(engine::Object& column, int number, const std::shared_ptr<engine::Sprite>& background,
                    const std::shared_ptr<engine::Sprite>& portrait) {
     const std::string n = std::to_string(number);
-    engine::Object& container =
-        ui::MakePanel(root, "Position" + n, Place::TopLeft(90, kSlotTop + (number - 1) * kSlotStep, 900, 170));
+    engine::Object& container = ui::MakePanel(column, "Position" + n, Place::TopLeft(0, 0, kColumnWidth, kSlotHeight));
     engine::Image& back = ui::MakeImage(container, "Player" + n + "Background", Place::Fill(), background);
     back.preserveAspect = false;
     engine::Text& rank = ui::MakeText(back.GetObject(), "Player" + n + "BackgroundText",
@@ -86,7 +97,11 @@ void BuildResult(engine::Scene& scene) {
                                            theme::kRightText, TextAnchor::MiddleCenter);
     controller.IncorrectText = &ui::MakeText(root, "IncorrectText", Place::Centred(790, 260, 480, 70), "", 48,
                                              theme::kWrongText, TextAnchor::MiddleCenter);
-    controller.WinOrLostText = &ui::MakeText(root, "WinOrLostText", Place::Centred(540, 355, 900, 90), "", 80,
+    engine::Object& column = ui::MakePanel(root, "ResultColumn", Place::Centred(540, kColumnTop, kColumnWidth, 0));
+    column.GetComponent<engine::RectTransform>()->pivot = {0.5f, 1};
+    auto& rows = column.AddComponent<engine::VerticalLayoutGroup>();
+    rows.spacing = kColumnSpacing;
+    controller.WinOrLostText = &ui::MakeText(column, "WinOrLostText", Place::TopLeft(0, 0, kColumnWidth, 90), "", 80,
                                              theme::kLightText, TextAnchor::MiddleCenter);
 
     // Every slot starts with the player's own portrait: a local player who is not logged in keeps it.
@@ -94,7 +109,7 @@ void BuildResult(engine::Scene& scene) {
     const auto portrait = LoadSprite(app, "images/player_default.png");
     std::array<SlotParts, 4> slots{};
     for (int i = 0; i < 4; ++i) {
-        slots[i] = MakeSlot(root, i + 1, background, portrait);
+        slots[i] = MakeSlot(column, i + 1, background, portrait);
     }
     controller.Position1Container = slots[0].container;
     controller.Position2Container = slots[1].container;
@@ -122,49 +137,73 @@ void BuildResult(engine::Scene& scene) {
     controller.Player4BackgroundText = slots[3].rank;
     controller.genericOpponentPicture = LoadSprite(app, "images/opponents/generic.png");
 
-    controller.ScoreTextPlayer1 = &ui::MakeText(root, "ScoreTextPlayer1", Place::Centred(290, 1230, 480, 60), "", 40,
-                                                theme::kLightText, TextAnchor::MiddleCenter);
-    controller.ScoreTextPlayer2 = &ui::MakeText(root, "ScoreTextPlayer2", Place::Centred(790, 1230, 480, 60), "", 40,
-                                                theme::kLightText, TextAnchor::MiddleCenter);
+    controller.ScoreTextPlayer1 = &ui::MakeText(column, "ScoreTextPlayer1", Place::TopLeft(0, 0, kColumnWidth, 60), "",
+                                                40, theme::kLightText, TextAnchor::MiddleCenter);
+    controller.ScoreTextPlayer2 = &ui::MakeText(column, "ScoreTextPlayer2", Place::TopLeft(0, 0, kColumnWidth, 60), "",
+                                                40, theme::kLightText, TextAnchor::MiddleCenter);
 
-    // The ways on. The two main-menu buttons share a place: one of them shows.
+    // The quiz goes into the player's progress; beating the topic's best says so above the buttons.
+    engine::Text& newBest = ui::MakeText(column, "NewBestText", Place::TopLeft(0, 0, kColumnWidth, 80), "New best!",
+                                         56, theme::kNewBest, TextAnchor::MiddleCenter);
+    newBest.GetObject().SetActive(false);
+    root.AddComponent<ProgressKeeper>().NewBest = &newBest.GetObject();
+
+    // The ways on, in rows of two centred across the screen: the outcome hides some of them (one of the two
+    // main-menu buttons always), and the others close up.
+    engine::Object& buttons = ui::MakePanel(column, "ResultButtons", Place::TopLeft(0, 0, kColumnWidth, 0));
+    auto& grid = buttons.AddComponent<engine::GridLayoutGroup>();
+    grid.cellSize = {440, 130};
+    grid.spacing = {kColumnWidth - 2 * 440, 20};
+    const Place kCell = Place::TopLeft(0, 0, 440, 130);
     const auto picture = LoadSprite(app, "images/button.png");
     engine::Button& tryAgain =
-        MakeThemedButton(root, "TryAgainButton", "tryAgainButton", Place::Centred(290, 1360, 460, 130), "Try again",
+        MakeThemedButton(buttons, "TryAgainButton", "tryAgainButton", kCell, "Try again",
                          picture, controller.tryAgainButton, controller.tryAgainButtonText);
     tryAgain.onClick = [&controller] { controller.TryAgainClick(); };
     controller.TryAgainButton = &tryAgain.GetObject();
 
     engine::Button& changeTopic =
-        MakeThemedButton(root, "changeTopicButton", "changeTopicButton", Place::Centred(790, 1360, 460, 130),
+        MakeThemedButton(buttons, "changeTopicButton", "changeTopicButton", kCell,
                          "Change topic", picture, controller.changeTopicButton, controller.changeTopicButtonText);
     changeTopic.onClick = [&controller] { controller.TryAnotherQuizzesButtonClick(); };
 
     engine::Button& offlineMenu = MakeThemedButton(
-        root, "OfflineMainMenuButton", "offlineMainMenuButton", Place::Centred(290, 1510, 460, 130), "Main menu",
+        buttons, "OfflineMainMenuButton", "offlineMainMenuButton", kCell, "Main menu",
         picture, controller.offlineMainMenuButton, controller.offlineMainMenuButtonText);
     offlineMenu.onClick = [&controller] { controller.OfflineMainMenuClick(); };
     controller.OfflineMainMenuButton = &offlineMenu.GetObject();
 
     engine::Button& onlineMenu = MakeThemedButton(
-        root, "OnlineMainMenuButton", "onlineMainMenuButton", Place::Centred(290, 1510, 460, 130), "Main menu",
+        buttons, "OnlineMainMenuButton", "onlineMainMenuButton", kCell, "Main menu",
         picture, controller.onlineMainMenuButton, controller.onlineMainMenuButtonText);
     onlineMenu.onClick = [&controller] { controller.OnlineMainMenuClick(); };
     controller.OnlineMainMenuButton = &onlineMenu.GetObject();
 
-    engine::Button& share = MakeThemedButton(root, "shareButton", "shareButton", Place::Centred(790, 1510, 460, 130),
+    engine::Button& reviewButton =
+        ui::MakeButton(buttons, "ReviewAnswersButton", kCell, "Review answers", picture, 40, theme::kButtonText);
+
+    engine::Button& share = MakeThemedButton(buttons, "shareButton", "shareButton", kCell,
                                              "Share", picture, controller.shareButton, controller.shareButtonText);
     share.onClick = [&controller] { controller.FacebookShareButtonClicked(); };
 
-    engine::Button& rate = MakeThemedButton(root, "RateUsButton", "rateUsButton", Place::Centred(540, 1710, 200, 200),
+    engine::Object& rateRow = ui::MakePanel(column, "RateUsRow", Place::TopLeft(0, 0, kColumnWidth, 200));
+    engine::Button& rate = MakeThemedButton(rateRow, "RateUsButton", "rateUsButton", Place::Centred(450, 100, 200, 200),
                                             "", LoadSprite(app, "images/rate_button.png"), controller.rateUsButton,
                                             controller.rateUsButtonText);
     rate.onClick = [&controller] { controller.RateUsButtonClicked(); };
     controller.RateUsButton = &rate.GetObject();
 
+    // Placed from the start; the column closes up around what the outcome hides on the first frame.
+    rows.Arrange();
+
     controller.audio = &root.AddComponent<engine::AudioSource>();
     root.AddComponent<SoundVolumeFollower>().source = controller.audio;
     controller.BriefCaseSound = LoadClip(app, "sounds/click.wav");
+
+    // The quiz's questions and answers, in a layer over the results (made last, so it is drawn on top).
+    AnswerReview& review = BuildAnswerReview(root, controller.audio, controller.BriefCaseSound);
+    reviewButton.onClick = [&review] { review.Open(); };
+    root.AddComponent<LookWearer>().Buttons = {&reviewButton};
 }
 
 }  // namespace tallyra

@@ -4,6 +4,7 @@
 
 #include "engine/App.h"
 #include "sdk/analytics/Analytics.h"
+#include "sdk/analytics/QuestionReports.h"
 #include "sdk/backend/Backend.h"
 #include "sdk/database/Database.h"
 #include "sdk/social/InGameLoginDialog.h"
@@ -43,6 +44,10 @@ void SetUpServices(engine::App& app, const GameSettings& settings) {
     Attach<sdk::analytics::AnalyticsService>(app, [&]() -> std::unique_ptr<sdk::analytics::AnalyticsService> {
         return std::make_unique<sdk::analytics::Analytics>(log, endpoint, app.DataDir());
     });
+    Attach<sdk::analytics::QuestionReportService>(
+        app, [&]() -> std::unique_ptr<sdk::analytics::QuestionReportService> {
+            return std::make_unique<sdk::analytics::QuestionReports>(log, endpoint, app.DataDir());
+        });
 }
 
 }  // namespace tallyra

@@ -5,8 +5,13 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "scenes/Assets.h"
+#include "scenes/Theme.h"
 
 namespace tallyra::ui {
 
@@ -86,6 +91,58 @@ engine::Button& MakeButton(engine::Object& parent, const std::string& name, cons
     button.targetGraphic = &picture;
     MakeText(object, "Text", Place::Fill(24), label, fontSize, labelColor, engine::TextAnchor::MiddleCenter);
     return button;
+}
+
+engine::Slider& MakeSlider(engine::Object& parent, const std::string& name, const Place& place, float knob,
+                           engine::Color track, engine::Color fill) {
+    engine::Object& object = MakePanel(parent, name, place, track);
+    auto& slider = object.AddComponent<engine::Slider>();
+    // The slider moves the fill's right anchor and the knob's two anchors along these areas.
+    const Place inset{{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-knob, 0}};
+    engine::Object& fillArea = MakePanel(object, name + "FillArea", inset);
+    engine::Object& bar = MakePanel(fillArea, name + "Fill", Place::Fill(), fill);
+    // From the track's left end (half a knob left of the area) to the knob's middle.
+    auto* barRect = bar.GetComponent<engine::RectTransform>();
+    barRect->sizeDelta.x = knob / 2;
+    barRect->anchoredPosition.x = -knob / 4;
+    engine::Object& slideArea = MakePanel(object, name + "HandleSlideArea", inset);
+    engine::Image& handle = MakeImage(slideArea, name + "Handle", {{0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {0, 0}, {knob, knob}},
+                                      LoadSprite(parent.GetApp(), "images/knob.png"));
+    slider.fillRect = barRect;
+    slider.handleRect = handle.GetObject().GetComponent<engine::RectTransform>();
+    slider.targetGraphic = &handle;
+    return slider;
+}
+
+engine::InputField& MakeField(engine::Object& parent, const std::string& name, const Place& place,
+                              const std::string& hint, int characterLimit, int fontSize) {
+    constexpr float kInset = 28;
+    constexpr float kCounterWidth = 120;
+    engine::Object& object = MakePanel(parent, name, place, theme::kFieldBackground);
+    // Text past the box is cut at its edge rather than drawn over the screen.
+    object.AddComponent<engine::RectMask>();
+    auto& field = object.AddComponent<engine::InputField>();
+    field.characterLimit = characterLimit;
+    field.frameWidth = 4;
+    field.frameColor = theme::kFieldFrame;
+    field.focusedFrameColor = theme::kFieldFocusFrame;
+    field.refusedColor = theme::kFieldRefused;
+    const float right = characterLimit > 0 ? kCounterWidth + kInset / 2 : kInset;
+    const Place line{{0, 0}, {1, 1}, {0, 0.5f}, {kInset, 0}, {-kInset - right, 0}};
+    field.textComponent = &MakeText(object, name + "Text", line, "", fontSize, theme::kLightText,
+                                    engine::TextAnchor::MiddleLeft);
+    field.placeholder = &MakeText(object, name + "Placeholder", line, hint, fontSize, theme::kFieldHint,
+                                  engine::TextAnchor::MiddleLeft);
+    // The caret is placed by the text's width at its own size: a field's text never shrinks or wraps.
+    for (engine::Text* text : {field.textComponent, field.placeholder}) {
+        text->bestFit = false;
+        text->wrap = false;
+    }
+    if (characterLimit > 0) {
+        field.counter = &MakeText(object, name + "Counter", {{1, 0}, {1, 1}, {1, 0.5f}, {-kInset / 2, 0}, {kCounterWidth, 0}},
+                                  "", fontSize * 2 / 3, theme::kFieldHint, engine::TextAnchor::MiddleRight);
+    }
+    return field;
 }
 
 }  // namespace tallyra::ui

@@ -9,8 +9,10 @@ namespace engine {
 class Button;
 class Canvas;
 class Image;
+class InputField;
 class Object;
 class Scene;
+class Slider;
 class Sprite;
 class Text;
 enum class TextAnchor;
@@ -46,5 +48,18 @@ engine::Text& MakeText(engine::Object& parent, const std::string& name, const Pl
 engine::Button& MakeButton(engine::Object& parent, const std::string& name, const Place& place,
                            const std::string& label, std::shared_ptr<engine::Sprite> sprite, int fontSize = 48,
                            engine::Color labelColor = {1, 1, 1, 1});
+
+// A slider from 0 to 1 along a track at `place`: a fill from the track's left end to the value and a round
+// knob `knob` units across on the value. The knob travels an area inset by its half width at each end, so
+// it stays over the track at 0 and at 1.
+engine::Slider& MakeSlider(engine::Object& parent, const std::string& name, const Place& place, float knob,
+                           engine::Color track, engine::Color fill);
+
+// A one-line text field in the game's field look, unlike a button's: a dark inset box with a thin frame
+// (bright while it has the keyboard, red when it refuses a character), left-aligned light text with the
+// caret, a dim hint while empty, and with a limit the count "12/20" at its right (the child NAMECounter;
+// NAMEText and NAMEPlaceholder are the others).
+engine::InputField& MakeField(engine::Object& parent, const std::string& name, const Place& place,
+                              const std::string& hint, int characterLimit, int fontSize = 48);
 
 }  // namespace tallyra::ui

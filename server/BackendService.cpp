@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -143,6 +144,7 @@ void BackendService::UpdateStatistics(const Player& player,
         "ON CONFLICT (player, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at "
         "WHERE excluded.value > backend_statistics.value");
     const std::int64_t now = UnixMillis();
+    std::vector<std::pair<std::string, BoardIndex::Entry>> raised;
     for (const auto& [name, value] : values) {
         bool known;
         {
@@ -168,26 +170,69 @@ void BackendService::UpdateStatistics(const Player& player,
         }
         upsert->Bind(1, player.row).Bind(2, player.titleId).Bind(3, name).Bind(4, value).Bind(5, now).Run();
         upsert->Reset();
+        if (db->Changes() > 0) {
+            raised.emplace_back(name, BoardIndex::Entry{player.row, value, now});
+        }
     }
     transaction.Commit();
+    // Only what has committed reaches the boards: a failed update leaves them as the store is.
+    for (const auto& [name, entry] : raised) {
+        boards_.Put(player.titleId, name, entry);
+    }
 }
 
 std::vector<BackendService::Entry> BackendService::Leaderboard(const std::string& titleId,
                                                                const std::string& statisticName, int startPosition,
                                                                int maxResultsCount) {
-    auto db = storage_.Acquire();
-    // Ties go to whoever reached the value first.
-    auto page = db->Prepare(
-        "SELECT p.player_id, p.display_name, s.value, p.social_user_id FROM backend_statistics s "
-        "JOIN backend_players p ON p.id = s.player WHERE s.title_id = ? AND s.name = ? "
-        "ORDER BY s.value DESC, s.updated_at, s.player LIMIT ? OFFSET ?");
-    page->Bind(1, titleId).Bind(2, statisticName).Bind(3, maxResultsCount).Bind(4, startPosition);
+    // The board's order and values come from the index; who each entry is comes from the store.
+    auto page = boards_.Page(titleId, statisticName, startPosition, maxResultsCount);
     std::vector<Entry> entries;
-    while (page->Step()) {
-        entries.push_back({page->Text(0), page->Int(3), page->Text(1), startPosition + static_cast<int>(entries.size()),
-                           static_cast<std::int32_t>(page->Int(2))});
+    if (page.empty()) {
+        return entries;
+    }
+    auto db = storage_.Acquire();
+    auto who = db->Prepare("SELECT player_id, display_name, social_user_id FROM backend_players WHERE id = ?");
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        if (who->Bind(1, page[i].player).Step()) {
+            entries.push_back({who->Text(0), who->Int(2), who->Text(1), startPosition + static_cast<int>(i),
+                               page[i].value});
+        }
+        who->Reset();
     }
     return entries;
+}
+
+BackendService::OwnRank BackendService::Rank(const Player& player, const std::string& statisticName,
+                                             bool includeSocialFriends) {
+    OwnRank rank;
+    rank.global = boards_.RankOf(player.titleId, statisticName, player.row);
+    if (!rank.global) {
+        return rank;
+    }
+    std::vector<std::int64_t> friends;
+    if (includeSocialFriends) {
+        auto db = storage_.Acquire();
+        auto list = db->Prepare(
+            "SELECT fp.id FROM social_friends f JOIN backend_players fp ON fp.title_id = ? AND fp.social_user_id = "
+            "f.friend_id WHERE f.user_id = ?");
+        list->Bind(1, player.titleId).Bind(2, player.socialUserId);
+        while (list->Step()) {
+            friends.push_back(list->Int(0));
+        }
+    }
+    rank.friends = boards_.RankAmong(player.titleId, statisticName, player.row, friends);
+    return rank;
+}
+
+void BackendService::LoadBoards() {
+    const auto started = std::chrono::steady_clock::now();
+    {
+        auto db = storage_.Acquire();
+        boards_.Load(*db);
+    }
+    spdlog::info("backend: leaderboards loaded in {} ms",
+                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                     .count());
 }
 
 std::vector<BackendService::Entry> BackendService::FriendsLeaderboard(const Player& player,
@@ -285,6 +330,21 @@ void BackendService::RegisterRoutes(HttpService& http) {
         PageRequest page = ReadPage(RequestBody::Object(request));
         auto entries = Leaderboard(player.titleId, page.statisticName, page.startPosition, page.maxResultsCount);
         HttpService::Reply(response, {{"leaderboard", EntriesJson(entries)}});
+    });
+
+    http.Post("/backend/rank", [this](const HttpRequest& request, HttpResponse& response) {
+        Player player = Authorize(HttpService::BearerToken(request));
+        json body = RequestBody::Object(request);
+        std::string name = RequestBody::String(body, "statistic_name", kMaxStatisticNameBytes);
+        bool friends = RequestBody::OptionalBool(body, "include_social_friends", true);
+        OwnRank rank = Rank(player, name, friends);
+        auto place = [](const std::optional<BoardIndex::Rank>& at) {
+            return at ? json{{"position", at->position}, {"value", at->value}} : json(nullptr);
+        };
+        HttpService::Reply(response, {{"player_id", player.playerId},
+                                      {"statistic_name", name},
+                                      {"leaderboard", place(rank.global)},
+                                      {"friends_leaderboard", place(rank.friends)}});
     });
 
     http.Post("/backend/friends-leaderboard", [this](const HttpRequest& request, HttpResponse& response) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "server/BoardIndex.h"
 #include "server/QuizScores.h"
 #include "server/Secrets.h"
 #include "server/SocialService.h"
@@ -49,6 +51,13 @@ public:
         std::int32_t value = 0;
     };
 
+    // The caller's place on the global board and on the friends board; nothing where the caller holds no
+    // value.
+    struct OwnRank {
+        std::optional<BoardIndex::Rank> global;
+        std::optional<BoardIndex::Rank> friends;
+    };
+
     static constexpr std::size_t kMaxTitleIdBytes = 64;
     static constexpr std::size_t kMaxDisplayNameBytes = 64;
     static constexpr std::size_t kMaxStatisticNameBytes = 64;
@@ -59,6 +68,8 @@ public:
     BackendService(Storage& storage, Secrets& secrets, SocialService& social, Options options);
 
     void RegisterRoutes(HttpService& http);
+    // Reads every board from the store into memory; before the first request.
+    void LoadBoards();
 
     // The handlers' own work, each throwing HttpError for what the caller got wrong.
     // The ticket lives no longer than the social token it was made with: logging that token out ends it.
@@ -69,6 +80,7 @@ public:
     void UpdateStatistics(const Player& player, const std::vector<std::pair<std::string, std::int32_t>>& values);
     std::vector<Entry> Leaderboard(const std::string& titleId, const std::string& statisticName, int startPosition,
                                    int maxResultsCount);
+    OwnRank Rank(const Player& player, const std::string& statisticName, bool includeSocialFriends);
     std::vector<Entry> FriendsLeaderboard(const Player& player, const std::string& statisticName, int startPosition,
                                           int maxResultsCount, bool includeSocialFriends);
 
@@ -77,6 +89,8 @@ private:
     Secrets& secrets_;
     SocialService& social_;
     Options options_;
+    // The global boards, in memory; friends boards are read from the store (one lookup per friend).
+    BoardIndex boards_;
 };
 
 }  // namespace server

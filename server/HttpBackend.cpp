@@ -7,7 +7,8 @@ HttpBackend::HttpBackend(Storage& storage, Secrets& secrets, Options options)
       social_(storage, secrets, options.social),
       backend_(storage, secrets, social_, options.backend),
       database_(storage, social_, options.database),
-      analytics_(storage, options.analytics) {
+      analytics_(storage, options.analytics),
+      reports_(storage, options.reports) {
     // For whoever waits for the server to come up (the play script, test fixtures).
     http_.Get("/health", [](const HttpRequest&, HttpResponse& response) {
         HttpService::Reply(response, {{"status", "ok"}});
@@ -16,6 +17,7 @@ HttpBackend::HttpBackend(Storage& storage, Secrets& secrets, Options options)
     backend_.RegisterRoutes(http_);
     database_.RegisterRoutes(http_);
     analytics_.RegisterRoutes(http_);
+    reports_.RegisterRoutes(http_);
 }
 
 }  // namespace server

@@ -7,6 +7,7 @@
 #include "server/BackendService.h"
 #include "server/HostedDatabaseService.h"
 #include "server/HttpService.h"
+#include "server/QuestionReportService.h"
 #include "server/SocialService.h"
 
 namespace server {
@@ -22,6 +23,7 @@ public:
         BackendService::Options backend;
         HostedDatabaseService::Options database;
         AnalyticsService::Options analytics;
+        QuestionReportService::Options reports;
     };
 
     // Store connections worth having for the HTTP front's threads.
@@ -30,7 +32,10 @@ public:
     HttpBackend(Storage& storage, Secrets& secrets, Options options);
 
     std::string_view Name() const override { return "http"; }
-    int Start(const std::string& host, int port) override { return http_.Start(host, port); }
+    int Start(const std::string& host, int port) override {
+        backend_.LoadBoards();
+        return http_.Start(host, port);
+    }
     void Stop() override { http_.Stop(); }
 
     SocialService& Social() { return social_; }
@@ -44,6 +49,7 @@ private:
     BackendService backend_;
     HostedDatabaseService database_;
     AnalyticsService analytics_;
+    QuestionReportService reports_;
 };
 
 }  // namespace server

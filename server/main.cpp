@@ -5,6 +5,7 @@
 //   tallyra-server [--data DIR | --store postgresql://HOST:PORT/NAME] [--host 127.0.0.1] [--http-port 8750]
 //                  [--room-port 8751] [--room-timeout 10] [--tls-cert FILE --tls-key FILE] [--insecure-public]
 //   tallyra-server [--data DIR | --store URL] friends add A B
+//   tallyra-server [--data DIR | --store URL] reports
 //
 // With --tls-cert and --tls-key the HTTP service is HTTPS and the room service speaks TLS around the same
 // frames. Without them both are plain text, which is only served on a loopback address unless
@@ -65,6 +66,25 @@ std::string TlsRefusal(const server::TlsFiles& tls, const std::string& host, boo
                ", which is not a loopback address: give --tls-cert and --tls-key, or --insecure-public";
     }
     return {};
+}
+
+// One block a question: "SET row ROW: N reports", then a line a report, oldest first within the question.
+void PrintReports(const std::vector<server::QuestionReportService::Question>& questions) {
+    if (questions.empty()) {
+        std::cout << "no question reports\n";
+    }
+    for (const auto& question : questions) {
+        const auto count = question.reports.size();
+        std::cout << question.setKey << " row " << question.rowId << ": " << count
+                  << (count == 1 ? " report" : " reports") << "\n";
+        for (const auto& report : question.reports) {
+            std::cout << "  " << report.reason;
+            if (!report.note.empty()) {
+                std::cout << ": " << report.note;
+            }
+            std::cout << "\n";
+        }
+    }
 }
 
 struct Listener {
@@ -138,6 +158,13 @@ int main(int argc, char** argv) {
     app.add_option("--analytics-events-per-address", analytics.eventsPerAddressPerDay,
                    "analytics events an address may send a day")
         ->check(CLI::Range(1, 100'000'000));
+    auto& reports = httpOptions.reports;
+    app.add_option("--reports-per-installation", reports.reportsPerInstallationPerDay,
+                   "question reports an installation may send a day")
+        ->check(CLI::Range(1, 100'000'000));
+    app.add_option("--reports-per-address", reports.reportsPerAddressPerDay,
+                   "question reports an address may send a day")
+        ->check(CLI::Range(1, 100'000'000));
     double storeWait = 5;
     app.add_option("--store-wait", storeWait, "seconds a request waits for a store connection before answering 503")
         ->check(CLI::Range(0.001, 600.0));
@@ -180,6 +207,8 @@ int main(int argc, char** argv) {
     add->add_option("A", first)->required();
     add->add_option("B", second)->required();
     friends->require_subcommand(1);
+    auto* listReports =
+        app.add_subcommand("reports", "list the players' question reports, most reported first");
     CLI11_PARSE(app, argc, argv);
 
     auto milliseconds = [](double seconds) { return std::chrono::milliseconds(static_cast<long long>(seconds * 1000)); };
@@ -196,7 +225,7 @@ int main(int argc, char** argv) {
     // Whatever the server makes is its own user's alone (the store also sets its modes itself).
     umask(0077);
 
-    if (!add->parsed()) {
+    if (!add->parsed() && !listReports->parsed()) {
         if (std::string refusal = TlsRefusal(tls, host, insecurePublic); !refusal.empty()) {
             std::cerr << "tallyra-server: " << refusal << "\n";
             return 1;
@@ -234,6 +263,16 @@ int main(int argc, char** argv) {
             return 0;
         } catch (const server::HttpError& error) {
             std::cerr << "tallyra-server: " << error.Message() << "\n";
+            return 1;
+        }
+    }
+
+    if (listReports->parsed()) {
+        try {
+            PrintReports(server::QuestionReportService::List(*storage));
+            return 0;
+        } catch (const std::exception& error) {
+            std::cerr << "tallyra-server: cannot read the reports: " << error.what() << "\n";
             return 1;
         }
     }

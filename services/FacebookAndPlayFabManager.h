@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ public:
     using TextureAction = std::function<void(std::shared_ptr<engine::Texture>)>;
     using StatAction = std::function<void(const sdk::backend::UpdateStatisticsResult&)>;
     using LeaderboardAction = std::function<void(const sdk::backend::LeaderboardResult&)>;
+    using RankAction = std::function<void(const sdk::backend::PlayerRankResult&)>;
 
     void Awake() override;
     void Start() override;
@@ -73,6 +75,8 @@ public:
     // One page of the global board, or of the player's friends.
     void GetLeaderboard(const std::string& statisticName, bool friendsOnly, int maxResultsCount,
                         LeaderboardAction success, int startPosition);
+    // The player's own place on the global board and on the friends board.
+    void GetPlayerRank(const std::string& statisticName, RankAction success);
     void ShareOnFacebook(ShareAction success = nullptr, ShareAction error = nullptr);
     // Opens the game's page in the app store.
     void RateUS();
@@ -127,7 +131,19 @@ public:
     // Read permissions asked for at login.
     std::vector<std::string> _permissions{"public_profile", "email"};
 
+    // A kept login the server could not confirm at the start is asked about again after this long, then
+    // twice as long each time, up to the last.
+    static constexpr double kFirstKeptLoginRetrySeconds = 1;
+    static constexpr double kLastKeptLoginRetrySeconds = 60;
+
 private:
+    // Opens the login dialog.
+    void AskForLogin(LoginAction success, LoginAction error);
+    void TakeOverKeptLogin(LoginAction success);
+    // Asks about the unconfirmed kept login in the background until the server answers; `success` runs
+    // once it is taken over.
+    void RetryKeptLogin(LoginAction success);
+    engine::Sequence KeptLoginRetries();
     void SetLoggedInfo();
     void LogOnPlayFab();
     void PlayFabLoginSuccessCallback(const sdk::backend::LoginResult& result);
@@ -161,6 +177,10 @@ private:
     // The own picture came while the leaderboard flag was set but the main menu was not the current scene;
     // the flag is served once the menu is current again.
     bool leaderboardWaitsForMenu_ = false;
+    bool retryingKeptLogin_ = false;
+    LoginAction keptLoginSuccess_;
+    // The server's answer to the background retry's latest question: whether the kept login is back.
+    std::optional<bool> keptLoginAnswer_;
 };
 
 }  // namespace tallyra

@@ -129,6 +129,22 @@ void FacebookAndPlayFabManager::GetLeaderboard(const std::string& statisticName,
     }
 }
 
+void FacebookAndPlayFabManager::GetPlayerRank(const std::string& statisticName, RankAction success) {
+    if (!IsLoggedOnPlayFab) {
+        GetApp().GetLog().Error("Tallyra.GetPlayerRank => Not logged on PlayFab!");
+        return;
+    }
+    engine::ComponentRef<FacebookAndPlayFabManager> self(*this);
+    Backend().GetPlayerRank(
+        {statisticName, true},
+        [self, success](const sdk::backend::PlayerRankResult& result) {
+            if (self && success) {
+                success(result);
+            }
+        },
+        ErrorTo(self, &FacebookAndPlayFabManager::PlayFabErrorCallback));
+}
+
 void FacebookAndPlayFabManager::PlayFabErrorCallback(const BackendError* error) {
     if (error == nullptr || error->errorMessage.empty()) {
         GetApp().GetLog().Error("Tallyra.PlayFabErrorCallback => [No error message from PlayFab]");

@@ -1,5 +1,6 @@
 // The account manager's social side: login, graph queries, sharing and logout.
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/App.h"
@@ -125,36 +126,99 @@ void FacebookAndPlayFabManager::LogOnFacebook(LoginAction success, LoginAction e
         fbLoginCheck = true;
         log.Info("FB login Check");
         if (!social.IsLoggedIn()) {
+            if (social.HasUncheckedSession()) {
+                RetryKeptLogin(std::move(success));
+            }
             return;
         }
         log.Info(std::string("FB.IsLoggedIn ") + TrueFalse(social.IsLoggedIn()));
     } else if (!social.IsLoggedIn()) {
-        log.Info("Login with permissions");
         engine::ComponentRef<FacebookAndPlayFabManager> self(*this);
-        social.LogInWithReadPermissions(_permissions, [self, success, error](const LoginResult& answer) {
-            if (!self) {
-                return;
-            }
-            LoginResult result = answer;
-            RequireText(result, "user_id");
-            if (!self->ValidateResult(result)) {
-                Call(error, &result);
-                return;
-            }
-            self->FacebookUserId = result.resultDictionary["user_id"].get<std::string>();
-            self->GetApp().GetLog().Info(std::string("Tallyra.LogOnFacebook => FB.IsLoggedIn: ") +
-                                         TrueFalse(self->Social().IsLoggedIn()));
-            self->SetLoggedInfo();
-            Call(success, &result);
-        });
+        if (social.HasUncheckedSession()) {
+            // The server could not confirm the kept login so far: ask it again before asking for a password.
+            social.CheckKeptSession([self, success, error](bool restored) {
+                if (!self) {
+                    return;
+                }
+                if (restored) {
+                    self->TakeOverKeptLogin(success);
+                } else {
+                    self->AskForLogin(success, error);
+                }
+            });
+            return;
+        }
+        AskForLogin(std::move(success), std::move(error));
         return;
     }
-    // A login the device kept: its token names the player.
-    if (const auto& token = social.CurrentAccessToken()) {
-        FacebookUserId = token->userId;
+    TakeOverKeptLogin(std::move(success));
+}
+
+void FacebookAndPlayFabManager::AskForLogin(LoginAction success, LoginAction error) {
+    GetApp().GetLog().Info("Login with permissions");
+    engine::ComponentRef<FacebookAndPlayFabManager> self(*this);
+    Social().LogInWithReadPermissions(_permissions, [self, success, error](const LoginResult& answer) {
+        if (!self) {
+            return;
+        }
+        LoginResult result = answer;
+        RequireText(result, "user_id");
+        if (!self->ValidateResult(result)) {
+            Call(error, &result);
+            return;
+        }
+        self->FacebookUserId = result.resultDictionary["user_id"].get<std::string>();
+        self->GetApp().GetLog().Info(std::string("Tallyra.LogOnFacebook => FB.IsLoggedIn: ") +
+                                     TrueFalse(self->Social().IsLoggedIn()));
+        self->SetLoggedInfo();
+        Call(success, &result);
+    });
+}
+
+void FacebookAndPlayFabManager::TakeOverKeptLogin(LoginAction success) {
+    // A login the device kept: its token names the player. Taken over once, however many asked for it.
+    if (!IsLoggedOnFacebook) {
+        if (const auto& token = Social().CurrentAccessToken()) {
+            FacebookUserId = token->userId;
+        }
+        SetLoggedInfo();
     }
-    SetLoggedInfo();
     Call(success, static_cast<const LoginResult*>(nullptr));
+}
+
+void FacebookAndPlayFabManager::RetryKeptLogin(LoginAction success) {
+    // The latest asker is told (a menu started again replaces the one that asked first).
+    keptLoginSuccess_ = std::move(success);
+    if (!retryingKeptLogin_) {
+        retryingKeptLogin_ = true;
+        StartSequence(KeptLoginRetries());
+    }
+}
+
+engine::Sequence FacebookAndPlayFabManager::KeptLoginRetries() {
+    double wait = kFirstKeptLoginRetrySeconds;
+    while (Social().HasUncheckedSession()) {
+        co_await engine::WaitSeconds{wait};
+        wait = std::min(2 * wait, kLastKeptLoginRetrySeconds);
+        keptLoginAnswer_.reset();
+        engine::ComponentRef<FacebookAndPlayFabManager> self(*this);
+        Social().CheckKeptSession([self](bool restored) {
+            if (self) {
+                self->keptLoginAnswer_ = restored;
+            }
+        });
+        // A named awaiter: GCC 12 destroyed a temporary one in this loop twice (seen with a shared pointer
+        // in its condition), so none is left to it.
+        engine::WaitUntil answered{[this] { return keptLoginAnswer_.has_value(); }};
+        co_await answered;
+        if (*keptLoginAnswer_) {
+            GetApp().GetLog().Info("Tallyra.LogOnFacebook => the kept login is back");
+            TakeOverKeptLogin(std::move(keptLoginSuccess_));
+            break;
+        }
+    }
+    keptLoginSuccess_ = nullptr;
+    retryingKeptLogin_ = false;
 }
 
 void FacebookAndPlayFabManager::SetLoggedInfo() {

@@ -32,6 +32,31 @@ void LeaderboardMenu::ResetStartFunction() {
         _scrollRect = at->GetComponent<engine::ScrollRect>();
     }
     GetLeaderboard(Constants::LeaderboardName, false, 0);
+    GetOwnRank(false);
+}
+
+void LeaderboardMenu::GetOwnRank(bool friendsOnly) {
+    if (_ownRankEntry == nullptr || !Manager().IsLoggedOnPlayFab) {
+        return;
+    }
+    engine::ComponentRef<LeaderboardMenu> self(*this);
+    const int askedIn = generation_;
+    Manager().GetPlayerRank(Constants::LeaderboardName,
+                            [self, askedIn, friendsOnly](const sdk::backend::PlayerRankResult& result) {
+                                const auto& place = friendsOnly ? result.friendsLeaderboard : result.leaderboard;
+                                if (self && self->generation_ == askedIn && place) {
+                                    self->ShowOwnRank(*place);
+                                }
+                            });
+}
+
+void LeaderboardMenu::ShowOwnRank(const sdk::backend::PlayerRank& place) {
+    FacebookAndPlayFabManager& manager = Manager();
+    _ownRankEntry->SetUserPosition(place.position + 1);
+    _ownRankEntry->SetUserScore(std::to_string(place.statValue));
+    _ownRankEntry->SetUserName(manager.FacebookUserName);
+    _ownRankEntry->SetUserPictureSprite(manager.FacebookUserPictureSprite);
+    _ownRankEntry->GetObject().SetActive(true);
 }
 
 void LeaderboardMenu::GetLeaderboard(const std::string& statisticName, bool friendsOnly, int startPosition) {
@@ -107,6 +132,9 @@ void LeaderboardMenu::ClearLeaderboard() {
             row->Destroy();
         }
     }
+    if (_ownRankEntry != nullptr) {
+        _ownRankEntry->GetObject().SetActive(false);
+    }
     _entries = 0;
     _canLoadMoreEntries = true;
     loading_ = false;
@@ -129,6 +157,7 @@ void LeaderboardMenu::OnFilterChanged() {
         _filterSlider->interactable = false;
     }
     GetLeaderboard(Constants::LeaderboardName, FriendsChosen(), 0);
+    GetOwnRank(FriendsChosen());
 }
 
 void LeaderboardMenu::Back() { GetApp().GetSceneManager().LoadScene(0); }

@@ -14,6 +14,7 @@ class Slider;
 
 namespace sdk::backend {
 struct LeaderboardResult;
+struct PlayerRank;
 }
 
 namespace tallyra {
@@ -26,6 +27,9 @@ class LeaderboardEntry;
 // and the player's friends (0). Rows get their name and picture from the social network, since every
 // player's backend display name is their social id; the player's own row uses what the manager holds.
 // Nothing loads when the screen starts: the first page comes from ResetStartFunction or a filter change.
+// Beside the list, the player's own row shows the player's rank on the chosen board, asked for with each
+// first page when logged in to the backend; without that login, or without a value, it stays hidden and the
+// player finds their row in the list as any other.
 class LeaderboardMenu : public engine::Component {
 public:
     // Makes one row from the template as the last child of the list.
@@ -51,9 +55,13 @@ public:
     // Value 0 is the bottom.
     engine::Scrollbar* _leaderboardScrollbar = nullptr;
     int _maxResultsCount = 10;
+    // The player's own rank, outside the list; hidden until the rank arrives.
+    LeaderboardEntry* _ownRankEntry = nullptr;
 
 private:
     void AddRow(const std::string& socialUserId, int position, int value);
+    void GetOwnRank(bool friendsOnly);
+    void ShowOwnRank(const sdk::backend::PlayerRank& place);
     bool FriendsChosen() const;
     FacebookAndPlayFabManager& Manager();
 

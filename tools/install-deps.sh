@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev sqlite3 libcpp-httplib-dev libasio-dev libmsgpack-cxx-dev libsodium-dev libpng-dev
   libboost-dev libssl-dev openssl ca-certificates
   postgresql libpq-dev redis-server libhiredis-dev
-  xdg-utils
+  xdg-utils xvfb
 )
 
 missing=()

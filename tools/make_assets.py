@@ -583,6 +583,14 @@ def make_rate_button():
                        glyph_star)
 
 
+def make_knob():
+    # A slider's knob: a round white face with a lavender rim, which reads on the green fill and the grey
+    # track alike.
+    c, cx, cy, r = round_button_base(96, [(0.0, rgb("#ffffff")), (1.0, rgb("#dcd8ff"))], rgb("#463a9e"),
+                                     rgb("#8c80f2", 0.95), lip=6)
+    return c
+
+
 def make_about_button():
     return icon_button([(0.0, rgb("#3fd6c6")), (1.0, rgb("#139e9a"))], rgb("#0d6663"), rgb("#b4f5ee", 0.9),
                        glyph_info)
@@ -1306,6 +1314,7 @@ IMAGE_MAKERS = [
     ("about_button.png", make_about_button),
     ("leaderboard_button.png", make_leaderboard_button),
     ("settings_button.png", make_settings_button),
+    ("knob.png", make_knob),
     ("loading.png", make_loading),
     ("panel.png", make_panel),
     ("background.png", make_background),

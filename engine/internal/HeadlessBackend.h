@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/Backend.h"
 
@@ -26,6 +27,9 @@ public:
     void BeginGui(App& app) override;
     void EndGui(App& app) override;
     Vec2 ScreenSize() const override { return size_; }
+    // A clipboard of the App's own: no desktop is shared, so two headless Apps never see each other's.
+    std::string ClipboardText() const override { return clipboard_; }
+    void SetClipboardText(const std::string& text) override { clipboard_ = text; }
     bool Capture(App& app, const std::filesystem::path& path, std::string* error) override;
 
     // Draw every frame, not only for captures (benchmarks, and tests of drawing itself).
@@ -37,6 +41,7 @@ private:
     bool EnsureTarget(App& app, std::string* error);
 
     Vec2 size_;
+    std::string clipboard_;
     bool drawEveryFrame_ = false;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* target_ = nullptr;

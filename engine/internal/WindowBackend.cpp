@@ -49,14 +49,19 @@ Key KeyOf(SDL_Keycode code) {
         case SDLK_DOWN: return Key::Down;
         case SDLK_HOME: return Key::Home;
         case SDLK_END: return Key::End;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return Key::Shift;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return Key::Control;
+#ifdef __APPLE__
+        case SDLK_LGUI:
+        case SDLK_RGUI: return Key::Control;  // Command+C copies there
+#endif
+        case SDLK_PAGEUP: return Key::PageUp;
+        case SDLK_PAGEDOWN: return Key::PageDown;
         default: return Key::None;
     }
 }
-
-struct WindowSize {
-    int width;
-    int height;
-};
 
 // The remembered size, bounded; none when there is no file or it does not hold one.
 std::optional<WindowSize> LoadWindowSize(const std::filesystem::path& file) {
@@ -74,8 +79,8 @@ std::optional<WindowSize> LoadWindowSize(const std::filesystem::path& file) {
     auto bounded = [](const nlohmann::json& value, int low, int high) {
         return int(std::clamp<long long>(value.get<long long>(), low, high));
     };
-    return WindowSize{bounded(document["width"], WindowBackend::kMinWidth, WindowBackend::kMaxWidth),
-                      bounded(document["height"], WindowBackend::kMinHeight, WindowBackend::kMaxHeight)};
+    return WindowSize{bounded(document["width"], WindowFit::kMinWidth, WindowFit::kMaxWidth),
+                      bounded(document["height"], WindowFit::kMinHeight, WindowFit::kMaxHeight)};
 }
 
 // Through a temporary file and a rename, so a crash leaves the old size or the new one.
@@ -98,6 +103,16 @@ bool SaveWindowSize(const std::filesystem::path& file, WindowSize size) {
     return saved;
 }
 
+// The primary display's usable area (less panels and docks), else its whole area; a very large one when
+// SDL knows neither, so nothing is cut.
+WindowArea UsableArea() {
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(0, &area) == 0 || SDL_GetDisplayBounds(0, &area) == 0) {
+        return {area.x, area.y, area.w, area.h};
+    }
+    return {0, 0, WindowFit::kMaxWidth, WindowFit::kMaxHeight};
+}
+
 }  // namespace
 
 std::unique_ptr<WindowBackend> WindowBackend::Create(const AppOptions& options, std::string* error) {
@@ -113,20 +128,23 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const AppOptions& options, 
     }
     backend->videoOpen_ = true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");  // smooth scaling of pictures and punched texts
-    WindowSize size{std::max(1, options.width), std::max(1, options.height)};
+    backend->design_ = {std::max(1, options.width), std::max(1, options.height)};
     if (!options.dataDir.empty()) {
         backend->sizeFile_ = options.dataDir / kSizeFileName;
-        if (const auto remembered = LoadWindowSize(backend->sizeFile_)) {
-            size = *remembered;
-            backend->rememberedWidth_ = size.width;
-            backend->rememberedHeight_ = size.height;
+        backend->remembered_ = LoadWindowSize(backend->sizeFile_);
+        if (backend->remembered_) {
+            backend->rememberedWidth_ = backend->remembered_->width;
+            backend->rememberedHeight_ = backend->remembered_->height;
         }
     }
-    backend->window_ = SDL_CreateWindow("Tallyra Quiz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                        size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const WindowArea place = WindowFit::Place(UsableArea(), backend->remembered_, backend->design_);
+    backend->window_ = SDL_CreateWindow("Tallyra Quiz", place.x, place.y, place.width, place.height,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (backend->window_ == nullptr) {
         return fail("cannot open the window");
     }
+    SDL_SetWindowMinimumSize(backend->window_, WindowFit::kMinWidth, WindowFit::kMinHeight);
+    backend->FitToFrame(place);
     backend->target_ = SDL_CreateRenderer(backend->window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (backend->target_ == nullptr) {
         backend->target_ = SDL_CreateRenderer(backend->window_, -1, 0);
@@ -164,6 +182,23 @@ WindowBackend::~WindowBackend() {
     }
 }
 
+void WindowBackend::FitToFrame(WindowArea placed) {
+    // The window manager says what it draws around the window once the window is up (not every driver can).
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) {
+        return;
+    }
+    const WindowArea place = WindowFit::Place(UsableArea(), remembered_, design_, {top, left, bottom, right});
+    if (place == placed) {
+        return;
+    }
+    SDL_SetWindowSize(window_, place.width, place.height);
+    SDL_SetWindowPosition(window_, place.x, place.y);
+}
+
 void WindowBackend::MeasureSize() {
     int pointWidth = 0;
     int pointHeight = 0;
@@ -176,6 +211,7 @@ void WindowBackend::MeasureSize() {
     }
     size_ = {float(width), float(height)};
     pointSize_ = {float(std::max(1, pointWidth)), float(std::max(1, pointHeight))};
+    stale_ = true;
 }
 
 bool WindowBackend::Fullscreen() const {
@@ -187,6 +223,11 @@ void WindowBackend::ToggleFullscreen() {
     MeasureSize();
 }
 
+void WindowBackend::Resize(int width, int height) {
+    SDL_SetWindowSize(window_, width, height);
+    MeasureSize();
+}
+
 void WindowBackend::RememberSize() {
     if (sizeFile_.empty() || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) {
         return;
@@ -194,7 +235,13 @@ void WindowBackend::RememberSize() {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window_, &width, &height);
-    if (width <= 0 || height <= 0 || (width == rememberedWidth_ && height == rememberedHeight_)) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    // A window manager may let a window be dragged smaller than its stated minimum; that is never kept.
+    width = std::clamp(width, WindowFit::kMinWidth, WindowFit::kMaxWidth);
+    height = std::clamp(height, WindowFit::kMinHeight, WindowFit::kMaxHeight);
+    if (width == rememberedWidth_ && height == rememberedHeight_) {
         return;
     }
     if (SaveWindowSize(sizeFile_, {width, height})) {
@@ -224,6 +271,8 @@ void WindowBackend::PollEvents(App& app) {
     };
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
+        // Events rarely come alone and are few: any of them draws the next frame, whatever its digests say.
+        stale_ = true;
         gui_->ProcessEvent(event);
         switch (event.type) {
             case SDL_QUIT: app.Quit(); break;
@@ -234,9 +283,14 @@ void WindowBackend::PollEvents(App& app) {
                 if (down && !event.key.repeat && event.key.keysym.sym == SDLK_F11) {
                     ToggleFullscreen();
                 }
-                // Held keys repeat only for erasing, as text fields expect.
-                if (key != Key::None && (!event.key.repeat || key == Key::Backspace)) {
+                // Held keys repeat only for erasing and moving the caret, as text fields expect.
+                const bool repeats = key == Key::Backspace || key == Key::Delete || key == Key::Left || key == Key::Right;
+                if (key != Key::None && !event.key.repeat) {
                     input.KeyEvent(key, down);
+                } else if (key != Key::None && repeats && down) {
+                    // Each repeat goes down again, as if the key had been pressed anew.
+                    input.KeyEvent(key, false);
+                    input.KeyEvent(key, true);
                 }
                 break;
             }
@@ -269,7 +323,13 @@ void WindowBackend::Draw(App& app) {
     ui_->Draw(app, size_);
 }
 
-void WindowBackend::Render(App& app) { Draw(app); }
+void WindowBackend::Render(App& app) {
+    frameUi_ = Renderer::Signature(app, size_);
+    drawn_ = drawEveryFrame_ || stale_ || frameUi_ != shownUi_;
+    if (drawn_) {
+        Draw(app);
+    }
+}
 
 void WindowBackend::BeginGui(App& app) {
     Bind(app);
@@ -278,16 +338,44 @@ void WindowBackend::BeginGui(App& app) {
 
 void WindowBackend::EndGui(App& app) {
     gui_->EndPass();
-    gui_->Draw();
+    frameGui_ = gui_->DrawSignature();
+    if (!drawn_ && frameGui_ != shownGui_) {
+        Draw(app);  // the pass draws over the UI, so both are drawn again
+        drawn_ = true;
+    }
+    if (drawn_) {
+        gui_->Draw();
+    }
 }
 
-void WindowBackend::EndFrame(App& app) { SDL_RenderPresent(target_); }
+void WindowBackend::EndFrame(App& app) {
+    presented_ = drawn_;
+    if (!drawn_) {
+        return;
+    }
+    SDL_RenderPresent(target_);
+    shownUi_ = frameUi_;
+    shownGui_ = frameGui_;
+    stale_ = false;
+    drawn_ = false;
+    ++presentedFrames_;
+}
+
+std::string WindowBackend::ClipboardText() const {
+    char* text = SDL_GetClipboardText();  // never null: empty on failure
+    std::string copy = text != nullptr ? text : "";
+    SDL_free(text);
+    return copy;
+}
+
+void WindowBackend::SetClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
 
 bool WindowBackend::Capture(App& app, const std::filesystem::path& path, std::string* error) {
     Bind(app);
     // Drawn again into the back buffer and read from there; the frame's own drawing replaces it.
     Draw(app);
     gui_->Draw();
+    stale_ = true;
     const std::unique_ptr<Texture> shot = ui_->ReadPixels(size_);
     if (shot == nullptr) {
         if (error != nullptr) {

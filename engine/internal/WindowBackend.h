@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/AppOptions.h"
 #include "engine/Backend.h"
+#include "engine/internal/WindowFit.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -18,12 +20,15 @@ class Renderer;
 namespace engine::internal {
 
 // The `sdl` backend: a resizable window drawn by SDL's renderer, presented with vsync where the driver
-// offers it (the App paces to 60 Hz otherwise). Window events become Input events: keys (Android's back key
-// is Escape), typed text, the mouse in reference units, the wheel, resizes and closing the window (Quit).
+// offers it (the App paces to 60 Hz otherwise). A frame that would show what the window already shows (the
+// same retained UI and OnGUI pass, by their digests, and no window event since) is neither drawn nor
+// presented, so an idle screen costs next to nothing. Window events become Input events: keys (Android's back
+// key is Escape), typed text, the mouse in reference units, the wheel, resizes and closing the window (Quit).
 // Dear ImGui sees the same events through its SDL platform backend.
 //
 // The window opens at the size it last had (kept in "window.json" in the data folder, rewritten atomically
-// on every resize and on close, bounded to kMinSize..kMaxSize), else at the options' size. F11 toggles full
+// on every resize and on close, bounded to WindowFit's kMin..kMax), else at the options' size, both fitted
+// into the primary display's usable area by WindowFit; it cannot be made smaller than kMin. F11 toggles full
 // screen on the desktop's mode; a full-screen or maximised size is never the one remembered. On HiDPI
 // displays everything is drawn at the drawable's pixel size, and the mouse is mapped from window points to
 // those pixels.
@@ -38,24 +43,33 @@ public:
     void BeginGui(App& app) override;
     void EndGui(App& app) override;
     void EndFrame(App& app) override;
-    bool PacesItself() const override { return vsync_; }
+    // Vsync waits only in frames that are presented.
+    bool PacesItself() const override { return vsync_ && presented_; }
     Vec2 ScreenSize() const override { return size_; }
+    // SDL's, which is the desktop's.
+    std::string ClipboardText() const override;
+    void SetClipboardText(const std::string& text) override;
     bool Capture(App& app, const std::filesystem::path& path, std::string* error) override;
 
     Renderer* GetRenderer() const { return ui_.get(); }
+    // Frames shown since the window opened.
+    long long PresentedFrames() const { return presentedFrames_; }
+    // Draw and present every frame, changed or not (benchmarks of drawing).
+    void SetDrawEveryFrame(bool draw) { drawEveryFrame_ = draw; }
     SDL_Window* Window() const { return window_; }
     bool Fullscreen() const;
     void ToggleFullscreen();
+    // Sets the window's size in points, as a player dragging its corner would (benchmarks and tests that
+    // need a size the display cannot fit).
+    void Resize(int width, int height);
 
     static constexpr const char* kSizeFileName = "window.json";
-    static constexpr int kMinWidth = 320;
-    static constexpr int kMinHeight = 480;
-    static constexpr int kMaxWidth = 3840;
-    static constexpr int kMaxHeight = 2160;
 
 private:
     WindowBackend() = default;
     void Bind(App& app);
+    // Places the window again when the window manager's frame differs from the one `placed` assumed.
+    void FitToFrame(WindowArea placed);
     void MeasureSize();
     void Draw(App& app);
     // Writes the window's size when it is a plain window whose size changed since the last write.
@@ -69,10 +83,23 @@ private:
     Vec2 size_;        // drawable pixels
     Vec2 pointSize_;   // window points, the mouse's units
     std::filesystem::path sizeFile_;
+    WindowSize design_;
+    std::optional<WindowSize> remembered_;
     int rememberedWidth_ = 0;
     int rememberedHeight_ = 0;
     std::unique_ptr<Renderer> ui_;
     Gui* gui_ = nullptr;
+
+    // Frame skipping: what the window shows, by digest, and what this frame would show.
+    bool drawEveryFrame_ = false;
+    bool stale_ = true;  // a window event (expose, resize) since the last present: what shows may be gone
+    std::uint64_t shownUi_ = 0;
+    std::uint64_t shownGui_ = 0;
+    std::uint64_t frameUi_ = 0;
+    std::uint64_t frameGui_ = 0;
+    bool drawn_ = false;  // this frame was drawn, so it is presented
+    bool presented_ = false;
+    long long presentedFrames_ = 0;
 };
 
 }  // namespace engine::internal

@@ -213,22 +213,12 @@ void EventSystem::Keys() {
             overlay->onBack();
         }
     }
+    if (input.GetKeyDown(Key::Tab)) {
+        input.Consume(Key::Tab);
+        MoveFocus(input.GetKey(Key::Shift));
+    }
     if (input.FocusedInputField() != nullptr) {
         return;
-    }
-    if (input.GetKeyDown(Key::Tab)) {
-        std::vector<Button*> buttons;
-        for (Object* element : ElementsInDrawOrder()) {
-            auto* button = element->GetComponent<Button>();
-            if (button != nullptr && Reachable(*button)) {
-                buttons.push_back(button);
-            }
-        }
-        if (!buttons.empty()) {
-            auto at = std::find(buttons.begin(), buttons.end(), focused_.Get());
-            focused_ = ComponentRef<Selectable>(at == buttons.end() || at + 1 == buttons.end() ? buttons.front() : *(at + 1));
-            focusShown_ = true;
-        }
     }
     if (input.GetKeyDown(Key::Return)) {
         auto* button = dynamic_cast<Button*>(focused_.Get());
@@ -236,6 +226,44 @@ void EventSystem::Keys() {
             focusShown_ = true;
             button->Press();
         }
+    }
+}
+
+void EventSystem::MoveFocus(bool back) {
+    Input& input = app_.GetInput();
+    std::vector<Selectable*> order;
+    for (Object* element : ElementsInDrawOrder()) {
+        Selectable* control = element->GetComponent<Button>();
+        if (control == nullptr) {
+            control = element->GetComponent<InputField>();
+        }
+        if (control != nullptr && Reachable(*control)) {
+            order.push_back(control);
+        }
+    }
+    if (order.empty()) {
+        return;
+    }
+    InputField* typing = input.FocusedInputField();
+    Selectable* from = typing != nullptr ? typing : focused_.Get();
+    auto at = std::find(order.begin(), order.end(), from);
+    Selectable* next = nullptr;
+    if (at == order.end()) {
+        next = back ? order.back() : order.front();
+    } else if (back) {
+        next = at == order.begin() ? order.back() : *(at - 1);
+    } else {
+        next = at + 1 == order.end() ? order.front() : *(at + 1);
+    }
+    if (typing != nullptr) {
+        typing->Unfocus();
+    }
+    focused_ = ComponentRef<Selectable>(next);
+    focusShown_ = true;
+    if (auto* field = dynamic_cast<InputField*>(next)) {
+        // As on a desktop, a field reached with Tab has all its text selected.
+        field->Focus();
+        field->SelectAll();
     }
 }
 

@@ -20,9 +20,11 @@ class Selectable;
 // landed in. A shown Overlay takes every press beneath it. Runs in the App's input step, so click handlers
 // run there. Layout and hit testing only: drawing is the renderer's.
 //
-// Keyboard focus: the control last pressed, or reached with Tab (the next reachable button in draw order),
-// has the focus; Return presses the focused button when it is shown, interactable and topmost at its
-// centre. Neither key acts while an input field has the keyboard (Return there ends the edit). The focus
+// Keyboard focus: the control last pressed, or reached with Tab (the next reachable button or input field in
+// draw order; Shift+Tab the one before), has the focus; a field reached so takes the keyboard with its text
+// selected, and Tab leaves a field that has it. Return presses the focused button when it is shown,
+// interactable and topmost at its centre, but not while an input field has the keyboard (Return there ends
+// the edit and submits). The focus
 // shows (the renderer rings the control) once a key has moved or used it, until the pointer is pressed.
 // While an overlay is shown, Escape goes to the topmost one and keys are not allowed beneath it (Input).
 class EventSystem {
@@ -62,6 +64,8 @@ private:
     void PointerUp(Vec2 point);
     void Wheel(float steps);
     void Keys();
+    // Tab: the focus to the next reachable button or field (the one before with `back`).
+    void MoveFocus(bool back);
     // Interactable and the topmost control at its own centre: what a click there would reach.
     bool Reachable(const Selectable& control) const;
 

@@ -1,6 +1,7 @@
 #include "engine/ui/VerticalLayoutGroup.h"
 
 #include "engine/Object.h"
+#include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -12,6 +13,10 @@ void VerticalLayoutGroup::Arrange() {
         auto* row = child->GetComponent<RectTransform>();
         if (row == nullptr || !child->ActiveSelf()) {
             continue;
+        }
+        // A row that lays out its own children takes its height from them first.
+        if (auto* grid = child->GetComponent<GridLayoutGroup>()) {
+            grid->Arrange();
         }
         row->anchorMin = {0, 1};
         row->anchorMax = {1, 1};

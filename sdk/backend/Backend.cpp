@@ -29,23 +29,66 @@ LeaderboardResult ReadBoard(const std::string& body) {
     return result;
 }
 
+std::optional<PlayerRank> ReadPlace(const json& answer, const char* board) {
+    if (!answer.contains(board) || !answer[board].is_object()) {
+        return std::nullopt;
+    }
+    const json& place = answer[board];
+    return PlayerRank{place.value("position", 0), place.value("value", std::int32_t{0})};
+}
+
 }  // namespace
 
 Backend::Backend(engine::MainThreadQueue& queue, engine::Log& log, http::Endpoint endpoint)
     : log_(log), worker_(queue, std::move(endpoint)) {}
 
 void Backend::Call(const std::string& path, const std::string& body, std::function<void(const std::string&)> onOk,
-                   Error onError) {
+                   Error onError, bool renewable) {
     worker_.Send({"POST", path, body, "application/json", ticket_},
-                 [this, path, onOk = std::move(onOk), onError = std::move(onError)](http::Answer answer) {
+                 [this, path, body, renewable, sent = ticket_, onOk = std::move(onOk),
+                  onError = std::move(onError)](http::Answer answer) mutable {
                      if (answer.Ok()) {
                          onOk(answer.body);
                          return;
                      }
                      log_.Debug("Backend: " + path + " answered " + std::to_string(answer.status));
-                     if (onError) {
-                         onError(ToBackendError(answer));
+                     BackendError error = ToBackendError(answer);
+                     // The server's word for a ticket it no longer knows; only a call made with one renews.
+                     if (renewable && error.httpCode == 401 && error.error == "Unauthorized" && !sent.empty() &&
+                         !loginToken_.empty()) {
+                         RenewThenCall(sent, path, body, std::move(onOk), std::move(onError), error);
+                         return;
                      }
+                     if (onError) {
+                         onError(error);
+                     }
+                 });
+}
+
+void Backend::RenewThenCall(const std::string& refused, const std::string& path, const std::string& body,
+                            std::function<void(const std::string&)> onOk, Error onError, const BackendError& refusal) {
+    if (ticket_ != refused && !ticket_.empty()) {
+        Call(path, body, std::move(onOk), std::move(onError), false);
+        return;
+    }
+    log_.Info("Backend: the session ticket has expired; logging in again");
+    json login = {{"title_id", loginTitleId_}, {"access_token", loginToken_}, {"create_account", false}};
+    worker_.Send({"POST", "/backend/login", login.dump(), "application/json", ""},
+                 [this, path, body, refusal, onOk = std::move(onOk), onError = std::move(onError)](
+                     http::Answer answer) mutable {
+                     const json login = answer.Ok() ? json::parse(answer.body, nullptr, false) : json();
+                     const std::string ticket = login.is_object() ? login.value("session_ticket", "") : "";
+                     if (ticket.empty()) {
+                         log_.Warning("Backend: the session could not be renewed (" +
+                                      (answer.status ? "HTTP " + std::to_string(answer.status) : answer.transportError) +
+                                      ")");
+                         if (onError) {
+                             onError(refusal);
+                         }
+                         return;
+                     }
+                     ticket_ = ticket;
+                     Call(path, body, std::move(onOk), std::move(onError), false);
                  });
 }
 
@@ -65,15 +108,18 @@ void Backend::LoginWithSocialToken(const LoginWithSocialTokenRequest& request, S
                  {"access_token", request.accessToken},
                  {"create_account", request.createAccount}};
     Call("/backend/login", body.dump(),
-         [this, onSuccess = std::move(onSuccess)](const std::string& text) {
+         [this, titleId = body["title_id"].get<std::string>(), accessToken = request.accessToken,
+          onSuccess = std::move(onSuccess)](const std::string& text) {
              auto answer = json::parse(text, nullptr, false);
              ticket_ = answer.value("session_ticket", "");
              playerId_ = answer.value("player_id", "");
+             loginTitleId_ = titleId;
+             loginToken_ = accessToken;
              if (onSuccess) {
                  onSuccess(LoginResult{playerId_, answer.value("newly_created", false)});
              }
          },
-         std::move(onError));
+         std::move(onError), false);
 }
 
 void Backend::UpdateDisplayName(const UpdateDisplayNameRequest& request, Success<UpdateDisplayNameResult> onSuccess,
@@ -143,8 +189,26 @@ void Backend::GetFriendsLeaderboard(const GetFriendsLeaderboardRequest& request,
          std::move(onError));
 }
 
+void Backend::GetPlayerRank(const GetPlayerRankRequest& request, Success<PlayerRankResult> onSuccess, Error onError) {
+    if (!RequireLogin(onError)) {
+        return;
+    }
+    json body = {{"statistic_name", request.statisticName}, {"include_social_friends", request.includeSocialFriends}};
+    Call("/backend/rank", body.dump(),
+         [onSuccess = std::move(onSuccess)](const std::string& text) {
+             if (onSuccess) {
+                 auto answer = json::parse(text, nullptr, false);
+                 onSuccess(answer.is_object()
+                               ? PlayerRankResult{ReadPlace(answer, "leaderboard"), ReadPlace(answer, "friends_leaderboard")}
+                               : PlayerRankResult{});
+             }
+         },
+         std::move(onError));
+}
+
 void Backend::LogOut() {
     ticket_.clear();
+    loginToken_.clear();
 }
 
 }  // namespace sdk::backend

@@ -11,8 +11,12 @@
 namespace sdk::backend {
 
 // The game backend's client: login with the social access token, display name, statistics, global and
-// friends leaderboard pages. Success and error actions run on the main thread; a call that needs the
+// friends leaderboard pages, the player's own rank. Success and error actions run on the main thread; a call that needs the
 // login and comes before it answers the error action with "NotLoggedIn" and sends nothing.
+//
+// A session ticket lives a while on the server (a day by default). A call refused because its ticket has
+// expired logs in again with the social token of the last login and is sent once more with the new ticket;
+// only when that fails too does its error action run, with the first refusal.
 class Backend {
 public:
     template <class T>
@@ -34,13 +38,20 @@ public:
     void GetLeaderboard(const GetLeaderboardRequest& request, Success<LeaderboardResult> onSuccess, Error onError);
     void GetFriendsLeaderboard(const GetFriendsLeaderboardRequest& request, Success<LeaderboardResult> onSuccess,
                                Error onError);
+    // The player's own position and value on the global board and on the friends board.
+    void GetPlayerRank(const GetPlayerRankRequest& request, Success<PlayerRankResult> onSuccess, Error onError);
     // Forgets the session ticket.
     void LogOut();
 
 private:
-    // Posts JSON with the ticket; `onOk` reads a good answer's body.
+    // Posts JSON with the ticket; `onOk` reads a good answer's body. A `renewable` call refused for its
+    // ticket renews it and is sent again.
     void Call(const std::string& path, const std::string& body, std::function<void(const std::string&)> onOk,
-              Error onError);
+              Error onError, bool renewable = true);
+    // The ticket `refused` was sent with has expired: a new one (unless another call got it already), then
+    // the call once more.
+    void RenewThenCall(const std::string& refused, const std::string& path, const std::string& body,
+                       std::function<void(const std::string&)> onOk, Error onError, const BackendError& refusal);
     bool RequireLogin(const Error& onError);
 
     engine::Log& log_;
@@ -48,6 +59,9 @@ private:
     std::string titleId_;
     std::string ticket_;
     std::string playerId_;
+    // What the last good login was made with, to renew its ticket: held in memory only, while logged in.
+    std::string loginTitleId_;
+    std::string loginToken_;
 };
 
 }  // namespace sdk::backend

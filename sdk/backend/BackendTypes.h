@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,24 @@ struct LeaderboardEntry {
 
 struct LeaderboardResult {
     std::vector<LeaderboardEntry> leaderboard;
+};
+
+struct GetPlayerRankRequest {
+    std::string statisticName;
+    bool includeSocialFriends = true;
+};
+
+// The logged-in player's own place on a board.
+struct PlayerRank {
+    // 0-based, as a page's entries.
+    int position = 0;
+    std::int32_t statValue = 0;
+};
+
+// Empty where the player holds no value for the statistic.
+struct PlayerRankResult {
+    std::optional<PlayerRank> leaderboard;
+    std::optional<PlayerRank> friendsLeaderboard;
 };
 
 }  // namespace sdk::backend

@@ -9,6 +9,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Overlay.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -20,6 +21,8 @@ const engine::Color kPanel{0.96f, 0.96f, 0.98f, 1};
 const engine::Color kField{1, 1, 1, 1};
 const engine::Color kAccent{0.23f, 0.35f, 0.6f, 1};
 const engine::Color kInk{0.1f, 0.1f, 0.15f, 1};
+const engine::Color kFrame{0.62f, 0.64f, 0.7f, 1};
+const engine::Color kHint{0.55f, 0.55f, 0.6f, 1};
 
 engine::Object& Element(engine::Object& parent, const std::string& name, engine::Vec2 centre, engine::Vec2 size) {
     engine::Object& object = parent.GetScene().CreateObject(name, &parent);
@@ -50,17 +53,35 @@ engine::Button& MakeButton(engine::Object& parent, const std::string& name, engi
     return button;
 }
 
+// A field in the desktop's look: a white box with a grey frame, blue while it has the keyboard and red
+// when it refuses a character; with `counted`, the count against its limit at its right.
 engine::InputField& MakeField(engine::Object& parent, const std::string& name, engine::Vec2 centre,
-                              const std::string& placeholder, engine::InputContentType type, int limit) {
+                              const std::string& placeholder, engine::InputContentType type, int limit,
+                              bool counted = false) {
+    constexpr float kMargin = 24;
+    constexpr float kCounterWidth = 110;
     engine::Object& object = Element(parent, name, centre, {760, 110});
     object.AddComponent<engine::Image>().color = kField;
+    object.AddComponent<engine::RectMask>();
     auto& field = object.AddComponent<engine::InputField>();
+    field.frameWidth = 3;
+    field.frameColor = kFrame;
+    field.focusedFrameColor = kAccent;
     field.textComponent = &Label(object, "Text", "", 44, kInk, engine::TextAnchor::MiddleLeft);
-    field.placeholder = &Label(object, "Placeholder", placeholder, 44, {0.55f, 0.55f, 0.6f, 1},
-                               engine::TextAnchor::MiddleLeft);
-    // A margin inside the box for the text and the placeholder.
-    field.textComponent->GetObject().GetComponent<engine::RectTransform>()->sizeDelta = {-48, 0};
-    field.placeholder->GetObject().GetComponent<engine::RectTransform>()->sizeDelta = {-48, 0};
+    field.placeholder = &Label(object, "Placeholder", placeholder, 44, kHint, engine::TextAnchor::MiddleLeft);
+    // A margin inside the box for the text and the placeholder, and room for the counter.
+    const float right = counted ? kCounterWidth + kMargin : kMargin;
+    for (engine::Text* text : {field.textComponent, field.placeholder}) {
+        auto* rect = text->GetObject().GetComponent<engine::RectTransform>();
+        rect->sizeDelta = {-kMargin - right, 0};
+        rect->anchoredPosition = {(kMargin - right) / 2, 0};
+        text->wrap = false;
+    }
+    if (counted) {
+        field.counter = &Label(object, "Counter", "", 30, kHint, engine::TextAnchor::MiddleRight);
+        auto* rect = field.counter->GetObject().GetComponent<engine::RectTransform>();
+        rect->sizeDelta = {-2 * kMargin, 0};
+    }
     field.contentType = type;
     field.characterLimit = limit;
     return field;
@@ -98,7 +119,7 @@ void InGameLoginDialog::Open(Social& social, std::vector<std::string> permission
     view.title->fontSize = 64;
     view.title->color = kInk;
     view.title->alignment = engine::TextAnchor::MiddleCenter;
-    view.nameField = &MakeField(panel, "SocialLoginNameField", {0, 320}, "Name", engine::InputContentType::Standard, 64);
+    view.nameField = &MakeField(panel, "SocialLoginNameField", {0, 320}, "Name", engine::InputContentType::Standard, 64, true);
     view.emailField = &MakeField(panel, "SocialLoginEmailField", {0, 180}, "E-mail", engine::InputContentType::Standard, 254);
     view.passwordField =
         &MakeField(panel, "SocialLoginPasswordField", {0, 40}, "Password", engine::InputContentType::Password, 128);

@@ -43,6 +43,10 @@ void LoginDialogView::Bind(Social& social, std::vector<std::string> permissions,
     submitButton->onClick = [this] { SubmitClicked(); };
     switchButton->onClick = [this] { SwitchModeClicked(); };
     cancelButton->onClick = [this] { CancelClicked(); };
+    // Return in any field is the submit button's press.
+    for (engine::InputField* field : {nameField, emailField, passwordField}) {
+        field->onSubmit = [this](const std::string&) { SubmitClicked(); };
+    }
     ShowMode();
 }
 
@@ -57,6 +61,8 @@ void LoginDialogView::ShowMode() {
         label->text = create ? "I have an account" : "Create an account";
     }
     status->text.clear();
+    // The keyboard goes to the form's first field, as a desktop's dialog gives it.
+    (create ? nameField : emailField)->Focus();
 }
 
 void LoginDialogView::SetBusy(bool busy, const std::string& message) {

@@ -22,7 +22,8 @@ class Social;
 // log in with e-mail and password, or switch to creating an account (name, e-mail, password) which then
 // logs in. While a request is out the buttons wait; a refusal shows the server's message and lets the
 // player try again. Cancel, or the dialog's end for any other reason (its object destroyed), answers a
-// cancelled result. `done` runs exactly once.
+// cancelled result. `done` runs exactly once. The form's first field has the keyboard when it shows; Tab
+// moves between the fields and buttons, and Return in a field submits.
 class LoginDialogView : public engine::Component {
 public:
     enum class Mode { LogIn, CreateAccount };

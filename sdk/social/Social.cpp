@@ -86,21 +86,38 @@ void Social::Init(std::function<void()> onInitComplete) {
         finish();
         return;
     }
-    worker_.Send({"GET", "/social/token", "", "application/json", *saved},
-                 [this, finish, saved = *saved](http::Answer answer) {
-                     if (answer.Ok()) {
+    unchecked_ = *saved;
+    CheckKeptSession([finish](bool) { finish(); });
+}
+
+void Social::CheckKeptSession(std::function<void(bool restored)> done) {
+    if (!unchecked_) {
+        if (done) {
+            done(IsLoggedIn());
+        }
+        return;
+    }
+    worker_.Send({"GET", "/social/token", "", "application/json", *unchecked_},
+                 [this, done = std::move(done), saved = *unchecked_](http::Answer answer) {
+                     if (unchecked_ != saved) {
+                         // Settled meanwhile (another check, a login or a logout): that answer stands.
+                     } else if (answer.Ok()) {
                          auto body = json::parse(answer.body, nullptr, false);
                          token_ = AccessToken{saved, body.value("user_id", ""), Strings(body.value("permissions", json())),
                                               FromUnixSeconds(body.value("expires_at", std::int64_t{0}))};
+                         unchecked_.reset();
                          log_.Info("Social: restored the saved session");
                      } else if (answer.status == 401) {
                          log_.Info("Social: the saved session has ended");
+                         unchecked_.reset();
                          ForgetSession();
                      } else {
                          log_.Warning("Social: cannot check the saved session: " +
                                       (answer.status ? "HTTP " + std::to_string(answer.status) : answer.transportError));
                      }
-                     finish();
+                     if (done) {
+                         done(IsLoggedIn());
+                     }
                  });
 }
 
@@ -139,6 +156,7 @@ void Social::LogInWithPassword(const std::string& email, const std::string& pass
                                  Strings(d.value("granted_permissions", json())),
                                  FromUnixSeconds(d.value("expires_at", std::int64_t{0}))};
             result.accessToken = token_;
+            unchecked_.reset();
             SaveSession(token_->tokenString);
         }
         if (callback) {
@@ -220,10 +238,12 @@ void Social::SetPicture(std::vector<std::uint8_t> png, std::function<void(const 
 }
 
 void Social::LogOut() {
-    if (token_) {
-        worker_.Send({"POST", "/social/logout", "{}", "application/json", token_->tokenString}, nullptr);
+    if (token_ || unchecked_) {
+        worker_.Send({"POST", "/social/logout", "{}", "application/json", token_ ? token_->tokenString : *unchecked_},
+                     nullptr);
     }
     token_.reset();
+    unchecked_.reset();
     ForgetSession();
 }
 

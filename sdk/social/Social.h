@@ -39,6 +39,12 @@ public:
 
     // A token is held and has not expired.
     bool IsLoggedIn() const;
+    // The device keeps a session that the server could not be asked about (it was unreachable, or failed):
+    // neither logged in nor out until CheckKeptSession reaches it.
+    bool HasUncheckedSession() const { return unchecked_.has_value(); }
+    // Asks the server about the kept session again: it is restored (logged in), ended (forgotten), or still
+    // unchecked when the server is not reached. `done` tells whether the player is logged in now.
+    void CheckKeptSession(std::function<void(bool restored)> done);
     const std::optional<AccessToken>& CurrentAccessToken() const { return token_; }
 
     // The dialog LogInWithReadPermissions opens; the game sets its in-game one.
@@ -74,6 +80,7 @@ private:
     http::HttpWorker worker_;
     std::unique_ptr<LoginDialog> dialog_;
     std::optional<AccessToken> token_;
+    std::optional<std::string> unchecked_;
     bool initialized_ = false;
     bool initializing_ = false;
     std::vector<std::function<void()>> initWaiters_;

@@ -19,6 +19,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -386,6 +387,40 @@ TEST(FocusRing, ShowsAroundTheButtonTheKeyboardFocusedUntilThePointerIsPressed) 
     bare.app.GetInput().PointerButton(false, {100, 100});
     bare.app.Frame();
     EXPECT_FALSE(ringShows());
+}
+
+// A field's text longer than its box scrolls while the field has the keyboard, so the caret at its end
+// stays in sight; the edit over, the text shows from its start again.
+TEST(FieldText, ScrollsToKeepTheCaretInsideTheBox) {
+    tallyra::test::BareApp bare;
+    engine::InputField* field = nullptr;
+    bare.Load([&](engine::Scene& scene) {
+        Object& root = scene.CreateObject("Canvas");
+        root.AddComponent<engine::Canvas>();
+        Paint(scene, &root, "Backdrop", {0, 0}, {1080, 1920}, Color::FromBytes(kBackground.r, kBackground.g, kBackground.b));
+        Object& box = scene.CreateObject("NameField", &root);
+        Place(box, {100, 900}, {600, 120});
+        box.AddComponent<engine::RectMask>();
+        field = &box.AddComponent<engine::InputField>();
+        field->textComponent = &Write(scene, &box, "Text", {0, 0}, {600, 120}, "");
+        field->textComponent->fontSize = 60;
+        field->textComponent->wrap = false;
+        field->textComponent->alignment = engine::TextAnchor::MiddleLeft;
+        field->SetText("A" + std::string(80, ' '));  // Its end lies far past the box.
+    });
+    // Screen pixels at half scale: the box spans x 50..350, y 450..510; the "A" starts at its left.
+    auto inkAtTheStart = [&] {
+        const auto path = bare.dir.Path() / "field.png";
+        EXPECT_TRUE(bare.app.Screenshot(path));
+        const auto shot = engine::Texture::LoadFromFile(path);
+        EXPECT_EQ(Ink(*shot, 0, 440, 50, 520, kBackground), 0) << "nothing is drawn left of the box";
+        return Ink(*shot, 50, 450, 200, 510, kBackground);
+    };
+    EXPECT_GT(inkAtTheStart(), 0);
+    field->Focus();
+    EXPECT_EQ(inkAtTheStart(), 0) << "scrolled to the caret at the end";
+    field->Unfocus();
+    EXPECT_GT(inkAtTheStart(), 0);
 }
 
 }  // namespace

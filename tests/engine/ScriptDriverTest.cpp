@@ -56,6 +56,12 @@ interactable LockedButton
 tint CountButton
 type NameField Ada Lovelace
 print NameField
+key Ctrl+A
+key Ctrl+X
+type NameField Ada
+key Home
+key Ctrl+V
+print NameField
 slide VolumeSlider 0.75
 set int playerHighScore 40
 get int playerHighScore
@@ -76,6 +82,7 @@ scene
               "LockedButton: no\n"
               "CountButton: 1.000 1.000 1.000 1.000\n"
               "NameField: Ada Lovelace\n"
+              "NameField: Ada LovelaceAda\n"
               "playerHighScore: 40\n"
               "playerHighScore: (absent)\n"
               "GameMode: Vs1\n"

@@ -1,5 +1,5 @@
-// The developer keys of the quiz, the older quiz and the main menu act only in a developer's game (the
-// command line's --developer); a player pressing them, beside the answer keys 1 to 4, changes nothing.
+// The developer keys of the quiz, the older quiz, the main menu and the lobby act only in a developer's game
+// (the command line's --developer); a player pressing them, beside the answer keys 1 to 4, changes nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,6 +47,11 @@ void Menu(test::GameApp& game) {
     game.player.Click("ContinueAsGuestButton");
 }
 
+void Lobby(test::GameApp& game) {
+    game.player.Load("Lobby2Scene");
+    game.player.Frames(2);
+}
+
 std::string Shown(const char* name, test::GameApp& game) { return game.player.Text(name); }
 
 template <class Controller>
@@ -78,6 +83,8 @@ const KeyCase kKeys[] = {
     {"OlderQuizGDoublesTheOrder", OlderQuiz, engine::Key::G, Order<GameControllerScript>},
     {"MenuDWipesTheStoredValues", Menu, engine::Key::D,
      [](auto& game) { return std::to_string(game.app.GetPrefs().HasKey("playerHighScore")); }},
+    {"LobbyFRebuildsTheRoomList", Lobby, engine::Key::F,
+     [](auto& game) { return std::to_string(game.app.GetLog().Count("F is Pressed")); }},
     {"MenuPPostsTwentyFive", Menu, engine::Key::P,
      [](auto& game) { return std::to_string(game.app.GetLog().Count("Tallyra.UpdateStat")); }},
 };

@@ -10,7 +10,9 @@
 #include "engine/Prefs.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/Web.h"
 #include "engine/ui/Slider.h"
@@ -108,6 +110,35 @@ TEST_F(MainMenuTest, ATypedNameIsKeptAsTypedSpacesIncluded) {
     OpenAs("  Ada Lovelace ");
     EXPECT_EQ(game.app.Statics<GameControllerMainMenu::Shared>().mainMenuPlayerName, "  Ada Lovelace ");
     EXPECT_EQ(player.Text("welcomeTextGameObject"), "Welcome:   Ada Lovelace ");
+}
+
+TEST_F(MainMenuTest, ReturnInTheNameFieldContinuesAsTheButtonWould) {
+    Open();
+    player.Type("nameField", "Ada");
+    player.Key(engine::Key::Return);
+    EXPECT_FALSE(player.Shown("GameStartNamePanel"));
+    EXPECT_EQ(player.Text("welcomeTextGameObject"), "Welcome: Ada");
+}
+
+// The field is no button look-alike, and a name past its limit is refused where the player sees it.
+TEST_F(MainMenuTest, TheNameFieldLooksLikeAFieldAndShowsItsLimit) {
+    Open();
+    auto* box = player.Element("nameField").GetComponent<engine::Image>();
+    auto* button = player.Element("ContinueAsGuestButton").GetComponent<engine::Image>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(box->sprite, button->sprite);
+    EXPECT_NE(player.Tint("nameField"), player.Tint("ContinueAsGuestButton"));
+    EXPECT_EQ(player.Element("nameFieldText").GetComponent<engine::Text>()->alignment, engine::TextAnchor::MiddleLeft);
+    EXPECT_EQ(player.Text("nameFieldCounter"), "0/20");
+
+    player.Type("nameField", "Augusta Ada King Lovelace");
+    EXPECT_EQ(player.Text("nameField"), "Augusta Ada King Lov");
+    EXPECT_EQ(player.Text("nameFieldCounter"), "20/20");
+    const engine::InputField& field = *player.Element("nameField").GetComponent<engine::InputField>();
+    EXPECT_EQ(player.Tint("nameFieldCounter"), field.refusedColor) << "the counter shows the refusal";
+    EXPECT_EQ(field.CurrentFrameColor(), field.refusedColor) << "and so does the frame";
+    player.Key(engine::Key::Return);
+    EXPECT_EQ(game.app.Statics<GameControllerMainMenu::Shared>().mainMenuPlayerName, "Augusta Ada King Lov");
 }
 
 TEST_F(MainMenuTest, AfterANameTheMenuReopensOnTheMainSetWithTheNameKept) {
@@ -320,6 +351,11 @@ TEST_F(MainMenuTest, TheMenuWearsTheAccountManagersLook) {
                              "aboutUsPrivacyPolicyButton"}) {
         EXPECT_EQ(picture(pair), look.genericButtonImage) << pair;
         EXPECT_EQ(player.Tint(std::string(pair) + "Text"), look.genericButtonText->color) << pair;
+    }
+    for (const char* button : {"yourStatsButton", "statsBackButton"}) {
+        EXPECT_EQ(picture(button), look.genericButtonImage) << button;
+        EXPECT_EQ(player.Element(button).GetComponent<engine::Button>()->Label()->color, look.genericButtonText->color)
+            << button;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
 #include "engine/Web.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "menus/GameControllerMainMenu.h"
@@ -353,6 +354,13 @@ TEST_F(ResultTest, TheScreenWearsTheAccountManagersLook) {
     for (const char* label : {"Player1BackgroundText", "shareButtonText", "onlineMainMenuButtonText",
                               "offlineMainMenuButtonText", "tryAgainButtonText", "changeTopicButtonText"}) {
         EXPECT_EQ(player.Tint(label), look.genericButtonText->color) << label;
+    }
+    // The review's buttons and the report's wear it too.
+    for (const char* button : {"ReviewAnswersButton", "ReviewBackButton", "ReportReason_wrong_answer",
+                               "ReportReason_typo", "ReportCancelButton", "ReportSendButton"}) {
+        EXPECT_EQ(picture(button), look.genericButtonImage) << button;
+        EXPECT_EQ(player.Element(button).GetComponent<engine::Button>()->Label()->color, look.genericButtonText->color)
+            << button;
     }
 }
 

@@ -65,12 +65,20 @@ TEST(Lobby, WithoutANameThePanelWaitsAndAnEmptyNameBecomesAGuest) {
     EXPECT_FALSE(game.player.Shown("NamePanel"));
 }
 
+// Connect, or Return in the field, connects with the name as typed.
 TEST(Lobby, ATypedNameIsUsedAsItIs) {
-    Lobby game;
-    game.player.Load("Lobby2Scene");
-    game.player.Type("NameStartingPanel", "guest");
-    game.player.Click("ConnectButton");
-    EXPECT_EQ(game.Names().Username, "guest");
+    for (bool withReturn : {false, true}) {
+        Lobby game;
+        game.player.Load("Lobby2Scene");
+        game.player.Type("NameStartingPanel", "guest");
+        if (withReturn) {
+            game.player.Key(engine::Key::Return);
+        } else {
+            game.player.Click("ConnectButton");
+        }
+        EXPECT_EQ(game.Names().Username, "guest") << (withReturn ? "Return" : "Connect");
+        EXPECT_FALSE(game.player.Shown("NamePanel"));
+    }
 }
 
 TEST(Lobby, StartingClearsTheCountAndTheInProgressFlag) {

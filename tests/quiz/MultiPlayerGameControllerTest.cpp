@@ -508,6 +508,27 @@ TEST_F(QuizTest, NumberKeysAnswerAsTheButtonsWouldButNotWhileTyping) {
     EXPECT_EQ(player.Tint(right), kGreen);
 }
 
+// On a desktop each option says in its corner which key answers with it; a phone has no such keys.
+TEST_F(QuizTest, EachOptionShowsTheKeyThatAnswersWithItOnADesktopOnly) {
+    Start("Solo");
+    for (const char* letter : kLetters) {
+        const std::string hint = std::string("KeyHint") + letter;
+        EXPECT_TRUE(player.Shown(hint));
+        EXPECT_TRUE(player.Element(hint).Parent() == &player.Element(std::string("Button") + letter));
+        EXPECT_EQ(player.Text(std::string("Button") + letter), player.Text(std::string("Option") + letter))
+            << "the label stays the option's text";
+    }
+    const std::string right = RightButton();
+    const engine::Key keys[] = {engine::Key::Num1, engine::Key::Num2, engine::Key::Num3, engine::Key::Num4};
+    player.Key(keys[std::stoi(player.Text("KeyHint" + right.substr(6))) - 1]);
+    EXPECT_EQ(Results().CorrectAnswersCounter, 1);
+
+    game.app.Statics<WorkingCopySettings>().platform = AssetPlatform::Android;
+    player.Load("MainMenu");
+    Start("Solo");
+    EXPECT_THROW(player.Element("KeyHintA"), engine::PlayerError);
+}
+
 }  // namespace
 }  // namespace tallyra
 

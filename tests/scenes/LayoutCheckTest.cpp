@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -21,8 +22,8 @@
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "engine/internal/HeadlessBackend.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Overlay.h"
@@ -32,11 +33,17 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "menus/GameControllerMainMenu.h"
+#include "menus/LoadingPanel.h"
+#include "online/GetNameScript.h"
+#include "online/Lobby2ManagerScript.h"
+#include "online/NetworkManagerDuringQuiz.h"
+#include "menus/TopicProgress.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "quiz/QuestionBank.h"
 #include "scenes/Assets.h"
 #include "sdk/room/InMemoryRoomServer.h"
 #include "sdk/room/RoomClient.h"
+#include "services/FacebookAndPlayFabManager.h"
 #include "support/GameApp.h"
 #include "support/ScrollTo.h"
 #include "tests/scenes/FilledLists.h"
@@ -98,6 +105,8 @@ struct Screen {
     // The other players a filled list shows, made on the real server whose address it gives; the game then
     // plays on that server instead of the in-memory rooms.
     std::function<test::ServerProcess&(test::RoomHolders&)> world = nullptr;
+    // What this screen must show beyond the checks of every screen, one line a fault.
+    std::function<std::vector<std::string>(test::GameApp&)> shows = nullptr;
 };
 
 test::ServerProcess& BoardWorld(test::RoomHolders&) {
@@ -158,12 +167,18 @@ void ShowQuestion(test::GameApp& game, const char* mode, bool longest) {
     }
 }
 
-void ShowResults(test::GameApp& game, const char* mode) {
+void ShowResults(test::GameApp& game, const char* mode, bool online = false, int playersInTheRoom = 0) {
     game.StandIn("Categories", 1);
+    game.app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate = online;
+    game.app.Statics<Lobby2ManagerScript::Shared>().playerCountAtLevelExecution = playersInTheRoom;
+    game.app.Statics<GetNameScript::Shared>().Username = kLongName;
+    game.app.Statics<GetNameScript::Shared>().Player2Name = kLongName;
     game.app.GetPrefs().SetString("GameMode", mode);
     auto& results = game.app.Statics<MultiPlayerGameController::Shared>();
     results.Player1Name = kLongName;
     results.Bot2Name = kLongName;
+    results.Player2Name = kLongName;
+    results.Player2Score = 55;
     results.Bot3Name = "Clara";
     results.Bot4Name = "Dmitri";
     results.Bot2Sprite = LoadSprite(game.app, "images/opponents/male_1.png");
@@ -179,6 +194,31 @@ void ShowResults(test::GameApp& game, const char* mode) {
     game.player.Frames(1);
 }
 
+// Ten asked questions of the bank's longest texts: right, wrong and timed-out answers in turn.
+void AskLongest(test::GameApp& game) {
+    auto& asked = game.app.Statics<MultiPlayerGameController::Shared>().Asked;
+    asked.clear();
+    for (int i = 0; i < 10; ++i) {
+        const std::string& right = Longest().options[static_cast<size_t>(i % 4)];
+        const std::string& other = Longest().options[static_cast<size_t>((i + 1) % 4)];
+        asked.push_back({i, "geeology", std::to_string(100 + i), Longest().question, right, i % 3 != 2,
+                         i % 3 == 0 ? right : other, i % 3 == 0});
+    }
+}
+
+// Progress in the topics with the longest names and the widest figures a quiz gives.
+void PlayedLongTopics(test::GameApp& game) {
+    TopicProgress progress = TopicProgress::Load(game.app);
+    const char* keys[] = {"Classification of Folds and Miscellaneous Types",
+                          "Geological Joints Classification and Terminology",
+                          "Mass Movements, Dams and Geological Characteristics", "Geeology"};
+    for (int i = 0; i < 25; ++i) {
+        progress.Add(keys[i % 4], i % 2 == 0 ? "Online" : "Solo", i % 3 == 0 ? -1500 : 3750, 7, 9,
+                     "2026-12-25");
+    }
+    progress.Save(game.app);
+}
+
 void OpenMenu(test::GameApp& game) {
     game.app.GetSceneManager().LoadScene(0);
     game.player.Frames(2);
@@ -188,137 +228,6 @@ void OpenNamedMenu(test::GameApp& game) {
     OpenMenu(game);
     game.player.Type("nameField", kLongName);
     game.player.Click("ContinueAsGuestButton");
-}
-
-const std::vector<Screen>& Screens() {
-    static const std::vector<Screen> screens = {
-        {"MainMenu", "name", OpenMenu},
-        {"MainMenu", "menu", OpenNamedMenu},
-        {"MainMenu", "modes",
-         [](test::GameApp& game) {
-             OpenNamedMenu(game);
-             game.player.Click("gameModesButton");
-         }},
-        {"MainMenu", "settings",
-         [](test::GameApp& game) {
-             OpenNamedMenu(game);
-             game.player.Click("settings");
-         }},
-        {"MainMenu", "about",
-         [](test::GameApp& game) {
-             OpenNamedMenu(game);
-             game.player.Click("aboutUs");
-         }},
-        {"Level1", "advert",
-         [](test::GameApp& game) {
-             game.StandIn("Result", 3);
-             OpenNamedMenu(game);
-             game.player.Click("quickStartButton");
-             ASSERT_TRUE(game.app.RunUntil([&] { return game.player.Shown("AdvertPanel"); }, 10));
-         }},
-        {"Categories", "top",
-         [](test::GameApp& game) {
-             game.player.Load("Categories");
-             game.player.Frames(1);
-         }},
-        {"Categories", "end",
-         [](test::GameApp& game) {
-             game.player.Load("Categories");
-             game.player.Frames(1);
-             test::ScrollTo(game.app, "HalloweenButton");
-         }},
-        {"GameModes", "modes",
-         [](test::GameApp& game) {
-             game.player.Load("GameModes");
-             game.player.Frames(1);
-         }},
-        {"Level1", "solo", [](test::GameApp& game) { ShowQuestion(game, "Solo", true); }},
-        {"Level1", "vs4", [](test::GameApp& game) { ShowQuestion(game, "Vs4", true); }},
-        {"Level1", "answered",
-         [](test::GameApp& game) {
-             ShowQuestion(game, "Vs1", false);
-             game.player.Click("ButtonA");
-         }},
-        {"Result", "solo", [](test::GameApp& game) { ShowResults(game, "Solo"); }},
-        {"Result", "vs4", [](test::GameApp& game) { ShowResults(game, "Vs4"); }},
-        {"Lobby2Scene", "name",
-         [](test::GameApp& game) {
-             game.player.Load("Lobby2Scene");
-             game.player.Frames(2);
-         }},
-        {"Lobby2Scene", "waiting",
-         [](test::GameApp& game) {
-             game.StandIn("Level1", 2);
-             game.player.Load("Lobby2Scene");
-             game.player.Frames(2);
-             game.player.Type("NameStartingPanel", kLongName);
-             game.player.Click("ConnectButton");
-             ASSERT_TRUE(game.app.RunUntil([&] { return game.player.Shown("LoadingPanel"); }, 10));
-             game.player.Wait(1);
-         }},
-        {"02_LeaderboardMenu", "board",
-         [](test::GameApp& game) {
-             game.player.Load("02_LeaderboardMenu");
-             game.player.Frames(2);
-         }},
-        // The first global page, ten rows from the longest name and the largest score down.
-        {"MainMenu", "leaderboard",
-         [](test::GameApp& game) {
-             ASSERT_NO_FATAL_FAILURE(test::Board::LogIn(game));
-             game.player.Click("leaderBoard");
-             ASSERT_NO_FATAL_FAILURE(FillBoard(game, 10));
-         },
-         BoardWorld},
-        // The player and three friends.
-        {"02_LeaderboardMenu", "friends",
-         [](test::GameApp& game) {
-             ASSERT_NO_FATAL_FAILURE(test::Board::LogIn(game));
-             game.player.Load("02_LeaderboardMenu");
-             game.player.Frames(1);
-             game.player.Slide("LeaderboardFilter", 0);
-             ASSERT_NO_FATAL_FAILURE(FillBoard(game, 4));
-         },
-         BoardWorld},
-        // The automatic search is refused by a full room and the list shows the twelve rooms.
-        {"Lobby2Scene", "rooms",
-         [](test::GameApp& game) {
-             game.player.Load("Lobby2Scene");
-             game.player.Frames(2);
-             game.player.Type("NameStartingPanel", kLongName);
-             game.player.Click("ConnectButton");
-             ASSERT_TRUE(test::UntilAnswered(game.app, [&] {
-                 return game.player.Shown("LobbyPanel") && test::ShownRows(game, "RoomsListPanel").size() == 12;
-             })) << "the room list never filled in";
-             game.player.Frames(1);
-         },
-         LobbyWorld},
-        // Drawn by the immediate-mode pass only: the picture is kept for a person to look at.
-        {"RoomBrowser", "filled",
-         [](test::GameApp& game) {
-             game.player.Load("RoomBrowser");
-             auto& client = game.app.Service<sdk::room::RoomClient>();
-             ASSERT_TRUE(test::UntilAnswered(game.app, [&] { return client.InLobby() && client.RoomList().size() == 8; }))
-                 << "the browser's lobby never listed the rooms";
-             game.player.Frames(2);
-         },
-         BrowserWorld},
-        // Drawn by the immediate-mode pass only: the picture is kept for a person to look at.
-        {"RoomBrowser", "rooms",
-         [](test::GameApp& game) {
-             game.player.Load("RoomBrowser");
-             game.player.Wait(1);
-         }},
-        {"SinglePlayer", "question",
-         [](test::GameApp& game) {
-             game.app.GetPrefs().SetString("SelectedCategory", "Geeology");
-             game.player.Load("SinglePlayer");
-             // The first question and its options are up.
-             ASSERT_TRUE(game.app.RunUntil(
-                 [&] { return game.player.Interactable("ButtonA") && !game.player.Text("OptionA").empty(); }, 10));
-             game.player.Element("Question").GetComponent<engine::Text>()->text = Longest().question;
-         }},
-    };
-    return screens;
 }
 
 // Where an element shows: its rectangle in pixels, cut to the masks above it (empty when masked away).
@@ -373,6 +282,356 @@ std::string Describe(const Rect& r) {
     return out.str();
 }
 
+// ---- What particular screens must show ----
+
+Rect LayoutOf(test::GameApp& game) {
+    return engine::Canvas::ReferenceToScreen(engine::Canvas::ReferenceRect(), game.app.ScreenSize());
+}
+
+Rect ShownRect(test::GameApp& game, const std::string& name) {
+    return Shown(game.player.Element(name), game.app.ScreenSize());
+}
+
+// Every drawn element of the screen with its rectangle, in draw order, but for pictures over the whole
+// layout (backgrounds and backdrops).
+std::vector<std::pair<const engine::Object*, Rect>> DrawnParts(test::GameApp& game) {
+    const engine::Vec2 screen = game.app.ScreenSize();
+    const Rect layout = LayoutOf(game);
+    std::vector<std::pair<const engine::Object*, Rect>> parts;
+    for (const engine::Object* object : game.app.GetEventSystem().ElementsInDrawOrder()) {
+        if (object->GetComponent<engine::RectTransform>() == nullptr || !Draws(*object)) {
+            continue;
+        }
+        const Rect rect = Shown(*object, screen);
+        if (rect.width > 0 && rect.height > 0 && !Covers(rect, layout)) {
+            parts.push_back({object, rect});
+        }
+    }
+    return parts;
+}
+
+// The results: no band of the layout between two shown rows is left empty, the player's score is written
+// once, and each row of buttons sits in the middle of the screen, with no hole where a hidden button was.
+std::vector<std::string> ResultShows(test::GameApp& game) {
+    std::vector<std::string> faults;
+    const Rect layout = LayoutOf(game);
+    auto parts = DrawnParts(game);
+
+    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.second.y < b.second.y; });
+    // A gap a tenth of the layout tall reads as a hole in the screen.
+    const float kLongestGap = layout.height * 0.1f;
+    float reached = parts.empty() ? 0 : parts.front().second.y + parts.front().second.height;
+    for (const auto& [object, rect] : parts) {
+        if (rect.y - reached > kLongestGap) {
+            faults.push_back("an empty band of " + std::to_string(int(rect.y - reached)) + " px above " +
+                             object->Name());
+        }
+        reached = std::max(reached, rect.y + rect.height);
+    }
+
+    const std::string score =
+        "Score: " + std::to_string(game.app.Statics<MultiPlayerGameController::Shared>().Player1Score);
+    int written = 0;
+    for (const auto& part : parts) {
+        const auto* text = part.first->GetComponent<engine::Text>();
+        written += text != nullptr && text->text == score ? 1 : 0;
+    }
+    if (written != 1) {
+        faults.push_back("\"" + score + "\" is written " + std::to_string(written) + " times");
+    }
+
+    // The shown buttons by rows (a row is the buttons whose middles are at one height).
+    std::vector<std::pair<float, std::pair<float, float>>> rows;  // middle height, then left and right edge
+    for (const auto& [object, rect] : parts) {
+        if (object->GetComponent<engine::Button>() == nullptr) {
+            continue;
+        }
+        const float middle = rect.y + rect.height / 2;
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return std::abs(r.first - middle) < 2; });
+        if (row == rows.end()) {
+            rows.push_back({middle, {rect.x, rect.x + rect.width}});
+        } else {
+            row->second = {std::min(row->second.first, rect.x), std::max(row->second.second, rect.x + rect.width)};
+        }
+    }
+    for (const auto& [middle, edges] : rows) {
+        const float off = (edges.first + edges.second) / 2 - (layout.x + layout.width / 2);
+        // The rate button's jolt moves it by up to 20 layout units.
+        if (std::abs(off) > layout.width * 0.03f) {
+            faults.push_back("the buttons at " + std::to_string(int(middle)) + " px down sit " +
+                             std::to_string(int(off)) + " px off the middle");
+        }
+    }
+    return faults;
+}
+
+// The versus panel: each player's name shows under their portrait, and the two portraits keep equal
+// margins to the sides of the layout.
+std::vector<std::string> VersusShows(test::GameApp& game) {
+    std::vector<std::string> faults;
+    const Rect layout = LayoutOf(game);
+    for (const char* name : {"PlayerNameText", "OpponentNameText"}) {
+        if (!game.player.Shown(name) || game.player.Text(name).empty()) {
+            faults.push_back(std::string(name) + " shows no name");
+        }
+    }
+    const Rect opponent = ShownRect(game, "OpponentImage");
+    const Rect player = ShownRect(game, "PlayerImage");
+    const float left = opponent.x - layout.x;
+    const float right = layout.x + layout.width - (player.x + player.width);
+    if (std::abs(left - right) > 2 || left < layout.width * 0.03f) {
+        faults.push_back("the portraits sit " + std::to_string(left) + " px and " + std::to_string(right) +
+                         " px from the sides");
+    }
+    return faults;
+}
+
+// The profile corner: one of "Log in" and "Log out", the one that fits the login, and the menu greeting
+// the account's name while logged in.
+std::vector<std::string> CornerShows(test::GameApp& game) {
+    std::vector<std::string> faults;
+    const auto& manager = FacebookAndPlayFabManager::Instance(game.app);
+    const bool in = game.player.Shown("LogoutButton");
+    if (in == game.player.Shown("LogInButton")) {
+        faults.push_back(in ? "both \"Log in\" and \"Log out\" show" : "neither \"Log in\" nor \"Log out\" shows");
+    }
+    if (in != manager.IsLoggedOnPlayFab) {
+        faults.push_back(std::string(in ? "\"Log out\"" : "\"Log in\"") + " shows while " +
+                         (manager.IsLoggedOnPlayFab ? "logged in" : "logged out"));
+    }
+    if (manager.IsLoggedOnFacebook && game.player.Shown("welcomeTextGameObject") &&
+        game.player.Text("welcomeTextGameObject") != "Welcome: " + manager.FacebookUserName) {
+        faults.push_back("the menu greets \"" + game.player.Text("welcomeTextGameObject") + "\" under the account " +
+                         manager.FacebookUserName);
+    }
+    return faults;
+}
+
+// The lobby's name panel, a name given and connected; the quiz the lobby starts stands in.
+void ConnectFromTheLobby(test::GameApp& game) {
+    game.StandIn("Level1", 2);
+    game.player.Load("Lobby2Scene");
+    game.player.Frames(2);
+    game.player.Type("NameStartingPanel", kLongName);
+    game.player.Click("ConnectButton");
+}
+
+test::ServerProcess& VersusWorld(test::RoomHolders& holders) {
+    // One open room, which the automatic search joins: its maker is the opponent.
+    holders.Lobby({{test::kLongFieldName, false, true, {}}});
+    return holders.Server();
+}
+
+const std::vector<Screen>& Screens() {
+    static const std::vector<Screen> screens = {
+        {"MainMenu", "name", OpenMenu},
+        {"MainMenu", "menu", OpenNamedMenu},
+        {"MainMenu", "modes",
+         [](test::GameApp& game) {
+             OpenNamedMenu(game);
+             game.player.Click("gameModesButton");
+         }},
+        {"MainMenu", "settings",
+         [](test::GameApp& game) {
+             OpenNamedMenu(game);
+             game.player.Click("settings");
+         }},
+        // The knobs at both ends of their tracks.
+        {"MainMenu", "volumes",
+         [](test::GameApp& game) {
+             OpenNamedMenu(game);
+             game.player.Click("settings");
+             game.player.Slide("musicVolumeSlider", 0);
+             game.player.Slide("soundVolumeSlider", 1);
+             game.player.Frames(1);
+         }},
+        {"MainMenu", "stats",
+         [](test::GameApp& game) {
+             PlayedLongTopics(game);
+             game.app.GetPrefs().SetInt("playerHighScore", 3750);
+             OpenNamedMenu(game);
+             game.player.Click("yourStatsButton");
+         }},
+        {"MainMenu", "about",
+         [](test::GameApp& game) {
+             OpenNamedMenu(game);
+             game.player.Click("aboutUs");
+         }},
+        {"Level1", "advert",
+         [](test::GameApp& game) {
+             game.StandIn("Result", 3);
+             OpenNamedMenu(game);
+             game.player.Click("quickStartButton");
+             ASSERT_TRUE(game.app.RunUntil([&] { return game.player.Shown("AdvertPanel"); }, 10));
+         }},
+        {"Categories", "top",
+         [](test::GameApp& game) {
+             game.player.Load("Categories");
+             game.player.Frames(1);
+         }},
+        {"Categories", "end",
+         [](test::GameApp& game) {
+             game.player.Load("Categories");
+             game.player.Frames(1);
+             test::ScrollTo(game.app, "HalloweenButton");
+         }},
+        {"Categories", "progress",
+         [](test::GameApp& game) {
+             PlayedLongTopics(game);
+             game.player.Load("Categories");
+             game.player.Frames(1);
+             test::ScrollTo(game.app, "MassMovementsDamsAndGeologicalCharacteristicsButton");
+         }},
+        {"GameModes", "modes",
+         [](test::GameApp& game) {
+             game.player.Load("GameModes");
+             game.player.Frames(1);
+         }},
+        {"Level1", "solo", [](test::GameApp& game) { ShowQuestion(game, "Solo", true); }},
+        {"Level1", "vs4", [](test::GameApp& game) { ShowQuestion(game, "Vs4", true); }},
+        {"Level1", "answered",
+         [](test::GameApp& game) {
+             ShowQuestion(game, "Vs1", false);
+             game.player.Click("ButtonA");
+         }},
+        {"Result", "solo", [](test::GameApp& game) { ShowResults(game, "Solo"); }, nullptr, ResultShows},
+        {"Result", "vs4", [](test::GameApp& game) { ShowResults(game, "Vs4"); }, nullptr, ResultShows},
+        {"Result", "online", [](test::GameApp& game) { ShowResults(game, "Vs1", true, 2); }, nullptr, ResultShows},
+        // The online search found nobody: a quiz against the computer, still connected.
+        {"Result", "fallback", [](test::GameApp& game) { ShowResults(game, "Vs1", false, 1); }, nullptr,
+         ResultShows},
+        {"Result", "newbest",
+         [](test::GameApp& game) {
+             game.app.GetPrefs().SetString("SelectedCategory", "Geeology");
+             TopicProgress progress = TopicProgress::Load(game.app);
+             progress.Add("Geeology", "Solo", -1500, 0, 10, "2026-12-24");
+             progress.Save(game.app);
+             AskLongest(game);
+             ShowResults(game, "Solo");
+         },
+         nullptr, ResultShows},
+        {"Result", "review",
+         [](test::GameApp& game) {
+             AskLongest(game);
+             ShowResults(game, "Vs1");
+             game.player.Click("ReviewAnswersButton");
+         }},
+        {"Result", "reviewend",
+         [](test::GameApp& game) {
+             AskLongest(game);
+             ShowResults(game, "Solo");
+             game.player.Click("ReviewAnswersButton");
+             test::ScrollTo(game.app, "ReviewReportButton10");
+         }},
+        {"Result", "report",
+         [](test::GameApp& game) {
+             AskLongest(game);
+             ShowResults(game, "Solo");
+             game.player.Click("ReviewAnswersButton");
+             game.player.Click("ReviewReportButton1");
+             game.player.Click("ReportReason_several_right");
+             game.player.Type("ReportNoteField", std::string(140, 'W'));
+         }},
+        {"Lobby2Scene", "name",
+         [](test::GameApp& game) {
+             game.player.Load("Lobby2Scene");
+             game.player.Frames(2);
+         }},
+        {"Lobby2Scene", "waiting",
+         [](test::GameApp& game) {
+             ConnectFromTheLobby(game);
+             ASSERT_TRUE(game.app.RunUntil([&] { return game.player.Shown("LoadingPanel"); }, 10));
+             game.player.Wait(1);
+         }},
+        {"02_LeaderboardMenu", "board",
+         [](test::GameApp& game) {
+             game.player.Load("02_LeaderboardMenu");
+             game.player.Frames(2);
+         }},
+        // The first global page, ten rows from the longest name and the largest score down.
+        {"MainMenu", "leaderboard",
+         [](test::GameApp& game) {
+             ASSERT_NO_FATAL_FAILURE(test::Board::LogIn(game));
+             game.player.Click("leaderBoard");
+             ASSERT_NO_FATAL_FAILURE(FillBoard(game, 10));
+         },
+         BoardWorld},
+        // Back on the menu from a quiz, logged in.
+        {"MainMenu", "account",
+         [](test::GameApp& game) {
+             ASSERT_NO_FATAL_FAILURE(test::Board::LogIn(game));
+             ShowResults(game, "Solo");
+             game.player.Click("OfflineMainMenuButton");
+             game.player.Frames(2);
+         },
+         BoardWorld, CornerShows},
+        // An opponent in the room and the countdown near its end: both portraits and the sign are in.
+        {"Lobby2Scene", "versus",
+         [](test::GameApp& game) {
+             ConnectFromTheLobby(game);
+             auto& panel = *game.player.Element("LoadingPanel").GetComponent<LoadingPanel>();
+             ASSERT_TRUE(test::UntilAnswered(game.app, [&] {
+                 const auto* room = game.app.Service<sdk::room::RoomClient>().CurrentRoom();
+                 return game.player.Shown("LoadingPanel") && room != nullptr && room->PlayerCount() == 2 &&
+                        panel.LoadingTime <= 5;
+             })) << "the search never met the room's maker";
+             // The count of a player who waited alone from the start: every picture slides in.
+             panel.LoadingTime = 21;
+             ASSERT_TRUE(game.app.RunUntil([&] { return panel.LoadingTime == 1; }, 30));
+         },
+         VersusWorld, VersusShows},
+        // The player and three friends.
+        {"02_LeaderboardMenu", "friends",
+         [](test::GameApp& game) {
+             ASSERT_NO_FATAL_FAILURE(test::Board::LogIn(game));
+             game.player.Load("02_LeaderboardMenu");
+             game.player.Frames(1);
+             game.player.Slide("LeaderboardFilter", 0);
+             ASSERT_NO_FATAL_FAILURE(FillBoard(game, 4));
+         },
+         BoardWorld},
+        // The automatic search is refused by a full room and the list shows the twelve rooms.
+        {"Lobby2Scene", "rooms",
+         [](test::GameApp& game) {
+             game.player.Load("Lobby2Scene");
+             game.player.Frames(2);
+             game.player.Type("NameStartingPanel", kLongName);
+             game.player.Click("ConnectButton");
+             ASSERT_TRUE(test::UntilAnswered(game.app, [&] {
+                 return game.player.Shown("LobbyPanel") && test::ShownRows(game, "RoomsListPanel").size() == 12;
+             })) << "the room list never filled in";
+             game.player.Frames(1);
+         },
+         LobbyWorld},
+        // Drawn by the immediate-mode pass only: the picture is kept for a person to look at.
+        {"RoomBrowser", "filled",
+         [](test::GameApp& game) {
+             game.player.Load("RoomBrowser");
+             auto& client = game.app.Service<sdk::room::RoomClient>();
+             ASSERT_TRUE(test::UntilAnswered(game.app, [&] { return client.InLobby() && client.RoomList().size() == 8; }))
+                 << "the browser's lobby never listed the rooms";
+             game.player.Frames(2);
+         },
+         BrowserWorld},
+        // Drawn by the immediate-mode pass only: the picture is kept for a person to look at.
+        {"RoomBrowser", "rooms",
+         [](test::GameApp& game) {
+             game.player.Load("RoomBrowser");
+             game.player.Wait(1);
+         }},
+        {"SinglePlayer", "question",
+         [](test::GameApp& game) {
+             game.app.GetPrefs().SetString("SelectedCategory", "Geeology");
+             game.player.Load("SinglePlayer");
+             // The first question and its options are up.
+             ASSERT_TRUE(game.app.RunUntil(
+                 [&] { return game.player.Interactable("ButtonA") && !game.player.Text("OptionA").empty(); }, 10));
+             game.player.Element("Question").GetComponent<engine::Text>()->text = Longest().question;
+         }},
+    };
+    return screens;
+}
+
 // What is wrong with the screen as it stands, one line a fault.
 std::vector<std::string> LayoutFaults(engine::App& app, engine::Renderer& renderer) {
     const engine::Vec2 screen = app.ScreenSize();
@@ -386,6 +645,9 @@ std::vector<std::string> LayoutFaults(engine::App& app, engine::Renderer& render
         bool target;   // a control a player can press
     };
     std::vector<Control> controls;
+    // What a player reads or presses, in draw order: the texts and controls; and the sliders' handles.
+    std::vector<std::pair<const engine::Object*, Rect>> readable;
+    std::vector<std::pair<const engine::Slider*, Rect>> handles;
 
     for (const engine::Object* object : app.GetEventSystem().ElementsInDrawOrder()) {
         if (object->GetComponent<engine::RectTransform>() == nullptr) {
@@ -418,6 +680,9 @@ std::vector<std::string> LayoutFaults(engine::App& app, engine::Renderer& render
         if (target || blocker) {
             controls.push_back({object, rect, blocker, target});
         }
+        if (Draws(*object) && (target || object->GetComponent<engine::Text>() != nullptr)) {
+            readable.push_back({object, rect});
+        }
         // A slider shows where it stands by its handle.
         if (const auto* slider = object->GetComponent<engine::Slider>();
             slider != nullptr && slider->handleRect != nullptr) {
@@ -425,6 +690,65 @@ std::vector<std::string> LayoutFaults(engine::App& app, engine::Renderer& render
             if (handle.width < 2 || handle.height < 2) {
                 faults.push_back(object->Name() + "'s handle does not show: " + Describe(handle));
             }
+            // At either end the handle stays over its track.
+            if (handle.x < rect.x - 1 || handle.x + handle.width > rect.x + rect.width + 1) {
+                faults.push_back(object->Name() + "'s handle " + Describe(handle) + " runs past its track " +
+                                 Describe(rect));
+            }
+            handles.push_back({slider, handle});
+        }
+    }
+
+    const auto order = app.GetEventSystem().ElementsInDrawOrder();
+    const auto drawnBefore = [&](const engine::Object* first, const engine::Object* second) {
+        return std::find(order.begin(), order.end(), first) < std::find(order.begin(), order.end(), second);
+    };
+    // Whether a blocker drawn later hides the element.
+    const auto hidden = [&](const engine::Object* object, const Rect& rect) {
+        return std::any_of(controls.begin(), controls.end(), [&](const Control& c) {
+            return c.blocker && drawnBefore(object, c.object) && !IsAncestor(*c.object, *object) &&
+                   Overlap(c.rect, rect);
+        });
+    };
+
+    // A handle keeps clear of every text in sight but its slider's own.
+    for (const auto& [slider, handle] : handles) {
+        for (const auto& [object, rect] : readable) {
+            if (object->GetComponent<engine::Text>() != nullptr && !IsAncestor(slider->GetObject(), *object) &&
+                Overlap(handle, rect) && !hidden(object, rect)) {
+                faults.push_back(slider->GetObject().Name() + "'s handle " + Describe(handle) + " touches " +
+                                 object->Name() + " " + Describe(rect));
+            }
+        }
+    }
+
+    // A layer with controls of its own over texts or controls of the screen beneath hides them: a backdrop
+    // that lets them show through mixes two screens' words under the player's eyes.
+    for (const Control& layer : controls) {
+        if (!layer.blocker) {
+            continue;
+        }
+        const bool ownControls = std::any_of(controls.begin(), controls.end(), [&](const Control& c) {
+            return c.target && IsAncestor(*layer.object, *c.object);
+        });
+        const auto beneath = std::find_if(readable.begin(), readable.end(), [&](const auto& part) {
+            return drawnBefore(part.first, layer.object) && !IsAncestor(*part.first, *layer.object) &&
+                   Overlap(part.second, layer.rect);
+        });
+        if (!ownControls || beneath == readable.end()) {
+            continue;
+        }
+        float backdrop = 0;
+        for (const engine::Object* object : order) {
+            const auto* image = object->GetComponent<engine::Image>();
+            if ((object == layer.object || IsAncestor(*layer.object, *object)) && image != nullptr && image->enabled &&
+                Covers(Shown(*object, screen), layer.rect)) {
+                backdrop = std::max(backdrop, image->DrawColor().a);
+            }
+        }
+        if (backdrop < 0.99f) {
+            faults.push_back(layer.object->Name() + " lets " + beneath->first->Name() +
+                             " show through (its backdrop's opacity is " + std::to_string(backdrop) + ")");
         }
     }
 
@@ -489,6 +813,13 @@ TEST_P(LayoutCheck, EverythingShowsInsideTheWindowFitsItsBoxAndNoButtonsOverlap)
         all += "\n  " + fault;
     }
     EXPECT_TRUE(faults.empty()) << picture << ":" << all;
+    if (screen.shows) {
+        std::string wrong;
+        for (const std::string& fault : screen.shows(game)) {
+            wrong += "\n  " + fault;
+        }
+        EXPECT_TRUE(wrong.empty()) << picture << ":" << wrong;
+    }
 }
 
 std::string CaseName(const testing::TestParamInfo<LayoutCheck::ParamType>& info) {

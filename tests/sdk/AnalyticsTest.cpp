@@ -1,30 +1,14 @@
-#include "sdk/analytics/Analytics.h"
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "sdk/SdkFixture.h"
+#include "sdk/analytics/Analytics.h"
+#include "support/FreePort.h"
 
 namespace tallyra::test {
 namespace {
 
 using sdk::analytics::Analytics;
-
-// A loopback port with nothing listening on it.
-int DeadPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 class AnalyticsTest : public SdkFixture {
 protected:
@@ -58,7 +42,7 @@ TEST_F(AnalyticsTest, EventsGoOutInBatchesInTheOrderMade) {
 TEST_F(AnalyticsTest, EventsMadeOfflineWaitOnDiskAndGoOutLaterOldestFirst) {
     std::string installation;
     sdk::http::Endpoint dead;
-    dead.port = DeadPort();
+    dead.port = FreeLoopbackPort();
     {
         Analytics offline(log, dead, device.Path(), fast);
         installation = offline.InstallationId();

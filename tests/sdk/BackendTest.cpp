@@ -1,5 +1,8 @@
 #include "sdk/backend/Backend.h"
 
+#include <chrono>
+#include <thread>
+
 #include "sdk/SdkFixture.h"
 #include "sdk/social/Social.h"
 
@@ -10,7 +13,9 @@ using namespace sdk::backend;
 
 class BackendTest : public SdkFixture {
 protected:
-    BackendTest() { log.SetEcho(false); }
+    explicit BackendTest(std::vector<std::string> serverArgs = {}) : SdkFixture(std::move(serverArgs)) {
+        log.SetEcho(false);
+    }
 
     // A social account logged in through `social`, then into `backend`.
     std::string LogIn(const std::string& name, sdk::social::Social& social, Backend& backend) {
@@ -56,7 +61,7 @@ TEST_F(BackendTest, AForgedTokenAnswersTheErrorAction) {
     EXPECT_FALSE(backend.IsLoggedIn());
 }
 
-TEST_F(BackendTest, DisplayNameStatisticsAndBothBoardsWithPaging) {
+TEST_F(BackendTest, DisplayNameStatisticsBothBoardsWithPagingAndTheOwnRank) {
     sdk::social::Social annSocial(queue, log, Endpoint(), device.Path() / "ann");
     sdk::social::Social bobSocial(queue, log, Endpoint(), device.Path() / "bob");
     sdk::social::Social cySocial(queue, log, Endpoint(), device.Path() / "cy");
@@ -98,12 +103,55 @@ TEST_F(BackendTest, DisplayNameStatisticsAndBothBoardsWithPaging) {
     EXPECT_EQ(friends->leaderboard[1].displayName, annId);
     EXPECT_EQ(friends->leaderboard[1].position, 1);
 
+    std::optional<PlayerRankResult> rank;
+    ann.GetPlayerRank({"Default", true}, [&](const PlayerRankResult& r) { rank = r; }, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return rank.has_value(); }));
+    ASSERT_TRUE(rank->leaderboard && rank->friendsLeaderboard);
+    EXPECT_EQ(rank->leaderboard->position, 2);
+    EXPECT_EQ(rank->leaderboard->statValue, 30);
+    EXPECT_EQ(rank->friendsLeaderboard->position, 1);
+    rank.reset();
+    ann.GetPlayerRank({"Unplayed", true}, [&](const PlayerRankResult& r) { rank = r; }, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return rank.has_value(); }));
+    EXPECT_FALSE(rank->leaderboard || rank->friendsLeaderboard);
+
     std::optional<BackendError> error;
     ann.GetLeaderboard({"Default", 0, 0}, nullptr, [&](const BackendError& e) { error = e; });
     ASSERT_TRUE(RunUntil([&] { return error.has_value(); }));
     EXPECT_EQ(error->httpCode, 400);
     ASSERT_EQ(error->errorDetails.size(), 1u);
     EXPECT_EQ(error->errorDetails[0].first, "max_results_count");
+}
+
+// Tickets that live a second, so a test can outwait one.
+class ShortTicketTest : public BackendTest {
+protected:
+    ShortTicketTest() : BackendTest({"--ticket-lifetime", "1"}) {}
+};
+
+TEST_F(ShortTicketTest, AnExpiredTicketIsRenewedOnceAndARevokedLoginGivesTheFirstRefusal) {
+    sdk::social::Social social(queue, log, Endpoint(), device.Path());
+    Backend backend(queue, log, Endpoint());
+    backend.SetTitleId("TQ1");
+    LogIn("ann", social, backend);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    bool posted = false;
+    backend.UpdateStatistics({{{"Default", 5}}}, [&](const auto&) { posted = true; },
+                             [&](const BackendError& e) { ADD_FAILURE() << e.errorMessage; });
+    ASSERT_TRUE(RunUntil([&] { return posted; }));
+    EXPECT_TRUE(log.Contains("Backend: the session ticket has expired; logging in again"));
+
+    // Logged out on the server meanwhile: the renewal is refused and the call fails once, as it was refused.
+    social.LogOut();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    std::vector<BackendError> errors;
+    backend.UpdateStatistics({{{"Default", 6}}}, [&](const auto&) { ADD_FAILURE() << "posted without a login"; },
+                             [&](const BackendError& e) { errors.push_back(e); });
+    ASSERT_TRUE(RunUntil([&] { return !errors.empty(); }));
+    RunUntil([] { return false; }, std::chrono::seconds(1));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].httpCode, 401);
+    EXPECT_EQ(errors[0].error, "Unauthorized");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Player.h"
@@ -35,6 +36,15 @@ protected:
             MakeButton(canvas, "MenuButton", {540, 960}, "Menu", {1000, 1800}).onClick = [this] { ++menuClicks; };
         });
         player.Load("Menu");
+    }
+
+    // Ann's account on the server, with the password "password1".
+    bool SignUpAnn() {
+        httplib::Client client(server.Host(), server.HttpPort());
+        auto answer = client.Post("/social/accounts",
+                                  R"({"name":"Ann","email":"ann@example.org","password":"password1"})",
+                                  "application/json");
+        return answer && answer->status == 201;
     }
 
     // Frames in real time until `done`, since the server answers in real time.
@@ -95,11 +105,7 @@ TEST_F(LoginDialogTest, CreatingAnAccountLogsInWithTheAskedPermissionsAndClosesT
 }
 
 TEST_F(LoginDialogTest, AWrongPasswordShowsTheRefusalAndCancelAnswersCancelled) {
-    httplib::Client client(server.Host(), server.HttpPort());
-    ASSERT_EQ(client.Post("/social/accounts", R"({"name":"Ann","email":"ann@example.org","password":"password1"})",
-                          "application/json")
-                  ->status,
-              201);
+    ASSERT_TRUE(SignUpAnn());
     social.LogInWithReadPermissions({"public_profile"}, [&](const LoginResult& r) { result = r; });
     player.Type("SocialLoginEmailField", "ann@example.org");
     player.Type("SocialLoginPasswordField", "password2");
@@ -114,6 +120,32 @@ TEST_F(LoginDialogTest, AWrongPasswordShowsTheRefusalAndCancelAnswersCancelled) 
     EXPECT_FALSE(social.IsLoggedIn());
     player.Frames(1);
     EXPECT_EQ(app.app.GetSceneManager().FindAny("SocialLoginDialog"), nullptr);
+}
+
+// The form as a desktop's: the keyboard starts in the first field, Tab and Shift+Tab move between the
+// fields, Ctrl+A takes the whole text, and Return logs in.
+TEST_F(LoginDialogTest, TheKeyboardAloneFillsTheFormAndReturnLogsIn) {
+    ASSERT_TRUE(SignUpAnn());
+    social.LogInWithReadPermissions({"public_profile"}, [&](const LoginResult& r) { result = r; });
+    auto& input = app.app.GetInput();
+    input.TypeText("bob@example.org");
+    player.Frames(1);
+    EXPECT_EQ(player.Text("SocialLoginEmailField"), "bob@example.org") << "the e-mail field has the keyboard";
+    player.Key(engine::Key::Tab);
+    input.TypeText("password1");
+    player.Frames(1);
+    EXPECT_EQ(player.Text("SocialLoginPasswordField"), "password1");
+    player.Key(engine::Key::Tab, {engine::Key::Shift});  // Back to the e-mail.
+    player.Key(engine::Key::End);
+    player.Key(engine::Key::A, {engine::Key::Control});
+    input.TypeText("ann@example.org");
+    player.Frames(1);
+    EXPECT_EQ(player.Text("SocialLoginEmailField"), "ann@example.org");
+    player.Key(engine::Key::Return);
+    EXPECT_FALSE(player.Interactable("SocialLoginSubmitButton")) << "Return submitted the form";
+    ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->error, "");
+    EXPECT_TRUE(social.IsLoggedIn());
 }
 
 // A port of 127.0.0.1 held by this test but not listening: a connection there is refused, and no other

@@ -182,6 +182,47 @@ TEST_F(BackendServiceTest, TheFriendsBoardHoldsThePlayerAndTheFriendsOnly) {
     EXPECT_EQ(Board("/backend/leaderboard", tickets[0], 0, 10).size(), 5u);
 }
 
+TEST_F(BackendServiceTest, TheRankRouteAnswersTheCallersPlaceOnBothBoards) {
+    auto tickets = AddPlayers({{"ann", 10}, {"bob", 40}, {"cy", 30}, {"dee", 99}, {"eve", 10}});
+    for (const char* other : {"bob", "eve"}) {
+        ASSERT_EQ(server.RunCommand({"friends", "add", "ann@example.org", std::string(other) + "@example.org"}), 0);
+    }
+    api.SignUp("fay", "fay@example.org");
+    const std::string fay = api.Player("fay@example.org");
+    auto rank = [&](const std::string& ticket, json body) {
+        Answer a = api.Post("/backend/rank", body, ticket);
+        EXPECT_EQ(a.status, 200) << a.body;
+        return a.json;
+    };
+    struct Case {
+        const char* who;
+        std::string ticket;
+        json body;
+        json global;
+        json friends;
+    };
+    // Ann ties eve at 10 and came first; on her friends board only bob is above her.
+    const Case cases[] = {
+        {"ann", tickets[0], {{"statistic_name", "Default"}}, {{"position", 3}, {"value", 10}}, {{"position", 1}, {"value", 10}}},
+        {"eve", tickets[4], {{"statistic_name", "Default"}}, {{"position", 4}, {"value", 10}}, {{"position", 1}, {"value", 10}}},
+        {"dee", tickets[3], {{"statistic_name", "Default"}}, {{"position", 0}, {"value", 99}}, {{"position", 0}, {"value", 99}}},
+        {"ann alone", tickets[0], {{"statistic_name", "Default"}, {"include_social_friends", false}},
+         {{"position", 3}, {"value", 10}}, {{"position", 0}, {"value", 10}}},
+        {"fay, no value", fay, {{"statistic_name", "Default"}}, nullptr, nullptr},
+        {"ann, unknown statistic", tickets[0], {{"statistic_name", "Other"}}, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        json answer = rank(c.ticket, c.body);
+        EXPECT_EQ(answer["leaderboard"], c.global) << c.who;
+        EXPECT_EQ(answer["friends_leaderboard"], c.friends) << c.who;
+        EXPECT_EQ(answer["statistic_name"], c.body["statistic_name"]) << c.who;
+    }
+    // The global position is the one the board's pages show.
+    EXPECT_EQ(Names(Board("/backend/leaderboard", tickets[0], 3, 1)), (std::vector<std::string>{"ann"}));
+    EXPECT_EQ(api.Post("/backend/rank", {{"statistic_name", "Default"}}).status, 401);
+    EXPECT_EQ(api.Post("/backend/rank", json::object(), tickets[0]).status, 400);
+}
+
 TEST_F(BackendServiceTest, TitlesKeepBoardsApart) {
     auto tickets = AddPlayers({{"ann", 10}});
     api.SignUp("bob", "bob@example.org");

@@ -277,27 +277,26 @@ TEST(SocialServiceLimits, AFullHashingPoolAnswersBusyAtOnceAndTheRestOfTheServer
     EXPECT_LT(busy, kLogins);
 }
 
+// A login for an e-mail nobody signed up with is hashed like a wrong password for a known one, so its answer
+// takes as long and tells nothing. Measured as the server's own CPU time rather than the answers' wall time,
+// which the machine's load would blur: a password check is some hundred milliseconds of CPU, a login that
+// skipped it about one.
 TEST_F(SocialServiceTest, AnUnknownEmailCostsAPasswordCheckLikeAKnownOne) {
     api.SignUp("Ann", "ann@example.org");
-    // Medians of a few logins each; a known e-mail's wrong password runs one argon2 check, and so must an
-    // unknown e-mail (without it the answer came some eighty times sooner).
-    auto median = [&](const std::string& email) {
-        std::vector<double> times;
-        for (int i = 0; i < 3; ++i) {
-            auto start = std::chrono::steady_clock::now();
+    auto cpuOfLogins = [&](const std::string& email) {
+        const double before = server.CpuSeconds();
+        for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(api.Post("/social/login", {{"email", email == "ann@example.org" ? email : std::to_string(i) + email},
                                                  {"password", "wrong-password"}})
                           .status,
                       401);
-            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
-        std::sort(times.begin(), times.end());
-        return times[1];
+        return server.CpuSeconds() - before;
     };
     api.Post("/social/login", {{"email", "first@example.org"}, {"password", "x"}});  // makes the stand-in hash
-    const double unknown = median("nobody@example.org");
-    const double known = median("ann@example.org");
-    EXPECT_GT(unknown, known / 3) << "unknown " << unknown << " s, known " << known << " s";
+    const double unknown = cpuOfLogins("nobody@example.org");
+    const double known = cpuOfLogins("ann@example.org");
+    EXPECT_GT(unknown, known / 3) << "unknown " << unknown << " s of CPU, known " << known << " s";
 }
 
 }  // namespace

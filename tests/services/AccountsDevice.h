@@ -30,14 +30,18 @@ public:
     // `gameDialog` the player logs in through the game's own dialog instead of the test's.
     AccountsDevice(const RecordingProxy& proxy, const std::filesystem::path& dataDir, bool recordAnalytics = true,
                    bool gameDialog = false)
+        : AccountsDevice(proxy.Host(), proxy.Port(), dataDir, recordAnalytics, gameDialog) {}
+    // The same, talking to whatever listens at host:port.
+    AccountsDevice(const std::string& host, int port, const std::filesystem::path& dataDir,
+                   bool recordAnalytics = true, bool gameDialog = false)
         : app(Options(dataDir)) {
         app.GetLog().SetEcho(false);
         if (recordAnalytics) {
             app.SetService<sdk::analytics::AnalyticsService>(std::make_unique<sdk::analytics::RecordingAnalytics>());
         }
         GameSettings settings;
-        settings.serverHost = proxy.Host();
-        settings.serverPort = proxy.Port();
+        settings.serverHost = host;
+        settings.serverPort = port;
         SetUpGame(app, settings);
         if (!gameDialog) {
             auto login = std::make_unique<TestLoginDialog>();

@@ -124,6 +124,45 @@ TEST_F(LeaderboardScreenTest, AFullPagePagesOnUntilAnEmptyPageEndsIt) {
     EXPECT_EQ(BoardRequests().size(), 3u);
 }
 
+TEST_F(LeaderboardScreenTest, TheOwnRowShowsThePlayersRankOnTheChosenBoard) {
+    auto own = [&](const char* part) { return phone->player.Text(std::string(part) + "Own"); };
+    EXPECT_FALSE(phone->player.Shown("OwnRankRow"));
+    phone->player.Click("leaderBoard");
+    // Ann is third of four, though the first page of two does not hold her.
+    ASSERT_TRUE(phone->Until([&] { return phone->player.Shown("OwnRankRow") && Rows() == 2; }));
+    EXPECT_EQ(own("UserPositionText"), "3");
+    EXPECT_EQ(own("UserScoreText"), "20");
+    EXPECT_EQ(own("UserNameText"), "Ann Lee");
+    EXPECT_EQ(phone->On<engine::Image>("UserPictureOwn").sprite, phone->Manager().FacebookUserPictureSprite);
+    EXPECT_EQ(phone->player.Tint("UserPositionBoxOwn"), (engine::Color{0.8f, 0.5f, 0.2f, 1}));
+    EXPECT_TRUE(phone->Until([&] { return Row(2, "UserNameText") == "Cy Fox"; })) << "the list pages as before";
+
+    // Among Ann and her friend Cy, Ann is second.
+    phone->player.Slide("LeaderboardFilter", 0);
+    ASSERT_TRUE(phone->Until([&] { return phone->player.Shown("OwnRankRow") && own("UserPositionText") == "2"; }));
+
+    // A new player passes Ann: the panel opened again shows her a place lower.
+    world.Player("Eve Ash", "eve@example.org", 25);
+    phone->OpenMenu();
+    phone->player.Click("leaderBoard");
+    ASSERT_TRUE(phone->Until([&] { return phone->player.Shown("OwnRankRow") && own("UserPositionText") == "4"; }));
+    EXPECT_EQ(own("UserScoreText"), "20");
+}
+
+TEST_F(LeaderboardScreenTest, WithoutItsRankTheOwnRowStaysHiddenAndThePlayerIsInTheListAsEver) {
+    // The backend cannot answer the rank (as when it cannot be reached); the pages still come.
+    proxy.Answer("/backend/rank", 503, R"({"error":"Busy","error_message":"no store connection is free"})",
+                 "application/json");
+    phone->player.Click("leaderBoard");
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 2 && !proxy.RequestsTo("/backend/rank").empty(); }));
+    ScrollToTheBottom();
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 4; }));
+    EXPECT_EQ(Row(3, "UserPositionText"), "3");
+    EXPECT_EQ(Row(3, "UserNameText"), "Ann Lee");
+    phone->Settle(0.2);
+    EXPECT_FALSE(phone->player.Shown("OwnRankRow"));
+}
+
 TEST_F(LeaderboardScreenTest, TheFilterRestartsEachBoardAtRankOne) {
     phone->player.Click("leaderBoard");
     ASSERT_TRUE(phone->Until([&] { return Rows() == 2; }));

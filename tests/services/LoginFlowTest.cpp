@@ -8,8 +8,10 @@
 #include "engine/Prefs.h"
 #include "engine/Sprite.h"
 #include "engine/ui/Image.h"
+#include "menus/GameControllerMainMenu.h"
 #include "services/AccountsTest.h"
 #include "services/MainMenu.h"
+#include "support/QuizPlay.h"
 
 namespace tallyra::test {
 namespace {
@@ -247,6 +249,54 @@ TEST_F(LoginFlowTest, APlayerLogsInThroughTheGamesOwnDialog) {
     ASSERT_TRUE(device.Until([&] { return device.player.Text("NameText") == "Ann Lee"; }));
     EXPECT_EQ(device.Manager().FacebookUserId, annId);
     EXPECT_EQ(device.app.GetSceneManager().FindAny("SocialLoginDialog"), nullptr) << "the dialog closes";
+}
+
+// After a whole quiz played logged in, the menu opens on the account: its name in the corner and in the
+// welcome line, and of the two buttons only "Log out"; logging out brings "Log in" back alone.
+TEST_F(LoginFlowTest, BackFromAQuizTheMenuShowsTheAccountAndOnlyTheLogoutButton) {
+    phone->LogIn("ann@example.org");
+    const std::string guest = phone->app.Statics<GameControllerMainMenu::Shared>().mainMenuPlayerName;
+    engine::Player& player = phone->player;
+    player.Click("gameModesButton");
+    player.Click("SoloButton");
+    player.Frames(1);
+    player.Click("GeologyButton");
+    player.UntilScene("Level1");
+    const auto answers = RightAnswers("Geeology");
+    const auto scene = [&] { return phone->app.GetSceneManager().CurrentScene().Name(); };
+    ASSERT_TRUE(phone->Until(
+        [&] {
+            if (scene() != "Level1") {
+                return true;
+            }
+            try {
+                if (player.Shown("AdvertPanel")) {
+                    player.Click("CloseAdButton");
+                } else if (player.Interactable("ButtonA") && answers.count(player.Text("Question")) > 0) {
+                    AnswerRight(player, answers);
+                }
+            } catch (const engine::PlayerError&) {
+                // The quiz canvas comes a frame after the scene.
+            }
+            return false;
+        },
+        120));
+    ASSERT_EQ(scene(), "Result");
+    player.Click("OfflineMainMenuButton");
+    player.Frames(2);
+
+    ASSERT_EQ(scene(), "MainMenu");
+    EXPECT_TRUE(player.Shown("LogoutButton"));
+    EXPECT_FALSE(player.Shown("LogInButton"));
+    EXPECT_TRUE(player.Shown("NameButton"));
+    EXPECT_EQ(player.Text("NameText"), "Ann Lee");
+    EXPECT_EQ(player.Text("welcomeTextGameObject"), "Welcome: Ann Lee");
+
+    player.Click("LogoutButton");
+    player.Frames(1);
+    EXPECT_TRUE(player.Shown("LogInButton"));
+    EXPECT_FALSE(player.Shown("LogoutButton"));
+    EXPECT_EQ(player.Text("welcomeTextGameObject"), "Welcome: " + guest);
 }
 
 }  // namespace

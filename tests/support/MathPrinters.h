@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "engine/Math.h"
+#include "engine/internal/WindowFit.h"
 
 // Readable test failures for the engine's value types (found by GoogleTest through their namespace).
 namespace engine {
@@ -21,3 +22,11 @@ inline void PrintTo(Rect r, std::ostream* out) {
 }
 
 }  // namespace engine
+
+namespace engine::internal {
+
+inline void PrintTo(const WindowArea& area, std::ostream* out) {
+    *out << area.width << " x " << area.height << " at " << area.x << "," << area.y;
+}
+
+}  // namespace engine::internal

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
 #include "engine/App.h"
 #include "engine/Player.h"
+#include "engine/Prefs.h"
 #include "support/BankAnswers.h"
 #include "support/GameApp.h"
 
@@ -39,6 +41,38 @@ inline void PlayVs4ToTheHalfwayAdvert(GameApp& game) {
             [&] { return answers.count(player.Text("Question")) > 0 && player.Interactable("ButtonA"); }, 5));
         AnswerRight(player, answers);
         player.Wait(1.1);
+    }
+}
+
+// Plays a quiz of that mode and topic from its start to its results, closing the advert that comes: each
+// question, as soon as it can be answered, is answered with the button `choose` names (given the question's
+// number from 0 and its text).
+inline void PlayToResults(GameApp& game, const std::string& mode, const std::string& key,
+                          const std::function<std::string(int, const std::string&)>& choose) {
+    engine::Player& player = game.player;
+    game.app.GetPrefs().SetString("GameMode", mode);
+    game.app.GetPrefs().SetString("SelectedCategory", key);
+    player.Load("Level1");
+    std::string last;
+    int asked = 0;
+    while (game.CurrentScene() != "Result") {
+        ASSERT_TRUE(game.app.RunUntil(
+            [&] {
+                return game.CurrentScene() == "Result" || player.Shown("AdvertPanel") ||
+                       (player.Interactable("ButtonA") && !player.Shown("GameSettingCanvas") &&
+                        player.Text("Question") != last);
+            },
+            40))
+            << "no question came after " << asked;
+        if (game.CurrentScene() == "Result") {
+            break;
+        }
+        if (player.Shown("AdvertPanel")) {
+            player.Click("CloseAdButton");
+            continue;
+        }
+        last = player.Text("Question");
+        player.Click(choose(asked++, last));
     }
 }
 

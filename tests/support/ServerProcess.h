@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -44,7 +45,8 @@ inline TestStore TestStoreEngine() {
 class ServerProcess {
 public:
     // `extraArgs` go after the defaults (e.g. {"--token-lifetime", "1"}).
-    // A "--host" among them replaces 127.0.0.1 (a loopback address still: the tests reach it).
+    // A "--host" among them replaces 127.0.0.1 (a loopback address still: the tests reach it); an
+    // "--http-port" replaces the free port picked at each start (for a client that knew it before).
     explicit ServerProcess(std::vector<std::string> extraArgs = {}) {
         TakeArgs(extraArgs);
         Start();
@@ -73,6 +75,21 @@ public:
         return (Tls() ? "https://" : "http://") + host_ + ":" + std::to_string(httpPort_);
     }
     bool Tls() const { return !tlsCertificate_.empty(); }
+    // The CPU time the running server has spent so far, all its threads, in seconds (clock-tick grain).
+    double CpuSeconds() const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The fields after the command's closing parenthesis, from the state (field 3) on.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14 || i == 15) {  // utime, stime
+                ticks += std::stod(field);
+            }
+        }
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
     // The certificate the server shows (self-signed: also what a client trusts), when it serves TLS.
     const std::string& TlsCertificate() const { return tlsCertificate_; }
     // The server makes this folder itself (below a fresh temporary folder) on its first start.
@@ -119,9 +136,19 @@ public:
     // Runs the server binary once with these arguments (e.g. {"friends", "add", "1", "2"}) on this data
     // folder and returns its exit status.
     int RunCommand(const std::vector<std::string>& args) const {
-        std::vector<std::string> all = StoreArgs();
-        all.insert(all.end(), args.begin(), args.end());
-        return RunOn(DataDir(), LogFile(), all);
+        return RunOn(DataDir(), LogFile(), WithStore(args));
+    }
+    // The same, returning what the command wrote to standard output (its status in *status).
+    std::string CommandOutput(const std::vector<std::string>& args, int* status = nullptr) const {
+        const std::filesystem::path file = root_.Path() / "command.out";
+        const int rc = RunOn(DataDir(), LogFile(), WithStore(args), file);
+        if (status != nullptr) {
+            *status = rc;
+        }
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
     // Runs the server binary once on a fresh data folder with these arguments, for a start that should
@@ -144,10 +171,16 @@ public:
 
 private:
     static int RunOn(const std::filesystem::path& dataDir, const std::filesystem::path& logFile,
-                     const std::vector<std::string>& args) {
+                     const std::vector<std::string>& args, const std::filesystem::path& outputFile = {}) {
         std::vector<std::string> all = {TALLYRA_SERVER_BINARY, "--data", dataDir.string()};
         all.insert(all.end(), args.begin(), args.end());
-        pid_t pid = Spawn(logFile, all, -1);
+        const int output = outputFile.empty()
+                               ? -1
+                               : ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_t pid = Spawn(logFile, all, output);
+        if (output >= 0) {
+            close(output);
+        }
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (waitpid(pid, &status, WNOHANG) != pid) {
@@ -190,6 +223,10 @@ private:
                 host_ = extraArgs[++i];
                 continue;
             }
+            if (extraArgs[i] == "--http-port" && i + 1 < extraArgs.size()) {
+                httpPortArg_ = extraArgs[++i];
+                continue;
+            }
             if (extraArgs[i] == "--tls-cert" && i + 1 < extraArgs.size()) {
                 tlsCertificate_ = extraArgs[i + 1];
             }
@@ -199,6 +236,11 @@ private:
 
     std::vector<std::string> StoreArgs() const {
         return storeUrl_.empty() ? std::vector<std::string>{} : std::vector<std::string>{"--store", storeUrl_};
+    }
+    std::vector<std::string> WithStore(const std::vector<std::string>& args) const {
+        std::vector<std::string> all = StoreArgs();
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
     }
 
     void Start() {
@@ -211,8 +253,9 @@ private:
         if (pipe2(out, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe failed");
         }
-        std::vector<std::string> args = {TALLYRA_SERVER_BINARY, "--data", DataDir().string(), "--host", host_,
-                                         "--http-port", "0", "--room-port", "0"};
+        std::vector<std::string> args = {
+            TALLYRA_SERVER_BINARY, "--data",     DataDir().string(), "--host", host_,
+            "--http-port",         httpPortArg_, "--room-port",      "0"};
         for (const auto& a : StoreArgs()) {
             args.push_back(a);
         }
@@ -284,6 +327,7 @@ private:
     // The database this object made (and drops), when it made one.
     std::string database_;
     std::string host_ = "127.0.0.1";
+    std::string httpPortArg_ = "0";
     pid_t pid_ = 0;
     int exitStatus_ = -1;
     int httpPort_ = 0;

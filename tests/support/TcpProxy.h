@@ -65,6 +65,12 @@ public:
             links_.clear();
         });
     }
+    // New connections go to host:port from now on (a server started again elsewhere).
+    void SetUpstream(const std::string& host, int port) {
+        asio::post(io_, [this, host, port] {
+            upstream_ = {asio::ip::make_address(host), static_cast<unsigned short>(port)};
+        });
+    }
     void Refuse(bool refuse) {
         asio::post(io_, [this, refuse] { refusing_ = refuse; });
     }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/SceneManager.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "support/TestApp.h"
 #include "support/UiBuilder.h"
@@ -64,6 +67,28 @@ TEST_F(Layout, TransformScaleAndOffsetApplyAroundThePivotAndToChildren) {
     label.AddComponent<engine::RectTransform>().Stretch();
     EXPECT_EQ(label.GetComponent<engine::RectTransform>()->ReferenceRect(), (Rect{350, 860, 400, 200}));
     EXPECT_EQ(label.GetComponent<engine::RectTransform>()->WorldScale(), (Vec2{2, 2}));
+}
+
+TEST_F(Layout, AGridPutsItsShownChildrenInCentredRowsAndTakesTheirHeight) {
+    // 900 wide, hanging from the middle of the layout.
+    engine::Object& group = tallyra::test::MakeElement(canvas, "Grid", {540, 960}, {900, 0});
+    group.GetComponent<engine::RectTransform>()->pivot = {0.5f, 1};
+    auto& grid = group.AddComponent<engine::GridLayoutGroup>();
+    grid.cellSize = {400, 130};
+    grid.spacing = {100, 20};
+    std::vector<engine::RectTransform*> cells;
+    for (int i = 0; i < 5; ++i) {
+        cells.push_back(tallyra::test::MakeElement(group, "Cell", {0, 0}, {10, 10}).GetComponent<engine::RectTransform>());
+    }
+    // The first is hidden: the others close up, two to a row, and the last row's one sits in the middle.
+    cells[0]->GetObject().SetActive(false);
+    cells[4]->GetObject().SetActive(false);
+    cells.erase(cells.begin());
+    grid.Arrange();
+    EXPECT_EQ(cells[0]->ReferenceRect(), (Rect{90, 830, 400, 130}));
+    EXPECT_EQ(cells[1]->ReferenceRect(), (Rect{590, 830, 400, 130}));
+    EXPECT_EQ(cells[2]->ReferenceRect(), (Rect{340, 680, 400, 130}));
+    EXPECT_EQ(group.GetComponent<engine::RectTransform>()->ReferenceRect(), (Rect{90, 680, 900, 280}));
 }
 
 }  // namespace

@@ -184,21 +184,36 @@ TEST_F(Keyboard, UnderAnOverlayEscapeIsItsAloneAndNoOtherKeyIsAllowed) {
     EXPECT_EQ(beneath.heard, (std::vector<std::string>{"Escape", "D"}));
 }
 
-TEST_F(Keyboard, ReturnAndTabInAFieldOnlyEndTheEdit) {
-    Make(canvas, "ButtonA", {540, 400});
-    engine::Object& fieldObject = tallyra::test::MakeElement(canvas, "NameField", {540, 1200}, {600, 100});
-    auto& field = fieldObject.AddComponent<engine::InputField>();
+// Tab and Shift+Tab go round the buttons and fields alike; a field reached so takes the keyboard with its
+// text selected, and Return in a field only ends the edit, never pressing the focused button.
+TEST_F(Keyboard, TabGoesRoundButtonsAndFieldsAndReturnInAFieldOnlyEndsTheEdit) {
+    Button& a = Make(canvas, "ButtonA", {540, 400});
+    auto field = [&](const char* name, float y) -> engine::InputField& {
+        return tallyra::test::MakeElement(canvas, name, {540, y}, {600, 100}).AddComponent<engine::InputField>();
+    };
+    engine::InputField& name = field("NameField", 800);
+    engine::InputField& mail = field("MailField", 1200);
+    mail.SetText("ann@example.org");
     std::vector<std::string> ended;
-    field.onEndEdit = [&ended](const std::string& text) { ended.push_back(text); };
+    name.onEndEdit = [&ended](const std::string& text) { ended.push_back(text); };
     ClickAt({540, 400});
-    field.Focus();  // The button keeps the focus; the field has the keyboard.
     Press(engine::Key::Tab);
+    EXPECT_TRUE(name.IsFocused());
+    Press(engine::Key::Tab);
+    EXPECT_TRUE(mail.IsFocused());
+    EXPECT_EQ(ended.size(), 1u) << "Tab ends the edit it leaves";
+    EXPECT_EQ(mail.SelectionStart(), 0u);
+    EXPECT_EQ(mail.SelectionEnd(), mail.GetText().size());
+    Press(engine::Key::Tab);  // Round to the first again.
+    EXPECT_EQ(t.app.GetEventSystem().Focused(), &a);
+    EXPECT_EQ(t.app.GetInput().FocusedInputField(), nullptr);
+    t.app.GetInput().KeyEvent(engine::Key::Shift, true);
+    Press(engine::Key::Tab);
+    t.app.GetInput().KeyEvent(engine::Key::Shift, false);
+    EXPECT_TRUE(mail.IsFocused()) << "Shift+Tab goes back";
     Press(engine::Key::Return);
-    EXPECT_FALSE(field.IsFocused());
-    EXPECT_EQ(ended.size(), 1u);
+    EXPECT_FALSE(mail.IsFocused());
     EXPECT_EQ(clicks, (std::vector<std::string>{"ButtonA"}));
-    Press(engine::Key::Return);  // The field is done: Return is the button's again.
-    EXPECT_EQ(clicks, (std::vector<std::string>{"ButtonA", "ButtonA"}));
 }
 
 struct List : Pointer {

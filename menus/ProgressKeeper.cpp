@@ -1,0 +1,38 @@
+#include "menus/ProgressKeeper.h"
+
+#include <algorithm>
+
+#include "engine/App.h"
+#include "engine/Object.h"
+#include "engine/Prefs.h"
+#include "menus/TopicProgress.h"
+#include "online/NetworkManagerDuringQuiz.h"
+#include "quiz/MultiPlayerGameController.h"
+
+namespace tallyra {
+
+void ProgressKeeper::Start() {
+    engine::App& app = GetApp();
+    if (NewBest != nullptr) {
+        NewBest->SetActive(false);
+    }
+    const auto& results = app.Statics<MultiPlayerGameController::Shared>();
+    std::vector<AskedQuestion>& kept = app.Statics<Shared>().kept;
+    if (results.Asked.empty() || results.Asked == kept) {
+        return;
+    }
+    kept = results.Asked;
+    const int right = static_cast<int>(std::count_if(results.Asked.begin(), results.Asked.end(),
+                                                     [](const AskedQuestion& q) { return q.right; }));
+    const bool duel = app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate;
+    const std::string mode = duel ? "Online" : app.GetPrefs().GetString("GameMode", "Solo");
+    TopicProgress progress = TopicProgress::Load(app);
+    const bool beaten = progress.Add(app.GetPrefs().GetString("SelectedCategory"), mode, results.Player1Score,
+                                     right, static_cast<int>(results.Asked.size()), TopicProgress::Today());
+    progress.Save(app);
+    if (NewBest != nullptr) {
+        NewBest->SetActive(beaten);
+    }
+}
+
+}  // namespace tallyra
