@@ -48,4 +48,13 @@ private:
     std::string database_;
 };
 
+// A store connection beside a running server, on its store whichever the engine (for a test's own reads
+// and writes; SQLite's WAL and PostgreSQL both let it work while the server does).
+inline std::unique_ptr<server::Storage> StoreBeside(const ServerProcess& server) {
+    if (server.StoreUrl().empty()) {
+        return std::make_unique<server::Storage>(server.DataDir(), 1);
+    }
+    return std::make_unique<server::Storage>(server::PostgresAddress{server.StoreUrl()}, 1);
+}
+
 }  // namespace tallyra::test
