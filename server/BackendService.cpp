@@ -61,6 +61,8 @@ BackendService::LoginResult BackendService::LogIn(const std::string& titleId, co
     auto db = storage_.Acquire();
     Database::Transaction transaction(*db);
     std::int64_t row = 0;
+    // Two first logins at once make one player: the second finds the first's row.
+    db->Lock("backend-players", titleId + "/" + std::to_string(token->userId));
     {
         auto find = db->Prepare("SELECT id, player_id FROM backend_players WHERE title_id = ? AND social_user_id = ?");
         if (find->Bind(1, titleId).Bind(2, token->userId).Step()) {
@@ -76,14 +78,14 @@ BackendService::LoginResult BackendService::LogIn(const std::string& titleId, co
         // The display name is the player's social id from the start: the server sets it, never trusts it.
         auto insert = db->Prepare(
             "INSERT INTO backend_players (player_id, title_id, social_user_id, display_name, created_at) "
-            "VALUES (?, ?, ?, ?, ?)");
+            "VALUES (?, ?, ?, ?, ?) RETURNING id");
         insert->Bind(1, result.playerId)
             .Bind(2, titleId)
             .Bind(3, token->userId)
             .Bind(4, std::to_string(token->userId))
             .Bind(5, UnixSeconds())
-            .Run();
-        row = db->LastInsertRowId();
+            .Step();
+        row = insert->Int(0);
         result.newlyCreated = true;
     }
     result.sessionTicket = secrets_.NewToken();
@@ -144,17 +146,26 @@ void BackendService::UpdateStatistics(const Player& player,
     const std::int64_t now = UnixMillis();
     std::vector<std::pair<std::string, BoardIndex::Entry>> raised;
     for (const auto& [name, value] : values) {
-        db->Prepare("INSERT OR IGNORE INTO backend_statistic_names (title_id, name) VALUES (?, ?)")
-            ->Bind(1, player.titleId)
-            .Bind(2, name)
-            .Run();
-        if (db->Changes() > 0) {
-            auto count = db->Prepare("SELECT count(*) FROM backend_statistic_names WHERE title_id = ?");
-            count->Bind(1, player.titleId).Step();
-            if (count->Int(0) > options_.statisticNamesPerTitle) {
-                throw HttpError(413, "QuotaExceeded",
-                                "a title may hold at most " + std::to_string(options_.statisticNamesPerTitle) +
-                                    " statistic names");
+        bool known;
+        {
+            auto find = db->Prepare("SELECT 1 FROM backend_statistic_names WHERE title_id = ? AND name = ?");
+            known = find->Bind(1, player.titleId).Bind(2, name).Step();
+        }
+        if (!known) {
+            // A title's new names are added and counted one transaction at a time, in every process.
+            db->Lock("backend-statistic-names", player.titleId);
+            db->Prepare("INSERT INTO backend_statistic_names (title_id, name) VALUES (?, ?) ON CONFLICT DO NOTHING")
+                ->Bind(1, player.titleId)
+                .Bind(2, name)
+                .Run();
+            if (db->Changes() > 0) {
+                auto count = db->Prepare("SELECT count(*) FROM backend_statistic_names WHERE title_id = ?");
+                count->Bind(1, player.titleId).Step();
+                if (count->Int(0) > options_.statisticNamesPerTitle) {
+                    throw HttpError(413, "QuotaExceeded",
+                                    "a title may hold at most " + std::to_string(options_.statisticNamesPerTitle) +
+                                        " statistic names");
+                }
             }
         }
         upsert->Bind(1, player.row).Bind(2, player.titleId).Bind(3, name).Bind(4, value).Bind(5, now).Run();
@@ -229,16 +240,23 @@ std::vector<BackendService::Entry> BackendService::FriendsLeaderboard(const Play
                                                                       int startPosition, int maxResultsCount,
                                                                       bool includeSocialFriends) {
     auto db = storage_.Acquire();
-    // Driven from the player and the friends (a CROSS JOIN keeps that order), so the page costs one
-    // lookup per friend whatever the size of the board.
-    auto page = db->Prepare(
-        "SELECT p.player_id, p.display_name, s.value, p.social_user_id FROM ("
-        "  SELECT ?3 AS player UNION SELECT fp.id FROM social_friends f "
-        "  JOIN backend_players fp ON fp.title_id = ?1 AND fp.social_user_id = f.friend_id "
-        "  WHERE f.user_id = ?4 AND ?5) AS board "
-        "CROSS JOIN backend_statistics s ON s.player = board.player AND s.name = ?2 "
-        "JOIN backend_players p ON p.id = s.player WHERE s.title_id = ?1 "
-        "ORDER BY s.value DESC, s.updated_at, s.player LIMIT ?6 OFFSET ?7");
+    // Driven from the player and the friends (on SQLite a CROSS JOIN keeps that order; PostgreSQL's planner
+    // finds it), so the page costs one lookup per friend whatever the size of the board.
+    auto page = db->Prepare(EngineSql{
+        .sqlite = "SELECT p.player_id, p.display_name, s.value, p.social_user_id FROM ("
+                  "  SELECT ?3 AS player UNION SELECT fp.id FROM social_friends f "
+                  "  JOIN backend_players fp ON fp.title_id = ?1 AND fp.social_user_id = f.friend_id "
+                  "  WHERE f.user_id = ?4 AND ?5) AS board "
+                  "CROSS JOIN backend_statistics s ON s.player = board.player AND s.name = ?2 "
+                  "JOIN backend_players p ON p.id = s.player WHERE s.title_id = ?1 "
+                  "ORDER BY s.value DESC, s.updated_at, s.player LIMIT ?6 OFFSET ?7",
+        .postgresql = "SELECT p.player_id, p.display_name, s.value, p.social_user_id FROM ("
+                      "  SELECT CAST(?3 AS BIGINT) AS player UNION SELECT fp.id FROM social_friends f "
+                      "  JOIN backend_players fp ON fp.title_id = ?1 AND fp.social_user_id = f.friend_id "
+                      "  WHERE f.user_id = ?4 AND ?5 <> 0) AS board "
+                      "JOIN backend_statistics s ON s.player = board.player AND s.name = ?2 "
+                      "JOIN backend_players p ON p.id = s.player WHERE s.title_id = ?1 "
+                      "ORDER BY s.value DESC, s.updated_at, s.player LIMIT ?6 OFFSET ?7"});
     page->Bind(1, player.titleId)
         .Bind(2, statisticName)
         .Bind(3, player.row)

@@ -76,11 +76,16 @@ void HostedDatabaseService::Set(const std::string& path, const std::string& rawJ
     auto db = storage_.Acquire();
     Database::Transaction transaction(*db);
     const std::int64_t now = UnixMillis();
+    // The writer's quota and the record's owner are checked and written in one step for every process:
+    // the writer first, then the record, always in that order.
+    db->Lock("database-writer", std::to_string(writer));
+    db->Lock("database-record", Join(*keys, 2));
     {
         // A user record belongs to its writer: nobody else may replace or change it.
         const std::string record = Join(*keys, 2);
         auto owners = db->Prepare(
-            "SELECT 1 FROM database_nodes WHERE (path = ? OR (path > ? AND path < ?)) AND writer IS NOT ? LIMIT 1");
+            "SELECT 1 FROM database_nodes WHERE (path = ? OR (path > ? AND path < ?)) AND writer IS DISTINCT FROM ? "
+            "LIMIT 1");
         if (owners->Bind(1, record).Bind(2, DescendantsFrom(record)).Bind(3, DescendantsTo(record)).Bind(4, writer).Step()) {
             throw HttpError::Forbidden("this record was written by another user");
         }
@@ -89,9 +94,12 @@ void HostedDatabaseService::Set(const std::string& path, const std::string& rawJ
     auto commitWithinQuota = [&] {
         std::int64_t bytes;
         {
-            auto kept = db->Prepare(
-                "SELECT coalesce(sum(length(CAST(path AS BLOB)) + length(CAST(value AS BLOB))), 0) "
-                "FROM database_nodes WHERE writer = ?");
+            // Bytes of UTF-8, whatever the engine.
+            auto kept = db->Prepare(EngineSql{
+                .sqlite = "SELECT coalesce(sum(length(CAST(path AS BLOB)) + length(CAST(value AS BLOB))), 0) "
+                          "FROM database_nodes WHERE writer = ?",
+                .postgresql = "SELECT coalesce(sum(octet_length(path) + octet_length(value)), 0) "
+                              "FROM database_nodes WHERE writer = ?"});
             kept->Bind(1, writer).Step();
             bytes = kept->Int(0);
         }
@@ -133,7 +141,9 @@ void HostedDatabaseService::Set(const std::string& path, const std::string& rawJ
     if (value->is_null()) {
         db->Prepare("DELETE FROM database_nodes WHERE path = ?")->Bind(1, joined).Run();
     } else {
-        db->Prepare("INSERT OR REPLACE INTO database_nodes (path, value, writer, written_at) VALUES (?, ?, ?, ?)")
+        db->Prepare(
+              "INSERT INTO database_nodes (path, value, writer, written_at) VALUES (?, ?, ?, ?) ON CONFLICT (path) "
+              "DO UPDATE SET value = excluded.value, writer = excluded.writer, written_at = excluded.written_at")
             ->Bind(1, joined)
             .Bind(2, value->dump())
             .Bind(3, writer)

@@ -19,6 +19,8 @@ Limiter::Taken Limiter::Take(Database& db, const std::string& key, std::int64_t 
     const std::int64_t now = UnixMillis();
     const std::int64_t windowMs = std::chrono::duration_cast<std::chrono::milliseconds>(window_).count();
     const std::int64_t expired = now - windowMs;
+    // The key's check and the slot it allows are one step for every process on the store.
+    db.Lock(scope_, key);
     if (++takesSincePurge_ >= kTakesBetweenPurges) {
         takesSincePurge_ = 0;
         db.Prepare("DELETE FROM limiter_events WHERE scope = ? AND at <= ?")->Bind(1, scope_).Bind(2, expired).Run();
@@ -40,14 +42,10 @@ Limiter::Taken Limiter::Take(Database& db, const std::string& key, std::int64_t 
         taken.retryAfterSeconds = static_cast<int>(std::max<std::int64_t>(1, (oldest + windowMs - now + 999) / 1000));
         return taken;
     }
-    db.Prepare("INSERT INTO limiter_events (scope, key, at, weight) VALUES (?, ?, ?, ?)")
-        ->Bind(1, scope_)
-        .Bind(2, key)
-        .Bind(3, now)
-        .Bind(4, weight)
-        .Run();
+    auto insert = db.Prepare("INSERT INTO limiter_events (scope, key, at, weight) VALUES (?, ?, ?, ?) RETURNING id");
+    insert->Bind(1, scope_).Bind(2, key).Bind(3, now).Bind(4, weight).Step();
     taken.ok = true;
-    taken.event = db.LastInsertRowId();
+    taken.event = insert->Int(0);
     return taken;
 }
 

@@ -11,7 +11,8 @@ namespace server {
 
 // Counts what each key (an account, an address, an installation) spent within a sliding window, in the
 // store: counts hold across restarts, and a slot taken inside a write transaction is taken atomically with
-// whatever else that transaction checks, so concurrent requests can never pass the limit together.
+// whatever else that transaction checks, so concurrent requests, in one server process or in many on one
+// PostgreSQL store, can never pass the limit together.
 class Limiter {
 public:
     struct Taken {

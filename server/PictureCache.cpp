@@ -2,14 +2,20 @@
 
 namespace server {
 
-PictureCache::Png PictureCache::Get(std::int64_t userId, int side, const std::function<std::string()>& draw) {
+PictureCache::Png PictureCache::Get(std::int64_t userId, int side, const std::function<std::string()>& draw,
+                                    std::int64_t version) {
     const Key key{userId, side};
     std::uint64_t epoch;
     {
         std::lock_guard lock(mutex_);
         if (auto found = entries_.find(key); found != entries_.end()) {
-            uses_.splice(uses_.begin(), uses_, found->second.use);
-            return found->second.png;
+            if (found->second.version == version) {
+                uses_.splice(uses_.begin(), uses_, found->second.use);
+                return found->second.png;
+            }
+            bytes_ -= found->second.png->size();
+            uses_.erase(found->second.use);
+            entries_.erase(found);
         }
         epoch = epoch_;
     }
@@ -20,7 +26,7 @@ PictureCache::Png PictureCache::Get(std::int64_t userId, int side, const std::fu
         return png;
     }
     uses_.push_front(key);
-    entries_.emplace(key, Entry{png, uses_.begin()});
+    entries_.emplace(key, Entry{png, version, uses_.begin()});
     bytes_ += png->size();
     while (bytes_ > budget_) {
         auto oldest = entries_.find(uses_.back());

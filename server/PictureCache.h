@@ -22,7 +22,9 @@ public:
     explicit PictureCache(std::size_t budgetBytes) : budget_(budgetBytes) {}
 
     // The cached picture, or the one `draw` makes (kept unless the user's picture changed meanwhile).
-    Png Get(std::int64_t userId, int side, const std::function<std::string()>& draw);
+    // `version` is the stored picture's: one kept for another version is drawn again (a picture changed
+    // through another server process on the same store).
+    Png Get(std::int64_t userId, int side, const std::function<std::string()>& draw, std::int64_t version = 0);
     // Forgets every side of the user's picture (after an upload).
     void Forget(std::int64_t userId);
 
@@ -32,6 +34,7 @@ private:
     using Key = std::pair<std::int64_t, int>;
     struct Entry {
         Png png;
+        std::int64_t version = 0;
         std::list<Key>::iterator use;
     };
 

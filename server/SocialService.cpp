@@ -131,16 +131,17 @@ std::int64_t SocialService::CreateAccount(const std::string& name, const std::st
     const std::string hash = secrets_.HashPassword(hashing, password);
     auto db = storage_.Acquire();
     auto insert = db->Prepare(
-        "INSERT INTO social_users (name, email, password_hash, created_at) VALUES (?, ?, ?, ?)");
+        "INSERT INTO social_users (name, email, password_hash, created_at) VALUES (?, ?, ?, ?) RETURNING id");
+    std::int64_t id = 0;
     try {
-        insert->Bind(1, name).Bind(2, email).Bind(3, hash).Bind(4, UnixSeconds()).Run();
+        insert->Bind(1, name).Bind(2, email).Bind(3, hash).Bind(4, UnixSeconds()).Step();
+        id = insert->Int(0);
     } catch (const StorageError& error) {
         if (error.Code() == SQLITE_CONSTRAINT) {
             throw HttpError(409, "EmailTaken", "an account with this e-mail already exists");
         }
         throw;
     }
-    std::int64_t id = db->LastInsertRowId();
     spdlog::info("social: account {} created from {}", id, ForLog(address));
     return id;
 }
@@ -211,6 +212,8 @@ SocialService::Login SocialService::LogIn(const std::string& email, const std::s
     // A good login clears the account's failures; the address keeps its other attempts.
     accountFailures_.Clear(*db, accountKey);
     addressFailures_.Give(*db, addressFailure.event);
+    // The user's logins number their tokens and keep the newest one at a time.
+    db->Lock("social-tokens", std::to_string(userId));
     db->Prepare(
           "INSERT INTO social_tokens (token_hash, user_id, permissions, created_at, expires_at, serial) "
           "VALUES (?1, ?2, ?3, ?4, ?5, (SELECT coalesce(max(serial), 0) + 1 FROM social_tokens WHERE user_id = ?2))")
@@ -290,7 +293,8 @@ void SocialService::AddFriends(const std::string& a, const std::string& b) {
     auto db = storage_.Acquire();
     Database::Transaction transaction(*db);
     auto insert = db->Prepare(
-        "INSERT OR IGNORE INTO social_friends (user_id, friend_id, created_at) VALUES (?, ?, ?), (?, ?, ?)");
+        "INSERT INTO social_friends (user_id, friend_id, created_at) VALUES (?, ?, ?), (?, ?, ?) "
+        "ON CONFLICT DO NOTHING");
     const std::int64_t now = UnixSeconds();
     insert->Bind(1, *first).Bind(2, *second).Bind(3, now).Bind(4, *second).Bind(5, *first).Bind(6, now).Run();
     auto clear = db->Prepare(
@@ -311,6 +315,16 @@ std::vector<std::int64_t> SocialService::FriendIds(std::int64_t userId) {
 }
 
 PictureCache::Png SocialService::PicturePng(std::int64_t userId, int side) {
+    // The stored version says whether a picture this process drew is still the user's.
+    std::int64_t version;
+    {
+        auto db = storage_.Acquire();
+        auto find = db->Prepare("SELECT picture_version FROM social_users WHERE id = ?");
+        if (!find->Bind(1, userId).Step()) {
+            throw HttpError::NotFound("no user " + std::to_string(userId));
+        }
+        version = find->Int(0);
+    }
     return pictures_.Get(userId, Picture::AnswerSide(side), [&] {
         std::vector<std::uint8_t> stored;
         {
@@ -332,7 +346,7 @@ PictureCache::Png SocialService::PicturePng(std::int64_t userId, int side) {
             png = Picture::Portrait(userId, answered).EncodePng();
         }
         return std::string(png.begin(), png.end());
-    });
+    }, version);
 }
 
 void SocialService::RegisterRoutes(HttpService& http) {
@@ -417,7 +431,10 @@ void SocialService::RegisterRoutes(HttpService& http) {
         }
         auto png = picture->Square(Picture::kStoredSide).EncodePng();
         auto db = storage_.Acquire();
-        db->Prepare("UPDATE social_users SET picture = ? WHERE id = ?")->BindBlob(1, png).Bind(2, info.userId).Run();
+        db->Prepare("UPDATE social_users SET picture = ?, picture_version = picture_version + 1 WHERE id = ?")
+            ->BindBlob(1, png)
+            .Bind(2, info.userId)
+            .Run();
         pictures_.Forget(info.userId);
         HttpService::Reply(response, json::object());
     }, {.maxBodyBytes = kMaxPictureBytes});
@@ -453,10 +470,16 @@ void SocialService::RegisterRoutes(HttpService& http) {
         bool asked;
         {
             auto db = storage_.Acquire();
+            Database::Transaction transaction(*db);
+            // Two users asking each other at once: the second sees the first's request and they are friends.
+            db->Lock("social-friend-requests", std::to_string(std::min(info.userId, *other)) + "/" +
+                                                   std::to_string(std::max(info.userId, *other)));
             auto pending = db->Prepare("SELECT 1 FROM social_friend_requests WHERE from_id = ? AND to_id = ?");
             asked = pending->Bind(1, *other).Bind(2, info.userId).Step();
             if (!asked) {
-                db->Prepare("INSERT OR IGNORE INTO social_friend_requests (from_id, to_id, created_at) VALUES (?, ?, ?)")
+                db->Prepare(
+                      "INSERT INTO social_friend_requests (from_id, to_id, created_at) VALUES (?, ?, ?) "
+                      "ON CONFLICT DO NOTHING")
                     ->Bind(1, info.userId)
                     .Bind(2, *other)
                     .Bind(3, UnixSeconds())
@@ -464,6 +487,7 @@ void SocialService::RegisterRoutes(HttpService& http) {
                 auto friends = db->Prepare("SELECT 1 FROM social_friends WHERE user_id = ? AND friend_id = ?");
                 asked = friends->Bind(1, info.userId).Bind(2, *other).Step();
             }
+            transaction.Commit();
         }
         if (asked) {
             AddFriends(std::to_string(info.userId), std::to_string(*other));
@@ -505,6 +529,8 @@ void SocialService::RegisterRoutes(HttpService& http) {
         Database::Transaction transaction(*db);
         const std::int64_t now = UnixSeconds();
         constexpr std::int64_t kDay = 24 * 3600;
+        // The day's count and the share it allows are one step, whichever process serves the user.
+        db->Lock("social-shares", std::to_string(info.userId));
         {
             auto recent =
                 db->Prepare("SELECT count(*), min(created_at) FROM social_shares WHERE user_id = ? AND created_at > ?");
@@ -515,17 +541,21 @@ void SocialService::RegisterRoutes(HttpService& http) {
                     .WithRetryAfter(static_cast<int>(std::max<std::int64_t>(1, recent->Int(1) + kDay - now)));
             }
         }
-        db->Prepare(
-              "INSERT INTO social_shares (user_id, content_url, title, description, picture_url, created_at) "
-              "VALUES (?, ?, ?, ?, ?, ?)")
-            ->Bind(1, info.userId)
-            .Bind(2, contentUrl)
-            .Bind(3, title)
-            .Bind(4, description)
-            .Bind(5, pictureUrl)
-            .Bind(6, now)
-            .Run();
-        std::string postId = std::to_string(info.userId) + "_" + std::to_string(db->LastInsertRowId());
+        std::string postId;
+        {
+            // Reset before the commit, which SQLite refuses while a statement is still open.
+            auto insert = db->Prepare(
+                "INSERT INTO social_shares (user_id, content_url, title, description, picture_url, created_at) "
+                "VALUES (?, ?, ?, ?, ?, ?) RETURNING id");
+            insert->Bind(1, info.userId)
+                .Bind(2, contentUrl)
+                .Bind(3, title)
+                .Bind(4, description)
+                .Bind(5, pictureUrl)
+                .Bind(6, now)
+                .Step();
+            postId = std::to_string(info.userId) + "_" + std::to_string(insert->Int(0));
+        }
         transaction.Commit();
         HttpService::Reply(response, {{"post_id", postId}});
     });

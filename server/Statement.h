@@ -1,9 +1,6 @@
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,38 +8,35 @@
 
 namespace server {
 
-// One prepared statement. Values are always bound, never spliced into the SQL text. Bind indexes start
-// at 1, column indexes at 0, as in SQLite itself. Errors throw StorageError.
+// One prepared statement of either store engine. Values are always bound, never spliced into the SQL
+// text. Bind indexes start at 1 (`?` or `?N` in the SQL), column indexes at 0. Errors throw StorageError.
 class Statement {
 public:
-    Statement(sqlite3* db, std::string_view sql);
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+    virtual ~Statement() = default;
 
-    Statement& Bind(int index, std::int64_t value);
+    virtual Statement& Bind(int index, std::int64_t value) = 0;
     Statement& Bind(int index, int value) { return Bind(index, static_cast<std::int64_t>(value)); }
-    Statement& Bind(int index, std::string_view text);
+    virtual Statement& Bind(int index, std::string_view text) = 0;
     Statement& Bind(int index, const char* text) { return Bind(index, std::string_view(text)); }
     Statement& Bind(int index, const std::string& text) { return Bind(index, std::string_view(text)); }
-    Statement& BindBlob(int index, std::span<const std::uint8_t> bytes);
-    Statement& BindNull(int index);
+    virtual Statement& BindBlob(int index, std::span<const std::uint8_t> bytes) = 0;
+    virtual Statement& BindNull(int index) = 0;
 
-    // Steps once: true when a row is ready, false when the statement is done.
-    bool Step();
+    // Steps once: true when a row is ready, false when the statement is done. The first step runs it.
+    virtual bool Step() = 0;
     // Steps to the end, for statements that return no rows.
-    void Run();
+    void Run() {
+        while (Step()) {
+        }
+    }
     // Ready for another round of binds and steps; clears the bindings.
-    void Reset();
+    virtual void Reset() = 0;
 
-    std::int64_t Int(int column) const;
-    std::string Text(int column) const;
-    std::vector<std::uint8_t> Blob(int column) const;
-    bool IsNull(int column) const;
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    // A column of the current row. Int reads a boolean column as 0 or 1.
+    virtual std::int64_t Int(int column) const = 0;
+    virtual std::string Text(int column) const = 0;
+    virtual std::vector<std::uint8_t> Blob(int column) const = 0;
+    virtual bool IsNull(int column) const = 0;
 };
 
 }  // namespace server

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <sqlite3.h>
+
 #include <stdexcept>
 #include <string>
 
 namespace server {
 
-// A failure of the SQLite store (disk, corruption, a constraint the caller did not expect).
+// A failure of the store (disk, connection, corruption, a constraint the caller did not expect).
 class StorageError : public std::runtime_error {
 public:
     StorageError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
-    // The SQLite result code (SQLITE_CONSTRAINT, SQLITE_BUSY, ...).
+    // The SQLite result code (SQLITE_CONSTRAINT, SQLITE_BUSY, ...); the PostgreSQL engine maps its SQLSTATEs
+    // onto the same codes, so callers test one vocabulary whatever the engine.
     int Code() const { return code_; }
 
 private:

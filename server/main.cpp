@@ -1,10 +1,12 @@
 // tallyra-server: the HTTP backend (social network, game backend, hosted database, analytics) and the room
-// service, on one SQLite store in the data folder.
+// service, on one SQLite store in the data folder, or on a PostgreSQL database that several server
+// processes share (--store postgresql://...).
 //
-//   tallyra-server [--data DIR] [--host 127.0.0.1] [--http-port 8750] [--room-port 8751] [--room-timeout 10]
-//                  [--tls-cert FILE --tls-key FILE] [--insecure-public] [room and HTTP bounds, see docs/API.md]
-//   tallyra-server [--data DIR] friends add A B
-//   tallyra-server [--data DIR] reports
+//   tallyra-server [--data DIR | --store postgresql://HOST:PORT/NAME] [--host 127.0.0.1] [--http-port 8750]
+//                  [--room-port 8751] [--room-timeout 10] [--tls-cert FILE --tls-key FILE] [--insecure-public]
+//                  [room and HTTP bounds, see docs/API.md]
+//   tallyra-server [--data DIR | --store URL] friends add A B
+//   tallyra-server [--data DIR | --store URL] reports
 //
 // With --tls-cert and --tls-key the HTTP service is HTTPS and the room service speaks TLS around the same
 // frames. Without them both are plain text, which is only served on a loopback address unless
@@ -102,7 +104,12 @@ int main(int argc, char** argv) {
     int httpPort = 8750;
     int roomPort = 8751;
     server::HttpBackend::Options httpOptions;
-    app.add_option("--data", dataDir, "data folder (the SQLite store lives here)");
+    std::string store;
+    app.add_option("--data", dataDir, "data folder (the SQLite store lives here unless --store is given)");
+    app.add_option("--store", store,
+                   "a PostgreSQL database to keep the store in, shared by every server process given it "
+                   "(postgresql://HOST:PORT/NAME; keep a password in ~/.pgpass or PGPASSFILE, not here)")
+        ->type_name("URL");
     app.add_option("--host", host, "address to listen on");
     app.add_option("--http-port", httpPort, "HTTP port; 0 picks a free one")->check(CLI::Range(0, 65535));
     app.add_option("--room-port", roomPort, "room service port; 0 picks a free one")->check(CLI::Range(0, 65535));
@@ -258,12 +265,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<server::Storage> storage;
     std::unique_ptr<server::Secrets> secrets;
     try {
-        storage = std::make_unique<server::Storage>(dataDir, server::HttpBackend::StoreConnections(httpOptions),
-                                                    milliseconds(storeWait));
+        storage = server::Storage::Open(store, dataDir, server::HttpBackend::StoreConnections(httpOptions),
+                                        milliseconds(storeWait));
         secrets = std::make_unique<server::Secrets>();
         secrets->SetPoolSize(hashing);
     } catch (const std::exception& error) {
-        std::cerr << "tallyra-server: cannot open the store in " << dataDir << ": " << error.what() << "\n";
+        std::cerr << "tallyra-server: cannot open the store" << (store.empty() ? " in " + dataDir.string() : "")
+                  << ": " << error.what() << "\n";
         return 1;
     }
 
@@ -311,7 +319,7 @@ int main(int argc, char** argv) {
         }
     }
     std::cout << line << std::endl;
-    spdlog::info("{}; data in {}", line, dataDir.string());
+    spdlog::info("{}; store {}", line, storage->Description());
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

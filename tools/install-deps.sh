@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libcpp-httplib-dev libasio-dev libmsgpack-cxx-dev libsodium-dev libpng-dev
   libboost-dev libssl-dev openssl ca-certificates
+  postgresql libpq-dev redis-server libhiredis-dev
   xdg-utils xvfb
 )
 

@@ -28,7 +28,7 @@ struct BadRequest {
 
 // Sends each request and checks its refusal, and that the store is exactly as it was before the first.
 void ExpectEachRefusedWithNoChange(const ServerProcess& server, Api& api, const std::vector<BadRequest>& cases) {
-    const std::string before = StoreSnapshot(server.StoreFile());
+    const std::string before = StoreSnapshot(server);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Answer a = api.Send(c.method, c.path, c.body, c.credential);
@@ -38,7 +38,7 @@ void ExpectEachRefusedWithNoChange(const ServerProcess& server, Api& api, const 
         if (a.status == 429 || a.status == 503) {
             EXPECT_FALSE(a.headers.find("Retry-After") == a.headers.end()) << "a limit says when to come back";
         }
-        EXPECT_EQ(StoreSnapshot(server.StoreFile()), before);
+        EXPECT_EQ(StoreSnapshot(server), before);
     }
 }
 
@@ -229,14 +229,15 @@ TEST(CheatingTest, EachAttemptIsRefusedAndLeavesTheStoreUnchanged) {
     EXPECT_EQ(api.Get("/social/graph/me", cyToken).json["id"], cyId) << "the good tokens still work";
 }
 
-// N requests sent at once, each from a thread of its own; the status of each.
-std::vector<int> AtOnce(const ServerProcess& server, int n, const std::function<Answer(Api&, int)>& send) {
+// N requests sent at once, each from a thread of its own, spread over the servers in turn; the status of each.
+std::vector<int> AtOnce(const std::vector<const ServerProcess*>& servers, int n,
+                        const std::function<Answer(Api&, int)>& send) {
     std::vector<int> statuses(n);
     std::vector<std::thread> threads;
     std::atomic<int> ready{0};
     for (int i = 0; i < n; ++i) {
         threads.emplace_back([&, i] {
-            Api api(server);
+            Api api(*servers[i % servers.size()]);
             ++ready;
             while (ready.load() < n) {
                 std::this_thread::yield();
@@ -257,8 +258,11 @@ struct Burst {
     int limit;   // how many may be served at most
 };
 
+// The attempts go to two server processes on one store, as a deployment of several would take them: the
+// limits hold across processes, not in each.
 TEST(CheatingTest, AttemptsSentAtOnceAreServedNoMoreThanTheLimit) {
     ServerProcess server(kTightLimits);
+    ServerProcess second(kTightLimits, server);
     Api api(server);
     api.SignUp("Ann", "ann@example.org");
     api.SignUp("Bob", "bob@example.org");
@@ -298,7 +302,7 @@ TEST(CheatingTest, AttemptsSentAtOnceAreServedNoMoreThanTheLimit) {
     };
     for (const auto& burst : bursts) {
         SCOPED_TRACE(burst.what);
-        const auto statuses = AtOnce(server, kAttempts, burst.send);
+        const auto statuses = AtOnce({&server, &second}, kAttempts, burst.send);
         const auto served = std::count(statuses.begin(), statuses.end(), burst.served);
         EXPECT_GE(served, 1);
         EXPECT_LE(served, burst.limit);

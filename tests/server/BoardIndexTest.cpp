@@ -2,11 +2,11 @@
 // query answers, at every position, across ties, after a restart and after a refused update.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <optional>
 #include <string>
 
+#include "TestStorage.h"
 #include "server/Api.h"
 #include "server/BoardIndex.h"
 
@@ -17,43 +17,29 @@ using nlohmann::json;
 
 // The page as the store orders it, read beside the server with the board's own ORDER BY and OFFSET, in
 // the answer's form.
-std::string StorePage(const std::filesystem::path& file, const std::string& title, const std::string& name,
-                      int start, int count) {
-    sqlite3* db = nullptr;
+std::string StorePage(const ServerProcess& server, const std::string& title, const std::string& name, int start,
+                      int count) {
+    auto storage = StoreBeside(server);
+    auto db = storage->Acquire();
+    auto page = db->Prepare(
+        "SELECT p.player_id, p.display_name, s.value, p.social_user_id FROM backend_statistics s "
+        "JOIN backend_players p ON p.id = s.player WHERE s.title_id = ? AND s.name = ? "
+        "ORDER BY s.value DESC, s.updated_at, s.player LIMIT ? OFFSET ?");
+    page->Bind(1, title).Bind(2, name).Bind(3, count).Bind(4, start);
     json list = json::array();
-    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* page = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(
-                  db,
-                  "SELECT p.player_id, p.display_name, s.value, p.social_user_id FROM backend_statistics s "
-                  "JOIN backend_players p ON p.id = s.player WHERE s.title_id = ? AND s.name = ? "
-                  "ORDER BY s.value DESC, s.updated_at, s.player LIMIT ? OFFSET ?",
-                  -1, &page, nullptr),
-              SQLITE_OK);
-    sqlite3_bind_text(page, 1, title.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(page, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(page, 3, count);
-    sqlite3_bind_int(page, 4, start);
-    while (sqlite3_step(page) == SQLITE_ROW) {
-        list.push_back({{"player_id", reinterpret_cast<const char*>(sqlite3_column_text(page, 0))},
-                        {"social_user_id", std::to_string(sqlite3_column_int64(page, 3))},
-                        {"display_name", reinterpret_cast<const char*>(sqlite3_column_text(page, 1))},
+    while (page->Step()) {
+        list.push_back({{"player_id", page->Text(0)},
+                        {"social_user_id", std::to_string(page->Int(3))},
+                        {"display_name", page->Text(1)},
                         {"position", start + static_cast<int>(list.size())},
-                        {"value", sqlite3_column_int(page, 2)}});
+                        {"value", static_cast<int>(page->Int(2))}});
     }
-    sqlite3_finalize(page);
-    sqlite3_close(db);
     return json{{"leaderboard", list}}.dump();
 }
 
-void Write(const std::filesystem::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+void Write(const ServerProcess& server, const std::string& sql) {
+    auto storage = StoreBeside(server);
+    storage->Acquire()->Exec(sql);
 }
 
 class BoardIndexTest : public ::testing::Test {
@@ -67,6 +53,9 @@ protected:
         server.Stop();
         std::string sql = "BEGIN;";
         for (int row = 100; row < 109; ++row) {
+            const std::string user = std::to_string(row + 1000);
+            sql += "INSERT INTO social_users (id, name, email, password_hash, created_at) VALUES (" + user + ", 'U" +
+                   user + "', 'u" + user + "@example.org', 'x', 0);";
             sql +=
                 "INSERT INTO backend_players (id, player_id, title_id, social_user_id, display_name, "
                 "created_at) "
@@ -84,7 +73,7 @@ protected:
             "1),"
             "(108, 'TQ2', 'Default', 80, 1);"
             "COMMIT;";
-        Write(server.StoreFile(), sql);
+        Write(server, sql);
         server.Restart();
         client.emplace(server);
     }
@@ -107,7 +96,7 @@ protected:
                               {7, 1}, {7, 5}, {8, 1},   {9, 10}, {10'000'000, 100}};
         for (const auto& c : cases) {
             EXPECT_EQ(Page(c.start, c.count),
-                      StorePage(server.StoreFile(), "TQ1", "Default", c.start, c.count))
+                      StorePage(server, "TQ1", "Default", c.start, c.count))
                 << "page at " << c.start << " of " << c.count;
         }
     }
@@ -167,7 +156,7 @@ TEST(BoardIndexRefusal, AnUpdateTheStoreRollsBackLeavesTheBoardAsItWas) {
         413);
     Answer board =
         api.Post("/backend/leaderboard", {{"statistic_name", "Default"}, {"max_results_count", 10}}, ticket);
-    EXPECT_EQ(board.body, StorePage(server.StoreFile(), "TQ1", "Default", 0, 10));
+    EXPECT_EQ(board.body, StorePage(server, "TQ1", "Default", 0, 10));
     EXPECT_EQ(board.json["leaderboard"][0]["value"], 10);
     EXPECT_EQ(api.Post("/backend/rank", {{"statistic_name", "Default"}}, ticket).json["leaderboard"]["value"],
               10);

@@ -120,8 +120,8 @@ TEST(HostileClientTest, EachIsRefusedOrCutAtItsBoundAndTheServerGoesOn) {
     httplib::SSLClient tlsProbe(tlsServer.Host(), tlsServer.HttpPort());
     tlsProbe.set_ca_cert_path(certificate.Certificate().c_str());
     tlsProbe.enable_server_certificate_verification(true);
-    const std::string before = StoreSnapshot(server.StoreFile());
-    const std::string tlsBefore = StoreSnapshot(tlsServer.StoreFile());
+    const std::string before = StoreSnapshot(server);
+    const std::string tlsBefore = StoreSnapshot(tlsServer);
     for (const auto& c : Cases()) {
         SCOPED_TRACE(c.what);
         {
@@ -152,8 +152,8 @@ TEST(HostileClientTest, EachIsRefusedOrCutAtItsBoundAndTheServerGoesOn) {
         ASSERT_EQ(probe.ReadStatus(5s), 200) << "the server stopped answering";
         auto tlsHealth = tlsProbe.Get("/health");
         ASSERT_TRUE(tlsHealth && tlsHealth->status == 200) << "the TLS server stopped answering";
-        EXPECT_EQ(StoreSnapshot(server.StoreFile()), before);
-        EXPECT_EQ(StoreSnapshot(tlsServer.StoreFile()), tlsBefore);
+        EXPECT_EQ(StoreSnapshot(server), before);
+        EXPECT_EQ(StoreSnapshot(tlsServer), tlsBefore);
     }
 }
 

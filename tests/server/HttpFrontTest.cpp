@@ -11,7 +11,7 @@
 #include "server/HttpError.h"
 #include "server/HttpService.h"
 #include "server/Storage.h"
-#include "support/TempDir.h"
+#include "TestStorage.h"
 
 namespace server {
 namespace {
@@ -105,8 +105,9 @@ TEST(HttpFrontTest, ASlowHandlerDoesNotHoldUpOtherRequests) {
 }
 
 TEST(HttpFrontTest, AQuickReadThatFindsTheStoreBusyIsHandedToAWorkerAndTheReactorGoesOn) {
-    tallyra::test::TempDir dir;
-    Storage storage(dir.Path() / "data", 1);
+    tallyra::test::TestStorage store;
+    auto opened = store.Open(1);
+    Storage& storage = *opened;
     HttpService::Limits limits;
     limits.reactorThreads = 1;
     Front front(limits);

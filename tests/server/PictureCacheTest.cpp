@@ -25,6 +25,10 @@ TEST(PictureCacheTest, EachPictureIsDrawnOnceUntilItsUserUploadsOrTheBudgetPushe
     EXPECT_EQ(*cache.Get(1, 100, draw('e')), std::string(40, 'e'));
     EXPECT_EQ(*cache.Get(2, 50, draw('f')), std::string(40, 'c'));
     EXPECT_EQ(draws, 5);
+    // A newer stored version is drawn again, and kept for that version.
+    EXPECT_EQ(*cache.Get(2, 50, draw('g'), 1), std::string(40, 'g'));
+    EXPECT_EQ(*cache.Get(2, 50, draw('h'), 1), std::string(40, 'g'));
+    EXPECT_EQ(draws, 6);
 }
 
 }  // namespace

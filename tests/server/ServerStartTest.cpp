@@ -51,6 +51,28 @@ TEST(ServerStart, BadTlsFilesStopTheStartWithTheReason) {
     }
 }
 
+TEST(ServerStart, AStoreThatCannotBeUsedStopsTheStartWithTheReason) {
+    struct Case {
+        const char* what;
+        std::string store;
+        std::string said;
+    };
+    // Port 1 on loopback: nothing listens there.
+    const Case cases[] = {
+        {"another kind of database", "mysql://127.0.0.1/tallyra", "--store takes a postgresql:// address"},
+        {"no PostgreSQL there", "postgresql://127.0.0.1:1/tallyra", "cannot connect to PostgreSQL"},
+        {"not a port", "postgresql://127.0.0.1:notaport/tallyra", "cannot connect to PostgreSQL: invalid integer"},
+        {"not an address", "postgresql://ann:hunter2@[::1/tallyra", "the PostgreSQL address cannot be read"},
+    };
+    for (const auto& c : cases) {
+        auto outcome = ServerProcess::RunOnce(Serving({"--store", c.store}));
+        EXPECT_EQ(outcome.status, 1) << c.what;
+        EXPECT_NE(outcome.errors.find("tallyra-server: cannot open the store: " + c.said), std::string::npos)
+            << c.what << ": " << outcome.errors;
+        EXPECT_EQ(outcome.errors.find("hunter2"), std::string::npos) << c.what << ": " << outcome.errors;
+    }
+}
+
 TEST(ServerStart, PlainTextIsServedOnlyOnLoopbackUnlessInsecurePublicIsGiven) {
     TestCertificate certificate;
     const std::string refused = "refusing to serve plain text on 192.0.2.1, which is not a loopback address";

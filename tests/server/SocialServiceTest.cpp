@@ -194,6 +194,34 @@ TEST_F(SocialServiceTest, SharedLinksAreRecorded) {
     EXPECT_EQ(api.Post("/social/me/shares", {{"content_url", "javascript:alert(1)"}}, token).status, 400);
 }
 
+// A one-colour picture as PNG bytes.
+std::string Plain(std::uint32_t rgba) {
+    engine::Texture picture(40, 40);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            picture.SetPixelRgba(x, y, rgba);
+        }
+    }
+    auto bytes = picture.EncodePng();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(SocialServiceProcesses, APictureChangedThroughOneServerIsTheOneAnotherOnTheStoreAnswers) {
+    ServerProcess first;
+    ServerProcess second({}, first);
+    Api one(first), other(second);
+    const std::string ann = one.SignUp("Ann", "ann@example.org");
+    const std::string token = one.LogIn("ann@example.org");
+    const std::string path = "/social/pictures/" + ann + "?size=100";
+    for (std::uint32_t colour : {0xff0000ffu, 0x00ff00ffu}) {
+        ASSERT_EQ(one.Send("PUT", "/social/me/picture", Plain(colour), token, "image/png").status, 200);
+        // The second server answers (and keeps) the picture of the moment, not one it drew before.
+        auto seen = Png(other.Get(path));
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->PixelRgba(50, 50), colour);
+    }
+}
+
 TEST(SocialServiceLimits, LimitsLiveInTheStoreAndHoldAcrossARestart) {
     ServerProcess server({"--sign-ups-per-address", "3", "--login-failures-per-account", "2"});
     {

@@ -47,13 +47,23 @@ void ExpectOwnerOnly(const ServerProcess& server) {
     }
 }
 
-TEST(StoreFilesTest, UnderAnOpenUmaskTheFolderAndStoreAreTheOwnersAlone) {
+// The store files are SQLite's: a PostgreSQL store keeps none in the data folder.
+class StoreFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (TestStoreEngine() == TestStore::Postgresql) {
+            GTEST_SKIP() << "the store is a PostgreSQL database: there are no store files to check";
+        }
+    }
+};
+
+TEST_F(StoreFilesTest, UnderAnOpenUmaskTheFolderAndStoreAreTheOwnersAlone) {
     UmaskFor open(0);
     ServerProcess server;
     ExpectOwnerOnly(server);
 }
 
-TEST(StoreFilesTest, AWideFolderAndStoreAreTightenedAtStartAndTheLogSaysSo) {
+TEST_F(StoreFilesTest, AWideFolderAndStoreAreTightenedAtStartAndTheLogSaysSo) {
     UmaskFor open(0);
     ServerProcess server;
     server.Stop();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
+
+#include "support/ServerProcess.h"
 
 namespace tallyra::test {
 
@@ -38,6 +41,45 @@ inline std::string StoreSnapshot(const std::filesystem::path& file) {
     sqlite3_finalize(tables);
     sqlite3_close(db);
     return text;
+}
+
+}  // namespace tallyra::test
+
+namespace tallyra::test {
+
+// The same for a PostgreSQL store, through a connection of its own beside the running server.
+inline std::string PostgresSnapshot(const std::string& url) {
+    PGconn* conn = PQconnectdb(url.c_str());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        PQfinish(conn);
+        return "cannot connect to " + url;
+    }
+    std::string text;
+    PGresult* tables = PQexec(conn, "SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY 1");
+    for (int t = 0; t < PQntuples(tables); ++t) {
+        const std::string table = PQgetvalue(tables, t, 0);
+        text += "[" + table + "]\n";
+        PGresult* rows = PQexec(conn, ("SELECT * FROM \"" + table + "\" ORDER BY 1, 2").c_str());
+        if (PQresultStatus(rows) != PGRES_TUPLES_OK) {
+            PQclear(rows);
+            rows = PQexec(conn, ("SELECT * FROM \"" + table + "\" ORDER BY 1").c_str());
+        }
+        for (int r = 0; r < PQntuples(rows); ++r) {
+            for (int c = 0; c < PQnfields(rows); ++c) {
+                text += std::string(PQgetvalue(rows, r, c), PQgetlength(rows, r, c)) + "|";
+            }
+            text += "\n";
+        }
+        PQclear(rows);
+    }
+    PQclear(tables);
+    PQfinish(conn);
+    return text;
+}
+
+// Every row of the server's store, whichever its engine.
+inline std::string StoreSnapshot(const ServerProcess& server) {
+    return server.StoreUrl().empty() ? StoreSnapshot(server.StoreFile()) : PostgresSnapshot(server.StoreUrl());
 }
 
 }  // namespace tallyra::test

@@ -4,6 +4,9 @@
 // answers, and stops it when the object goes. Given --tls-cert among its arguments it serves TLS, and its
 // address says https. A test program that uses it calls tallyra_test_uses_server(tests_AREA) in its
 // tests/AREA/CMakeLists.txt, which gives TALLYRA_SERVER_BINARY.
+//
+// The store engine is the run's (TestStoreEngine): with TALLYRA_TEST_POSTGRES set each server gets a fresh
+// database of its own on the run's PostgreSQL cluster (--store), dropped when the object goes.
 
 #include <fcntl.h>
 #include <httplib.h>
@@ -24,11 +27,21 @@
 #include <thread>
 #include <vector>
 
+#include "support/PostgresCluster.h"
 #include "support/TempDir.h"
 
 extern char** environ;
 
 namespace tallyra::test {
+
+enum class TestStore { Sqlite, Postgresql };
+
+// The store engine the servers of this run use: PostgreSQL when TALLYRA_TEST_POSTGRES is set (to the
+// state file of the run's cluster, or to anything else for a cluster of this process's own).
+inline TestStore TestStoreEngine() {
+    const char* postgres = std::getenv("TALLYRA_TEST_POSTGRES");
+    return postgres != nullptr && *postgres != '\0' ? TestStore::Postgresql : TestStore::Sqlite;
+}
 
 class ServerProcess {
 public:
@@ -38,23 +51,22 @@ public:
     // `descriptorLimit`, when set, is the server's RLIMIT_NOFILE, soft and hard.
     explicit ServerProcess(std::vector<std::string> extraArgs = {}, int descriptorLimit = 0)
         : descriptorLimit_(descriptorLimit) {
-        for (std::size_t i = 0; i < extraArgs.size(); ++i) {
-            if (extraArgs[i] == "--host" && i + 1 < extraArgs.size()) {
-                host_ = extraArgs[++i];
-                continue;
-            }
-            if (extraArgs[i] == "--http-port" && i + 1 < extraArgs.size()) {
-                httpPortArg_ = extraArgs[++i];
-                continue;
-            }
-            if (extraArgs[i] == "--tls-cert" && i + 1 < extraArgs.size()) {
-                tlsCertificate_ = extraArgs[i + 1];
-            }
-            extraArgs_.push_back(extraArgs[i]);
-        }
+        TakeArgs(extraArgs);
         Start();
     }
-    ~ServerProcess() { Stop(); }
+    // A second server on the store of `other` (its data folder, or its PostgreSQL database), as a second
+    // process of one deployment.
+    ServerProcess(std::vector<std::string> extraArgs, const ServerProcess& other)
+        : dataDir_(other.DataDir()), storeUrl_(other.storeUrl_) {
+        TakeArgs(extraArgs);
+        Start();
+    }
+    ~ServerProcess() {
+        Stop();
+        if (!database_.empty()) {
+            PostgresCluster::Shared().DropDatabaseQuietly(database_);
+        }
+    }
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
@@ -84,7 +96,9 @@ public:
     // The certificate the server shows (self-signed: also what a client trusts), when it serves TLS.
     const std::string& TlsCertificate() const { return tlsCertificate_; }
     // The server makes this folder itself (below a fresh temporary folder) on its first start.
-    std::filesystem::path DataDir() const { return root_.Path() / "data"; }
+    std::filesystem::path DataDir() const { return dataDir_.empty() ? root_.Path() / "data" : dataDir_; }
+    // The --store address on PostgreSQL; empty on SQLite.
+    const std::string& StoreUrl() const { return storeUrl_; }
     std::filesystem::path StoreFile() const { return DataDir() / "tallyra.db"; }
     // What the server wrote to standard error.
     std::string Log() const {
@@ -124,11 +138,13 @@ public:
 
     // Runs the server binary once with these arguments (e.g. {"friends", "add", "1", "2"}) on this data
     // folder and returns its exit status.
-    int RunCommand(const std::vector<std::string>& args) const { return RunOn(DataDir(), LogFile(), args); }
+    int RunCommand(const std::vector<std::string>& args) const {
+        return RunOn(DataDir(), LogFile(), WithStore(args));
+    }
     // The same, returning what the command wrote to standard output (its status in *status).
     std::string CommandOutput(const std::vector<std::string>& args, int* status = nullptr) const {
         const std::filesystem::path file = root_.Path() / "command.out";
-        const int rc = RunOn(DataDir(), LogFile(), args, file);
+        const int rc = RunOn(DataDir(), LogFile(), WithStore(args), file);
         if (status != nullptr) {
             *status = rc;
         }
@@ -236,7 +252,38 @@ private:
         return pid;
     }
 
+    void TakeArgs(const std::vector<std::string>& extraArgs) {
+        for (std::size_t i = 0; i < extraArgs.size(); ++i) {
+            if (extraArgs[i] == "--host" && i + 1 < extraArgs.size()) {
+                host_ = extraArgs[++i];
+                continue;
+            }
+            if (extraArgs[i] == "--http-port" && i + 1 < extraArgs.size()) {
+                httpPortArg_ = extraArgs[++i];
+                continue;
+            }
+            if (extraArgs[i] == "--tls-cert" && i + 1 < extraArgs.size()) {
+                tlsCertificate_ = extraArgs[i + 1];
+            }
+            extraArgs_.push_back(extraArgs[i]);
+        }
+    }
+
+    std::vector<std::string> StoreArgs() const {
+        return storeUrl_.empty() ? std::vector<std::string>{} : std::vector<std::string>{"--store", storeUrl_};
+    }
+    std::vector<std::string> WithStore(const std::vector<std::string>& args) const {
+        std::vector<std::string> all = StoreArgs();
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
+
     void Start() {
+        if (storeUrl_.empty() && TestStoreEngine() == TestStore::Postgresql) {
+            auto& cluster = PostgresCluster::Shared();
+            database_ = cluster.CreateDatabase();
+            storeUrl_ = cluster.Url(database_);
+        }
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe failed");
@@ -244,6 +291,9 @@ private:
         std::vector<std::string> args = {
             TALLYRA_SERVER_BINARY, "--data",     DataDir().string(), "--host", host_,
             "--http-port",         httpPortArg_, "--room-port",      "0"};
+        for (const auto& a : StoreArgs()) {
+            args.push_back(a);
+        }
         args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
         pid_ = Spawn(LogFile(), args, out[1], descriptorLimit_);
         close(out[1]);
@@ -308,6 +358,10 @@ private:
     int descriptorLimit_ = 0;
     std::string tlsCertificate_;
     TempDir root_;
+    std::filesystem::path dataDir_;
+    std::string storeUrl_;
+    // The database this object made (and drops), when it made one.
+    std::string database_;
     std::string host_ = "127.0.0.1";
     std::string httpPortArg_ = "0";
     pid_t pid_ = 0;
