@@ -1,8 +1,8 @@
 #include "server/AnalyticsService.h"
 
 #include <nlohmann/json.hpp>
-#include <tuple>
 
+#include "server/BatchQuota.h"
 #include "server/Clock.h"
 #include "server/HttpError.h"
 #include "server/HttpService.h"
@@ -40,24 +40,8 @@ int AnalyticsService::Store(const std::string& installationId, const std::string
                             const std::vector<Event>& events) {
     auto db = storage_.Acquire();
     Database::Transaction transaction(*db);
-    auto batch = batches_.Take(*db, address);
-    if (!batch.ok) {
-        throw HttpError(429, "TooManyRequests", "too many batches from this address, try again later")
-            .WithRetryAfter(batch.retryAfterSeconds);
-    }
-    if (!events.empty()) {
-        const auto weight = static_cast<std::int64_t>(events.size());
-        for (auto [limiter, key, whose] : {std::tuple{&installationEvents_, &installationId, "installation"},
-                                           std::tuple{&addressEvents_, &address, "address"}}) {
-            auto slot = limiter->Take(*db, *key, weight);
-            if (!slot.ok) {
-                throw HttpError(429, "TooManyRequests",
-                                std::string("this ") + whose + " may send at most " +
-                                    std::to_string(limiter->Limit()) + " events a day")
-                    .WithRetryAfter(slot.retryAfterSeconds);
-            }
-        }
-    }
+    BatchQuota{batches_, installationEvents_, addressEvents_}.Take(
+        *db, installationId, address, static_cast<std::int64_t>(events.size()), "events");
     auto insert = db->Prepare(
         "INSERT INTO analytics_events (installation_id, name, content_type, item_id, event_time, received_at) "
         "VALUES (?, ?, ?, ?, ?, ?)");

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <tuple>
 
 #include "server/AnalyticsService.h"
+#include "server/BatchQuota.h"
 #include "server/Clock.h"
 #include "server/HttpError.h"
 #include "server/HttpService.h"
@@ -79,24 +79,8 @@ int QuestionReportService::Store(const std::string& installationId, const std::s
                                  const std::vector<Report>& reports) {
     auto db = storage_.Acquire();
     Database::Transaction transaction(*db);
-    auto batch = batches_.Take(*db, address);
-    if (!batch.ok) {
-        throw HttpError(429, "TooManyRequests", "too many batches from this address, try again later")
-            .WithRetryAfter(batch.retryAfterSeconds);
-    }
-    if (!reports.empty()) {
-        const auto weight = static_cast<std::int64_t>(reports.size());
-        for (auto [limiter, key, whose] : {std::tuple{&installationReports_, &installationId, "installation"},
-                                           std::tuple{&addressReports_, &address, "address"}}) {
-            auto slot = limiter->Take(*db, *key, weight);
-            if (!slot.ok) {
-                throw HttpError(429, "TooManyRequests",
-                                std::string("this ") + whose + " may send at most " +
-                                    std::to_string(limiter->Limit()) + " question reports a day")
-                    .WithRetryAfter(slot.retryAfterSeconds);
-            }
-        }
-    }
+    BatchQuota{batches_, installationReports_, addressReports_}.Take(
+        *db, installationId, address, static_cast<std::int64_t>(reports.size()), "question reports");
     auto insert = db->Prepare(
         "INSERT INTO question_reports (installation_id, report_id, set_key, row_id, reason, note, "
         "report_time, "
