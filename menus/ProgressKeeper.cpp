@@ -5,6 +5,7 @@
 #include "engine/App.h"
 #include "engine/Object.h"
 #include "engine/Prefs.h"
+#include "menus/DailyQuiz.h"
 #include "menus/TopicProgress.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "quiz/MultiPlayerGameController.h"
@@ -30,6 +31,15 @@ void ProgressKeeper::Start() {
     const bool beaten = progress.Add(app.GetPrefs().GetString("SelectedCategory"), mode, results.Player1Score,
                                      right, static_cast<int>(results.Asked.size()), TopicProgress::Today());
     progress.Save(app);
+    // The first daily quiz of its day counts for the day and its run; a try again that day does not.
+    if (!duel && app.GetPrefs().GetString("SelectedCategory") == DailyQuiz::kCategory) {
+        const long long day = app.Statics<DailyQuiz::Shared>().day;
+        DailyRecord daily = DailyRecord::Load(app);
+        if (!daily.PlayedOn(day)) {
+            daily.Add(day, results.Player1Score);
+            daily.Save(app);
+        }
+    }
     if (NewBest != nullptr) {
         NewBest->SetActive(beaten);
     }
