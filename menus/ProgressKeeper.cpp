@@ -9,6 +9,7 @@
 #include "menus/TopicProgress.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "quiz/MultiPlayerGameController.h"
+#include "services/FacebookAndPlayFabManager.h"
 
 namespace tallyra {
 
@@ -38,6 +39,11 @@ void ProgressKeeper::Start() {
         if (!daily.PlayedOn(day)) {
             daily.Add(day, results.Player1Score);
             daily.Save(app);
+            // Logged in, the day's board is given the score too, under the day's own statistic.
+            FacebookAndPlayFabManager& manager = FacebookAndPlayFabManager::Instance(app);
+            if (manager.IsLoggedOnFacebook) {
+                manager.UpdateStat("Daily-" + DailyQuiz::DateOf(day), results.Player1Score);
+            }
         }
     }
     if (NewBest != nullptr) {

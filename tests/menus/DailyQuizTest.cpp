@@ -8,7 +8,12 @@
 
 #include "engine/Prefs.h"
 #include "menus/GameControllerMainMenu.h"
+#include "services/FacebookAndPlayFabManager.h"
+#include "services/ServerWorld.h"
+#include "services/TestLoginDialog.h"
 #include "support/GameApp.h"
+#include "support/ServerProcess.h"
+#include "support/UntilAnswered.h"
 
 namespace tallyra::test {
 namespace {
@@ -129,6 +134,45 @@ TEST(DailyQuizTest, TheStreakCountsConsecutiveDaysAndStartsAgainAfterAMissedDay)
         OpenMenu(game);
         EXPECT_EQ(game.player.Text("dailyQuizButton"), step.after);
     }
+}
+
+// Logged in, the day's score goes to the server under the day's statistic; the account keeps its own run.
+TEST(DailyQuizTest, LoggedInTheDaysScoreIsPostedUnderTheDaysStatistic) {
+    ServerProcess server;
+    ServerWorld world{server};
+    world.SignUp("Ada", "ada@example.org");
+    GameSettings settings;
+    settings.serverHost = server.Host();
+    settings.serverPort = server.HttpPort();
+    GameApp game{540, 960, settings};
+    game.StandIn("Lobby2Scene", 4);
+    SetClock(game, kChristmas + 10 * 3600);
+
+    auto dialog = std::make_unique<TestLoginDialog>();
+    dialog->answer = TestLoginDialog::Credentials{"ada@example.org", ServerWorld::kPassword};
+    game.app.Service<sdk::social::Social>().SetLoginDialog(std::move(dialog));
+    OpenMenu(game);
+    game.player.Click("LogInButton");
+    FacebookAndPlayFabManager& manager = FacebookAndPlayFabManager::Instance(game.app);
+    ASSERT_TRUE(UntilAnswered(game.app, [&] { return manager.IsLoggedOnPlayFab && game.player.Shown("NameButton"); }));
+
+    std::vector<std::string> asked;
+    int score = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayDaily(game, kChristmas + 10 * 3600, &asked, &score));
+    ASSERT_TRUE(UntilAnswered(game.app, [&] {
+        return game.app.GetLog().Contains("Tallyra.UpdateStat => Success! (Statistic 'Daily-2026-12-25', value " +
+                                          std::to_string(score) + ")");
+    }));
+    std::vector<sdk::backend::LeaderboardEntry> board;
+    bool answered = false;
+    manager.GetLeaderboard("Daily-2026-12-25", false, 10, [&](const sdk::backend::LeaderboardResult& page) {
+        board = page.leaderboard;
+        answered = true;
+    }, 0);
+    ASSERT_TRUE(UntilAnswered(game.app, [&] { return answered; }));
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].statValue, score);
+    EXPECT_EQ(game.app.GetPrefs().GetString("DailyQuiz"), "") << "the guest's record stays untouched";
 }
 
 TEST(DailyQuizTest, DaysAreWholeUtcDays) {
