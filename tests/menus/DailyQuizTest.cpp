@@ -12,13 +12,14 @@
 #include "services/ServerWorld.h"
 #include "services/TestLoginDialog.h"
 #include "support/GameApp.h"
+#include "support/QuizPlay.h"
 #include "support/ServerProcess.h"
 #include "support/UntilAnswered.h"
 
 namespace tallyra::test {
 namespace {
 
-// 25 December 2026 at the given UTC hour.
+// 25 December 2026, 00:00 UTC.
 constexpr std::time_t kChristmas = 1798156800;
 constexpr std::time_t kDay = 86400;
 
@@ -42,27 +43,10 @@ void PlayDaily(GameApp& game, std::time_t at, std::vector<std::string>* asked, i
     OpenMenu(game);
     game.player.Click("dailyQuizButton");
     ASSERT_EQ(game.CurrentScene(), "Level1");
-    std::string last;
-    while (game.CurrentScene() != "Result") {
-        ASSERT_TRUE(game.app.RunUntil(
-            [&] {
-                return game.CurrentScene() == "Result" || game.player.Shown("AdvertPanel") ||
-                       (game.player.Interactable("ButtonA") && !game.player.Shown("GameSettingCanvas") &&
-                        game.player.Text("Question") != last);
-            },
-            40))
-            << "no question came after " << asked->size();
-        if (game.CurrentScene() == "Result") {
-            break;
-        }
-        if (game.player.Shown("AdvertPanel")) {
-            game.player.Click("CloseAdButton");
-            continue;
-        }
-        last = game.player.Text("Question");
-        asked->push_back(last);
-        game.player.Click("ButtonA");
-    }
+    ASSERT_NO_FATAL_FAILURE(AnswerToResults(game, [&](int, const std::string& question) {
+        asked->push_back(question);
+        return std::string("ButtonA");
+    }));
     game.player.Frames(1);
     const std::string shown = game.player.Text("ScoreTextPlayer1");
     ASSERT_EQ(shown.rfind("Score: ", 0), 0u) << shown;
