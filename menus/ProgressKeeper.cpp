@@ -5,9 +5,11 @@
 #include "engine/App.h"
 #include "engine/Object.h"
 #include "engine/Prefs.h"
+#include "menus/DailyQuiz.h"
 #include "menus/TopicProgress.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "quiz/MultiPlayerGameController.h"
+#include "services/FacebookAndPlayFabManager.h"
 
 namespace tallyra {
 
@@ -30,6 +32,20 @@ void ProgressKeeper::Start() {
     const bool beaten = progress.Add(app.GetPrefs().GetString("SelectedCategory"), mode, results.Player1Score,
                                      right, static_cast<int>(results.Asked.size()), TopicProgress::Today());
     progress.Save(app);
+    // The first daily quiz of its day counts for the day and its run; a try again that day does not.
+    if (!duel && app.GetPrefs().GetString("SelectedCategory") == DailyQuiz::kCategory) {
+        const long long day = app.Statics<DailyQuiz::Shared>().day;
+        DailyRecord daily = DailyRecord::Load(app);
+        if (!daily.PlayedOn(day)) {
+            daily.Add(day, results.Player1Score);
+            daily.Save(app);
+            // Logged in, the day's board is given the score too, under the day's own statistic.
+            FacebookAndPlayFabManager& manager = FacebookAndPlayFabManager::Instance(app);
+            if (manager.IsLoggedOnFacebook) {
+                manager.UpdateStat("Daily-" + DailyQuiz::DateOf(day), results.Player1Score);
+            }
+        }
+    }
     if (NewBest != nullptr) {
         NewBest->SetActive(beaten);
     }

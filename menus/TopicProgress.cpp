@@ -17,14 +17,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string RecordKey(engine::App& app) {
-    const auto& manager = FacebookAndPlayFabManager::Instance(app);
-    if (manager.IsLoggedOnFacebook && !manager.FacebookUserId.empty()) {
-        return "TopicProgress." + manager.FacebookUserId;
-    }
-    return "TopicProgress";
-}
-
 int Whole(const json& object, const char* field) {
     const auto found = object.find(field);
     return found != object.end() && found->is_number_integer() ? found->get<int>() : 0;
@@ -37,9 +29,17 @@ std::string Words(const json& object, const char* field) {
 
 }  // namespace
 
+std::string TopicProgress::AccountKey(engine::App& app, const std::string& base) {
+    const auto& manager = FacebookAndPlayFabManager::Instance(app);
+    if (manager.IsLoggedOnFacebook && !manager.FacebookUserId.empty()) {
+        return base + "." + manager.FacebookUserId;
+    }
+    return base;
+}
+
 TopicProgress TopicProgress::Load(engine::App& app) {
     TopicProgress progress;
-    progress.key_ = RecordKey(app);
+    progress.key_ = AccountKey(app, "TopicProgress");
     const std::string text = app.GetPrefs().GetString(progress.key_);
     if (text.empty()) {
         return progress;

@@ -49,6 +49,9 @@ public:
     static int Accuracy(int right, int asked);
     // What a topic's button says under its name: "Best 735 - 82%".
     static std::string Line(const Topic& topic);
+    // The preference key of the record `base` for whoever plays on this device now: "<base>.<social user id>"
+    // while logged in, else `base`.
+    static std::string AccountKey(engine::App& app, const std::string& base);
     // Today in UTC, as YYYY-MM-DD.
     static std::string Today();
 

@@ -19,6 +19,7 @@
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
 #include "menus/BackKey.h"
+#include "menus/DailyQuiz.h"
 #include "menus/DeveloperKeys.h"
 #include "menus/GameControllerMainMenu.h"
 #include "menus/LoadingRotator.h"
@@ -236,6 +237,17 @@ void MultiPlayerGameController::Delete() {
 
 void MultiPlayerGameController::insert() {
     const std::string key = GetApp().GetPrefs().GetString("SelectedCategory");
+    // The daily quiz: the day's rows from several sets, each row keeping its own set's id.
+    dailySets_.clear();
+    if (key == DailyQuiz::kCategory) {
+        RunStore(GetApp().GetLog(), [&] {
+            for (const DailyQuiz::Row& row : DailyQuiz::Draw(GetApp().Statics<DailyQuiz::Shared>().day)) {
+                sqlDB->ExecuteStatement(std::string(row.statement));
+                dailySets_.emplace_back(row.set);
+            }
+        });
+        return;
+    }
     RunStore(GetApp().GetLog(), [&] {
         for (std::string_view statement : QuestionBank::StatementsFor(key)) {
             sqlDB->ExecuteStatement(std::string(statement));
@@ -249,6 +261,10 @@ void MultiPlayerGameController::GenerateRandomIndexes() {
     // Every row once, in a fresh order: tables of any size are shuffled whole.
     for (int i = 0; i < length; ++i) {
         RandomIndexes[static_cast<size_t>(i)] = i;
+    }
+    // The daily quiz asks its rows in the day's order, the same on every device.
+    if (!dailySets_.empty()) {
+        return;
     }
     auto generator = ClockSeededGenerator();
     for (int e = length - 1; e >= 1; --e) {
@@ -524,7 +540,9 @@ void MultiPlayerGameController::RecordAsked(const QueryResult& table, size_t row
     if (!asked.empty() && asked.back().position == counter) {
         asked.pop_back();
     }
-    const std::string set(QuestionBank::SetFor(GetApp().GetPrefs().GetString("SelectedCategory")));
+    const std::string set = row < dailySets_.size()
+                                ? dailySets_[row]
+                                : std::string(QuestionBank::SetFor(GetApp().GetPrefs().GetString("SelectedCategory")));
     asked.push_back(
         {counter, set, table.Text(row, "Index_Number"), table.Text(row, "Question_Text"), CorrectAnswer});
 }

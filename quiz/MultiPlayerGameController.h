@@ -229,6 +229,9 @@ public:
 private:
     struct Opponent;
 
+    // The daily quiz's set of each row of the table, in row order; empty for a quiz of one category.
+    std::vector<std::string> dailySets_;
+
     Shared& Results();
     bool Online();
     std::string GameMode();

@@ -13,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "menus/DailyQuizButton.h"
 #include "menus/GameControllerMainMenu.h"
 #include "services/LeaderboardMenu.h"
 #include "services/MainMenu.h"
@@ -216,6 +217,36 @@ void BuildLeaderboardOverlay(Builder& b, engine::Scene& scene) {
     b.menu.leaderBoardSceneObject = &board.GetObject();
 }
 
+// The "Daily quiz" button under the main column, following it, and the panel of the day's result.
+DailyQuizButton& BuildDailyQuiz(Builder& b, engine::Object& canvas) {
+    auto& daily = canvas.AddComponent<DailyQuizButton>();
+    daily.audio = b.menu.audio;
+    daily.BriefCaseSound = b.menu.BriefCaseSound;
+    daily.Follow = b.menu.quickStartButton;
+    // In the gap between the column and the icon row: a low button, its label given the height.
+    engine::Button& open = ui::MakeButton(canvas, "dailyQuizButton", Place::Centred(540, 1272, 760, 84),
+                                          "Daily quiz", b.buttonPicture, 44, theme::kButtonText);
+    open.Label()->GetObject().GetComponent<engine::RectTransform>()->sizeDelta = {-48, -8};
+    open.onClick = [&daily] { daily.Press(); };
+    daily.Button = &open.GetObject();
+    daily.Label = open.Label();
+
+    engine::Object& panel = ui::MakeModal(canvas, "dailyQuizPanel");
+    panel.AddComponent<engine::Overlay>().onBack = [&daily] { daily.Close(); };
+    b.Label(panel, "dailyQuizTitle", Place::Centred(540, 600, 900, 100), "Daily quiz", 72);
+    daily.ResultText = &b.Label(panel, "dailyQuizResultText", Place::Centred(540, 860, 900, 260), "", 48);
+    daily.ResultText->wrap = true;
+    engine::Button& back = ui::MakeButton(panel, "dailyQuizBackButton", Place::Centred(540, 1320, 760, 150),
+                                          "Back", b.buttonPicture, 52, theme::kButtonText);
+    back.onClick = [&daily] { daily.Close(); };
+    panel.SetActive(false);
+    daily.Panel = &panel;
+    for (engine::Button* button : {&open, &back}) {
+        b.menu.themedButtons.push_back({button->Picture(), button->Label()});
+    }
+    return daily;
+}
+
 void BuildLoadingPanel(Builder& b, engine::Object& canvas) {
     engine::Object& panel = ui::MakeModal(canvas, "LoadingPanel");
     b.menu.loadingButton = &ui::MakeImage(panel, "loadingButton", Place::Centred(540, 860, 256, 256),
@@ -255,9 +286,11 @@ void BuildMainMenu(engine::Scene& scene) {
     BuildAccountCorner(b, scene, canvas);
     // Over the main set and the corner, under the menu's own panels.
     BuildStatsPanel(canvas, *menu.quickStartButton, menu.audio, menu.BriefCaseSound);
+    DailyQuizButton& daily = BuildDailyQuiz(b, canvas);
     BuildSettingsPanel(b, canvas);
     BuildAboutPanel(b, canvas);
     BuildLoadingPanel(b, canvas);
+    daily.LoadingPanel = menu.LoadingPanel;
     BuildNamePanel(b, canvas);
     BuildLeaderboardOverlay(b, scene);
     // The scene opens as on a first start, on the name panel; the controller shows the main set instead

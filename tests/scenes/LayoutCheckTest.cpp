@@ -32,6 +32,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "menus/DailyQuiz.h"
 #include "menus/GameControllerMainMenu.h"
 #include "menus/LoadingPanel.h"
 #include "online/GetNameScript.h"
@@ -422,6 +423,15 @@ test::ServerProcess& VersusWorld(test::RoomHolders& holders) {
     return holders.Server();
 }
 
+// A year of daily quizzes of a five-digit score, the last on `last`.
+void PlayedDailyQuizzes(test::GameApp& game, long long last) {
+    DailyRecord record = DailyRecord::Load(game.app);
+    for (long long day = last - 364; day <= last; ++day) {
+        record.Add(day, 12345);
+    }
+    record.Save(game.app);
+}
+
 const std::vector<Screen>& Screens() {
     static const std::vector<Screen> screens = {
         {"MainMenu", "name", OpenMenu},
@@ -451,6 +461,19 @@ const std::vector<Screen>& Screens() {
              game.app.GetPrefs().SetInt("playerHighScore", 3750);
              OpenNamedMenu(game);
              game.player.Click("yourStatsButton");
+         }},
+        // A run of a year of daily quizzes up to yesterday: the daily button's longest label.
+        {"MainMenu", "streak",
+         [](test::GameApp& game) {
+             PlayedDailyQuizzes(game, DailyQuiz::Today(game.app) - 1);
+             OpenNamedMenu(game);
+         }},
+        // The day's quiz played already: its result panel.
+        {"MainMenu", "daily",
+         [](test::GameApp& game) {
+             PlayedDailyQuizzes(game, DailyQuiz::Today(game.app));
+             OpenNamedMenu(game);
+             game.player.Click("dailyQuizButton");
          }},
         {"MainMenu", "about",
          [](test::GameApp& game) {

@@ -44,15 +44,10 @@ inline void PlayVs4ToTheHalfwayAdvert(GameApp& game) {
     }
 }
 
-// Plays a quiz of that mode and topic from its start to its results, closing the advert that comes: each
-// question, as soon as it can be answered, is answered with the button `choose` names (given the question's
-// number from 0 and its text).
-inline void PlayToResults(GameApp& game, const std::string& mode, const std::string& key,
-                          const std::function<std::string(int, const std::string&)>& choose) {
+// Plays the quiz on screen to its results, closing the advert that comes: each question, as soon as it can be
+// answered, is answered with the button `choose` names (given the question's number from 0 and its text).
+inline void AnswerToResults(GameApp& game, const std::function<std::string(int, const std::string&)>& choose) {
     engine::Player& player = game.player;
-    game.app.GetPrefs().SetString("GameMode", mode);
-    game.app.GetPrefs().SetString("SelectedCategory", key);
-    player.Load("Level1");
     std::string last;
     int asked = 0;
     while (game.CurrentScene() != "Result") {
@@ -74,6 +69,15 @@ inline void PlayToResults(GameApp& game, const std::string& mode, const std::str
         last = player.Text("Question");
         player.Click(choose(asked++, last));
     }
+}
+
+// Plays a quiz of that mode and topic from its start to its results, as AnswerToResults does.
+inline void PlayToResults(GameApp& game, const std::string& mode, const std::string& key,
+                          const std::function<std::string(int, const std::string&)>& choose) {
+    game.app.GetPrefs().SetString("GameMode", mode);
+    game.app.GetPrefs().SetString("SelectedCategory", key);
+    game.player.Load("Level1");
+    AnswerToResults(game, choose);
 }
 
 }  // namespace tallyra::test
