@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <ctime>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,23 @@ using nlohmann::json;
 namespace {
 
 constexpr std::string_view kPlayerIdAlphabet = "0123456789ABCDEF";
+
+// The daily quiz's boards are named "Daily-YYYY-MM-DD", a new one each UTC day. A board of the day before,
+// of or after the server's today is bounded by the calendar, not by the title's count of statistic names,
+// which a board a day would otherwise use up in a hundred days; any other date counts as a name like others.
+bool IsDailyBoardOfNow(const std::string& name, std::int64_t nowSeconds) {
+    for (std::int64_t offset : {-86400, 0, 86400}) {
+        const std::time_t at = static_cast<std::time_t>(nowSeconds + offset);
+        std::tm day{};
+        gmtime_r(&at, &day);
+        char date[16];
+        std::strftime(date, sizeof date, "%Y-%m-%d", &day);
+        if (name == std::string("Daily-") + date) {
+            return true;
+        }
+    }
+    return false;
+}
 
 json EntriesJson(const std::vector<BackendService::Entry>& entries) {
     json list = json::array();
@@ -151,7 +169,7 @@ void BackendService::UpdateStatistics(const Player& player,
             auto find = db->Prepare("SELECT 1 FROM backend_statistic_names WHERE title_id = ? AND name = ?");
             known = find->Bind(1, player.titleId).Bind(2, name).Step();
         }
-        if (!known) {
+        if (!known && !IsDailyBoardOfNow(name, now / 1000)) {
             // A title's new names are added and counted one transaction at a time, in every process.
             db->Lock("backend-statistic-names", player.titleId);
             db->Prepare("INSERT INTO backend_statistic_names (title_id, name) VALUES (?, ?) ON CONFLICT DO NOTHING")

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <map>
 #include <thread>
 
@@ -139,6 +140,40 @@ TEST(BackendServiceSettings, TheScoreBoundsAreServerSettings) {
     EXPECT_EQ(post(100), 400);
     EXPECT_EQ(post(-10), 200);
     EXPECT_EQ(post(-11), 400);
+}
+
+// The daily quiz makes a board a day; boards of the days about today never use up the title's names, while a
+// board of another date counts like any other name.
+TEST(BackendServiceSettings, TheDailyBoardsAboutTodayAreNotCountedAgainstTheTitlesNames) {
+    ServerProcess server({"--statistic-names-per-title", "1"});
+    Api api(server);
+    api.SignUp("Ann", "ann@example.org");
+    const std::string ticket = api.Player("ann@example.org");
+    auto post = [&](const std::string& name) {
+        return api.Post("/backend/statistics", {{"statistics", {{{"statistic_name", name}, {"value", 700}}}}}, ticket)
+            .status;
+    };
+    auto daily = [](int days) {
+        const std::time_t at = std::time(nullptr) + days * 86400;
+        std::tm day{};
+        gmtime_r(&at, &day);
+        char date[16];
+        std::strftime(date, sizeof date, "%Y-%m-%d", &day);
+        return std::string("Daily-") + date;
+    };
+    ASSERT_EQ(post("Default"), 200);  // the title's one name
+    const struct {
+        std::string name;
+        int status;
+    } cases[] = {
+        {daily(0), 200}, {daily(-1), 200}, {daily(1), 200}, {daily(-3), 413}, {daily(3), 413}, {"Second", 413},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(post(c.name), c.status) << c.name;
+    }
+    Answer board = api.Post("/backend/leaderboard", {{"statistic_name", daily(0)}, {"max_results_count", 10}}, ticket);
+    ASSERT_EQ(board.json["leaderboard"].size(), 1u) << board.body;
+    EXPECT_EQ(board.json["leaderboard"][0]["value"], 700);
 }
 
 TEST_F(BackendServiceTest, NegativeValuesRankBelowAndTiesGoToWhoeverCameFirst) {
