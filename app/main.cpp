@@ -1,5 +1,6 @@
 // tallyra: the game. Without options it opens a 540 x 960 window (smaller, at that shape, where the display's
-// usable area cannot hold it; at the size it last had on later starts); `--headless` runs without one, and with
+// usable area cannot hold it; at the size it last had on later starts); `--headless` runs without one, and
+// with
 // `--script FILE` (or `-` for standard input) plays the player actions of the file and exits with its result.
 #include <signal.h>
 
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
         ->type_name("DIR");
     cli.add_option("--assets-dir", assetsDir, "Read the packaged assets from DIR")->type_name("DIR");
     tallyra::GameSettings settings;
-    cli.add_option("--room-host", settings.roomServerHost, "Meet online opponents through the room service at HOST")
+    cli.add_option("--room-host", settings.roomServerHost,
+                   "Meet online opponents through the room service at HOST")
         ->type_name("HOST")
         ->capture_default_str();
     cli.add_option("--room-port", settings.roomServerPort, "The room service's port")
@@ -68,26 +70,31 @@ int main(int argc, char** argv) {
                    "and the room service's TLS")
         ->type_name("FILE")
         ->check(CLI::ExistingFile);
-    cli.add_option("--title-id", settings.playFabTitleId, "The game backend's title id")->capture_default_str();
+    cli.add_option("--title-id", settings.playFabTitleId, "The game backend's title id")
+        ->capture_default_str();
     cli.add_option("--share-url", settings.shareContentUrl, "The address the share buttons post")
         ->capture_default_str();
-    cli.add_option("--share-title", settings.shareContentTitle, "The shared link's title")->capture_default_str();
+    cli.add_option("--share-title", settings.shareContentTitle, "The shared link's title")
+        ->capture_default_str();
     cli.add_option("--share-description", settings.shareContentDescription, "The shared link's description")
         ->capture_default_str();
     cli.add_option("--share-picture", settings.sharePictureUrl, "The shared link's picture address")
         ->capture_default_str();
-    cli.add_option("--store-url", settings.storeUrl, "The game's page in the app store")->capture_default_str();
-    cli.add_option("--privacy-url", settings.privacyPolicyUrl, "The privacy policy page")->capture_default_str();
+    cli.add_option("--store-url", settings.storeUrl, "The game's page in the app store")
+        ->capture_default_str();
+    cli.add_option("--privacy-url", settings.privacyPolicyUrl, "The privacy policy page")
+        ->capture_default_str();
     cli.add_option("--publisher-url", settings.publisherStoreUrl, "The publisher's page in the app store")
         ->capture_default_str();
     cli.add_option("--advert-app-id", settings.advertApplicationId, "The advert service's application id")
         ->capture_default_str();
     cli.add_option("--interstitial-unit", settings.interstitialUnitId, "The full-screen advert's unit id")
         ->capture_default_str();
-    cli.add_flag("--developer", settings.developerKeys,
-                 "Turn on the developer keys: in the quiz C skips a question, F shows the first row, D the order, "
-                 "I inserts a test row, G draws a new order, P takes a screenshot; on the menu D deletes every "
-                 "stored value and P posts a score of 25");
+    cli.add_flag(
+        "--developer", settings.developerKeys,
+        "Turn on the developer keys: in the quiz C skips a question, F shows the first row, D the order, "
+        "I inserts a test row, G draws a new order, P takes a screenshot; on the menu D deletes every "
+        "stored value and P posts a score of 25");
     cli.set_version_flag("--version", kVersion);
     CLI11_PARSE(cli, argc, argv);
 

@@ -8,8 +8,8 @@
 // The store is seeded directly (one transaction of bulk inserts) in a temporary folder. Build with
 // -DCMAKE_BUILD_TYPE=Release for figures. Counters: p50_us and p99_us per request, req_per_s.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <httplib.h>
+#include <malloc.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
@@ -46,7 +46,8 @@ struct World {
         storage = std::make_unique<server::Storage>(dir, server::HttpBackend::StoreConnections(options));
         // The board is seeded with values far past one quiz's best and the posts keep rising past them: this
         // measures the store, not the score rules, so the route takes any 32-bit value here.
-        options.backend.values = {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+        options.backend.values = {std::numeric_limits<std::int32_t>::min(),
+                                  std::numeric_limits<std::int32_t>::max()};
         Seed();
         backend = std::make_unique<server::HttpBackend>(*storage, secrets, options);
         auto starting = Clock::now();
@@ -71,12 +72,14 @@ struct World {
         server::Database::Transaction transaction(*db);
         std::mt19937 random(7);
         std::uniform_int_distribution<int> score(0, 5'000'000);
-        auto user = db->Prepare("INSERT INTO social_users (id, name, email, password_hash, created_at) VALUES (?, ?, ?, 'x', 0)");
+        auto user = db->Prepare(
+            "INSERT INTO social_users (id, name, email, password_hash, created_at) VALUES (?, ?, ?, 'x', 0)");
         auto playerRow = db->Prepare(
             "INSERT INTO backend_players (id, player_id, title_id, social_user_id, display_name, created_at) "
             "VALUES (?, ?, ?, ?, ?, 0)");
         auto stat = db->Prepare(
-            "INSERT INTO backend_statistics (player, title_id, name, value, updated_at) VALUES (?, ?, 'Default', ?, ?)");
+            "INSERT INTO backend_statistics (player, title_id, name, value, updated_at) VALUES (?, ?, "
+            "'Default', ?, ?)");
         for (int i = 1; i <= kPlayers; ++i) {
             const std::string id = std::to_string(i);
             user->Bind(1, i).Bind(2, "Player " + id).Bind(3, "p" + id + "@example.org").Run();
@@ -86,17 +89,21 @@ struct World {
             stat->Bind(1, i).Bind(2, kTitle).Bind(3, score(random)).Bind(4, i).Run();
             stat->Reset();
         }
-        auto friendRow = db->Prepare("INSERT INTO social_friends (user_id, friend_id, created_at) VALUES (?, ?, 0), (?, ?, 0)");
+        auto friendRow = db->Prepare(
+            "INSERT INTO social_friends (user_id, friend_id, created_at) VALUES (?, ?, 0), (?, ?, 0)");
         for (int f = 2; f <= kFriends + 1; ++f) {
             friendRow->Bind(1, 1).Bind(2, f).Bind(3, f).Bind(4, 1).Run();
             friendRow->Reset();
         }
         token = secrets.NewToken();
         auto tokenRow = db->Prepare(
-            "INSERT INTO social_tokens (token_hash, user_id, permissions, created_at, expires_at) VALUES (?, 1, 'public_profile', 0, ?)");
+            "INSERT INTO social_tokens (token_hash, user_id, permissions, created_at, expires_at) VALUES (?, "
+            "1, 'public_profile', 0, ?)");
         tokenRow->BindBlob(1, server::Secrets::TokenHash(token)).Bind(2, std::int64_t{4'000'000'000}).Run();
         transaction.Commit();
-        db->Exec("CREATE INDEX backend_statistics_board ON backend_statistics(title_id, name, value DESC, updated_at, player)");
+        db->Exec(
+            "CREATE INDEX backend_statistics_board ON backend_statistics(title_id, name, value DESC, "
+            "updated_at, player)");
         // No ANALYZE: the queries must be fast on the plans a live store gets.
         db->Exec("PRAGMA cache_size=-2000");
         seedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -198,7 +205,8 @@ std::mutex failuresMutex;
 std::map<std::string, int> failureKinds;
 
 bool PostOk(httplib::Client& client, const std::string& path, const std::string& body) {
-    auto answer = client.Post(path, {{"Authorization", "Bearer " + TheWorld().ticket}}, body, "application/json");
+    auto answer =
+        client.Post(path, {{"Authorization", "Bearer " + TheWorld().ticket}}, body, "application/json");
     if (answer && answer->status == 200) {
         return true;
     }
@@ -257,13 +265,15 @@ void Concurrent(benchmark::State& state, Kind kind) {
                 std::int32_t value = 8'000'000 + c * 1'000'000;
                 while (!stop) {
                     auto start = Clock::now();
-                    bool ok = kind == Kind::GlobalPage    ? PostOk(*client, "/backend/leaderboard", kFirstPage)
-                              : kind == Kind::FriendsPage ? PostOk(*client, "/backend/friends-leaderboard", kFriendsPage)
-                                                          : PostOk(*client, "/backend/statistics", Update(++value));
+                    bool ok = kind == Kind::GlobalPage ? PostOk(*client, "/backend/leaderboard", kFirstPage)
+                              : kind == Kind::FriendsPage
+                                  ? PostOk(*client, "/backend/friends-leaderboard", kFriendsPage)
+                                  : PostOk(*client, "/backend/statistics", Update(++value));
                     if (!ok) {
                         ++failures;
                     }
-                    perClient[c].push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+                    perClient[c].push_back(
+                        std::chrono::duration<double, std::micro>(Clock::now() - start).count());
                 }
             });
         }
@@ -287,9 +297,15 @@ void Concurrent(benchmark::State& state, Kind kind) {
     }
 }
 
-void BM_Concurrent100_GlobalPage_Http(benchmark::State& state) { Concurrent(state, Kind::GlobalPage); }
-void BM_Concurrent100_FriendsPage_Http(benchmark::State& state) { Concurrent(state, Kind::FriendsPage); }
-void BM_Concurrent100_StatisticUpdate_Http(benchmark::State& state) { Concurrent(state, Kind::Update); }
+void BM_Concurrent100_GlobalPage_Http(benchmark::State& state) {
+    Concurrent(state, Kind::GlobalPage);
+}
+void BM_Concurrent100_FriendsPage_Http(benchmark::State& state) {
+    Concurrent(state, Kind::FriendsPage);
+}
+void BM_Concurrent100_StatisticUpdate_Http(benchmark::State& state) {
+    Concurrent(state, Kind::Update);
+}
 BENCHMARK(BM_Concurrent100_GlobalPage_Http)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Concurrent100_FriendsPage_Http)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Concurrent100_StatisticUpdate_Http)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -301,7 +317,8 @@ namespace {
 // --- the board at depth ---
 
 std::string PageAt(int position) {
-    return R"({"statistic_name":"Default","start_position":)" + std::to_string(position) + R"(,"max_results_count":10})";
+    return R"({"statistic_name":"Default","start_position":)" + std::to_string(position) +
+           R"(,"max_results_count":10})";
 }
 
 void BM_GlobalPageAt_Http(benchmark::State& state) {
@@ -313,7 +330,12 @@ void BM_GlobalPageAt_Http(benchmark::State& state) {
         }
     });
 }
-BENCHMARK(BM_GlobalPageAt_Http)->Arg(0)->Arg(500'000)->Arg(999'990)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlobalPageAt_Http)
+    ->Arg(0)
+    ->Arg(500'000)
+    ->Arg(999'990)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_GlobalPageAt_Handler(benchmark::State& state) {
     auto& w = TheWorld();
@@ -323,7 +345,12 @@ void BM_GlobalPageAt_Handler(benchmark::State& state) {
         benchmark::DoNotOptimize(w.backend->Backend().Leaderboard(player.titleId, "Default", position, 10));
     });
 }
-BENCHMARK(BM_GlobalPageAt_Handler)->Arg(0)->Arg(500'000)->Arg(999'990)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlobalPageAt_Handler)
+    ->Arg(0)
+    ->Arg(500'000)
+    ->Arg(999'990)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_OwnRank_Handler(benchmark::State& state) {
     auto& w = TheWorld();
@@ -364,8 +391,13 @@ void BM_StoreOffsetPageAt_Handler(benchmark::State& state) {
         benchmark::DoNotOptimize(rows);
     });
 }
-BENCHMARK(BM_StoreOffsetPageAt_Handler)->Arg(0)->Arg(500'000)->Arg(999'990)->Arg(10'000'000)
-    ->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreOffsetPageAt_Handler)
+    ->Arg(0)
+    ->Arg(500'000)
+    ->Arg(999'990)
+    ->Arg(10'000'000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // The own rank as the store would count it: the players above the caller.
 void BM_StoreCountRank_Handler(benchmark::State& state) {
@@ -374,8 +406,10 @@ void BM_StoreCountRank_Handler(benchmark::State& state) {
         auto player = w.backend->Backend().Authorize(w.ticket);
         auto db = w.storage->Acquire();
         auto count = db->Prepare(
-            "SELECT count(*) FROM backend_statistics s, backend_statistics me WHERE me.player = ?1 AND me.name = ?2 "
-            "AND s.title_id = me.title_id AND s.name = me.name AND (s.value > me.value OR (s.value = me.value AND "
+            "SELECT count(*) FROM backend_statistics s, backend_statistics me WHERE me.player = ?1 AND "
+            "me.name = ?2 "
+            "AND s.title_id = me.title_id AND s.name = me.name AND (s.value > me.value OR (s.value = "
+            "me.value AND "
             "(s.updated_at < me.updated_at OR (s.updated_at = me.updated_at AND s.player < me.player))))");
         count->Bind(1, player.row).Bind(2, "Default").Step();
         benchmark::DoNotOptimize(count->Int(0));
@@ -418,8 +452,10 @@ void BM_Top10BesideDeepPages_Http(benchmark::State& state) {
                 std::uniform_int_distribution<int> position(500'000, kPlayers - 10);
                 while (!stop) {
                     auto start = Clock::now();
-                    PostOk(*client, "/backend/leaderboard", state.range(0) == 1 ? PageAt(position(random)) : kFirstPage);
-                    deep[c].push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+                    PostOk(*client, "/backend/leaderboard",
+                           state.range(0) == 1 ? PageAt(position(random)) : kFirstPage);
+                    deep[c].push_back(
+                        std::chrono::duration<double, std::micro>(Clock::now() - start).count());
                 }
             });
         }
@@ -441,7 +477,12 @@ void BM_Top10BesideDeepPages_Http(benchmark::State& state) {
         state.counters["deep_req_per_s"] = deepAll.size() / 2.0;
     }
 }
-BENCHMARK(BM_Top10BesideDeepPages_Http)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Top10BesideDeepPages_Http)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The boards read from the store into a fresh index, as at start; heap_bytes_per_entry is what the index
 // holds per board entry.
@@ -457,8 +498,8 @@ void BM_BoardIndexLoad(benchmark::State& state) {
         state.PauseTiming();
         const std::size_t entries = index->Size(kTitle, "Default");
         state.counters["entries"] = static_cast<double>(entries);
-        state.counters["heap_bytes_per_entry"] =
-            static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(std::max<std::size_t>(entries, 1));
+        state.counters["heap_bytes_per_entry"] = static_cast<double>(mallinfo2().uordblks - before) /
+                                                 static_cast<double>(std::max<std::size_t>(entries, 1));
         index.reset();
         state.ResumeTiming();
     }

@@ -33,7 +33,8 @@ struct Fixture {
         fs::remove_all(dir);
         fs::create_directories(dir);
         log.SetEcho(false);
-        store.Open(tallyra::WorkingCopy::Place(dir, TALLYRA_ASSETS_DIR, tallyra::AssetPlatform::Desktop, nullptr, log));
+        store.Open(tallyra::WorkingCopy::Place(dir, TALLYRA_ASSETS_DIR, tallyra::AssetPlatform::Desktop,
+                                               nullptr, log));
     }
     ~Fixture() { fs::remove_all(dir); }
 
@@ -77,4 +78,4 @@ void BM_BareCycle(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BareCycle)->Unit(benchmark::kMicrosecond);
-}
+}  // namespace

@@ -9,6 +9,7 @@
 // drawn, though the window skips frames that show what it already shows: the figures are those of frames
 // that change.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,8 +20,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "engine/App.h"
 #include "engine/Log.h"
@@ -119,7 +118,8 @@ void Run(benchmark::State& state, const char* scene, const Opening& open) {
         for (double ms : frames) {
             total += ms;
         }
-        const size_t p99 = sorted.empty() ? 0 : std::min(sorted.size() - 1, (sorted.size() * 99 + 99) / 100 - 1);
+        const size_t p99 =
+            sorted.empty() ? 0 : std::min(sorted.size() - 1, (sorted.size() * 99 + 99) / 100 - 1);
         state.counters["frames"] = double(frames.size());
         state.counters["first_ms"] = first;
         state.counters["mean_ms"] = frames.empty() ? 0 : total / double(frames.size());
@@ -147,25 +147,26 @@ void Register(const char* name, const char* scene, Opening open) {
 
 int RegisterAll() {
     Register("MainMenu", "MainMenu", {.after = [](engine::App&, engine::Player& player) {
-                                          player.Type("nameField", "Ada");
-                                          player.Click("ContinueAsGuestButton");
-                                      }});
+                 player.Type("nameField", "Ada");
+                 player.Click("ContinueAsGuestButton");
+             }});
     Register("Categories", "Categories", {});
     Register("GameModes", "GameModes", {});
     // A quiz against three computer opponents: the countdown, their answers and the next questions change
     // texts every second.
     Register("Level1", "Level1", {.before = [](engine::App& app) {
-                                      app.GetPrefs().SetString("GameMode", "Vs4");
-                                      app.GetPrefs().SetString("SelectedCategory", "Geeology");
-                                  }});
-    Register("Result", "Result", {.before = [](engine::App& app) { app.GetPrefs().SetString("GameMode", "Vs4"); }});
+                 app.GetPrefs().SetString("GameMode", "Vs4");
+                 app.GetPrefs().SetString("SelectedCategory", "Geeology");
+             }});
+    Register("Result", "Result",
+             {.before = [](engine::App& app) { app.GetPrefs().SetString("GameMode", "Vs4"); }});
     // The lobby on an in-memory room service, counting down for an opponent behind its versus panel.
     Register("Lobby2Scene", "Lobby2Scene", {.after = [](engine::App& app, engine::Player& player) {
-                                                player.Frames(1);
-                                                player.Type("NameStartingPanel", "Ada");
-                                                player.Click("ConnectButton");
-                                                app.RunUntil([&] { return player.Shown("LoadingPanel"); }, 10);
-                                            }});
+                 player.Frames(1);
+                 player.Type("NameStartingPanel", "Ada");
+                 player.Click("ConnectButton");
+                 app.RunUntil([&] { return player.Shown("LoadingPanel"); }, 10);
+             }});
     Register("02_LeaderboardMenu", "02_LeaderboardMenu", {});
     Register("RoomBrowser", "RoomBrowser", {});
     Register("SinglePlayer", "SinglePlayer",

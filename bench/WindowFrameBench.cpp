@@ -25,8 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-engine::Object& Element(engine::Scene& scene, engine::Object& parent, const std::string& name, engine::Vec2 centre,
-                        engine::Vec2 size) {
+engine::Object& Element(engine::Scene& scene, engine::Object& parent, const std::string& name,
+                        engine::Vec2 centre, engine::Vec2 size) {
     engine::Object& object = scene.CreateObject(name, &parent);
     auto& rect = object.AddComponent<engine::RectTransform>();
     rect.anchorMin = rect.anchorMax = {0, 0};
@@ -70,7 +70,8 @@ void BuildScene(engine::Scene& scene) {
                         .color = engine::Color::FromBytes(200, 120 + n % 100, 40, 220);
                     break;
                 default: {
-                    auto& text = Element(scene, canvas, "Line" + number, centre, {70, 60}).AddComponent<engine::Text>();
+                    auto& text = Element(scene, canvas, "Line" + number, centre, {70, 60})
+                                     .AddComponent<engine::Text>();
                     text.text = "Q" + number;
                     text.fontSize = 26;
                     text.color = engine::Color::Yellow();
@@ -114,7 +115,7 @@ void BM_WindowFrame500(benchmark::State& state) {
     auto& backend = dynamic_cast<engine::internal::WindowBackend&>(app->GetBackend());
     backend.Resize(540, 960);         // the display may be smaller
     backend.SetDrawEveryFrame(true);  // the same picture every frame: the window would skip it otherwise
-    backend.Render(*app);  // fills the text cache
+    backend.Render(*app);             // fills the text cache
     for (auto _ : state) {
         backend.Render(*app);
         backend.EndFrame(*app);

@@ -86,11 +86,17 @@ App::App(AppOptions options)
     scenes_ = std::make_unique<SceneManager>(*this);
 }
 
-BuildScope::BuildScope(App& app) : app_(app) { ++app_.buildDepth_; }
+BuildScope::BuildScope(App& app) : app_(app) {
+    ++app_.buildDepth_;
+}
 
-BuildScope::~BuildScope() { app_.EndBuild(); }
+BuildScope::~BuildScope() {
+    app_.EndBuild();
+}
 
-void App::DeferAwake(Component& component) { pendingAwakes_.emplace_back(&component, component.alive_); }
+void App::DeferAwake(Component& component) {
+    pendingAwakes_.emplace_back(&component, component.alive_);
+}
 
 void App::EndBuild() {
     if (--buildDepth_ > 0) {
@@ -121,7 +127,9 @@ App::~App() {
     backend_.reset();
 }
 
-void App::SetBackend(std::unique_ptr<Backend> backend) { backend_ = std::move(backend); }
+void App::SetBackend(std::unique_ptr<Backend> backend) {
+    backend_ = std::move(backend);
+}
 
 bool App::HasBackend(BackendKind kind) {
     return internal::BackendAvailable(kind);
@@ -277,7 +285,9 @@ Vec2 App::CameraViewSize() {
     return Camera().ViewSize(screen);
 }
 
-bool App::Screenshot(const fs::path& path, std::string* error) { return backend_->Capture(*this, path, error); }
+bool App::Screenshot(const fs::path& path, std::string* error) {
+    return backend_->Capture(*this, path, error);
+}
 
 fs::path App::DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
@@ -292,8 +302,9 @@ fs::path App::DefaultDataDir() {
 fs::path App::DefaultAssetsDir() {
     fs::path exe = ExecutableFolder();
     std::error_code error;
-    for (const fs::path& candidate : {exe / "assets", exe.parent_path() / "assets",
-                                      exe.parent_path() / "share" / "tallyra", fs::path("/usr/share/tallyra")}) {
+    for (const fs::path& candidate :
+         {exe / "assets", exe.parent_path() / "assets", exe.parent_path() / "share" / "tallyra",
+          fs::path("/usr/share/tallyra")}) {
         if (fs::is_directory(candidate, error)) {
             return candidate;
         }

@@ -21,9 +21,9 @@ struct AudioPlay {
 // A handle on one playing sound, to stop it or change its volume. It never touches the clip itself, so a
 // voice may outlive its clip.
 struct AudioVoice {
-    int channel = -1;  // -1: playing silently (no device) or not at all
+    int channel = -1;               // -1: playing silently (no device) or not at all
     const void* samples = nullptr;  // the clip's samples while they play; identifies the sound on its channel
-    bool playing = false;  // a play was started
+    bool playing = false;           // a play was started
     bool loop = false;
 };
 

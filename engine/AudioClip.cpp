@@ -8,7 +8,8 @@
 
 namespace engine {
 
-std::shared_ptr<AudioClip> AudioClip::Load(Audio& audio, const std::filesystem::path& file, std::string* error) {
+std::shared_ptr<AudioClip> AudioClip::Load(Audio& audio, const std::filesystem::path& file,
+                                           std::string* error) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         if (error != nullptr) {

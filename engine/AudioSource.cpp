@@ -18,7 +18,9 @@ void AudioSource::Update() {
     }
 }
 
-void AudioSource::OnDestroy() { Stop(); }
+void AudioSource::OnDestroy() {
+    Stop();
+}
 
 void AudioSource::Play() {
     if (!clip) {
@@ -36,7 +38,9 @@ void AudioSource::Stop() {
     }
 }
 
-bool AudioSource::IsPlaying() const { return voice_.playing && GetApp().GetAudio().IsPlaying(voice_); }
+bool AudioSource::IsPlaying() const {
+    return voice_.playing && GetApp().GetAudio().IsPlaying(voice_);
+}
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
     if (oneShot) {

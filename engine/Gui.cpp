@@ -5,23 +5,28 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
-#include "engine/internal/GuiRasterizer.h"
-
 #include <algorithm>
 #include <cassert>
+
+#include "engine/internal/GuiRasterizer.h"
 
 namespace engine {
 
 namespace {
 
-ImU32 ToImColor(Color color) { return ImGui::ColorConvertFloat4ToU32(ImVec4(color.r, color.g, color.b, color.a)); }
+ImU32 ToImColor(Color color) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(color.r, color.g, color.b, color.a));
+}
 
 // The part of a label that is shown: ImGui hides what follows "##".
-std::string_view Visible(std::string_view label) { return label.substr(0, label.find("##")); }
+std::string_view Visible(std::string_view label) {
+    return label.substr(0, label.find("##"));
+}
 
 }  // namespace
 
-Gui::Gui(std::filesystem::path fontFile, float fontPixels) : fontFile_(std::move(fontFile)), fontPixels_(fontPixels) {
+Gui::Gui(std::filesystem::path fontFile, float fontPixels)
+    : fontFile_(std::move(fontFile)), fontPixels_(fontPixels) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     context_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(context_);
@@ -138,9 +143,10 @@ void Gui::StartFrame() {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::Begin("##screen", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing |
-                     ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse);
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleVar(2);
 }
 
@@ -223,9 +229,13 @@ std::uint64_t Gui::DrawSignature() const {
     return digest == 0 ? 1 : digest;
 }
 
-void Gui::BeginDirect() { StartFrame(); }
+void Gui::BeginDirect() {
+    StartFrame();
+}
 
-void Gui::Record(std::string_view text) { drawn_.emplace_back(text); }
+void Gui::Record(std::string_view text) {
+    drawn_.emplace_back(text);
+}
 
 void Gui::BeforeItem() {
     StartFrame();
@@ -266,7 +276,8 @@ bool Gui::Button(std::string_view label) {
     ImGui::PopID();
 
     const auto injected = std::find_if(clicks_.begin(), clicks_.end(), [&](const PendingClick& click) {
-        return (click.label == visible && click.occurrence == occurrence) || (click.label == full && full != visible);
+        return (click.label == visible && click.occurrence == occurrence) ||
+               (click.label == full && full != visible);
     });
     if (injected != clicks_.end()) {
         clicks_.erase(injected);
@@ -349,11 +360,13 @@ void Gui::EndScrollView() {
 
 void Gui::FillRect(Rect rect, Color color) {
     StartFrame();
-    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.width, rect.y + rect.height),
-                                              ToImColor(color));
+    ImGui::GetWindowDrawList()->AddRectFilled(
+        ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.width, rect.y + rect.height), ToImColor(color));
 }
 
-void Gui::Click(std::string label, int occurrence) { nextClicks_.push_back({std::move(label), occurrence}); }
+void Gui::Click(std::string label, int occurrence) {
+    nextClicks_.push_back({std::move(label), occurrence});
+}
 
 bool Gui::Drew(std::string_view text) const {
     return std::find(lastDrawn_.begin(), lastDrawn_.end(), text) != lastDrawn_.end();

@@ -115,7 +115,7 @@ private:
     std::vector<Layout> layouts_;
     int areaCount_ = 0;
     int scrollCount_ = 0;
-    std::vector<Vec2> scrollWritten_;  // per scroll view of a pass: the position handed back last time
+    std::vector<Vec2> scrollWritten_;   // per scroll view of a pass: the position handed back last time
     std::vector<std::string> buttons_;  // visible labels of the open pass's buttons, in order
     std::vector<std::string> lastButtons_;
 

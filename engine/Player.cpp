@@ -19,7 +19,9 @@ namespace engine {
 
 namespace {
 
-std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+std::string Quoted(std::string_view name) {
+    return "'" + std::string(name) + "'";
+}
 
 std::string FormatSeconds(double seconds) {
     char buffer[32];
@@ -45,7 +47,8 @@ void Player::Load(std::string_view scene) {
     scenes.LoadScene(scene);
     app_.RunUntil([&] { return !scenes.LoadPending(); }, 60);
     if (scenes.CurrentSceneName() != scene) {
-        throw PlayerError("the scene " + Quoted(scene) + " was replaced by " + Quoted(scenes.CurrentSceneName()));
+        throw PlayerError("the scene " + Quoted(scene) + " was replaced by " +
+                          Quoted(scenes.CurrentSceneName()));
     }
 }
 
@@ -138,9 +141,13 @@ void Player::Slide(std::string_view name, float value) {
     app_.Frame();
 }
 
-void Player::Wait(double seconds) { app_.RunSeconds(seconds); }
+void Player::Wait(double seconds) {
+    app_.RunSeconds(seconds);
+}
 
-void Player::Frames(int count) { app_.RunFrames(count); }
+void Player::Frames(int count) {
+    app_.RunFrames(count);
+}
 
 std::string Player::Text(std::string_view name) const {
     Object& object = Element(name);
@@ -158,11 +165,14 @@ std::string Player::Text(std::string_view name) const {
     throw PlayerError(Quoted(name) + " has no text");
 }
 
-bool Player::Shown(std::string_view name) const { return Element(name).ActiveInHierarchy(); }
+bool Player::Shown(std::string_view name) const {
+    return Element(name).ActiveInHierarchy();
+}
 
 Color Player::Tint(std::string_view name) const {
     Object& object = Element(name);
-    if (auto* control = object.GetComponent<Selectable>(); control != nullptr && control->targetGraphic != nullptr) {
+    if (auto* control = object.GetComponent<Selectable>();
+        control != nullptr && control->targetGraphic != nullptr) {
         return control->targetGraphic->color;
     }
     if (auto* image = object.GetComponent<Image>()) {

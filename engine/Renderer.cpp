@@ -36,7 +36,9 @@ namespace engine {
 
 namespace {
 
-Uint8 Channel(float value) { return Uint8(std::lround(std::clamp(value, 0.0f, 1.0f) * 255)); }
+Uint8 Channel(float value) {
+    return Uint8(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
+}
 
 std::uint32_t Rgba(Color color) {
     return (std::uint32_t{Channel(color.r)} << 24) | (std::uint32_t{Channel(color.g)} << 16) |
@@ -54,7 +56,8 @@ SDL_FPoint PivotIn(const Object& object, const Rect& element, const SDL_FRect& d
     if (const auto* layout = object.GetComponent<RectTransform>()) {
         pivot = layout->pivot;
     }
-    return {element.x + element.width * pivot.x - drawn.x, element.y + element.height * (1 - pivot.y) - drawn.y};
+    return {element.x + element.width * pivot.x - drawn.x,
+            element.y + element.height * (1 - pivot.y) - drawn.y};
 }
 
 // Texts' pictures go by ids of their own among the textures' levels.
@@ -88,15 +91,16 @@ internal::TextRequest RequestFor(const Text& text, Vec2 localSize, float scale) 
 void BlendRow(Uint8* bytes, int count, const std::uint16_t keep[4], const std::uint16_t added[4]) {
     int x = 0;
 #if defined(__SSE2__)
-    const __m128i keeps = _mm_setr_epi16(short(keep[0]), short(keep[1]), short(keep[2]), short(keep[3]), short(keep[0]),
-                                         short(keep[1]), short(keep[2]), short(keep[3]));
+    const __m128i keeps = _mm_setr_epi16(short(keep[0]), short(keep[1]), short(keep[2]), short(keep[3]),
+                                         short(keep[0]), short(keep[1]), short(keep[2]), short(keep[3]));
     const __m128i adds = _mm_setr_epi16(short(added[0]), short(added[1]), short(added[2]), short(added[3]),
                                         short(added[0]), short(added[1]), short(added[2]), short(added[3]));
     const __m128i one = _mm_set1_epi16(1);
     const __m128i zero = _mm_setzero_si128();
     auto blend = [&](__m128i wide) {
         const __m128i product = _mm_mullo_epi16(wide, keeps);
-        const __m128i divided = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, one), _mm_srli_epi16(product, 8)), 8);
+        const __m128i divided =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, one), _mm_srli_epi16(product, 8)), 8);
         return _mm_add_epi16(divided, adds);
     };
     for (; x + 4 <= count; x += 4) {
@@ -317,7 +321,8 @@ void Renderer::ClearIfPending() {
     clearPending_ = false;
     const Clip kept = applied_;
     applied_ = {};
-    if (!FillDirect(SDL_FRect{0, 0, float(pixels_ != nullptr ? pixels_->w : 0), float(pixels_ != nullptr ? pixels_->h : 0)},
+    if (!FillDirect(SDL_FRect{0, 0, float(pixels_ != nullptr ? pixels_->w : 0),
+                              float(pixels_ != nullptr ? pixels_->h : 0)},
                     Color::Black())) {
         SDL_RenderSetClipRect(target_, nullptr);
         SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
@@ -333,8 +338,9 @@ bool Renderer::DrawsDirect() const {
     return internal::Picture::CanDrawOnto(pixels_);
 }
 
-void Renderer::DrawPicture(const internal::Picture* source, std::uint64_t sourceId, std::uint64_t sourceVersion,
-                           const SDL_Rect& area, const SDL_FRect& drawn, std::uint32_t tint) {
+void Renderer::DrawPicture(const internal::Picture* source, std::uint64_t sourceId,
+                           std::uint64_t sourceVersion, const SDL_Rect& area, const SDL_FRect& drawn,
+                           std::uint32_t tint) {
     // SDL's software renderer cuts a copy's rectangle to whole pixels towards zero.
     const int x = int(drawn.x);
     const int y = int(drawn.y);
@@ -345,12 +351,14 @@ void Renderer::DrawPicture(const internal::Picture* source, std::uint64_t source
     }
     int clipX0 = 0, clipY0 = 0, clipX1 = pixels_->w, clipY1 = pixels_->h;
     CutToDrawable(clipX0, clipY0, clipX1, clipY1);
-    const internal::Picture::Area clip{clipX0, clipY0, std::max(0, clipX1 - clipX0), std::max(0, clipY1 - clipY0)};
-    if (x >= clip.x + clip.width || y >= clip.y + clip.height || x + width <= clip.x || y + height <= clip.y) {
+    const internal::Picture::Area clip{clipX0, clipY0, std::max(0, clipX1 - clipX0),
+                                       std::max(0, clipY1 - clipY0)};
+    if (x >= clip.x + clip.width || y >= clip.y + clip.height || x + width <= clip.x ||
+        y + height <= clip.y) {
         return;  // nothing of it shows: no copy is made
     }
-    const internal::Picture* picture =
-        pictures_->Sized(*source, sourceId, sourceVersion, {area.x, area.y, area.w, area.h}, width, height, tint, frame_);
+    const internal::Picture* picture = pictures_->Sized(
+        *source, sourceId, sourceVersion, {area.x, area.y, area.w, area.h}, width, height, tint, frame_);
     if (picture == nullptr) {
         return;
     }
@@ -365,8 +373,8 @@ void Renderer::DrawPicture(const internal::Picture* source, std::uint64_t source
     picture->DrawOnto(static_cast<std::uint32_t*>(pixels_->pixels), pixels_->pitch, x, y, clip);
 }
 
-void Renderer::Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& drawn, const Object& object,
-                    const Rect& element, double angle) {
+void Renderer::Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& drawn,
+                    const Object& object, const Rect& element, double angle) {
     ClearIfPending();
     // The software renderer turns every rotated copy into scratch surfaces; most elements do not turn.
     if (angle == 0) {
@@ -413,7 +421,8 @@ bool Renderer::FillDirect(const SDL_FRect& rect, Color color) {
     }
     const Uint32 value = SDL_MapRGB(pixels_->format, Channel(color.r), Channel(color.g), Channel(color.b));
     for (int y = y0; y < y1; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels_->pixels) + size_t(y) * size_t(pixels_->pitch));
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels_->pixels) +
+                                              size_t(y) * size_t(pixels_->pitch));
         std::fill(row + x0, row + x1, value);
     }
     return true;
@@ -437,8 +446,10 @@ bool Renderer::BlendDirect(const SDL_FRect& rect, Color color) {
     }
     // Per byte of a pixel (B, G, R, then the alpha byte kept as it is): d * keep / 255 + added.
     const unsigned alpha = Channel(color.a);
-    const std::uint16_t keep[4] = {std::uint16_t(255 - alpha), std::uint16_t(255 - alpha), std::uint16_t(255 - alpha), 255};
-    const std::uint16_t added[4] = {std::uint16_t(Channel(color.b) * alpha / 255), std::uint16_t(Channel(color.g) * alpha / 255),
+    const std::uint16_t keep[4] = {std::uint16_t(255 - alpha), std::uint16_t(255 - alpha),
+                                   std::uint16_t(255 - alpha), 255};
+    const std::uint16_t added[4] = {std::uint16_t(Channel(color.b) * alpha / 255),
+                                    std::uint16_t(Channel(color.g) * alpha / 255),
                                     std::uint16_t(Channel(color.r) * alpha / 255), 0};
     for (int y = y0; y < y1; ++y) {
         auto* row = static_cast<Uint8*>(pixels_->pixels) + size_t(y) * size_t(pixels_->pitch);
@@ -448,8 +459,9 @@ bool Renderer::BlendDirect(const SDL_FRect& rect, Color color) {
 }
 
 void Renderer::ApplyClip(const Clip& clip) {
-    if (clip.on == applied_.on && (!clip.on || (clip.x == applied_.x && clip.y == applied_.y &&
-                                                 clip.width == applied_.width && clip.height == applied_.height))) {
+    if (clip.on == applied_.on &&
+        (!clip.on || (clip.x == applied_.x && clip.y == applied_.y && clip.width == applied_.width &&
+                      clip.height == applied_.height))) {
         return;
     }
     applied_ = clip;
@@ -458,8 +470,9 @@ void Renderer::ApplyClip(const Clip& clip) {
         return;
     }
     // SDL reads an empty clip rectangle as "no clipping"; one pixel off screen clips everything instead.
-    const SDL_Rect rect = clip.width > 0 && clip.height > 0 ? SDL_Rect{clip.x, clip.y, clip.width, clip.height}
-                                                            : SDL_Rect{-2, -2, 1, 1};
+    const SDL_Rect rect = clip.width > 0 && clip.height > 0
+                              ? SDL_Rect{clip.x, clip.y, clip.width, clip.height}
+                              : SDL_Rect{-2, -2, 1, 1};
     SDL_RenderSetClipRect(target_, &rect);
 }
 
@@ -504,12 +517,13 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
                             height = element.height;
                             width = height * aspect;
                         }
-                        drawn = {element.x + (element.width - width) / 2, element.y + (element.height - height) / 2,
-                                 width, height};
+                        drawn = {element.x + (element.width - width) / 2,
+                                 element.y + (element.height - height) / 2, width, height};
                     }
                     // Drawn from the copy nearest its size on screen.
                     const Texture& pixels = *image->sprite->GetTexture();
-                    const int level = internal::TextureCache::LevelFor(float(r.width), float(r.height), drawn.w, drawn.h);
+                    const int level =
+                        internal::TextureCache::LevelFor(float(r.width), float(r.height), drawn.w, drawn.h);
                     texture = direct ? nullptr : textures_->Get(pixels, frame_, level);
                     if (level > 0) {
                         const int levelWidth = std::max(1, (pixels.Width() + (1 << level) - 1) >> level);
@@ -520,13 +534,15 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
                         source.h = std::clamp(r.height >> level, 1, levelHeight - source.y);
                     }
                     if (direct) {
-                        DrawPicture(pictures_->Level(pixels, level, frame_), internal::PictureCache::LevelId(pixels, level),
-                                    pixels.Version(), source, drawn, Rgba(color));
+                        DrawPicture(pictures_->Level(pixels, level, frame_),
+                                    internal::PictureCache::LevelId(pixels, level), pixels.Version(), source,
+                                    drawn, Rgba(color));
                     }
                 } else if (angle == 0) {
                     if (!FillDirect(drawn, color)) {
                         ClearIfPending();
-                        SDL_SetRenderDrawBlendMode(target_, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                        SDL_SetRenderDrawBlendMode(target_,
+                                                   color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                         SDL_SetRenderDrawColor(target_, Channel(color.r), Channel(color.g), Channel(color.b),
                                                Channel(color.a));
                         SDL_RenderFillRectF(target_, &drawn);
@@ -556,8 +572,9 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
                                    : request.column == 1 ? (boxWidth - float(rendered.width)) / 2
                                                          : boxWidth - float(rendered.width)) -
                                   FieldShift(object);
-            const float offsetY = row == 0 ? 0 : row == 1 ? (boxHeight - float(rendered.height)) / 2
-                                                          : boxHeight - float(rendered.height);
+            const float offsetY = row == 0   ? 0
+                                  : row == 1 ? (boxHeight - float(rendered.height)) / 2
+                                             : boxHeight - float(rendered.height);
             SDL_FRect drawn{element.x + offsetX * scale.x, element.y + offsetY * scale.y,
                             float(rendered.width) * scale.x, float(rendered.height) * scale.y};
             if (scale.x == 1 && scale.y == 1) {
@@ -566,7 +583,8 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
             }
             if (direct && rendered.picture != nullptr) {
                 DrawPicture(rendered.picture.get(), kTextPictures | rendered.id, 0,
-                            SDL_Rect{0, 0, rendered.picture->Width(), rendered.picture->Height()}, drawn, 0xFFFFFFFFu);
+                            SDL_Rect{0, 0, rendered.picture->Width(), rendered.picture->Height()}, drawn,
+                            0xFFFFFFFFu);
             } else if (rendered.texture != nullptr) {
                 Copy(rendered.texture, nullptr, drawn, object, element, sdlAngle);
             }
@@ -596,10 +614,11 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
     }
 
     if (const auto* control = object.GetComponent<Selectable>();
-        control != nullptr && control == app.GetEventSystem().Focused() && app.GetEventSystem().FocusShown() &&
-        control->IsInteractable()) {
+        control != nullptr && control == app.GetEventSystem().Focused() &&
+        app.GetEventSystem().FocusShown() && control->IsInteractable()) {
         ApplyClip(clip);
-        DrawFocusRing(Canvas::ReferenceToScreen(RectTransform::Place(object).rect, screen_), control->focusRingColor);
+        DrawFocusRing(Canvas::ReferenceToScreen(RectTransform::Place(object).rect, screen_),
+                      control->focusRingColor);
     }
 }
 
@@ -621,7 +640,8 @@ void Renderer::DrawField(const InputField& field, Clip clip) {
         ApplyClip(clip);
         ClearIfPending();
         SDL_SetRenderDrawBlendMode(target_, frame.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(target_, Channel(frame.r), Channel(frame.g), Channel(frame.b), Channel(frame.a));
+        SDL_SetRenderDrawColor(target_, Channel(frame.r), Channel(frame.g), Channel(frame.b),
+                               Channel(frame.a));
         SDL_RenderFillRectsF(target_, sides, 4);
     }
     if (!field.IsFocused() || field.textComponent == nullptr) {
@@ -638,8 +658,9 @@ void Renderer::DrawField(const InputField& field, Clip clip) {
                             : alignment % 3 == 1 ? box.x + (box.width - whole) / 2
                                                  : box.x + box.width - whole) -
                            FieldShift(shown.GetObject());
-    const float top = alignment / 3 == 0 ? box.y : alignment / 3 == 1 ? box.y + (box.height - height) / 2
-                                                                        : box.y + box.height - height;
+    const float top = alignment / 3 == 0   ? box.y
+                      : alignment / 3 == 1 ? box.y + (box.height - height) / 2
+                                           : box.y + box.height - height;
     ApplyClip(clip);
     ClearIfPending();
     SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
@@ -653,7 +674,8 @@ void Renderer::DrawField(const InputField& field, Clip clip) {
     }
     if (CaretShows(now_)) {
         const float left = textLeft + float(widthOf(field.DisplayText(field.CaretPosition())));
-        SDL_SetRenderDrawColor(target_, Channel(shown.color.r), Channel(shown.color.g), Channel(shown.color.b), 255);
+        SDL_SetRenderDrawColor(target_, Channel(shown.color.r), Channel(shown.color.g),
+                               Channel(shown.color.b), 255);
         const SDL_FRect caret{left + 1, top, CaretWidth(), height};
         SDL_RenderFillRectF(target_, &caret);
     }
@@ -671,18 +693,22 @@ int Renderer::LineWidth(const Text& style, const std::string& text) {
     return texts_->Get(measure, frame_).width;
 }
 
-float Renderer::CaretWidth() const { return std::max(1.0f, 4 * canvasScale_); }
+float Renderer::CaretWidth() const {
+    return std::max(1.0f, 4 * canvasScale_);
+}
 
 float Renderer::FieldShift(const Object& textObject) {
     const Object* parent = textObject.Parent();
     const auto* field = parent != nullptr ? parent->GetComponent<InputField>() : nullptr;
-    if (field == nullptr || field->textComponent == nullptr || &field->textComponent->GetObject() != &textObject ||
-        !field->IsFocused() || int(field->textComponent->alignment) % 3 != 0) {
+    if (field == nullptr || field->textComponent == nullptr ||
+        &field->textComponent->GetObject() != &textObject || !field->IsFocused() ||
+        int(field->textComponent->alignment) % 3 != 0) {
         return 0;
     }
     const Text& shown = *field->textComponent;
     const float boxWidth = RectTransform::Place(textObject).localSize.x * canvasScale_;
-    const float caretRight = float(LineWidth(shown, field->DisplayText(field->CaretPosition()))) + 1 + CaretWidth();
+    const float caretRight =
+        float(LineWidth(shown, field->DisplayText(field->CaretPosition()))) + 1 + CaretWidth();
     return std::max(0.0f, caretRight - boxWidth);
 }
 

@@ -20,8 +20,8 @@ class App;
 //   set text|int|float KEY VALUE             get text|int|float KEY -> "KEY: value" / "KEY: (absent)"
 //
 // KEY is a key's name ("Return", "A", "Tab"), or keys held around it and the key joined by '+' ("Ctrl+A",
-// "Shift+Tab"). `type` and `set text` take the rest of the line as the text; `get` reads "(absent)" for a key that holds
-// no value of that kind. A '#' at the start of a word starts a comment.
+// "Shift+Tab"). `type` and `set text` take the rest of the line as the text; `get` reads "(absent)" for a key
+// that holds no value of that kind. A '#' at the start of a word starts a comment.
 //
 // Output goes to `out`, flushed after every command, so another program can drive a game through pipes.
 // The first error (an unknown command or element, a bad argument, a control a player could not use) is

@@ -12,7 +12,8 @@ SpriteRect Whole(const std::shared_ptr<Texture>& texture) {
 
 Sprite::Sprite(std::shared_ptr<Texture> texture) : Sprite(texture, Whole(texture)) {}
 
-Sprite::Sprite(std::shared_ptr<Texture> texture, SpriteRect rect) : texture_(std::move(texture)), rect_(rect) {
+Sprite::Sprite(std::shared_ptr<Texture> texture, SpriteRect rect)
+    : texture_(std::move(texture)), rect_(rect) {
     assert(texture_ != nullptr && "a sprite needs a texture");
     assert(rect.x >= 0 && rect.y >= 0 && rect.width >= 0 && rect.height >= 0 &&
            rect.x + rect.width <= texture_->Width() && rect.y + rect.height <= texture_->Height() &&

@@ -62,8 +62,8 @@ ImageSize JpegSize(std::span<const std::uint8_t> bytes) {
             continue;
         }
         const size_t length = (size_t{bytes[at + 2]} << 8) | bytes[at + 3];
-        const bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                                  marker != 0xCC;
+        const bool startOfFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (startOfFrame) {
             if (at + 9 > bytes.size()) {
                 return {};
@@ -142,8 +142,8 @@ std::shared_ptr<Texture> Texture::LoadFromMemory(std::span<const std::uint8_t> b
     const size_t rowBytes = size_t(rgba->w) * 4;
     SDL_LockSurface(rgba);
     for (int y = 0; y < rgba->h; ++y) {
-        std::memcpy(pixels.data() + size_t(y) * rowBytes, static_cast<const std::uint8_t*>(rgba->pixels) +
-                                                               size_t(y) * size_t(rgba->pitch),
+        std::memcpy(pixels.data() + size_t(y) * rowBytes,
+                    static_cast<const std::uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch),
                     rowBytes);
     }
     SDL_UnlockSurface(rgba);

@@ -29,7 +29,8 @@ public:
     // picture of those kinds, are damaged, or exceed kMaxSide.
     static std::shared_ptr<Texture> LoadFromMemory(std::span<const std::uint8_t> bytes,
                                                    std::string* error = nullptr);
-    static std::shared_ptr<Texture> LoadFromFile(const std::filesystem::path& path, std::string* error = nullptr);
+    static std::shared_ptr<Texture> LoadFromFile(const std::filesystem::path& path,
+                                                 std::string* error = nullptr);
 
     // Writes the picture as a PNG file, replacing `path` only once the whole file is written.
     bool SavePng(const std::filesystem::path& path, std::string* error = nullptr) const;

@@ -18,7 +18,8 @@ Web::Web(Log& log, MainThreadQueue& mainThread, bool launchOpener)
 Web::~Web() = default;
 
 void Web::FinishLater(const std::shared_ptr<WebRequest>& request, std::string error) {
-    mainThread_.Post([request, error = std::move(error)]() mutable { request->Finish({}, 0, std::move(error)); });
+    mainThread_.Post(
+        [request, error = std::move(error)]() mutable { request->Finish({}, 0, std::move(error)); });
 }
 
 std::shared_ptr<WebRequest> Web::Download(const std::string& url, Origin origin) {
@@ -43,7 +44,8 @@ std::shared_ptr<WebRequest> Web::Download(const std::string& url, Origin origin)
     downloader_->Start(*std::move(parsed), limits_.maxBytes, limits_.timeout, caFile_,
                        [request, &queue = mainThread_](internal::DownloadResult result) {
                            queue.Post([request, result = std::move(result)]() mutable {
-                               request->Finish(std::move(result.bytes), result.status, std::move(result.error));
+                               request->Finish(std::move(result.bytes), result.status,
+                                               std::move(result.error));
                            });
                        });
     return request;

@@ -29,9 +29,7 @@ public:
     int StatusCode() const { return status_; }
     // The answer's body (also kept for an HTTP error status).
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-    std::string_view Text() const {
-        return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
-    }
+    std::string_view Text() const { return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()}; }
     // The answer decoded as a picture, once; nullptr (with `error` set when given) when the download
     // failed or the bytes are not a picture.
     std::shared_ptr<engine::Texture> Texture(std::string* error = nullptr);

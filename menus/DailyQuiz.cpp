@@ -40,7 +40,9 @@ long long DailyQuiz::DayOf(std::time_t utc) {
     return seconds >= 0 ? seconds / kSecondsPerDay : -((-seconds + kSecondsPerDay - 1) / kSecondsPerDay);
 }
 
-long long DailyQuiz::Today(engine::App& app) { return DayOf(app.Statics<GameControllerMainMenu::Clock>().now()); }
+long long DailyQuiz::Today(engine::App& app) {
+    return DayOf(app.Statics<GameControllerMainMenu::Clock>().now());
+}
 
 std::string DailyQuiz::DateOf(long long day) {
     const std::time_t at = static_cast<std::time_t>(day * kSecondsPerDay);

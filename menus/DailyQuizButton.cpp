@@ -64,7 +64,8 @@ void DailyQuizButton::Press() {
     }
     app.Statics<DailyQuiz::Shared>().day = today;
     app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate = false;
-    app.Statics<GetNameScript::Shared>().Username = app.Statics<GameControllerMainMenu::Shared>().mainMenuPlayerName;
+    app.Statics<GetNameScript::Shared>().Username =
+        app.Statics<GameControllerMainMenu::Shared>().mainMenuPlayerName;
     if (LoadingPanel != nullptr) {
         LoadingPanel->SetActive(true);
     }

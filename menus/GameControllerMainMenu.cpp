@@ -64,7 +64,9 @@ void GameControllerMainMenu::Event(const std::string& label, const std::string& 
     FacebookAndPlayFabManager::Instance(GetApp()).FirebaseSelectEvent(label, number);
 }
 
-bool GameControllerMainMenu::ModesHidden() { return FacebookAndPlayFabManager::Instance(GetApp()).modesHidden; }
+bool GameControllerMainMenu::ModesHidden() {
+    return FacebookAndPlayFabManager::Instance(GetApp()).modesHidden;
+}
 
 void GameControllerMainMenu::ShowAdvert() {
     if (engine::Object* object = GetApp().GetSceneManager().Find("AdManager")) {
@@ -174,8 +176,8 @@ void GameControllerMainMenu::Update() {
 // The main set as the name panel leaves it: every button, the game-modes button only while the modes are
 // not hidden, and the welcome line.
 void GameControllerMainMenu::ShowMainSet(bool shown) {
-    for (engine::Object* object :
-         {quickStartButton, multiPlayerButton, rateUs, settings, quitButton, aboutUs, leaderBoard, welcomeTextGameObject}) {
+    for (engine::Object* object : {quickStartButton, multiPlayerButton, rateUs, settings, quitButton, aboutUs,
+                                   leaderBoard, welcomeTextGameObject}) {
         SetShown(object, shown);
     }
     SetShown(gameModesButton, shown && !ModesHidden());
@@ -213,7 +215,8 @@ void GameControllerMainMenu::GameModesButtonClick() {
     Click();
     app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate = false;
     app.Statics<GetNameScript::Shared>().Username = app.Statics<Shared>().mainMenuPlayerName;
-    for (engine::Object* object : {quickStartButton, gameModesButton, multiPlayerButton, rateUs, quitButton}) {
+    for (engine::Object* object :
+         {quickStartButton, gameModesButton, multiPlayerButton, rateUs, quitButton}) {
         SetShown(object, false);
     }
     for (engine::Object* object : {SoloButton, VS1Button, VS4Button, BackToMainMenuButton}) {
@@ -245,7 +248,9 @@ void GameControllerMainMenu::VS4ButtonClick() {
     SetMode("Vs4");
 }
 
-void GameControllerMainMenu::BackToMainMenuButtonClick() { RestoreMainSet(); }
+void GameControllerMainMenu::BackToMainMenuButtonClick() {
+    RestoreMainSet();
+}
 
 void GameControllerMainMenu::MultiPlayerButtonClick() {
     engine::App& app = GetApp();
@@ -317,7 +322,8 @@ void GameControllerMainMenu::ContinueAsGuestClick() {
     Click();
     SetShown(GameStartNamePanel, false);
     const std::string typed = nameField != nullptr ? nameField->GetText() : std::string();
-    shared.mainMenuPlayerName = typed.empty() ? "Guest" + std::to_string(app.GetRandom().Range(100, 900)) : typed;
+    shared.mainMenuPlayerName =
+        typed.empty() ? "Guest" + std::to_string(app.GetRandom().Range(100, 900)) : typed;
     if (welcomeText != nullptr) {
         welcomeText->text = "Welcome: " + shared.mainMenuPlayerName;
     }

@@ -12,9 +12,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "menus/BackKey.h"
+#include "menus/GameControllerMainMenu.h"
 #include "menus/Jolt.h"
 #include "menus/Look.h"
-#include "menus/GameControllerMainMenu.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "online/RoomConnection.h"
 #include "quiz/MultiPlayerGameController.h"
@@ -57,10 +57,14 @@ void GameControllerResult::Theme() {
     WearPicture(titleButton, manager.genericTitleButtonImage);
     WearColour(titleButtonText, manager.genericTitleButtonText);
     const std::pair<engine::Image*, engine::Text*> ordinary[] = {
-        {Player1Background, Player1BackgroundText},         {Player2Background, Player2BackgroundText},
-        {Player3Background, Player3BackgroundText},         {Player4Background, Player4BackgroundText},
-        {shareButton, shareButtonText},                     {onlineMainMenuButton, onlineMainMenuButtonText},
-        {offlineMainMenuButton, offlineMainMenuButtonText}, {tryAgainButton, tryAgainButtonText},
+        {Player1Background, Player1BackgroundText},
+        {Player2Background, Player2BackgroundText},
+        {Player3Background, Player3BackgroundText},
+        {Player4Background, Player4BackgroundText},
+        {shareButton, shareButtonText},
+        {onlineMainMenuButton, onlineMainMenuButtonText},
+        {offlineMainMenuButton, offlineMainMenuButtonText},
+        {tryAgainButton, tryAgainButtonText},
         {changeTopicButton, changeTopicButtonText}};
     for (const auto& [picture, text] : ordinary) {
         WearPicture(picture, manager.genericButtonImage);

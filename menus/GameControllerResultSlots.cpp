@@ -40,17 +40,24 @@ void HideText(engine::Text* text) {
     }
 }
 
-std::string ScoreLine(int score) { return "Score: " + std::to_string(score); }
+std::string ScoreLine(int score) {
+    return "Score: " + std::to_string(score);
+}
 
 }  // namespace
 
 GameControllerResult::Slot GameControllerResult::SlotAt(int position) const {
     switch (position) {
-        case 1: return {Position1Container, Position1NameText, Position1ScoreText, Position1Image};
-        case 2: return {Position2Container, Position2NameText, Position2ScoreText, Position2Image};
-        case 3: return {Position3Container, Position3NameText, Position3ScoreText, Position3Image};
-        case 4: return {Position4Container, Position4NameText, Position4ScoreText, Position4Image};
-        default: return {};
+        case 1:
+            return {Position1Container, Position1NameText, Position1ScoreText, Position1Image};
+        case 2:
+            return {Position2Container, Position2NameText, Position2ScoreText, Position2Image};
+        case 3:
+            return {Position3Container, Position3NameText, Position3ScoreText, Position3Image};
+        case 4:
+            return {Position4Container, Position4NameText, Position4ScoreText, Position4Image};
+        default:
+            return {};
     }
 }
 
@@ -91,8 +98,8 @@ void GameControllerResult::BuildOnlineResults() {
     app.GetLog().Info("Player 2 name Second ->" + names.Player2Name);
 
     // On equal scores the local player stays on top; a forfeit puts the winner there.
-    const bool opponentAhead = results.LostByForfeit ||
-                               (!results.WonByForfeit && results.Player1Score < results.Player2Score);
+    const bool opponentAhead =
+        results.LostByForfeit || (!results.WonByForfeit && results.Player1Score < results.Player2Score);
     ShowLocalPlayer(SlotAt(opponentAhead ? 2 : 1), results.Player1Score);
     ShowParticipant(SlotAt(opponentAhead ? 1 : 2), results.Player2Name, results.Player2Score,
                     genericOpponentPicture);
@@ -157,7 +164,8 @@ void GameControllerResult::RankFourPlayers() {
         {{1, results.Player1Score}, {2, results.Bot2Score}, {3, results.Bot3Score}, {4, results.Bot4Score}}};
 
     std::array<int, 4> scores{};
-    std::transform(ranked.begin(), ranked.end(), scores.begin(), [](const Participant& p) { return p.score; });
+    std::transform(ranked.begin(), ranked.end(), scores.begin(),
+                   [](const Participant& p) { return p.score; });
     std::sort(scores.begin(), scores.end());
     for (size_t i = 0; i < scores.size(); ++i) {
         app.GetLog().Info("arr [" + std::to_string(i) + "] ->" + std::to_string(scores[i]));
@@ -170,10 +178,18 @@ void GameControllerResult::RankFourPlayers() {
     for (size_t k = 0; k < ranked.size(); ++k) {
         const Slot slot = SlotAt(static_cast<int>(k) + 1);
         switch (ranked[k].number) {
-            case 1: ShowLocalPlayer(slot, results.Player1Score); break;
-            case 2: ShowParticipant(slot, results.Bot2Name, results.Bot2Score, results.Bot2Sprite); break;
-            case 3: ShowParticipant(slot, results.Bot3Name, results.Bot3Score, results.Bot3Sprite); break;
-            default: ShowParticipant(slot, results.Bot4Name, results.Bot4Score, results.Bot4Sprite); break;
+            case 1:
+                ShowLocalPlayer(slot, results.Player1Score);
+                break;
+            case 2:
+                ShowParticipant(slot, results.Bot2Name, results.Bot2Score, results.Bot2Sprite);
+                break;
+            case 3:
+                ShowParticipant(slot, results.Bot3Name, results.Bot3Score, results.Bot3Sprite);
+                break;
+            default:
+                ShowParticipant(slot, results.Bot4Name, results.Bot4Score, results.Bot4Sprite);
+                break;
         }
     }
 }
@@ -191,10 +207,13 @@ engine::Sequence GameControllerResult::fetchProfilePicPlayer2(std::string slot) 
     std::string error;
     auto texture = request->Texture(&error);
     if (!texture) {
-        app.GetLog().Warning("The opponent's picture was not shown: " + (error.empty() ? request->Error() : error));
+        app.GetLog().Warning("The opponent's picture was not shown: " +
+                             (error.empty() ? request->Error() : error));
         co_return;
     }
-    engine::Image* target = slot == "Position1" ? Position1Image : slot == "Position2" ? Position2Image : nullptr;
+    engine::Image* target = slot == "Position1"   ? Position1Image
+                            : slot == "Position2" ? Position2Image
+                                                  : nullptr;
     if (target != nullptr) {
         target->sprite = engine::Sprite::Create(texture);
     }

@@ -5,7 +5,9 @@
 
 namespace tallyra {
 
-void LoadingRotator::Start() { GetApp().Statics<Shared>().GameSettingUpFlag = true; }
+void LoadingRotator::Start() {
+    GetApp().Statics<Shared>().GameSettingUpFlag = true;
+}
 
 void LoadingRotator::Update() {
     if (!GetApp().Statics<Shared>().GameSettingUpFlag && GameSettingCanvas != nullptr) {

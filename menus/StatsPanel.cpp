@@ -77,9 +77,9 @@ void StatsPanel::Fill() {
         asked += topic.asked;
     }
     if (TotalsText != nullptr) {
-        TotalsText->text = "Quizzes played: " + std::to_string(played) + "\nAccuracy: " +
-                           std::to_string(TopicProgress::Accuracy(right, asked)) + "%\nBest score: " +
-                           std::to_string(best);
+        TotalsText->text = "Quizzes played: " + std::to_string(played) +
+                           "\nAccuracy: " + std::to_string(TopicProgress::Accuracy(right, asked)) +
+                           "%\nBest score: " + std::to_string(best);
     }
     // The best topics by their best score, then by accuracy.
     std::sort(topics.begin(), topics.end(), [](const auto& a, const auto& b) {

@@ -95,7 +95,8 @@ void ErrorHandlingScript::Update() {
 
     if (held_ && DuelWaitText != nullptr) {
         const double left = std::max(0.0, holdUntil_ - app.GetTime().Now());
-        DuelWaitText->text = (selfAway_ ? kReconnecting : kOpponentAway) + std::to_string(static_cast<int>(std::ceil(left)));
+        DuelWaitText->text =
+            (selfAway_ ? kReconnecting : kOpponentAway) + std::to_string(static_cast<int>(std::ceil(left)));
     }
     if (DuelWatched() && !held_) {
         auto* client = app.FindService<sdk::room::RoomClient>();
@@ -124,11 +125,17 @@ void ErrorHandlingScript::OnPlayerLeftRoom(const sdk::room::Player&) {
     }
 }
 
-void ErrorHandlingScript::OnPlayerAway(const sdk::room::Player&, int secondsLeft) { Hold(false, secondsLeft); }
+void ErrorHandlingScript::OnPlayerAway(const sdk::room::Player&, int secondsLeft) {
+    Hold(false, secondsLeft);
+}
 
-void ErrorHandlingScript::OnPlayerBack(const sdk::room::Player&) { Release(); }
+void ErrorHandlingScript::OnPlayerBack(const sdk::room::Player&) {
+    Release();
+}
 
-void ErrorHandlingScript::OnRejoining(double secondsLeft) { Hold(true, secondsLeft); }
+void ErrorHandlingScript::OnRejoining(double secondsLeft) {
+    Hold(true, secondsLeft);
+}
 
 void ErrorHandlingScript::OnRejoinedRoom() {
     DuelState(GetApp()).rejoins += 1;
@@ -184,8 +191,8 @@ void ErrorHandlingScript::OnConnectionLost(sdk::room::DisconnectCause cause) {
         app.GetSceneManager().LoadScene("Result");
         return;
     }
-    const bool forfeit = DuelWatched() && DuelState(app).duelPlaying &&
-                         cause != sdk::room::DisconnectCause::ClosedByServer;
+    const bool forfeit =
+        DuelWatched() && DuelState(app).duelPlaying && cause != sdk::room::DisconnectCause::ClosedByServer;
     Release();
     failed_ = true;
     if (duel_) {

@@ -35,7 +35,9 @@ void Show(engine::Object* panel, bool shown) {
     }
 }
 
-std::string GuestName(engine::App& app) { return "Guest" + std::to_string(app.GetRandom().Range(1, 90)); }
+std::string GuestName(engine::App& app) {
+    return "Guest" + std::to_string(app.GetRandom().Range(1, 90));
+}
 
 }  // namespace
 
@@ -97,7 +99,8 @@ void Lobby2ManagerScript::ReceiveCall(const std::string& name) {
 
 void Lobby2ManagerScript::Theme() {
     engine::Object* managerObject = GetApp().GetSceneManager().Find("TallyraManager");
-    auto* manager = managerObject != nullptr ? managerObject->GetComponent<FacebookAndPlayFabManager>() : nullptr;
+    auto* manager =
+        managerObject != nullptr ? managerObject->GetComponent<FacebookAndPlayFabManager>() : nullptr;
     if (manager == nullptr) {
         return;
     }
@@ -228,7 +231,9 @@ void Lobby2ManagerScript::OnConnectionFail() {
     Show(ConnectionFailedPanel, true);
 }
 
-void Lobby2ManagerScript::OnConnectionFailed(sdk::room::DisconnectCause) { OnConnectionFail(); }
+void Lobby2ManagerScript::OnConnectionFailed(sdk::room::DisconnectCause) {
+    OnConnectionFail();
+}
 
 // Leaving on purpose is no failure.
 void Lobby2ManagerScript::OnDisconnected(sdk::room::DisconnectCause cause) {
@@ -272,7 +277,8 @@ void Lobby2ManagerScript::StartQuizWhenCountedDown() {
     quizStarted_ = true;
     SendRemoteCall(app, kLobbyViewId, "SetMultiPlayeActivationFlag", RoomTarget::AllBuffered);
     CloseRoom(app);
-    app.GetLog().Info(count == 1 ? std::string("Player Count is 1") : "Player Count is: " + std::to_string(count));
+    app.GetLog().Info(count == 1 ? std::string("Player Count is 1")
+                                 : "Player Count is: " + std::to_string(count));
     SendRemoteCall(app, kLobbyViewId, "LoadMultiPlayeScene", RoomTarget::AllBufferedViaServer);
     LoadLevelForRoom(app, "Level1");
 }
@@ -314,7 +320,9 @@ void Lobby2ManagerScript::MainMenuButtonClick() {
     LeaveToMainMenu();
 }
 
-void Lobby2ManagerScript::CancelButtonClick() { MainMenuButtonClick(); }
+void Lobby2ManagerScript::CancelButtonClick() {
+    MainMenuButtonClick();
+}
 
 void Lobby2ManagerScript::CreateRoomFailedReturnButton() {
     PlayClick();

@@ -16,7 +16,9 @@ namespace tallyra {
 
 namespace {
 
-const char* TrueFalse(bool value) { return value ? "True" : "False"; }
+const char* TrueFalse(bool value) {
+    return value ? "True" : "False";
+}
 
 }  // namespace
 
@@ -57,8 +59,8 @@ void NetworkManagerDuringQuiz::Update() {
     const Shared& shared = GetApp().Statics<Shared>();
     engine::Log& log = GetApp().GetLog();
     // Every frame, for reading a duel's set-up back from the log; at debug level so it stays out of the way.
-    log.Debug(std::string("Player 1 joined ==") + TrueFalse(shared.Player1Joined) + " and Player 2 Joined ==" +
-              TrueFalse(shared.Player2Joined));
+    log.Debug(std::string("Player 1 joined ==") + TrueFalse(shared.Player1Joined) +
+              " and Player 2 Joined ==" + TrueFalse(shared.Player2Joined));
     log.Debug(std::string("CanvasCreated: ") + TrueFalse(shared.CanvasCreated));
 }
 

@@ -10,7 +10,9 @@ namespace tallyra {
 
 namespace {
 
-sdk::room::RoomClient* Client(engine::App& app) { return app.FindService<sdk::room::RoomClient>(); }
+sdk::room::RoomClient* Client(engine::App& app) {
+    return app.FindService<sdk::room::RoomClient>();
+}
 
 sdk::room::RoomOptions TwoPlayerRoom(bool listed, int maxPlayers, RoomSearch search) {
     sdk::room::RoomOptions options;
@@ -23,12 +25,18 @@ sdk::room::RoomOptions TwoPlayerRoom(bool listed, int maxPlayers, RoomSearch sea
 
 sdk::room::Target ToTarget(RoomTarget target) {
     switch (target) {
-        case RoomTarget::All: return sdk::room::Target::All;
-        case RoomTarget::AllBuffered: return sdk::room::Target::AllBuffered;
-        case RoomTarget::AllBufferedViaServer: return sdk::room::Target::AllBufferedViaServer;
-        case RoomTarget::AllViaServer: return sdk::room::Target::AllViaServer;
-        case RoomTarget::OthersBuffered: return sdk::room::Target::OthersBuffered;
-        case RoomTarget::MasterClient: return sdk::room::Target::MasterClient;
+        case RoomTarget::All:
+            return sdk::room::Target::All;
+        case RoomTarget::AllBuffered:
+            return sdk::room::Target::AllBuffered;
+        case RoomTarget::AllBufferedViaServer:
+            return sdk::room::Target::AllBufferedViaServer;
+        case RoomTarget::AllViaServer:
+            return sdk::room::Target::AllViaServer;
+        case RoomTarget::OthersBuffered:
+            return sdk::room::Target::OthersBuffered;
+        case RoomTarget::MasterClient:
+            return sdk::room::Target::MasterClient;
     }
     return sdk::room::Target::All;
 }

@@ -4,8 +4,12 @@
 
 namespace tallyra {
 
-void RoomSceneLoader::LoadScene(const std::string& name) { scenes_.LoadScene(name); }
+void RoomSceneLoader::LoadScene(const std::string& name) {
+    scenes_.LoadScene(name);
+}
 
-bool RoomSceneLoader::IsSceneLoading() const { return scenes_.LoadPending(); }
+bool RoomSceneLoader::IsSceneLoading() const {
+    return scenes_.LoadPending();
+}
 
 }  // namespace tallyra

@@ -16,6 +16,8 @@ inline void SetRowText(engine::Text* field, std::optional<std::string_view> text
 }
 
 // A row field's text, empty when the field is not wired.
-inline std::string RowText(const engine::Text* field) { return field == nullptr ? std::string() : field->text; }
+inline std::string RowText(const engine::Text* field) {
+    return field == nullptr ? std::string() : field->text;
+}
 
 }  // namespace tallyra

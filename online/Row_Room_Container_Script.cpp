@@ -7,10 +7,18 @@
 
 namespace tallyra {
 
-void Row_Room_Container_Script::SetNumber(std::optional<std::string_view> text) { SetRowText(Number, text); }
-void Row_Room_Container_Script::SetName(std::optional<std::string_view> text) { SetRowText(Name, text); }
-void Row_Room_Container_Script::SetPlayers(std::optional<std::string_view> text) { SetRowText(Players, text); }
-void Row_Room_Container_Script::SetStatus(std::optional<std::string_view> text) { SetRowText(Status, text); }
+void Row_Room_Container_Script::SetNumber(std::optional<std::string_view> text) {
+    SetRowText(Number, text);
+}
+void Row_Room_Container_Script::SetName(std::optional<std::string_view> text) {
+    SetRowText(Name, text);
+}
+void Row_Room_Container_Script::SetPlayers(std::optional<std::string_view> text) {
+    SetRowText(Players, text);
+}
+void Row_Room_Container_Script::SetStatus(std::optional<std::string_view> text) {
+    SetRowText(Status, text);
+}
 
 void Row_Room_Container_Script::JoinRoomClick() {
     if (audio != nullptr) {

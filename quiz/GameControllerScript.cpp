@@ -252,9 +252,8 @@ void GameControllerScript::Update() {
         app.GetLog().Info(row);
     }
     if (input.GetKeyDown(engine::Key::I)) {
-        RunStore(GetApp().GetLog(), [&] {
-            sqlDB->ExecuteStatement("INSERT into quiz values('0', '1','2','3','4','5')");
-        });
+        RunStore(GetApp().GetLog(),
+                 [&] { sqlDB->ExecuteStatement("INSERT into quiz values('0', '1','2','3','4','5')"); });
     }
     if (input.GetKeyDown(engine::Key::G)) {
         GenerateRandomIndexes();

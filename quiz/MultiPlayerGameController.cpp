@@ -72,7 +72,9 @@ bool MultiPlayerGameController::Online() {
     return GetApp().Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate;
 }
 
-std::string MultiPlayerGameController::GameMode() { return GetApp().GetPrefs().GetString("GameMode", "Solo"); }
+std::string MultiPlayerGameController::GameMode() {
+    return GetApp().GetPrefs().GetString("GameMode", "Solo");
+}
 
 std::vector<engine::Button*> MultiPlayerGameController::Buttons() const {
     return {ButtonA, ButtonB, ButtonC, ButtonD};
@@ -85,7 +87,8 @@ void MultiPlayerGameController::Awake() {
     results.Bot2Score = results.Bot3Score = results.Bot4Score = 0;
     results.CorrectAnswersCounter = 0;
     results.WrongAnswersCounter = 0;
-    results.CorrectAnswersCounterBot2 = results.CorrectAnswersCounterBot3 = results.CorrectAnswersCounterBot4 = 0;
+    results.CorrectAnswersCounterBot2 = results.CorrectAnswersCounterBot3 =
+        results.CorrectAnswersCounterBot4 = 0;
     results.WrongAnswersCounterBot2 = results.WrongAnswersCounterBot3 = results.WrongAnswersCounterBot4 = 0;
     results.WonByForfeit = false;
     results.LostByForfeit = false;
@@ -125,8 +128,8 @@ void MultiPlayerGameController::Start() {
     engine::Object* managerObject = app.GetSceneManager().Find("TallyraManager");
     FPlay = managerObject != nullptr ? managerObject->GetComponent<FacebookAndPlayFabManager>() : nullptr;
     if (FPlay != nullptr) {
-        for (engine::Image* panel : {RemainingImage, Player1Background, Player2Background, Player3Background,
-                                     Player4Background}) {
+        for (engine::Image* panel :
+             {RemainingImage, Player1Background, Player2Background, Player3Background, Player4Background}) {
             if (panel != nullptr) {
                 panel->sprite = FPlay->genericButtonImage;
             }
@@ -135,8 +138,8 @@ void MultiPlayerGameController::Start() {
             TimerImage->sprite = FPlay->genericTimerButtonImage;
         }
         if (FPlay->genericButtonText != nullptr) {
-            for (engine::Text* text : {RemainingText, TimerImageText, Player1BackgroundText, Player2BackgroundText,
-                                       Player3BackgroundText, Player4BackgroundText}) {
+            for (engine::Text* text : {RemainingText, TimerImageText, Player1BackgroundText,
+                                       Player2BackgroundText, Player3BackgroundText, Player4BackgroundText}) {
                 if (text != nullptr) {
                     text->color = FPlay->genericButtonText->color;
                 }
@@ -326,7 +329,8 @@ void MultiPlayerGameController::ChangeQuestion() {
     }
     SetText(Question, table.Text(position, "Question_Text"));
     // One line a shown question, by its place in the quiz: two devices of a duel can be compared on it.
-    app.GetLog().Info("Question " + std::to_string(counter + 1) + ": " + table.Text(position, "Question_Text"));
+    app.GetLog().Info("Question " + std::to_string(counter + 1) + ": " +
+                      table.Text(position, "Question_Text"));
     std::vector<std::string> options{table.Text(position, "Option_A"), table.Text(position, "Option_B"),
                                      table.Text(position, "Option_C"), table.Text(position, "Option_D")};
     CorrectAnswer = options[3];
@@ -340,7 +344,8 @@ void MultiPlayerGameController::ChangeQuestion() {
     counter += 1;
     SetText(Correct_Answers, "C:" + FloatText(results.CorrectAnswersCounter));
     SetText(Wrong_Answers, "W:" + std::to_string(results.WrongAnswersCounter));
-    SetText(Remaining_Questions, std::to_string(RemainingQuestions) + "/" + FloatText(results.QuestionsThreshold));
+    SetText(Remaining_Questions,
+            std::to_string(RemainingQuestions) + "/" + FloatText(results.QuestionsThreshold));
     TimeFLag = true;
     RemainingQuestions -= 1;
     if (ScrollingAdjuster != nullptr) {
@@ -348,10 +353,18 @@ void MultiPlayerGameController::ChangeQuestion() {
     }
 }
 
-void MultiPlayerGameController::Click_OptionA() { PlayerAnswer(OptionA, ButtonA); }
-void MultiPlayerGameController::Click_OptionB() { PlayerAnswer(OptionB, ButtonB); }
-void MultiPlayerGameController::Click_OptionC() { PlayerAnswer(OptionC, ButtonC); }
-void MultiPlayerGameController::Click_OptionD() { PlayerAnswer(OptionD, ButtonD); }
+void MultiPlayerGameController::Click_OptionA() {
+    PlayerAnswer(OptionA, ButtonA);
+}
+void MultiPlayerGameController::Click_OptionB() {
+    PlayerAnswer(OptionB, ButtonB);
+}
+void MultiPlayerGameController::Click_OptionC() {
+    PlayerAnswer(OptionC, ButtonC);
+}
+void MultiPlayerGameController::Click_OptionD() {
+    PlayerAnswer(OptionD, ButtonD);
+}
 
 void MultiPlayerGameController::PlayerAnswer(engine::Text* option, engine::Button* button) {
     // The time is up at 0: the time-out closes the question, not a late click. A held duel takes none.
@@ -472,9 +485,8 @@ void MultiPlayerGameController::DeveloperKeysAfterCountdown() {
         ShowFirstRow();
     }
     if (input.GetKeyDown(engine::Key::I)) {
-        RunStore(GetApp().GetLog(), [&] {
-            sqlDB->ExecuteStatement("INSERT into quiz values('0', '1','2','3','4','5')");
-        });
+        RunStore(GetApp().GetLog(),
+                 [&] { sqlDB->ExecuteStatement("INSERT into quiz values('0', '1','2','3','4','5')"); });
     }
     if (input.GetKeyDown(engine::Key::G)) {
         GenerateRandomIndexes();
@@ -490,8 +502,9 @@ void MultiPlayerGameController::ShowFirstRow() {
     if (!read || table.rows.empty()) {
         return;
     }
-    SetText(Question, table.Text(0, "Index_Number") + table.Text(0, "Question_Text") + table.Text(0, "Option_A") +
-                          table.Text(0, "Option_B") + table.Text(0, "Option_C") + table.Text(0, "Option_D"));
+    SetText(Question, table.Text(0, "Index_Number") + table.Text(0, "Question_Text") +
+                          table.Text(0, "Option_A") + table.Text(0, "Option_B") + table.Text(0, "Option_C") +
+                          table.Text(0, "Option_D"));
 }
 
 void MultiPlayerGameController::SetQuestion() {
@@ -524,10 +537,18 @@ void MultiPlayerGameController::DisplayAd() {
     }
 }
 
-void MultiPlayerGameController::Player1Bool() { Player1Finished = true; }
-void MultiPlayerGameController::Player2Bool() { Player2Finished = true; }
-void MultiPlayerGameController::ActivateScroll() { SetShown(ActivityScroll, true); }
-void MultiPlayerGameController::DeactivateScroll() { SetShown(ActivityScroll, false); }
+void MultiPlayerGameController::Player1Bool() {
+    Player1Finished = true;
+}
+void MultiPlayerGameController::Player2Bool() {
+    Player2Finished = true;
+}
+void MultiPlayerGameController::ActivateScroll() {
+    SetShown(ActivityScroll, true);
+}
+void MultiPlayerGameController::DeactivateScroll() {
+    SetShown(ActivityScroll, false);
+}
 
 void MultiPlayerGameController::RecordAsked(const QueryResult& table, size_t row) {
     // A question changed while the set-up screen still hides the canvas (a duel's first frame, before the
@@ -540,9 +561,10 @@ void MultiPlayerGameController::RecordAsked(const QueryResult& table, size_t row
     if (!asked.empty() && asked.back().position == counter) {
         asked.pop_back();
     }
-    const std::string set = row < dailySets_.size()
-                                ? dailySets_[row]
-                                : std::string(QuestionBank::SetFor(GetApp().GetPrefs().GetString("SelectedCategory")));
+    const std::string set =
+        row < dailySets_.size()
+            ? dailySets_[row]
+            : std::string(QuestionBank::SetFor(GetApp().GetPrefs().GetString("SelectedCategory")));
     asked.push_back(
         {counter, set, table.Text(row, "Index_Number"), table.Text(row, "Question_Text"), CorrectAnswer});
 }

@@ -237,7 +237,6 @@ private:
     std::string GameMode();
     std::vector<engine::Button*> Buttons() const;
 
-
     void PlayerAnswer(engine::Text* option, engine::Button* button);
     void OpponentAnswer(const std::string& bot, engine::Text* option, engine::Button* button);
     void StartAdvance();

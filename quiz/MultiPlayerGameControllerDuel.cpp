@@ -85,7 +85,8 @@ void MultiPlayerGameController::DuelSetUp() {
             }
             app.GetLog().Info("During quiz with Multiplayer player count == 0");
             break;
-        default: break;
+        default:
+            break;
     }
     // Outside a room there is no one to duel: the quiz is played offline, as with a room of one.
     auto* client = app.FindService<sdk::room::RoomClient>();
@@ -119,9 +120,10 @@ bool IsOrderOfTable(const std::vector<int>& order, int rows) {
 
 void MultiPlayerGameController::SynchonizeRandomIndexes(const std::vector<int>& NewRandomIndexes) {
     if (!IsOrderOfTable(NewRandomIndexes, QuestionsArrayLength)) {
-        GetApp().GetLog().Warning("SynchonizeRandomIndexes: an order of " + std::to_string(NewRandomIndexes.size()) +
-                                  " entries that is not an order of the " + std::to_string(QuestionsArrayLength) +
-                                  " questions was dropped");
+        GetApp().GetLog().Warning("SynchonizeRandomIndexes: an order of " +
+                                  std::to_string(NewRandomIndexes.size()) +
+                                  " entries that is not an order of the " +
+                                  std::to_string(QuestionsArrayLength) + " questions was dropped");
         return;
     }
     RandomIndexes = NewRandomIndexes;
@@ -300,7 +302,8 @@ void MultiPlayerGameController::ReceivePlayer2Score(const std::string& name, int
     app.GetLog().Info("ReceivePlayer2score " + name + "  " + std::to_string(score));
 }
 
-void MultiPlayerGameController::ReceivePlayer2fbPicUrl(const std::string& photoURL, const std::string& fbname) {
+void MultiPlayerGameController::ReceivePlayer2fbPicUrl(const std::string& photoURL,
+                                                       const std::string& fbname) {
     if (Player2NameContaniner != nullptr) {
         Player2NameContaniner->SetActive(true);
     }
@@ -405,7 +408,9 @@ const T* ArgumentAt(const sdk::room::RemoteCall& call, std::size_t index) {
 // a log line, as is a second order and a close of a question the quiz does not have.
 void MultiPlayerGameController::ReceiveDuelCall(const sdk::room::RemoteCall& call) {
     engine::Log& log = GetApp().GetLog();
-    const auto drop = [&](const std::string& why) { log.Warning("Duel call " + call.name + " dropped: " + why); };
+    const auto drop = [&](const std::string& why) {
+        log.Warning("Duel call " + call.name + " dropped: " + why);
+    };
     const std::size_t count = call.arguments.size();
     if (call.name == "SynchonizeRandomIndexes") {
         const auto* order = ArgumentAt<std::vector<std::int32_t>>(call, 0);

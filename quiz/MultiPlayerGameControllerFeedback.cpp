@@ -59,9 +59,13 @@ engine::Sequence MultiPlayerGameController::SelectionDelayMultiPlayerOffline() {
     co_await AdvanceAfterOneSecond(true, false);
 }
 
-engine::Sequence MultiPlayerGameController::SelectionDelayMultiPlayer() { co_await AdvanceAfterOneSecond(true, false); }
+engine::Sequence MultiPlayerGameController::SelectionDelayMultiPlayer() {
+    co_await AdvanceAfterOneSecond(true, false);
+}
 
-engine::Sequence MultiPlayerGameController::SelectionDelay() { co_await AdvanceAfterOneSecond(false, true); }
+engine::Sequence MultiPlayerGameController::SelectionDelay() {
+    co_await AdvanceAfterOneSecond(false, true);
+}
 
 engine::Sequence MultiPlayerGameController::SelectionDelayMultiPlayerLoadingTime() {
     co_await AdvanceAfterOneSecond(false, false);

@@ -29,17 +29,41 @@ struct MultiPlayerGameController::Opponent {
 MultiPlayerGameController::Opponent MultiPlayerGameController::OpponentFor(const std::string& bot) {
     Shared& r = Results();
     if (bot == "bot2") {
-        return {"Bot2",       bot2CorrectProbability, bot2AnswerTimer, r.CorrectAnswersCounterBot2,
-                r.WrongAnswersCounterBot2, r.Bot2Score, r.Bot2Name, r.Bot2Sprite, Bot2Image, Bot2NameContaniner,
+        return {"Bot2",
+                bot2CorrectProbability,
+                bot2AnswerTimer,
+                r.CorrectAnswersCounterBot2,
+                r.WrongAnswersCounterBot2,
+                r.Bot2Score,
+                r.Bot2Name,
+                r.Bot2Sprite,
+                Bot2Image,
+                Bot2NameContaniner,
                 Bot2NameText};
     }
     if (bot == "bot3") {
-        return {"Bot3",       bot3CorrectProbability, bot3AnswerTimer, r.CorrectAnswersCounterBot3,
-                r.WrongAnswersCounterBot3, r.Bot3Score, r.Bot3Name, r.Bot3Sprite, Bot3Image, Bot3NameContaniner,
+        return {"Bot3",
+                bot3CorrectProbability,
+                bot3AnswerTimer,
+                r.CorrectAnswersCounterBot3,
+                r.WrongAnswersCounterBot3,
+                r.Bot3Score,
+                r.Bot3Name,
+                r.Bot3Sprite,
+                Bot3Image,
+                Bot3NameContaniner,
                 Bot3NameText};
     }
-    return {"Bot4",       bot4CorrectProbability, bot4AnswerTimer, r.CorrectAnswersCounterBot4,
-            r.WrongAnswersCounterBot4, r.Bot4Score, r.Bot4Name, r.Bot4Sprite, Bot4Image, Bot4NameContaniner,
+    return {"Bot4",
+            bot4CorrectProbability,
+            bot4AnswerTimer,
+            r.CorrectAnswersCounterBot4,
+            r.WrongAnswersCounterBot4,
+            r.Bot4Score,
+            r.Bot4Name,
+            r.Bot4Sprite,
+            Bot4Image,
+            Bot4NameContaniner,
             Bot4NameText};
 }
 
@@ -62,7 +86,8 @@ void MultiPlayerGameController::NameOpponent(int number) {
     // The last picture of each pool is never drawn.
     const auto& pool = p <= (count - 1) / 2 ? MaleImages : FemaleImages;
     if (pool.size() >= 2 && opponent.picture != nullptr) {
-        opponent.picture->sprite = pool[static_cast<size_t>(random.Range(0, static_cast<int>(pool.size()) - 1))];
+        opponent.picture->sprite =
+            pool[static_cast<size_t>(random.Range(0, static_cast<int>(pool.size()) - 1))];
         opponent.sprite = opponent.picture->sprite;
     }
 }
@@ -101,26 +126,47 @@ void MultiPlayerGameController::OpponentTries(int number) {
     const int r = random.Range(1, 11);
     if (r <= opponent.correctProbability) {
         // Every option that carries the correct text is tried; the first one takes the question.
-        if (OptionA != nullptr && OptionA->text == CorrectAnswer) Click_OptionABot(bot);
-        if (OptionB != nullptr && OptionB->text == CorrectAnswer) Click_OptionBBot(bot);
-        if (OptionC != nullptr && OptionC->text == CorrectAnswer) Click_OptionCBot(bot);
-        if (OptionD != nullptr && OptionD->text == CorrectAnswer) Click_OptionDBot(bot);
+        if (OptionA != nullptr && OptionA->text == CorrectAnswer)
+            Click_OptionABot(bot);
+        if (OptionB != nullptr && OptionB->text == CorrectAnswer)
+            Click_OptionBBot(bot);
+        if (OptionC != nullptr && OptionC->text == CorrectAnswer)
+            Click_OptionCBot(bot);
+        if (OptionD != nullptr && OptionD->text == CorrectAnswer)
+            Click_OptionDBot(bot);
         return;
     }
     switch (random.Range(1, 5)) {
-        case 1: Click_OptionABot(bot); break;
-        case 2: Click_OptionBBot(bot); break;
-        case 3: Click_OptionCBot(bot); break;
-        default: Click_OptionDBot(bot); break;
+        case 1:
+            Click_OptionABot(bot);
+            break;
+        case 2:
+            Click_OptionBBot(bot);
+            break;
+        case 3:
+            Click_OptionCBot(bot);
+            break;
+        default:
+            Click_OptionDBot(bot);
+            break;
     }
 }
 
-void MultiPlayerGameController::Click_OptionABot(const std::string& bot) { OpponentAnswer(bot, OptionA, ButtonA); }
-void MultiPlayerGameController::Click_OptionBBot(const std::string& bot) { OpponentAnswer(bot, OptionB, ButtonB); }
-void MultiPlayerGameController::Click_OptionCBot(const std::string& bot) { OpponentAnswer(bot, OptionC, ButtonC); }
-void MultiPlayerGameController::Click_OptionDBot(const std::string& bot) { OpponentAnswer(bot, OptionD, ButtonD); }
+void MultiPlayerGameController::Click_OptionABot(const std::string& bot) {
+    OpponentAnswer(bot, OptionA, ButtonA);
+}
+void MultiPlayerGameController::Click_OptionBBot(const std::string& bot) {
+    OpponentAnswer(bot, OptionB, ButtonB);
+}
+void MultiPlayerGameController::Click_OptionCBot(const std::string& bot) {
+    OpponentAnswer(bot, OptionC, ButtonC);
+}
+void MultiPlayerGameController::Click_OptionDBot(const std::string& bot) {
+    OpponentAnswer(bot, OptionD, ButtonD);
+}
 
-void MultiPlayerGameController::OpponentAnswer(const std::string& bot, engine::Text* option, engine::Button* button) {
+void MultiPlayerGameController::OpponentAnswer(const std::string& bot, engine::Text* option,
+                                               engine::Button* button) {
     if (!OptionClickFlag) {
         return;
     }
@@ -158,24 +204,170 @@ void MultiPlayerGameController::OpponentAnswer(const std::string& bot, engine::T
 std::vector<std::string> MultiPlayerGameController::DefaultNames() {
     return {
         // 77 male names.
-        "Adrian", "Alan", "Alexander", "Andrew", "Anthony", "Austin", "Benjamin", "Blake", "Boris", "Brandon",
-        "Brian", "Cameron", "Carl", "Charles", "Christian", "Christopher", "Colin", "Connor", "Dan", "David",
-        "Dominic", "Dylan", "Edward", "Eric", "Evan", "Frank", "Gavin", "Gordon", "Harry", "Ian", "Isaac", "Jack",
-        "Jacob", "Jake", "James", "Jason", "Joe", "John", "Jonathan", "Joseph", "Joshua", "Julian", "Justin",
-        "Keith", "Kevin", "Leonard", "Liam", "Lucas", "Luke", "Matt", "Max", "Michael", "Nathan", "Neil",
-        "Nicholas", "Oliver", "Owen", "Paul", "Peter", "Phil", "Piers", "Richard", "Robert", "Ryan", "Sam",
-        "Sean", "Sebastian", "Simon", "Stephen", "Steven", "Stewart", "Thomas", "Tim", "Trevor", "Victor",
-        "Warren", "William",
+        "Adrian",
+        "Alan",
+        "Alexander",
+        "Andrew",
+        "Anthony",
+        "Austin",
+        "Benjamin",
+        "Blake",
+        "Boris",
+        "Brandon",
+        "Brian",
+        "Cameron",
+        "Carl",
+        "Charles",
+        "Christian",
+        "Christopher",
+        "Colin",
+        "Connor",
+        "Dan",
+        "David",
+        "Dominic",
+        "Dylan",
+        "Edward",
+        "Eric",
+        "Evan",
+        "Frank",
+        "Gavin",
+        "Gordon",
+        "Harry",
+        "Ian",
+        "Isaac",
+        "Jack",
+        "Jacob",
+        "Jake",
+        "James",
+        "Jason",
+        "Joe",
+        "John",
+        "Jonathan",
+        "Joseph",
+        "Joshua",
+        "Julian",
+        "Justin",
+        "Keith",
+        "Kevin",
+        "Leonard",
+        "Liam",
+        "Lucas",
+        "Luke",
+        "Matt",
+        "Max",
+        "Michael",
+        "Nathan",
+        "Neil",
+        "Nicholas",
+        "Oliver",
+        "Owen",
+        "Paul",
+        "Peter",
+        "Phil",
+        "Piers",
+        "Richard",
+        "Robert",
+        "Ryan",
+        "Sam",
+        "Sean",
+        "Sebastian",
+        "Simon",
+        "Stephen",
+        "Steven",
+        "Stewart",
+        "Thomas",
+        "Tim",
+        "Trevor",
+        "Victor",
+        "Warren",
+        "William",
         // 86 female names.
-        "Abigail", "Alexandra", "Alison", "Amanda", "Amelia", "Amy", "Andrea", "Angela", "Anna", "Anne",
-        "Audrey", "Ava", "Bella", "Bernadette", "Carol", "Caroline", "Carolyn", "Chloe", "Claire", "Deirdre",
-        "Diana", "Diane", "Donna", "Dorothy", "Elizabeth", "Ella", "Emily", "Emma", "Faith", "Felicity", "Fiona",
-        "Gabrielle", "Grace", "Hannah", "Heather", "Irene", "Jan", "Jane", "Jasmine", "Jennifer", "Jessica",
-        "Joan", "Joanne", "Julia", "Karen", "Katherine", "Kimberly", "Kylie", "Lauren", "Leah", "Lillian", "Lily",
-        "Lisa", "Madeleine", "Maria", "Mary", "Megan", "Melanie", "Michelle", "Molly", "Natalie", "Nicola",
-        "Olivia", "Penelope", "Pippa", "Rachel", "Rebecca", "Rose", "Ruth", "Sally", "Samantha", "Sarah", "Sonia",
-        "Sophie", "Stephanie", "Sue", "Theresa", "Tracey", "Una", "Vanessa", "Victoria", "Virginia", "Wanda",
-        "Wendy", "Yvonne", "Zoe",
+        "Abigail",
+        "Alexandra",
+        "Alison",
+        "Amanda",
+        "Amelia",
+        "Amy",
+        "Andrea",
+        "Angela",
+        "Anna",
+        "Anne",
+        "Audrey",
+        "Ava",
+        "Bella",
+        "Bernadette",
+        "Carol",
+        "Caroline",
+        "Carolyn",
+        "Chloe",
+        "Claire",
+        "Deirdre",
+        "Diana",
+        "Diane",
+        "Donna",
+        "Dorothy",
+        "Elizabeth",
+        "Ella",
+        "Emily",
+        "Emma",
+        "Faith",
+        "Felicity",
+        "Fiona",
+        "Gabrielle",
+        "Grace",
+        "Hannah",
+        "Heather",
+        "Irene",
+        "Jan",
+        "Jane",
+        "Jasmine",
+        "Jennifer",
+        "Jessica",
+        "Joan",
+        "Joanne",
+        "Julia",
+        "Karen",
+        "Katherine",
+        "Kimberly",
+        "Kylie",
+        "Lauren",
+        "Leah",
+        "Lillian",
+        "Lily",
+        "Lisa",
+        "Madeleine",
+        "Maria",
+        "Mary",
+        "Megan",
+        "Melanie",
+        "Michelle",
+        "Molly",
+        "Natalie",
+        "Nicola",
+        "Olivia",
+        "Penelope",
+        "Pippa",
+        "Rachel",
+        "Rebecca",
+        "Rose",
+        "Ruth",
+        "Sally",
+        "Samantha",
+        "Sarah",
+        "Sonia",
+        "Sophie",
+        "Stephanie",
+        "Sue",
+        "Theresa",
+        "Tracey",
+        "Una",
+        "Vanessa",
+        "Victoria",
+        "Virginia",
+        "Wanda",
+        "Wendy",
+        "Yvonne",
+        "Zoe",
     };
 }
 

@@ -15,10 +15,12 @@ constexpr BankCategory kCategories[] = {
     {"Wind", "wind", 12},
     {"Rocks Basic Terms", "rocks-basic-terms", 14},
     {"Folds parts and Classifications", "folds-parts-and-classifications", 40},
-    {"Classification of Folds and Miscellaneous Types", "classification-of-folds-and-miscellaneous-types", 29},
+    {"Classification of Folds and Miscellaneous Types", "classification-of-folds-and-miscellaneous-types",
+     29},
     {"Fault Terminology", "fault-terminology", 29},
     {"Effects and Recognition of Faulting", "effects-and-recognition-of-faulting", 31},
-    {"Geological Joints Classification and Terminology", "geological-joints-classification-and-terminology", 41},
+    {"Geological Joints Classification and Terminology", "geological-joints-classification-and-terminology",
+     41},
     {"Physical Properties", "physical-properties", 44},
     {"Formation and Descriptive Study of Minerals", "formation-and-descriptive-study-of-minerals", 47},
     {"Igneous Rocks", "igneous-rocks", 49},
@@ -26,7 +28,8 @@ constexpr BankCategory kCategories[] = {
     {"Metamorphism and Metamorphic Rocks", "metamorphism-and-metamorphic-rocks", 44},
     {"Ore Deposits and Ground Water", "ore-deposits-and-ground-water", 19},
     {"Rock Aquifers and Earthquakes", "rock-aquifers-and-earthquakes", 18},
-    {"Mass Movements, Dams and Geological Characteristics", "mass-movements-dams-and-geological-characteristics", 22},
+    {"Mass Movements, Dams and Geological Characteristics",
+     "mass-movements-dams-and-geological-characteristics", 22},
     {"Geological, Silting and Tunnels", "geological-silting-and-tunnels", 48},
     {"Mountains, Valleys and Lakes", "mountains-valleys-and-lakes", 29},
     {"Works of Streams, Rivers and Sea", "works-of-streams-rivers-and-sea", 13},
@@ -72,7 +75,9 @@ std::span<const std::string_view> EmbeddedSet(std::string_view file) {
 
 }  // namespace
 
-std::span<const BankCategory> QuestionBank::Categories() { return kCategories; }
+std::span<const BankCategory> QuestionBank::Categories() {
+    return kCategories;
+}
 
 std::vector<std::string_view> QuestionBank::StatementsFor(std::string_view key) {
     std::vector<std::string_view> statements;

@@ -42,7 +42,8 @@ struct QuestionStore::Connection {
         if (db == nullptr) {
             throw StoreError("SQLite database is not open.");
         }
-        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) !=
+            SQLITE_OK) {
             throw StoreError(sqlite3_errmsg(db));
         }
     }
@@ -66,8 +67,10 @@ namespace {
 
 QueryValue ReadCell(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
-        case SQLITE_INTEGER: return static_cast<int32_t>(sqlite3_column_int(statement, column));
-        case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
+        case SQLITE_INTEGER:
+            return static_cast<int32_t>(sqlite3_column_int(statement, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(statement, column);
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
             return std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
@@ -76,7 +79,8 @@ QueryValue ReadCell(sqlite3_stmt* statement, int column) {
             const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement, column));
             return std::vector<uint8_t>(bytes, bytes + sqlite3_column_bytes(statement, column));
         }
-        default: return std::monostate{};
+        default:
+            return std::monostate{};
     }
 }
 
@@ -96,7 +100,9 @@ bool RunStore(engine::Log& log, const std::function<void()>& work) {
 
 QuestionStore::QuestionStore(engine::Log& log) : log_(log) {}
 
-QuestionStore::~QuestionStore() { CloseAnchor(); }
+QuestionStore::~QuestionStore() {
+    CloseAnchor();
+}
 
 void QuestionStore::Open(const std::filesystem::path& path) {
     CloseAnchor();
@@ -121,7 +127,8 @@ std::optional<std::string> QuestionStore::Unfit(const std::filesystem::path& pat
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
     std::optional<std::string> problem;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK ||
         sqlite3_prepare_v2(db, "SELECT * FROM quiz LIMIT 0", -1, &statement, nullptr) != SQLITE_OK) {
         problem = db != nullptr ? sqlite3_errmsg(db) : "it cannot be opened";
     } else if (const int columns = sqlite3_column_count(statement); columns != 6) {

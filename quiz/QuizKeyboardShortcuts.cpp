@@ -15,8 +15,10 @@ void QuizKeyboardShortcuts::Update() {
     if (!input.KeysAllowed()) {
         return;
     }
-    const std::pair<engine::Key, engine::Button*> keys[] = {
-        {engine::Key::Num1, ButtonA}, {engine::Key::Num2, ButtonB}, {engine::Key::Num3, ButtonC}, {engine::Key::Num4, ButtonD}};
+    const std::pair<engine::Key, engine::Button*> keys[] = {{engine::Key::Num1, ButtonA},
+                                                            {engine::Key::Num2, ButtonB},
+                                                            {engine::Key::Num3, ButtonC},
+                                                            {engine::Key::Num4, ButtonD}};
     for (auto [key, button] : keys) {
         if (!input.GetKeyDown(key) || button == nullptr || !button->IsInteractable() || !button->onClick) {
             continue;

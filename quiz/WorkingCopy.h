@@ -28,8 +28,9 @@ public:
     // copied (desktop) or fetched (Android) to the working path. The copy is written to a
     // temporary file and renamed, and a failed copy or fetch leaves no working file, so the next start tries
     // again instead of keeping a broken copy for ever. Returns the working path.
-    static std::filesystem::path Place(const std::filesystem::path& dataDir, const std::filesystem::path& assetsDir,
-                                       AssetPlatform platform, const Fetch& fetch, engine::Log& log);
+    static std::filesystem::path Place(const std::filesystem::path& dataDir,
+                                       const std::filesystem::path& assetsDir, AssetPlatform platform,
+                                       const Fetch& fetch, engine::Log& log);
 };
 
 // Per App: how the packaged assets are reached. The game sets it up at start; tests pick the Android path.

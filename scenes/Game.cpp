@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "engine/App.h"
-#include "engine/Time.h"
 #include "engine/BuildScope.h"
 #include "engine/MainThreadQueue.h"
 #include "engine/Object.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
+#include "engine/Time.h"
 #include "engine/Web.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -52,7 +52,8 @@ void AttachRoomClient(engine::App& app, const GameSettings& settings) {
     auto transports = settings.roomTransports
                           ? settings.roomTransports
                           : sdk::room::TcpTransportTo(settings.roomServerHost, settings.roomServerPort, tcp);
-    auto client = std::make_unique<sdk::room::RoomClient>(app.GetMainThreadQueue(), app.GetLog(), std::move(transports));
+    auto client = std::make_unique<sdk::room::RoomClient>(app.GetMainThreadQueue(), app.GetLog(),
+                                                          std::move(transports));
     client->SetSceneLoader(&app.Service<RoomSceneLoader>());
     // A duel's seat is taken back on the game's own clock.
     client->SetClock([&app] { return app.GetTime().Now(); });
@@ -83,11 +84,15 @@ void MakeAccountManager(engine::App& app, const GameSettings& settings) {
     // The template labels only carry colours; they are never drawn.
     engine::Object& templates = app.GetSceneManager().CurrentScene().CreateObject("TextTemplates", &object);
     templates.SetActive(false);
-    auto& titleText = app.GetSceneManager().CurrentScene().CreateObject("genericTitleButtonText", &templates)
+    auto& titleText = app.GetSceneManager()
+                          .CurrentScene()
+                          .CreateObject("genericTitleButtonText", &templates)
                           .AddComponent<engine::Text>();
     titleText.color = theme::kButtonText;
-    auto& buttonText =
-        app.GetSceneManager().CurrentScene().CreateObject("genericButtonText", &templates).AddComponent<engine::Text>();
+    auto& buttonText = app.GetSceneManager()
+                           .CurrentScene()
+                           .CreateObject("genericButtonText", &templates)
+                           .AddComponent<engine::Text>();
     buttonText.color = theme::kButtonText;
     manager.genericTitleButtonText = &titleText;
     manager.genericButtonText = &buttonText;
@@ -104,7 +109,8 @@ void MakeAdManager(engine::App& app, const GameSettings& settings) {
     panel.AddComponent<engine::Overlay>();
     ads.advertImage = &ui::MakeImage(panel, "AdvertImage", Place::Fill(), nullptr);
     // The house advert's picture fills the layout; its green "play" button sits at the bottom, centred.
-    ads.playButton = &ui::MakeButton(panel, "AdvertPlayButton", Place::Centred(540, 1700, 460, 180), "", nullptr);
+    ads.playButton =
+        &ui::MakeButton(panel, "AdvertPlayButton", Place::Centred(540, 1700, 460, 180), "", nullptr);
     ads.playButton->Picture()->color = {1, 1, 1, 0};
     ads.advertUrl = settings.publisherStoreUrl;
     // A round cross: the picture says "close" by itself.
@@ -148,7 +154,9 @@ void SetUpGame(engine::App& app, const GameSettings& settings) {
     app.Statics<DeveloperKeys>().enabled = settings.developerKeys;
     SetUpServices(app, settings);
     AttachRoomClient(app, settings);
-    app.Statics<WorkingCopySettings>().fetch = [&app](const std::string& url) { return FetchPackaged(app, url); };
+    app.Statics<WorkingCopySettings>().fetch = [&app](const std::string& url) {
+        return FetchPackaged(app, url);
+    };
     {
         engine::BuildScope scope(app);
         MakeAccountManager(app, settings);

@@ -52,15 +52,17 @@ LeaderboardEntry& MakeEntry(engine::Object& parent, const std::string& rowName, 
     entry.golden = kGolden;
     entry.silver = kSilver;
     entry.bronze = kBronze;
-    entry.userPositionBox = &ui::MakeImage(row, "UserPositionBox" + n, Place::TopLeft(20, 25, 100, 100), nullptr, kRowBox);
-    entry.userPositionText = &ui::MakeText(entry.userPositionBox->GetObject(), "UserPositionText" + n, Place::Fill(),
-                                           "", 48, theme::kLightText, TextAnchor::MiddleCenter);
+    entry.userPositionBox =
+        &ui::MakeImage(row, "UserPositionBox" + n, Place::TopLeft(20, 25, 100, 100), nullptr, kRowBox);
+    entry.userPositionText =
+        &ui::MakeText(entry.userPositionBox->GetObject(), "UserPositionText" + n, Place::Fill(), "", 48,
+                      theme::kLightText, TextAnchor::MiddleCenter);
     entry.userPictureImage = &ui::MakeImage(row, "UserPicture" + n, Place::TopLeft(140, 25, 100, 100),
                                             LoadSprite(app, "images/player_default.png"));
     // Names run up to 64 characters: the name takes the row's whole height and shrinks further than most
     // texts before it wraps into three lines.
-    entry.userNameText = &ui::MakeText(row, "UserNameText" + n, Place::TopLeft(260, 8, 440, 134), "Player", 44,
-                                       theme::kLightText, TextAnchor::MiddleLeft);
+    entry.userNameText = &ui::MakeText(row, "UserNameText" + n, Place::TopLeft(260, 8, 440, 134), "Player",
+                                       44, theme::kLightText, TextAnchor::MiddleLeft);
     entry.userNameText->bestFitMinSize = 16;
     // A score is one number: it shrinks to fit on one line rather than breaking across two.
     entry.userScoreText = &ui::MakeText(row, "UserScoreText" + n, Place::TopLeft(720, 25, 200, 100), "0", 48,
@@ -81,16 +83,16 @@ LeaderboardMenu& BuildLeaderboardPanel(engine::Object& parent) {
     engine::Object& panel = ui::MakePanel(parent, "LeaderboardSceneObject", Place::Fill(), theme::kBackdrop);
     auto& menu = panel.AddComponent<LeaderboardMenu>();
 
-    ui::MakeText(panel, "LeaderboardTitle", Place::Centred(540, 110, 900, 120), "Leaderboard", 80, theme::kLightText,
-                 TextAnchor::MiddleCenter);
+    ui::MakeText(panel, "LeaderboardTitle", Place::Centred(540, 110, 900, 120), "Leaderboard", 80,
+                 theme::kLightText, TextAnchor::MiddleCenter);
 
     // The filter: friends on the left (0), global on the right (1), global at first.
     ui::MakeText(panel, "LeaderboardFriendsLabel", Place::Centred(200, 250, 240, 70), "Friends", 40,
                  theme::kLightText, TextAnchor::MiddleCenter);
-    ui::MakeText(panel, "LeaderboardGlobalLabel", Place::Centred(880, 250, 240, 70), "Global", 40, theme::kLightText,
-                 TextAnchor::MiddleCenter);
-    engine::Slider& slider =
-        ui::MakeSlider(panel, "LeaderboardFilter", Place::Centred(540, 250, 320, 60), 80, {1, 1, 1, 0.3f}, {1, 1, 1, 0});
+    ui::MakeText(panel, "LeaderboardGlobalLabel", Place::Centred(880, 250, 240, 70), "Global", 40,
+                 theme::kLightText, TextAnchor::MiddleCenter);
+    engine::Slider& slider = ui::MakeSlider(panel, "LeaderboardFilter", Place::Centred(540, 250, 320, 60), 80,
+                                            {1, 1, 1, 0.3f}, {1, 1, 1, 0});
     slider.minValue = 0;
     slider.maxValue = 1;
     slider.wholeNumbers = true;
@@ -104,25 +106,27 @@ LeaderboardMenu& BuildLeaderboardPanel(engine::Object& parent) {
     engine::Object& list = ui::MakePanel(view, "LeaderboardEntries", Place::TopLeft(0, 0, kListWidth, 0));
     auto& layout = list.AddComponent<engine::VerticalLayoutGroup>();
     layout.spacing = 10;
-    engine::Object& bar = ui::MakePanel(panel, "LeaderboardScrollbar", Place::TopLeft(1010, 330, 30, 1150),
-                                        {1, 1, 1, 0.2f});
+    engine::Object& bar =
+        ui::MakePanel(panel, "LeaderboardScrollbar", Place::TopLeft(1010, 330, 30, 1150), {1, 1, 1, 0.2f});
     auto& scrollbar = bar.AddComponent<engine::Scrollbar>();
-    scrollbar.handleRect =
-        ui::MakePanel(bar, "LeaderboardScrollbarHandle", Place::Fill(), {1, 1, 1, 0.8f}).GetComponent<engine::RectTransform>();
+    scrollbar.handleRect = ui::MakePanel(bar, "LeaderboardScrollbarHandle", Place::Fill(), {1, 1, 1, 0.8f})
+                               .GetComponent<engine::RectTransform>();
     scroll.content = list.GetComponent<engine::RectTransform>();
     scroll.verticalScrollbar = &scrollbar;
     // The scrollbar follows the list, so every move of the list is a change of the scrollbar's value.
     scroll.onValueChanged = [&menu](engine::Vec2) { menu.OnScrollbarValueChanged(); };
 
     // The player's own rank, under the list.
-    LeaderboardEntry& own = MakeEntry(panel, "OwnRankRow", "Own", Place::TopLeft(40, 1500, kListWidth, kRowHeight));
+    LeaderboardEntry& own =
+        MakeEntry(panel, "OwnRankRow", "Own", Place::TopLeft(40, 1500, kListWidth, kRowHeight));
     own.GetObject().SetActive(false);
 
-    engine::Button& back = ui::MakeButton(panel, "leaderboardBackButton", Place::Centred(290, 1780, 420, 150), "Back",
-                                          LoadSprite(app, "images/button.png"));
+    engine::Button& back = ui::MakeButton(panel, "leaderboardBackButton", Place::Centred(290, 1780, 420, 150),
+                                          "Back", LoadSprite(app, "images/button.png"));
     back.onClick = [&menu] { menu.Back(); };
-    engine::Button& share = ui::MakeButton(panel, "leaderboardShareButton", Place::Centred(790, 1780, 420, 150),
-                                           "Share", LoadSprite(app, "images/button.png"));
+    engine::Button& share =
+        ui::MakeButton(panel, "leaderboardShareButton", Place::Centred(790, 1780, 420, 150), "Share",
+                       LoadSprite(app, "images/button.png"));
     share.onClick = [&menu] { menu.Share(); };
 
     menu._scrollRect = &scroll;

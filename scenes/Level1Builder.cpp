@@ -50,9 +50,9 @@ engine::Object& BuildConnectionFailedPanel(engine::Scene& scene, ErrorHandlingSc
 void BuildDuelWaitPanel(engine::Scene& scene, ErrorHandlingScript& watch) {
     engine::Object& canvas = ui::MakeCanvas(scene, "DuelWaitCanvas", 15);
     engine::Object& panel = ui::MakePanel(canvas, "DuelWaitPanel", Place::Fill(), theme::kBackdrop);
-    watch.DuelWaitText = &ui::MakeText(panel, "DuelWaitText", Place::Centred(540, 900, 900, 200),
-                                       ErrorHandlingScript::kOpponentAway, 56, theme::kLightText,
-                                       TextAnchor::MiddleCenter);
+    watch.DuelWaitText =
+        &ui::MakeText(panel, "DuelWaitText", Place::Centred(540, 900, 900, 200),
+                      ErrorHandlingScript::kOpponentAway, 56, theme::kLightText, TextAnchor::MiddleCenter);
     watch.DuelWaitPanel = &panel;
     panel.SetActive(false);
 }

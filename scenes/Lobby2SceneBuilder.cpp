@@ -66,8 +66,8 @@ LoadingPanel& BuildVersusPanel(engine::Object& canvas, Lobby2ManagerScript& lobb
     auto& panel = object.AddComponent<LoadingPanel>();
     panel.LoadingTime = 45;
     Caption(object, "StartsInText", 250, "The quiz starts in");
-    panel.Timer = &ui::MakeText(object, "Timer", Place::Centred(540, 400, 400, 200), "45", 120, theme::kLightText,
-                                TextAnchor::MiddleCenter);
+    panel.Timer = &ui::MakeText(object, "Timer", Place::Centred(540, 400, 400, 200), "45", 120,
+                                theme::kLightText, TextAnchor::MiddleCenter);
     // A point in the middle of the layout: the pictures' x is measured from it.
     engine::Object& pictures = ui::MakePanel(object, "Pictures", Place::Centred(540, 960, 0, 0));
     // The panel slides a picture by its local x (from the middle of the layout) into a band, so where it
@@ -79,21 +79,23 @@ LoadingPanel& BuildVersusPanel(engine::Object& canvas, Lobby2ManagerScript& lobb
     constexpr float kOpponentStop = -388.3f;
     constexpr float kOpponentShift = -(kPlayerStop + kOpponentStop);
     auto picture = [&](const char* name, const char* path, float x, float shift) {
-        engine::Image& image =
-            ui::MakeImage(pictures, name, Place::Centred(shift, 0, kPortrait, kPortrait), LoadSprite(app, path));
+        engine::Image& image = ui::MakeImage(pictures, name, Place::Centred(shift, 0, kPortrait, kPortrait),
+                                             LoadSprite(app, path));
         image.GetObject().transform.localPosition.x = x;
         return &image.GetObject();
     };
     // The name under a portrait, sliding in with it.
     auto name = [&](engine::Object& portrait, const char* textName) {
-        engine::Text& text = ui::MakeText(portrait, textName, Place::Centred(kPortrait / 2, kPortrait + 70, 440, 110),
-                                          "", 44, theme::kLightText, TextAnchor::MiddleCenter);
+        engine::Text& text =
+            ui::MakeText(portrait, textName, Place::Centred(kPortrait / 2, kPortrait + 70, 440, 110), "", 44,
+                         theme::kLightText, TextAnchor::MiddleCenter);
         text.wrap = true;
         return &text;
     };
     panel.PlayerLoadingImage = picture("PlayerLoadingImage", "images/loading.png", kStart, 0);
     panel.PlayerImage = picture("PlayerImage", "images/player_default.png", kStart, 0);
-    panel.OpponentLoadingImage = picture("OpponentLoadingImage", "images/loading.png", -kStart, kOpponentShift);
+    panel.OpponentLoadingImage =
+        picture("OpponentLoadingImage", "images/loading.png", -kStart, kOpponentShift);
     panel.OpponentImage = picture("OpponentImage", "images/opponents/generic.png", -kStart, kOpponentShift);
     auto& names = object.AddComponent<VersusNames>();
     names.playerName = name(*panel.PlayerImage, "PlayerNameText");
@@ -104,9 +106,10 @@ LoadingPanel& BuildVersusPanel(engine::Object& canvas, Lobby2ManagerScript& lobb
     panel.versusText = &versus.GetObject();
     names.waiting = &Caption(object, "WaitingText", 1380, "");
     for (int i = 1; i <= 5; ++i) {
-        engine::Image& dot = ui::MakeImage(object, "loadingButton" + std::to_string(i),
-                                           Place::Centred(140.0f + 200.0f * static_cast<float>(i - 1), 1500, 120, 120),
-                                           LoadSprite(app, "images/loading.png"));
+        engine::Image& dot =
+            ui::MakeImage(object, "loadingButton" + std::to_string(i),
+                          Place::Centred(140.0f + 200.0f * static_cast<float>(i - 1), 1500, 120, 120),
+                          LoadSprite(app, "images/loading.png"));
         lobby.loadingButtons.push_back(&dot);
     }
     return panel;
@@ -122,8 +125,8 @@ Row_Room_Container_Script& MakeRow(engine::Object& parent, const std::shared_ptr
     }
     // Where the list's layout will put it, so the row shows there in the frame it is made.
     const float top = (kRoomRowHeight + kRoomRowSpacing) * static_cast<float>(below);
-    engine::Object& object =
-        ui::MakePanel(parent, "Row_Room", Place::TopLeft(0, top, kRoomListWidth, kRoomRowHeight), theme::kNameTag);
+    engine::Object& object = ui::MakePanel(
+        parent, "Row_Room", Place::TopLeft(0, top, kRoomListWidth, kRoomRowHeight), theme::kNameTag);
     auto& row = object.AddComponent<Row_Room_Container_Script>();
     auto text = [&](const char* name, float left, float width) {
         return &ui::MakeText(object, name, Place::TopLeft(left, 0, width, 120), "", 40, theme::kLightText,
@@ -169,10 +172,12 @@ void BuildLobby2Scene(engine::Scene& scene) {
     engine::Object& lobbyPanel = Panel(canvas, "LobbyPanel", false);
     Caption(lobbyPanel, "LobbyTitle", 200, "Rooms");
     // The rows scroll, with the wheel or by dragging, inside a view that shows nine of them.
-    engine::Object& roomsView = ui::MakePanel(lobbyPanel, "RoomsListView", Place::TopLeft(40, 300, kRoomListWidth, 1200));
+    engine::Object& roomsView =
+        ui::MakePanel(lobbyPanel, "RoomsListView", Place::TopLeft(40, 300, kRoomListWidth, 1200));
     roomsView.AddComponent<engine::RectMask>();
     auto& roomsScroll = roomsView.AddComponent<engine::ScrollRect>();
-    lobby.RoomsListPanel = &ui::MakePanel(roomsView, "RoomsListPanel", Place::TopLeft(0, 0, kRoomListWidth, 0));
+    lobby.RoomsListPanel =
+        &ui::MakePanel(roomsView, "RoomsListPanel", Place::TopLeft(0, 0, kRoomListWidth, 0));
     lobby.RoomsListPanel->AddComponent<engine::VerticalLayoutGroup>().spacing = kRoomRowSpacing;
     roomsScroll.content = lobby.RoomsListPanel->GetComponent<engine::RectTransform>();
     Button(lobbyPanel, "CreateRoomLobbyButton", 300, 1650, "Create Room").onClick = [&lobby] {
@@ -202,7 +207,8 @@ void BuildLobby2Scene(engine::Scene& scene) {
     // Notices.
     engine::Object& connecting = Panel(canvas, "ConnectingPanel", false);
     Caption(connecting, "ConnectingText", 700, "Connecting...");
-    ui::MakeImage(connecting, "ConnectingImage", Place::Centred(540, 950, 240, 240), LoadSprite(app, "images/loading.png"))
+    ui::MakeImage(connecting, "ConnectingImage", Place::Centred(540, 950, 240, 240),
+                  LoadSprite(app, "images/loading.png"))
         .GetObject()
         .AddComponent<ConnectingImageRotator>();
     lobby.cancelButton = &Button(connecting, "CancelButton", 540, 1300, "Cancel");
@@ -212,7 +218,9 @@ void BuildLobby2Scene(engine::Scene& scene) {
 
     engine::Object& failed = Panel(canvas, "ConnectionFailedPanel", false);
     Caption(failed, "ConnectionFailedText", 800, "Could not reach the game server.");
-    Button(failed, "FailedMainMenuButton", 540, 1100, "Main Menu").onClick = [&lobby] { lobby.MainMenuButtonClick(); };
+    Button(failed, "FailedMainMenuButton", 540, 1100, "Main Menu").onClick = [&lobby] {
+        lobby.MainMenuButtonClick();
+    };
     lobby.ConnectionFailedPanel = &failed;
 
     engine::Object& creating = Panel(canvas, "CreateRoomNameLoadingPanel", false);
@@ -226,14 +234,14 @@ void BuildLobby2Scene(engine::Scene& scene) {
     };
     lobby.CreateRoomFailedPanel = &createFailed;
 
-    engine::Object& inProgress = ui::MakePanel(canvas, "GameInProgressPanel", Place::Centred(540, 960, 900, 300),
-                                               theme::kBackdrop);
+    engine::Object& inProgress =
+        ui::MakePanel(canvas, "GameInProgressPanel", Place::Centred(540, 960, 900, 300), theme::kBackdrop);
     Caption(inProgress, "GameInProgressText", 150, "Game in progress");
     inProgress.SetActive(false);
     lobby.GameInProgressPanel = &inProgress;
 
-    engine::Image& busy =
-        ui::MakeImage(namePanel, "LoadingSymbol", Place::Centred(540, 1300, 160, 160), LoadSprite(app, "images/loading.png"));
+    engine::Image& busy = ui::MakeImage(namePanel, "LoadingSymbol", Place::Centred(540, 1300, 160, 160),
+                                        LoadSprite(app, "images/loading.png"));
     busy.GetObject().SetActive(false);
     lobby.LoadingSymbol = &busy.GetObject();
 }

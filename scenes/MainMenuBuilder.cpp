@@ -15,16 +15,16 @@
 #include "engine/ui/Text.h"
 #include "menus/DailyQuizButton.h"
 #include "menus/GameControllerMainMenu.h"
-#include "services/LeaderboardMenu.h"
-#include "services/MainMenu.h"
 #include "scenes/Assets.h"
-#include "scenes/ScreenParts.h"
 #include "scenes/GameSettings.h"
 #include "scenes/LeaderboardBuilder.h"
 #include "scenes/ProfileCornerBuilder.h"
+#include "scenes/ScreenParts.h"
 #include "scenes/StatsPanelBuilder.h"
 #include "scenes/Theme.h"
 #include "scenes/UiBuilder.h"
+#include "services/LeaderboardMenu.h"
+#include "services/MainMenu.h"
 
 namespace tallyra {
 
@@ -41,9 +41,12 @@ constexpr float kColumnStep = 170;
 constexpr float kIconRowTop = 1420;
 constexpr float kKnob = 80;
 
-Place ColumnPlace(int row) { return Place::Centred(kColumnX, kColumnTop + row * kColumnStep, 760, 150); }
-Place IconPlace(int column) { return Place::Centred(180 + column * 240.0f, kIconRowTop, 200, 200); }
-
+Place ColumnPlace(int row) {
+    return Place::Centred(kColumnX, kColumnTop + row * kColumnStep, 760, 150);
+}
+Place IconPlace(int column) {
+    return Place::Centred(180 + column * 240.0f, kIconRowTop, 200, 200);
+}
 
 struct Builder {
     engine::App& app;
@@ -60,7 +63,8 @@ struct Builder {
     // A big button whose picture and label (renamed "<name>Text") are themed as a pair.
     engine::Button& Themed(engine::Object& parent, const std::string& name, const Place& place,
                            const std::string& label, void (Menu::*handler)()) {
-        engine::Button& button = ui::MakeButton(parent, name, place, label, buttonPicture, 52, theme::kButtonText);
+        engine::Button& button =
+            ui::MakeButton(parent, name, place, label, buttonPicture, 52, theme::kButtonText);
         button.Label()->GetObject().SetName(name + "Text");
         Bind(button, handler);
         menu.themedButtons.push_back({button.Picture(), button.Label()});
@@ -70,13 +74,15 @@ struct Builder {
     // A picture-only button of the icon row.
     engine::Button& Icon(engine::Object& parent, const std::string& name, int column, const char* picture,
                          void (Menu::*handler)()) {
-        engine::Button& button = ui::MakeButton(parent, name, IconPlace(column), "", LoadSprite(app, picture));
+        engine::Button& button =
+            ui::MakeButton(parent, name, IconPlace(column), "", LoadSprite(app, picture));
         Bind(button, handler);
         return button;
     }
 
     // A volume slider from 0 to 1, its knob kept clear of the label above it.
-    engine::Slider& Slider(engine::Object& parent, const std::string& name, float top, void (Menu::*handler)()) {
+    engine::Slider& Slider(engine::Object& parent, const std::string& name, float top,
+                           void (Menu::*handler)()) {
         engine::Slider& slider = ui::MakeSlider(parent, name, Place::Centred(540, top, 700, 36), kKnob,
                                                 {1, 1, 1, 0.25f}, {0.55f, 1, 0.6f, 1});
         slider.onValueChanged = [controller = &menu, handler](float) { (controller->*handler)(); };
@@ -86,44 +92,58 @@ struct Builder {
     // A modal over the menu (settings, about, the leaderboard): it takes the keys too while it is shown, and
     // Escape, the phone's back key, runs `back`.
     void MakeOverlay(engine::Object& overlay, void (Menu::*back)()) {
-        overlay.AddComponent<engine::Overlay>().onBack = [controller = &menu, back] { (controller->*back)(); };
+        overlay.AddComponent<engine::Overlay>().onBack = [controller = &menu, back] {
+            (controller->*back)();
+        };
     }
 
-    engine::Text& Label(engine::Object& parent, const std::string& name, const Place& place, const std::string& text,
-                        int size) {
+    engine::Text& Label(engine::Object& parent, const std::string& name, const Place& place,
+                        const std::string& text, int size) {
         return ui::MakeText(parent, name, place, text, size, theme::kLightText, TextAnchor::MiddleCenter);
     }
 };
 
 void BuildMainButtons(Builder& b, engine::Object& canvas) {
     Menu& menu = b.menu;
-    engine::Text& welcome = b.Label(canvas, "welcomeTextGameObject", Place::Centred(540, 500, 900, 80), "", 52);
+    engine::Text& welcome =
+        b.Label(canvas, "welcomeTextGameObject", Place::Centred(540, 500, 900, 80), "", 52);
     menu.welcomeTextGameObject = &welcome.GetObject();
     menu.welcomeText = &welcome;
 
-    menu.quickStartButton = &b.Themed(canvas, "quickStartButton", ColumnPlace(0), "Quick start",
-                                      &Menu::QuickStartButtonClick).GetObject();
-    menu.gameModesButton = &b.Themed(canvas, "gameModesButton", ColumnPlace(1), "Game modes",
-                                     &Menu::GameModesButtonClick).GetObject();
-    menu.multiPlayerButton = &b.Themed(canvas, "multiPlayerButton", ColumnPlace(2), "Play online",
-                                       &Menu::MultiPlayerButtonClick).GetObject();
-    menu.quitButton = &b.Themed(canvas, "quitButton", ColumnPlace(3), "Quit", &Menu::QuitButtonClick).GetObject();
+    menu.quickStartButton =
+        &b.Themed(canvas, "quickStartButton", ColumnPlace(0), "Quick start", &Menu::QuickStartButtonClick)
+             .GetObject();
+    menu.gameModesButton =
+        &b.Themed(canvas, "gameModesButton", ColumnPlace(1), "Game modes", &Menu::GameModesButtonClick)
+             .GetObject();
+    menu.multiPlayerButton =
+        &b.Themed(canvas, "multiPlayerButton", ColumnPlace(2), "Play online", &Menu::MultiPlayerButtonClick)
+             .GetObject();
+    menu.quitButton =
+        &b.Themed(canvas, "quitButton", ColumnPlace(3), "Quit", &Menu::QuitButtonClick).GetObject();
 
     // The mode set takes the column while the main set's big buttons are hidden.
-    menu.SoloButton = &b.Themed(canvas, "SoloButton", ColumnPlace(0), "Solo", &Menu::SoloButtonClick).GetObject();
-    menu.VS1Button = &b.Themed(canvas, "VS1Button", ColumnPlace(1), "1 vs 1", &Menu::VS1ButtonClick).GetObject();
-    menu.VS4Button = &b.Themed(canvas, "VS4Button", ColumnPlace(2), "1 vs 3", &Menu::VS4ButtonClick).GetObject();
-    menu.BackToMainMenuButton = &b.Themed(canvas, "BackToMainMenuButton", ColumnPlace(3), "Back",
-                                          &Menu::BackToMainMenuButtonClick).GetObject();
-    for (engine::Object* mode : {menu.SoloButton, menu.VS1Button, menu.VS4Button, menu.BackToMainMenuButton}) {
+    menu.SoloButton =
+        &b.Themed(canvas, "SoloButton", ColumnPlace(0), "Solo", &Menu::SoloButtonClick).GetObject();
+    menu.VS1Button =
+        &b.Themed(canvas, "VS1Button", ColumnPlace(1), "1 vs 1", &Menu::VS1ButtonClick).GetObject();
+    menu.VS4Button =
+        &b.Themed(canvas, "VS4Button", ColumnPlace(2), "1 vs 3", &Menu::VS4ButtonClick).GetObject();
+    menu.BackToMainMenuButton =
+        &b.Themed(canvas, "BackToMainMenuButton", ColumnPlace(3), "Back", &Menu::BackToMainMenuButtonClick)
+             .GetObject();
+    for (engine::Object* mode :
+         {menu.SoloButton, menu.VS1Button, menu.VS4Button, menu.BackToMainMenuButton}) {
         mode->SetActive(false);
     }
 
     engine::Button& rate = b.Icon(canvas, "rateUs", 0, "images/rate_button.png", &Menu::RateUsButtonClicked);
-    engine::Button& settings = b.Icon(canvas, "settings", 1, "images/settings_button.png", &Menu::SettingsButtonClicked);
-    engine::Button& about = b.Icon(canvas, "aboutUs", 2, "images/about_button.png", &Menu::AboutUsButtonClicked);
-    engine::Button& board = b.Icon(canvas, "leaderBoard", 3, "images/leaderboard_button.png",
-                                   &Menu::LeaderBoardButtonClicked);
+    engine::Button& settings =
+        b.Icon(canvas, "settings", 1, "images/settings_button.png", &Menu::SettingsButtonClicked);
+    engine::Button& about =
+        b.Icon(canvas, "aboutUs", 2, "images/about_button.png", &Menu::AboutUsButtonClicked);
+    engine::Button& board =
+        b.Icon(canvas, "leaderBoard", 3, "images/leaderboard_button.png", &Menu::LeaderBoardButtonClicked);
     menu.rateUs = &rate.GetObject();
     menu.settings = &settings.GetObject();
     menu.aboutUs = &about.GetObject();
@@ -137,7 +157,8 @@ void BuildMainButtons(Builder& b, engine::Object& canvas) {
 void BuildNamePanel(Builder& b, engine::Object& canvas) {
     engine::Object& panel = ui::MakeModal(canvas, "GameStartNamePanel");
     // The first thing a new player sees: the game's picture over the question.
-    ui::MakeImage(panel, "NamePanelLogo", Place::Centred(540, 420, 360, 360), LoadSprite(b.app, "images/logo.png"));
+    ui::MakeImage(panel, "NamePanelLogo", Place::Centred(540, 420, 360, 360),
+                  LoadSprite(b.app, "images/logo.png"));
     b.Label(panel, "NamePanelTitle", Place::Centred(540, 720, 900, 100), "What shall we call you?", 60);
 
     engine::InputField& field =
@@ -159,7 +180,8 @@ void BuildSettingsPanel(Builder& b, engine::Object& canvas) {
     b.menu.musicVolumeSlider = &b.Slider(panel, "musicVolumeSlider", 870, &Menu::MusicVolumeSliderChanged);
     b.Label(panel, "soundVolumeLabel", Place::Centred(540, 1010, 700, 70), "Sounds", 48);
     b.menu.soundVolumeSlider = &b.Slider(panel, "soundVolumeSlider", 1120, &Menu::SoundsVolumeSliderChanged);
-    b.Themed(panel, "settingsBackButton", Place::Centred(540, 1320, 760, 150), "Back", &Menu::BackButtonClicked);
+    b.Themed(panel, "settingsBackButton", Place::Centred(540, 1320, 760, 150), "Back",
+             &Menu::BackButtonClicked);
     panel.SetActive(false);
     b.menu.settingsPanel = &panel;
 }
@@ -168,17 +190,20 @@ void BuildAboutPanel(Builder& b, engine::Object& canvas) {
     engine::Object& panel = ui::MakeModal(canvas, "aboutUsPanel");
     b.MakeOverlay(panel, &Menu::BackButtonClicked);
     b.Label(panel, "aboutTitle", Place::Centred(540, 420, 900, 100), "About", 72);
-    engine::Text& about = b.Label(panel, "aboutText", Place::Centred(540, 620, 860, 260),
-                                  "Tallyra Quiz: four options, one countdown, 48 topics. Play alone, against the "
-                                  "computer or online.",
-                                  44);
+    engine::Text& about =
+        b.Label(panel, "aboutText", Place::Centred(540, 620, 860, 260),
+                "Tallyra Quiz: four options, one countdown, 48 topics. Play alone, against the "
+                "computer or online.",
+                44);
     about.wrap = true;
     b.Themed(panel, "aboutUsPrivacyPolicyButton", Place::Centred(540, 880, 760, 150), "Privacy policy",
              &Menu::PrivacyPolicyButtonClicked);
     b.Themed(panel, "MoreQuizzesButton", Place::Centred(540, 1050, 760, 150), "More quizzes",
              &Menu::MoreQuizzezButtonClicked);
-    b.Themed(panel, "OthersButton", Place::Centred(540, 1220, 760, 150), "Our other games", &Menu::OthersButtonClick);
-    b.Themed(panel, "aboutUsBackButton", Place::Centred(540, 1560, 760, 150), "Back", &Menu::BackButtonClicked);
+    b.Themed(panel, "OthersButton", Place::Centred(540, 1220, 760, 150), "Our other games",
+             &Menu::OthersButtonClick);
+    b.Themed(panel, "aboutUsBackButton", Place::Centred(540, 1560, 760, 150), "Back",
+             &Menu::BackButtonClicked);
     panel.SetActive(false);
     b.menu.aboutUsPanel = &panel;
 }
@@ -273,13 +298,14 @@ void BuildMainMenu(engine::Scene& scene) {
     Builder b{app, menu};
 
     engine::Object& canvas = ui::MakeCanvas(scene, "Canvas_MainMenu");
-    ui::MakeImage(canvas, "Background", Place::Fill(), LoadSprite(app, "images/background.png")).preserveAspect = false;
+    ui::MakeImage(canvas, "Background", Place::Fill(), LoadSprite(app, "images/background.png"))
+        .preserveAspect = false;
     engine::Image& title = ui::MakeImage(canvas, "titleButton", Place::Centred(540, 330, 900, 190),
                                          LoadSprite(app, "images/title_button.png"));
     title.preserveAspect = false;
     menu.titleButton = &title;
-    menu.titleButtonText = &ui::MakeText(title.GetObject(), "titleButtonText", Place::Fill(20), "Tallyra Quiz", 84,
-                                         theme::kButtonText, TextAnchor::MiddleCenter);
+    menu.titleButtonText = &ui::MakeText(title.GetObject(), "titleButtonText", Place::Fill(20),
+                                         "Tallyra Quiz", 84, theme::kButtonText, TextAnchor::MiddleCenter);
     menu.Canvas_MainMenu = &canvas;
 
     BuildMainButtons(b, canvas);
@@ -295,9 +321,9 @@ void BuildMainMenu(engine::Scene& scene) {
     BuildLeaderboardOverlay(b, scene);
     // The scene opens as on a first start, on the name panel; the controller shows the main set instead
     // once a name has been given.
-    for (engine::Object* button : {menu.quickStartButton, menu.gameModesButton, menu.multiPlayerButton, menu.rateUs,
-                                   menu.settings, menu.quitButton, menu.aboutUs, menu.leaderBoard,
-                                   menu.welcomeTextGameObject}) {
+    for (engine::Object* button :
+         {menu.quickStartButton, menu.gameModesButton, menu.multiPlayerButton, menu.rateUs, menu.settings,
+          menu.quitButton, menu.aboutUs, menu.leaderBoard, menu.welcomeTextGameObject}) {
         button->SetActive(false);
     }
 }

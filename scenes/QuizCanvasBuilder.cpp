@@ -36,16 +36,17 @@ struct ScorePanel {
 ScorePanel MakeScorePanel(engine::Object& parent, int number, float left, const std::string& caption,
                           engine::App& app) {
     const std::string index = std::to_string(number);
-    engine::Object& panel = ui::MakePanel(parent, "Player" + index + "Panel", Place::TopLeft(left, 0, 240, 150));
-    engine::Image& background =
-        ui::MakeImage(panel, "Player" + index + "Background", Place::Fill(), LoadSprite(app, "images/button.png"));
+    engine::Object& panel =
+        ui::MakePanel(parent, "Player" + index + "Panel", Place::TopLeft(left, 0, 240, 150));
+    engine::Image& background = ui::MakeImage(panel, "Player" + index + "Background", Place::Fill(),
+                                              LoadSprite(app, "images/button.png"));
     background.preserveAspect = false;
     engine::Text& label = ui::MakeText(background.GetObject(), "Player" + index + "BackgroundText",
                                        Place::TopLeft(0, 10, 240, 50), caption, 34, theme::kButtonText,
                                        TextAnchor::MiddleCenter);
-    engine::Text& score = ui::MakeText(background.GetObject(), "Player" + index + "ScoreText",
-                                       Place::TopLeft(0, 60, 240, 80), "0", 60, theme::kButtonText,
-                                       TextAnchor::MiddleCenter);
+    engine::Text& score =
+        ui::MakeText(background.GetObject(), "Player" + index + "ScoreText", Place::TopLeft(0, 60, 240, 80),
+                     "0", 60, theme::kButtonText, TextAnchor::MiddleCenter);
     return {&panel, &background, &label, &score};
 }
 
@@ -77,14 +78,15 @@ engine::Object& MarkPicture(engine::Image& picture, engine::Object& markParent, 
     return mark.GetObject();
 }
 
-Portrait MakePortrait(engine::Object& parent, const std::string& pictureName, const std::string& containerName,
-                      const std::string& textName, float centreX, std::shared_ptr<engine::Sprite> sprite,
-                      const Marks& marks) {
-    engine::Image& picture = ui::MakeImage(parent, pictureName, Place::Centred(centreX, 110, 190, 190), std::move(sprite));
+Portrait MakePortrait(engine::Object& parent, const std::string& pictureName,
+                      const std::string& containerName, const std::string& textName, float centreX,
+                      std::shared_ptr<engine::Sprite> sprite, const Marks& marks) {
+    engine::Image& picture =
+        ui::MakeImage(parent, pictureName, Place::Centred(centreX, 110, 190, 190), std::move(sprite));
     engine::Object& mark =
         MarkPicture(picture, parent, pictureName + "Mark", Place::Centred(centreX + 72, 172, 76, 76), marks);
-    engine::Object& container = ui::MakePanel(parent, containerName, Place::Centred(centreX, 240, 250, 60),
-                                              theme::kNameTag);
+    engine::Object& container =
+        ui::MakePanel(parent, containerName, Place::Centred(centreX, 240, 250, 60), theme::kNameTag);
     engine::Text& name = ui::MakeText(container, textName, Place::Fill(4), "", 36, theme::kLightText,
                                       TextAnchor::MiddleCenter);
     return {&picture, &container, &name, &mark};
@@ -95,27 +97,29 @@ Portrait MakePortrait(engine::Object& parent, const std::string& pictureName, co
 engine::Object& BuildQuizCanvas(engine::Scene& scene, const char* name, QuizCanvasTuning tuning) {
     engine::App& app = scene.GetApp();
     engine::Object& root = ui::MakeCanvas(scene, name);
-    ui::MakeImage(root, "Background", Place::Fill(), LoadSprite(app, "images/background.png")).preserveAspect = false;
+    ui::MakeImage(root, "Background", Place::Fill(), LoadSprite(app, "images/background.png"))
+        .preserveAspect = false;
 
     // Top bar: countdown and questions left.
-    engine::Image& timerImage =
-        ui::MakeImage(root, "TimerImage", Place::Centred(160, 130, 220, 220), LoadSprite(app, "images/timer_button.png"));
-    engine::Text& timerCaption = ui::MakeText(timerImage.GetObject(), "TimerImageText", Place::TopLeft(0, 30, 220, 50),
-                                              "Time", 32, theme::kButtonText, TextAnchor::MiddleCenter);
-    engine::Text& timer = ui::MakeText(timerImage.GetObject(), "Timer", Place::TopLeft(0, 80, 220, 100), "", 80,
-                                       theme::kButtonText, TextAnchor::MiddleCenter);
-    engine::Image& remainingImage =
-        ui::MakeImage(root, "RemainingImage", Place::Centred(920, 130, 220, 220), LoadSprite(app, "images/timer_button.png"));
+    engine::Image& timerImage = ui::MakeImage(root, "TimerImage", Place::Centred(160, 130, 220, 220),
+                                              LoadSprite(app, "images/timer_button.png"));
+    engine::Text& timerCaption =
+        ui::MakeText(timerImage.GetObject(), "TimerImageText", Place::TopLeft(0, 30, 220, 50), "Time", 32,
+                     theme::kButtonText, TextAnchor::MiddleCenter);
+    engine::Text& timer = ui::MakeText(timerImage.GetObject(), "Timer", Place::TopLeft(0, 80, 220, 100), "",
+                                       80, theme::kButtonText, TextAnchor::MiddleCenter);
+    engine::Image& remainingImage = ui::MakeImage(root, "RemainingImage", Place::Centred(920, 130, 220, 220),
+                                                  LoadSprite(app, "images/timer_button.png"));
     engine::Text& remainingCaption =
         ui::MakeText(remainingImage.GetObject(), "RemainingText", Place::TopLeft(0, 30, 220, 50), "Left", 32,
                      theme::kButtonText, TextAnchor::MiddleCenter);
-    engine::Text& remaining = ui::MakeText(remainingImage.GetObject(), "Remaining_Questions",
-                                           Place::TopLeft(0, 80, 220, 100), "", 64, theme::kButtonText,
-                                           TextAnchor::MiddleCenter);
-    engine::Text& correctCount = ui::MakeText(root, "Correct_Answers", Place::Centred(540, 80, 300, 60), "C:0", 44,
-                                              theme::kRightText, TextAnchor::MiddleCenter);
-    engine::Text& wrongCount = ui::MakeText(root, "Wrong_Answers", Place::Centred(540, 150, 300, 60), "W:0", 44,
-                                            theme::kWrongText, TextAnchor::MiddleCenter);
+    engine::Text& remaining =
+        ui::MakeText(remainingImage.GetObject(), "Remaining_Questions", Place::TopLeft(0, 80, 220, 100), "",
+                     64, theme::kButtonText, TextAnchor::MiddleCenter);
+    engine::Text& correctCount = ui::MakeText(root, "Correct_Answers", Place::Centred(540, 80, 300, 60),
+                                              "C:0", 44, theme::kRightText, TextAnchor::MiddleCenter);
+    engine::Text& wrongCount = ui::MakeText(root, "Wrong_Answers", Place::Centred(540, 150, 300, 60), "W:0",
+                                            44, theme::kWrongText, TextAnchor::MiddleCenter);
 
     // Score panels.
     engine::Object& scores = ui::MakePanel(root, "ScorePanels", Place::TopLeft(30, 270, 1020, 150));
@@ -130,23 +134,26 @@ engine::Object& BuildQuizCanvas(engine::Scene& scene, const char* name, QuizCanv
     const Marks marks{LoadSprite(app, "images/tick.png"), LoadSprite(app, "images/cross.png")};
     Portrait player = MakePortrait(portraits, "PlayerImage", "Player1NameContaniner", "Player1NameText", 150,
                                    LoadSprite(app, "images/player_default.png"), marks);
-    Portrait bot2 = MakePortrait(portraits, "Bot2Image", "Bot2NameContaniner", "Bot2NameText", 410, generic, marks);
-    Portrait bot3 = MakePortrait(portraits, "Bot3Image", "Bot3NameContaniner", "Bot3NameText", 670, generic, marks);
-    Portrait bot4 = MakePortrait(portraits, "Bot4Image", "Bot4NameContaniner", "Bot4NameText", 930, generic, marks);
+    Portrait bot2 =
+        MakePortrait(portraits, "Bot2Image", "Bot2NameContaniner", "Bot2NameText", 410, generic, marks);
+    Portrait bot3 =
+        MakePortrait(portraits, "Bot3Image", "Bot3NameContaniner", "Bot3NameText", 670, generic, marks);
+    Portrait bot4 =
+        MakePortrait(portraits, "Bot4Image", "Bot4NameContaniner", "Bot4NameText", 930, generic, marks);
     // In a duel the live opponent's name shows under Bot2Image.
-    engine::Object& player2Name = ui::MakePanel(portraits, "Player2NameContaniner", Place::Centred(410, 240, 250, 60),
-                                                theme::kNameTag);
-    engine::Text& player2NameText =
-        ui::MakeText(player2Name, "Player2NameText", Place::Fill(4), "", 36, theme::kLightText, TextAnchor::MiddleCenter);
+    engine::Object& player2Name =
+        ui::MakePanel(portraits, "Player2NameContaniner", Place::Centred(410, 240, 250, 60), theme::kNameTag);
+    engine::Text& player2NameText = ui::MakeText(player2Name, "Player2NameText", Place::Fill(4), "", 36,
+                                                 theme::kLightText, TextAnchor::MiddleCenter);
     player2Name.SetActive(false);
 
     // The question, in a scrolling box for long texts.
-    engine::Object& questionBox =
-        ui::MakePanel(root, "QuestionBox", Place::TopLeft(40, 740, 1000, 420), {1, 1, 1, 1}, LoadSprite(app, "images/panel.png"));
+    engine::Object& questionBox = ui::MakePanel(root, "QuestionBox", Place::TopLeft(40, 740, 1000, 420),
+                                                {1, 1, 1, 1}, LoadSprite(app, "images/panel.png"));
     engine::Text& question = ui::MakeText(questionBox, "Question", Place::Fill(40), "", 56, theme::kLightText,
                                           TextAnchor::MiddleCenter);
-    engine::Object& scrollObject = ui::MakePanel(questionBox, "ScrollingAdjuster", {{1, 0}, {1, 1}, {1, 0.5f}, {0, 0}, {16, -40}},
-                                                 {1, 1, 1, 0.15f});
+    engine::Object& scrollObject = ui::MakePanel(
+        questionBox, "ScrollingAdjuster", {{1, 0}, {1, 1}, {1, 0.5f}, {0, 0}, {16, -40}}, {1, 1, 1, 0.15f});
     auto& scrollbar = scrollObject.AddComponent<engine::Scrollbar>();
     scrollbar.size = 1;
 
@@ -157,8 +164,9 @@ engine::Object& BuildQuizCanvas(engine::Scene& scene, const char* name, QuizCanv
     const char* letters[] = {"A", "B", "C", "D"};
     const bool desktop = app.Statics<WorkingCopySettings>().platform == AssetPlatform::Desktop;
     for (int i = 0; i < 4; ++i) {
-        buttons[i] = &ui::MakeButton(below, std::string("Button") + letters[i], Place::TopLeft(0, i * 170.0f, 900, 150), "",
-                                     buttonPicture, 48, theme::kButtonText);
+        buttons[i] = &ui::MakeButton(below, std::string("Button") + letters[i],
+                                     Place::TopLeft(0, i * 170.0f, 900, 150), "", buttonPicture, 48,
+                                     theme::kButtonText);
         buttons[i]->Label()->GetObject().SetName(std::string("Option") + letters[i]);
         // The right or wrong mark at the button's right end, shown with its green or red.
         MarkPicture(*buttons[i]->Picture(), buttons[i]->GetObject(), std::string("Mark") + letters[i],
@@ -173,7 +181,8 @@ engine::Object& BuildQuizCanvas(engine::Scene& scene, const char* name, QuizCanv
     }
 
     engine::Object& soloAddon = ui::MakePanel(root, "soloAddon", Place::Centred(540, 1885, 600, 50));
-    ui::MakeText(soloAddon, "SoloText", Place::Fill(), "Solo practice", 32, theme::kLightText, TextAnchor::MiddleCenter);
+    ui::MakeText(soloAddon, "SoloText", Place::Fill(), "Solo practice", 32, theme::kLightText,
+                 TextAnchor::MiddleCenter);
     engine::Object& activityScroll = ui::MakePanel(root, "ActivityScroll", Place::Fill(), {0, 0, 0, 0.6f});
     activityScroll.SetActive(false);
 
@@ -245,8 +254,10 @@ engine::Object& BuildQuizCanvas(engine::Scene& scene, const char* name, QuizCanv
     controller.WrongSound = LoadClip(app, "sounds/wrong.wav");
     controller.ClockTic = LoadClip(app, "sounds/tick.wav");
     for (int i = 1; i <= 6; ++i) {
-        controller.MaleImages.push_back(LoadSprite(app, "images/opponents/male_" + std::to_string(i) + ".png"));
-        controller.FemaleImages.push_back(LoadSprite(app, "images/opponents/female_" + std::to_string(i) + ".png"));
+        controller.MaleImages.push_back(
+            LoadSprite(app, "images/opponents/male_" + std::to_string(i) + ".png"));
+        controller.FemaleImages.push_back(
+            LoadSprite(app, "images/opponents/female_" + std::to_string(i) + ".png"));
     }
     // The score panels of opponents show only in their modes, and each opponent's portrait with its panel.
     p2.panel->SetActive(false);
@@ -266,10 +277,10 @@ engine::Object& BuildSetUpOverlay(engine::Scene& scene) {
     engine::App& app = scene.GetApp();
     engine::Object& overlay = ui::MakeCanvas(scene, "GameSettingCanvas", 10);
     ui::MakePanel(overlay, "Backdrop", Place::Fill(), theme::kBackdrop);
-    ui::MakeText(overlay, "SettingUpText", Place::Centred(540, 1150, 900, 100), "Getting your quiz ready...", 56,
-                 theme::kLightText, TextAnchor::MiddleCenter);
-    engine::Image& spinner =
-        ui::MakeImage(overlay, "LoadingRotator", Place::Centred(540, 900, 240, 240), LoadSprite(app, "images/loading.png"));
+    ui::MakeText(overlay, "SettingUpText", Place::Centred(540, 1150, 900, 100), "Getting your quiz ready...",
+                 56, theme::kLightText, TextAnchor::MiddleCenter);
+    engine::Image& spinner = ui::MakeImage(overlay, "LoadingRotator", Place::Centred(540, 900, 240, 240),
+                                           LoadSprite(app, "images/loading.png"));
     spinner.GetObject().AddComponent<LoadingRotator>().GameSettingCanvas = &overlay;
     return overlay;
 }

@@ -51,26 +51,31 @@ struct SlotParts {
 SlotParts MakeSlot(engine::Object& column, int number, const std::shared_ptr<engine::Sprite>& background,
                    const std::shared_ptr<engine::Sprite>& portrait) {
     const std::string n = std::to_string(number);
-    engine::Object& container = ui::MakePanel(column, "Position" + n, Place::TopLeft(0, 0, kColumnWidth, kSlotHeight));
+    engine::Object& container =
+        ui::MakePanel(column, "Position" + n, Place::TopLeft(0, 0, kColumnWidth, kSlotHeight));
     engine::Image& back = ui::MakeImage(container, "Player" + n + "Background", Place::Fill(), background);
     back.preserveAspect = false;
-    engine::Text& rank = ui::MakeText(back.GetObject(), "Player" + n + "BackgroundText",
-                                      Place::TopLeft(20, 35, 100, 100), "#" + n, 64, theme::kButtonText,
-                                      TextAnchor::MiddleCenter);
+    engine::Text& rank =
+        ui::MakeText(back.GetObject(), "Player" + n + "BackgroundText", Place::TopLeft(20, 35, 100, 100),
+                     "#" + n, 64, theme::kButtonText, TextAnchor::MiddleCenter);
     engine::Image& picture =
         ui::MakeImage(container, "Position" + n + "Image", Place::TopLeft(140, 10, 150, 150), portrait);
-    engine::Text& name = ui::MakeText(container, "Position" + n + "NameText", Place::TopLeft(320, 18, 560, 70), "",
-                                      48, theme::kButtonText, TextAnchor::MiddleLeft);
-    engine::Text& score = ui::MakeText(container, "Position" + n + "ScoreText", Place::TopLeft(320, 92, 560, 60),
-                                       "", 40, theme::kButtonText, TextAnchor::MiddleLeft);
+    engine::Text& name =
+        ui::MakeText(container, "Position" + n + "NameText", Place::TopLeft(320, 18, 560, 70), "", 48,
+                     theme::kButtonText, TextAnchor::MiddleLeft);
+    engine::Text& score =
+        ui::MakeText(container, "Position" + n + "ScoreText", Place::TopLeft(320, 92, 560, 60), "", 40,
+                     theme::kButtonText, TextAnchor::MiddleLeft);
     return {&container, &back, &rank, &picture, &name, &score};
 }
 
 // A button named `name`, whose picture and label (renamed "<themedName>Text") are one themed pair.
 engine::Button& MakeThemedButton(engine::Object& root, const std::string& name, const std::string& themedName,
-                                 const Place& place, const std::string& label, std::shared_ptr<engine::Sprite> picture,
-                                 engine::Image*& themedPicture, engine::Text*& themedLabel) {
-    engine::Button& button = ui::MakeButton(root, name, place, label, std::move(picture), 48, theme::kButtonText);
+                                 const Place& place, const std::string& label,
+                                 std::shared_ptr<engine::Sprite> picture, engine::Image*& themedPicture,
+                                 engine::Text*& themedLabel) {
+    engine::Button& button =
+        ui::MakeButton(root, name, place, label, std::move(picture), 48, theme::kButtonText);
     themedPicture = button.Picture();
     themedLabel = button.Label();
     themedLabel->GetObject().SetName(themedName + "Text");
@@ -84,25 +89,27 @@ void BuildResult(engine::Scene& scene) {
     MakeMenuCamera(scene);
     MakeBackgroundMusic(scene);
     engine::Object& root = ui::MakeCanvas(scene, "ResultCanvas");
-    ui::MakeImage(root, "Background", Place::Fill(), LoadSprite(app, "images/background.png")).preserveAspect = false;
+    ui::MakeImage(root, "Background", Place::Fill(), LoadSprite(app, "images/background.png"))
+        .preserveAspect = false;
     auto& controller = root.AddComponent<GameControllerResult>();
 
     engine::Image& title = ui::MakeImage(root, "titleButton", Place::Centred(540, 120, 860, 170),
                                          LoadSprite(app, "images/title_button.png"));
     title.preserveAspect = false;
     controller.titleButton = &title;
-    controller.titleButtonText = &ui::MakeText(title.GetObject(), "titleButtonText", Place::Fill(20), "Results", 72,
-                                               theme::kButtonText, TextAnchor::MiddleCenter);
+    controller.titleButtonText = &ui::MakeText(title.GetObject(), "titleButtonText", Place::Fill(20),
+                                               "Results", 72, theme::kButtonText, TextAnchor::MiddleCenter);
     controller.CorrectText = &ui::MakeText(root, "CorrectText", Place::Centred(290, 260, 480, 70), "", 48,
                                            theme::kRightText, TextAnchor::MiddleCenter);
     controller.IncorrectText = &ui::MakeText(root, "IncorrectText", Place::Centred(790, 260, 480, 70), "", 48,
                                              theme::kWrongText, TextAnchor::MiddleCenter);
-    engine::Object& column = ui::MakePanel(root, "ResultColumn", Place::Centred(540, kColumnTop, kColumnWidth, 0));
+    engine::Object& column =
+        ui::MakePanel(root, "ResultColumn", Place::Centred(540, kColumnTop, kColumnWidth, 0));
     column.GetComponent<engine::RectTransform>()->pivot = {0.5f, 1};
     auto& rows = column.AddComponent<engine::VerticalLayoutGroup>();
     rows.spacing = kColumnSpacing;
-    controller.WinOrLostText = &ui::MakeText(column, "WinOrLostText", Place::TopLeft(0, 0, kColumnWidth, 90), "", 80,
-                                             theme::kLightText, TextAnchor::MiddleCenter);
+    controller.WinOrLostText = &ui::MakeText(column, "WinOrLostText", Place::TopLeft(0, 0, kColumnWidth, 90),
+                                             "", 80, theme::kLightText, TextAnchor::MiddleCenter);
 
     // Every slot starts with the player's own portrait: a local player who is not logged in keeps it.
     const auto background = LoadSprite(app, "images/button.png");
@@ -137,14 +144,16 @@ void BuildResult(engine::Scene& scene) {
     controller.Player4BackgroundText = slots[3].rank;
     controller.genericOpponentPicture = LoadSprite(app, "images/opponents/generic.png");
 
-    controller.ScoreTextPlayer1 = &ui::MakeText(column, "ScoreTextPlayer1", Place::TopLeft(0, 0, kColumnWidth, 60), "",
-                                                40, theme::kLightText, TextAnchor::MiddleCenter);
-    controller.ScoreTextPlayer2 = &ui::MakeText(column, "ScoreTextPlayer2", Place::TopLeft(0, 0, kColumnWidth, 60), "",
-                                                40, theme::kLightText, TextAnchor::MiddleCenter);
+    controller.ScoreTextPlayer1 =
+        &ui::MakeText(column, "ScoreTextPlayer1", Place::TopLeft(0, 0, kColumnWidth, 60), "", 40,
+                      theme::kLightText, TextAnchor::MiddleCenter);
+    controller.ScoreTextPlayer2 =
+        &ui::MakeText(column, "ScoreTextPlayer2", Place::TopLeft(0, 0, kColumnWidth, 60), "", 40,
+                      theme::kLightText, TextAnchor::MiddleCenter);
 
     // The quiz goes into the player's progress; beating the topic's best says so above the buttons.
-    engine::Text& newBest = ui::MakeText(column, "NewBestText", Place::TopLeft(0, 0, kColumnWidth, 80), "New best!",
-                                         56, theme::kNewBest, TextAnchor::MiddleCenter);
+    engine::Text& newBest = ui::MakeText(column, "NewBestText", Place::TopLeft(0, 0, kColumnWidth, 80),
+                                         "New best!", 56, theme::kNewBest, TextAnchor::MiddleCenter);
     newBest.GetObject().SetActive(false);
     root.AddComponent<ProgressKeeper>().NewBest = &newBest.GetObject();
 
@@ -157,39 +166,39 @@ void BuildResult(engine::Scene& scene) {
     const Place kCell = Place::TopLeft(0, 0, 440, 130);
     const auto picture = LoadSprite(app, "images/button.png");
     engine::Button& tryAgain =
-        MakeThemedButton(buttons, "TryAgainButton", "tryAgainButton", kCell, "Try again",
-                         picture, controller.tryAgainButton, controller.tryAgainButtonText);
+        MakeThemedButton(buttons, "TryAgainButton", "tryAgainButton", kCell, "Try again", picture,
+                         controller.tryAgainButton, controller.tryAgainButtonText);
     tryAgain.onClick = [&controller] { controller.TryAgainClick(); };
     controller.TryAgainButton = &tryAgain.GetObject();
 
     engine::Button& changeTopic =
-        MakeThemedButton(buttons, "changeTopicButton", "changeTopicButton", kCell,
-                         "Change topic", picture, controller.changeTopicButton, controller.changeTopicButtonText);
+        MakeThemedButton(buttons, "changeTopicButton", "changeTopicButton", kCell, "Change topic", picture,
+                         controller.changeTopicButton, controller.changeTopicButtonText);
     changeTopic.onClick = [&controller] { controller.TryAnotherQuizzesButtonClick(); };
 
-    engine::Button& offlineMenu = MakeThemedButton(
-        buttons, "OfflineMainMenuButton", "offlineMainMenuButton", kCell, "Main menu",
-        picture, controller.offlineMainMenuButton, controller.offlineMainMenuButtonText);
+    engine::Button& offlineMenu =
+        MakeThemedButton(buttons, "OfflineMainMenuButton", "offlineMainMenuButton", kCell, "Main menu",
+                         picture, controller.offlineMainMenuButton, controller.offlineMainMenuButtonText);
     offlineMenu.onClick = [&controller] { controller.OfflineMainMenuClick(); };
     controller.OfflineMainMenuButton = &offlineMenu.GetObject();
 
-    engine::Button& onlineMenu = MakeThemedButton(
-        buttons, "OnlineMainMenuButton", "onlineMainMenuButton", kCell, "Main menu",
-        picture, controller.onlineMainMenuButton, controller.onlineMainMenuButtonText);
+    engine::Button& onlineMenu =
+        MakeThemedButton(buttons, "OnlineMainMenuButton", "onlineMainMenuButton", kCell, "Main menu", picture,
+                         controller.onlineMainMenuButton, controller.onlineMainMenuButtonText);
     onlineMenu.onClick = [&controller] { controller.OnlineMainMenuClick(); };
     controller.OnlineMainMenuButton = &onlineMenu.GetObject();
 
-    engine::Button& reviewButton =
-        ui::MakeButton(buttons, "ReviewAnswersButton", kCell, "Review answers", picture, 40, theme::kButtonText);
+    engine::Button& reviewButton = ui::MakeButton(buttons, "ReviewAnswersButton", kCell, "Review answers",
+                                                  picture, 40, theme::kButtonText);
 
-    engine::Button& share = MakeThemedButton(buttons, "shareButton", "shareButton", kCell,
-                                             "Share", picture, controller.shareButton, controller.shareButtonText);
+    engine::Button& share = MakeThemedButton(buttons, "shareButton", "shareButton", kCell, "Share", picture,
+                                             controller.shareButton, controller.shareButtonText);
     share.onClick = [&controller] { controller.FacebookShareButtonClicked(); };
 
     engine::Object& rateRow = ui::MakePanel(column, "RateUsRow", Place::TopLeft(0, 0, kColumnWidth, 200));
-    engine::Button& rate = MakeThemedButton(rateRow, "RateUsButton", "rateUsButton", Place::Centred(450, 100, 200, 200),
-                                            "", LoadSprite(app, "images/rate_button.png"), controller.rateUsButton,
-                                            controller.rateUsButtonText);
+    engine::Button& rate = MakeThemedButton(
+        rateRow, "RateUsButton", "rateUsButton", Place::Centred(450, 100, 200, 200), "",
+        LoadSprite(app, "images/rate_button.png"), controller.rateUsButton, controller.rateUsButtonText);
     rate.onClick = [&controller] { controller.RateUsButtonClicked(); };
     controller.RateUsButton = &rate.GetObject();
 

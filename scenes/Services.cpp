@@ -34,7 +34,8 @@ void SetUpServices(engine::App& app, const GameSettings& settings) {
         made->SetLoginDialog(std::make_unique<sdk::social::InGameLoginDialog>(app));
         return made;
     });
-    Attach<sdk::backend::Backend>(app, [&] { return std::make_unique<sdk::backend::Backend>(queue, log, endpoint); });
+    Attach<sdk::backend::Backend>(
+        app, [&] { return std::make_unique<sdk::backend::Backend>(queue, log, endpoint); });
     Attach<sdk::database::Database>(app, [&] {
         return std::make_unique<sdk::database::Database>(queue, log, endpoint, [&social] {
             const auto& token = social.CurrentAccessToken();

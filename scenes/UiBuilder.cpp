@@ -23,7 +23,9 @@ Place Place::Centred(float x, float top, float width, float height) {
     return {{0, 1}, {0, 1}, {0.5f, 0.5f}, {x, -top}, {width, height}};
 }
 
-Place Place::Fill(float margin) { return {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-2 * margin, -2 * margin}}; }
+Place Place::Fill(float margin) {
+    return {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-2 * margin, -2 * margin}};
+}
 
 namespace {
 
@@ -46,8 +48,8 @@ engine::Object& MakeCanvas(engine::Scene& scene, const std::string& name, int so
     return object;
 }
 
-engine::Object& MakePanel(engine::Object& parent, const std::string& name, const Place& place, engine::Color color,
-                          std::shared_ptr<engine::Sprite> sprite) {
+engine::Object& MakePanel(engine::Object& parent, const std::string& name, const Place& place,
+                          engine::Color color, std::shared_ptr<engine::Sprite> sprite) {
     engine::Object& object = MakeElement(parent, name, place);
     if (color.a > 0 || sprite) {
         auto& image = object.AddComponent<engine::Image>();
@@ -67,8 +69,9 @@ engine::Image& MakeImage(engine::Object& parent, const std::string& name, const 
     return image;
 }
 
-engine::Text& MakeText(engine::Object& parent, const std::string& name, const Place& place, const std::string& text,
-                       int fontSize, engine::Color color, engine::TextAnchor alignment) {
+engine::Text& MakeText(engine::Object& parent, const std::string& name, const Place& place,
+                       const std::string& text, int fontSize, engine::Color color,
+                       engine::TextAnchor alignment) {
     engine::Object& object = MakeElement(parent, name, place);
     auto& label = object.AddComponent<engine::Text>();
     label.text = text;
@@ -94,7 +97,8 @@ engine::Button& MakeButton(engine::Object& parent, const std::string& name, cons
 }
 
 engine::Object& MakeModal(engine::Object& parent, const std::string& name) {
-    return MakePanel(parent, name, Place::Fill(), {1, 1, 1, 1}, LoadSprite(parent.GetApp(), "images/background.png"));
+    return MakePanel(parent, name, Place::Fill(), {1, 1, 1, 1},
+                     LoadSprite(parent.GetApp(), "images/background.png"));
 }
 
 engine::Slider& MakeSlider(engine::Object& parent, const std::string& name, const Place& place, float knob,
@@ -110,8 +114,9 @@ engine::Slider& MakeSlider(engine::Object& parent, const std::string& name, cons
     barRect->sizeDelta.x = knob / 2;
     barRect->anchoredPosition.x = -knob / 4;
     engine::Object& slideArea = MakePanel(object, name + "HandleSlideArea", inset);
-    engine::Image& handle = MakeImage(slideArea, name + "Handle", {{0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {0, 0}, {knob, knob}},
-                                      LoadSprite(parent.GetApp(), "images/knob.png"));
+    engine::Image& handle =
+        MakeImage(slideArea, name + "Handle", {{0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {0, 0}, {knob, knob}},
+                  LoadSprite(parent.GetApp(), "images/knob.png"));
     slider.fillRect = barRect;
     slider.handleRect = handle.GetObject().GetComponent<engine::RectTransform>();
     slider.targetGraphic = &handle;
@@ -143,8 +148,9 @@ engine::InputField& MakeField(engine::Object& parent, const std::string& name, c
         text->wrap = false;
     }
     if (characterLimit > 0) {
-        field.counter = &MakeText(object, name + "Counter", {{1, 0}, {1, 1}, {1, 0.5f}, {-kInset / 2, 0}, {kCounterWidth, 0}},
-                                  "", fontSize * 2 / 3, theme::kFieldHint, engine::TextAnchor::MiddleRight);
+        field.counter = &MakeText(object, name + "Counter",
+                                  {{1, 0}, {1, 1}, {1, 0.5f}, {-kInset / 2, 0}, {kCounterWidth, 0}}, "",
+                                  fontSize * 2 / 3, theme::kFieldHint, engine::TextAnchor::MiddleRight);
     }
     return field;
 }

@@ -39,15 +39,17 @@ struct Place {
 // The small vocabulary every scene builder lays its screen out with.
 engine::Object& MakeCanvas(engine::Scene& scene, const std::string& name, int sortOrder = 0);
 engine::Object& MakePanel(engine::Object& parent, const std::string& name, const Place& place,
-                          engine::Color color = {1, 1, 1, 0}, std::shared_ptr<engine::Sprite> sprite = nullptr);
+                          engine::Color color = {1, 1, 1, 0},
+                          std::shared_ptr<engine::Sprite> sprite = nullptr);
 engine::Image& MakeImage(engine::Object& parent, const std::string& name, const Place& place,
                          std::shared_ptr<engine::Sprite> sprite, engine::Color color = {1, 1, 1, 1});
-engine::Text& MakeText(engine::Object& parent, const std::string& name, const Place& place, const std::string& text,
-                       int fontSize, engine::Color color, engine::TextAnchor alignment);
+engine::Text& MakeText(engine::Object& parent, const std::string& name, const Place& place,
+                       const std::string& text, int fontSize, engine::Color color,
+                       engine::TextAnchor alignment);
 // A button with a picture (its colour is the button's colour) and a centred label, the child "Text".
 engine::Button& MakeButton(engine::Object& parent, const std::string& name, const Place& place,
-                           const std::string& label, std::shared_ptr<engine::Sprite> sprite, int fontSize = 48,
-                           engine::Color labelColor = {1, 1, 1, 1});
+                           const std::string& label, std::shared_ptr<engine::Sprite> sprite,
+                           int fontSize = 48, engine::Color labelColor = {1, 1, 1, 1});
 
 // A full-screen layer on the game's own background picture: it hides the screen beneath, whose words and
 // buttons would otherwise show through, and takes the presses meant for what lies below it.

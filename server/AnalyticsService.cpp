@@ -43,11 +43,18 @@ int AnalyticsService::Store(const std::string& installationId, const std::string
     BatchQuota{batches_, installationEvents_, addressEvents_}.Take(
         *db, installationId, address, static_cast<std::int64_t>(events.size()), "events");
     auto insert = db->Prepare(
-        "INSERT INTO analytics_events (installation_id, name, content_type, item_id, event_time, received_at) "
+        "INSERT INTO analytics_events (installation_id, name, content_type, item_id, event_time, "
+        "received_at) "
         "VALUES (?, ?, ?, ?, ?, ?)");
     const std::int64_t now = UnixMillis();
     for (const auto& e : events) {
-        insert->Bind(1, installationId).Bind(2, e.name).Bind(3, e.contentType).Bind(4, e.itemId).Bind(5, e.timeMs).Bind(6, now).Run();
+        insert->Bind(1, installationId)
+            .Bind(2, e.name)
+            .Bind(3, e.contentType)
+            .Bind(4, e.itemId)
+            .Bind(5, e.timeMs)
+            .Bind(6, now)
+            .Run();
         insert->Reset();
     }
     transaction.Commit();
@@ -67,7 +74,8 @@ void AnalyticsService::RegisterRoutes(HttpService& http) {
             if (!item.is_object()) {
                 throw HttpError::BadField("events", "must be a list of objects");
             }
-            Event e{RequestBody::String(item, "name", 64), RequestBody::String(item, "content_type", kMaxTextBytes),
+            Event e{RequestBody::String(item, "name", 64),
+                    RequestBody::String(item, "content_type", kMaxTextBytes),
                     RequestBody::String(item, "item_id", kMaxTextBytes),
                     RequestBody::Integer(item, "time_ms", 0, std::numeric_limits<std::int64_t>::max())};
             if (e.name != kSelectContent) {
@@ -79,25 +87,28 @@ void AnalyticsService::RegisterRoutes(HttpService& http) {
     });
 
     // An installation's stored events, oldest first, for whoever holds its (random) id.
-    http.Get("/analytics/events", [this](const HttpRequest& request, HttpResponse& response) {
-        std::string installation = request.Param("installation_id");
-        if (!ValidInstallationId(installation)) {
-            throw HttpError::BadField("installation_id", "must be 8 to 64 letters, digits and '-'");
-        }
-        auto db = storage_.Acquire();
-        auto list = db->Prepare(
-            "SELECT name, content_type, item_id, event_time FROM analytics_events WHERE installation_id = ? "
-            "ORDER BY id LIMIT 1000");
-        list->Bind(1, installation);
-        json events = json::array();
-        while (list->Step()) {
-            events.push_back({{"name", list->Text(0)},
-                              {"content_type", list->Text(1)},
-                              {"item_id", list->Text(2)},
-                              {"time_ms", list->Int(3)}});
-        }
-        HttpService::Reply(response, {{"events", events}});
-    }, {.work = HttpService::Work::Reactor});
+    http.Get("/analytics/events",
+             [this](const HttpRequest& request, HttpResponse& response) {
+                 std::string installation = request.Param("installation_id");
+                 if (!ValidInstallationId(installation)) {
+                     throw HttpError::BadField("installation_id", "must be 8 to 64 letters, digits and '-'");
+                 }
+                 auto db = storage_.Acquire();
+                 auto list = db->Prepare(
+                     "SELECT name, content_type, item_id, event_time FROM analytics_events WHERE "
+                     "installation_id = ? "
+                     "ORDER BY id LIMIT 1000");
+                 list->Bind(1, installation);
+                 json events = json::array();
+                 while (list->Step()) {
+                     events.push_back({{"name", list->Text(0)},
+                                       {"content_type", list->Text(1)},
+                                       {"item_id", list->Text(2)},
+                                       {"time_ms", list->Int(3)}});
+                 }
+                 HttpService::Reply(response, {{"events", events}});
+             },
+             {.work = HttpService::Work::Reactor});
 }
 
 }  // namespace server

@@ -38,7 +38,8 @@ public:
 
     // Stores a batch in one transaction, within the installation's and the address's daily quotas (429
     // otherwise); returns how many were stored.
-    int Store(const std::string& installationId, const std::string& address, const std::vector<Event>& events);
+    int Store(const std::string& installationId, const std::string& address,
+              const std::vector<Event>& events);
 
     // Installation ids are 8 to 64 letters, digits and '-'.
     static bool ValidInstallationId(const std::string& id);

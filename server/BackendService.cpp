@@ -59,8 +59,10 @@ struct PageRequest {
 
 PageRequest ReadPage(const json& body) {
     return {RequestBody::String(body, "statistic_name", BackendService::kMaxStatisticNameBytes),
-            static_cast<int>(RequestBody::OptionalInteger(body, "start_position", 0, BackendService::kMaxStartPosition, 0)),
-            static_cast<int>(RequestBody::Integer(body, "max_results_count", 1, BackendService::kMaxResultsCount))};
+            static_cast<int>(RequestBody::OptionalInteger(body, "start_position", 0,
+                                                          BackendService::kMaxStartPosition, 0)),
+            static_cast<int>(
+                RequestBody::Integer(body, "max_results_count", 1, BackendService::kMaxResultsCount))};
 }
 
 }  // namespace
@@ -82,7 +84,8 @@ BackendService::LoginResult BackendService::LogIn(const std::string& titleId, co
     // Two first logins at once make one player: the second finds the first's row.
     db->Lock("backend-players", titleId + "/" + std::to_string(token->userId));
     {
-        auto find = db->Prepare("SELECT id, player_id FROM backend_players WHERE title_id = ? AND social_user_id = ?");
+        auto find = db->Prepare(
+            "SELECT id, player_id FROM backend_players WHERE title_id = ? AND social_user_id = ?");
         if (find->Bind(1, titleId).Bind(2, token->userId).Step()) {
             row = find->Int(0);
             result.playerId = find->Text(1);
@@ -108,9 +111,14 @@ BackendService::LoginResult BackendService::LogIn(const std::string& titleId, co
     }
     result.sessionTicket = secrets_.NewToken();
     result.expiresAt = UnixSeconds() + options_.ticketLifetimeSeconds;
-    db->Prepare("DELETE FROM backend_tickets WHERE player = ? AND expires_at <= ?")->Bind(1, row).Bind(2, UnixSeconds()).Run();
+    db->Prepare("DELETE FROM backend_tickets WHERE player = ? AND expires_at <= ?")
+        ->Bind(1, row)
+        .Bind(2, UnixSeconds())
+        .Run();
     try {
-        db->Prepare("INSERT INTO backend_tickets (ticket_hash, player, expires_at, social_token) VALUES (?, ?, ?, ?)")
+        db->Prepare(
+              "INSERT INTO backend_tickets (ticket_hash, player, expires_at, social_token) VALUES (?, ?, ?, "
+              "?)")
             ->BindBlob(1, Secrets::TokenHash(result.sessionTicket))
             .Bind(2, row)
             .Bind(3, result.expiresAt)
@@ -119,7 +127,8 @@ BackendService::LoginResult BackendService::LogIn(const std::string& titleId, co
     } catch (const StorageError& error) {
         // The token was logged out (or revoked) since it was checked: its row is gone.
         if (error.Code() == SQLITE_CONSTRAINT) {
-            throw HttpError(401, "InvalidSocialToken", "the social access token is unknown, revoked or expired");
+            throw HttpError(401, "InvalidSocialToken",
+                            "the social access token is unknown, revoked or expired");
         }
         throw;
     }
@@ -149,7 +158,10 @@ void BackendService::SetDisplayName(const Player& player, const std::string& dis
         throw HttpError::Forbidden("a player's display name is the player's own social id");
     }
     auto db = storage_.Acquire();
-    db->Prepare("UPDATE backend_players SET display_name = ? WHERE id = ?")->Bind(1, displayName).Bind(2, player.row).Run();
+    db->Prepare("UPDATE backend_players SET display_name = ? WHERE id = ?")
+        ->Bind(1, displayName)
+        .Bind(2, player.row)
+        .Run();
 }
 
 void BackendService::UpdateStatistics(const Player& player,
@@ -172,7 +184,8 @@ void BackendService::UpdateStatistics(const Player& player,
         if (!known && !IsDailyBoardOfNow(name, now / 1000)) {
             // A title's new names are added and counted one transaction at a time, in every process.
             db->Lock("backend-statistic-names", player.titleId);
-            db->Prepare("INSERT INTO backend_statistic_names (title_id, name) VALUES (?, ?) ON CONFLICT DO NOTHING")
+            db->Prepare(
+                  "INSERT INTO backend_statistic_names (title_id, name) VALUES (?, ?) ON CONFLICT DO NOTHING")
                 ->Bind(1, player.titleId)
                 .Bind(2, name)
                 .Run();
@@ -181,8 +194,8 @@ void BackendService::UpdateStatistics(const Player& player,
                 count->Bind(1, player.titleId).Step();
                 if (count->Int(0) > options_.statisticNamesPerTitle) {
                     throw HttpError(413, "QuotaExceeded",
-                                    "a title may hold at most " + std::to_string(options_.statisticNamesPerTitle) +
-                                        " statistic names");
+                                    "a title may hold at most " +
+                                        std::to_string(options_.statisticNamesPerTitle) + " statistic names");
                 }
             }
         }
@@ -200,8 +213,8 @@ void BackendService::UpdateStatistics(const Player& player,
 }
 
 std::vector<BackendService::Entry> BackendService::Leaderboard(const std::string& titleId,
-                                                               const std::string& statisticName, int startPosition,
-                                                               int maxResultsCount) {
+                                                               const std::string& statisticName,
+                                                               int startPosition, int maxResultsCount) {
     // The board's order and values come from the index; who each entry is comes from the store.
     auto page = boards_.Page(titleId, statisticName, startPosition, maxResultsCount);
     std::vector<Entry> entries;
@@ -209,7 +222,8 @@ std::vector<BackendService::Entry> BackendService::Leaderboard(const std::string
         return entries;
     }
     auto db = storage_.Acquire();
-    auto who = db->Prepare("SELECT player_id, display_name, social_user_id FROM backend_players WHERE id = ?");
+    auto who =
+        db->Prepare("SELECT player_id, display_name, social_user_id FROM backend_players WHERE id = ?");
     for (std::size_t i = 0; i < page.size(); ++i) {
         if (who->Bind(1, page[i].player).Step()) {
             entries.push_back({who->Text(0), who->Int(2), who->Text(1), startPosition + static_cast<int>(i),
@@ -231,7 +245,8 @@ BackendService::OwnRank BackendService::Rank(const Player& player, const std::st
     if (includeSocialFriends) {
         auto db = storage_.Acquire();
         auto list = db->Prepare(
-            "SELECT fp.id FROM social_friends f JOIN backend_players fp ON fp.title_id = ? AND fp.social_user_id = "
+            "SELECT fp.id FROM social_friends f JOIN backend_players fp ON fp.title_id = ? AND "
+            "fp.social_user_id = "
             "f.friend_id WHERE f.user_id = ?");
         list->Bind(1, player.titleId).Bind(2, player.socialUserId);
         while (list->Step()) {
@@ -248,9 +263,10 @@ void BackendService::LoadBoards() {
         auto db = storage_.Acquire();
         boards_.Load(*db);
     }
-    spdlog::info("backend: leaderboards loaded in {} ms",
-                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-                     .count());
+    spdlog::info(
+        "backend: leaderboards loaded in {} ms",
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count());
 }
 
 std::vector<BackendService::Entry> BackendService::FriendsLeaderboard(const Player& player,
@@ -284,7 +300,8 @@ std::vector<BackendService::Entry> BackendService::FriendsLeaderboard(const Play
         .Bind(7, startPosition);
     std::vector<Entry> entries;
     while (page->Step()) {
-        entries.push_back({page->Text(0), page->Int(3), page->Text(1), startPosition + static_cast<int>(entries.size()),
+        entries.push_back({page->Text(0), page->Int(3), page->Text(1),
+                           startPosition + static_cast<int>(entries.size()),
                            static_cast<std::int32_t>(page->Int(2))});
     }
     return entries;
@@ -324,29 +341,33 @@ void BackendService::RegisterRoutes(HttpService& http) {
                 throw HttpError::BadField("statistics", "must be a list of objects");
             }
             values.emplace_back(RequestBody::String(item, "statistic_name", kMaxStatisticNameBytes),
-                                static_cast<std::int32_t>(RequestBody::Integer(item, "value", options_.values.lowest,
-                                                                               options_.values.highest)));
+                                static_cast<std::int32_t>(RequestBody::Integer(
+                                    item, "value", options_.values.lowest, options_.values.highest)));
         }
         UpdateStatistics(player, values);
         HttpService::Reply(response, json::object());
     });
 
-    http.Get("/backend/statistics", [this](const HttpRequest& request, HttpResponse& response) {
-        Player player = Authorize(HttpService::BearerToken(request));
-        auto db = storage_.Acquire();
-        auto list = db->Prepare("SELECT name, value FROM backend_statistics WHERE player = ? ORDER BY name");
-        list->Bind(1, player.row);
-        json statistics = json::array();
-        while (list->Step()) {
-            statistics.push_back({{"statistic_name", list->Text(0)}, {"value", list->Int(1)}});
-        }
-        HttpService::Reply(response, {{"player_id", player.playerId}, {"statistics", statistics}});
-    }, {.work = HttpService::Work::Reactor});
+    http.Get("/backend/statistics",
+             [this](const HttpRequest& request, HttpResponse& response) {
+                 Player player = Authorize(HttpService::BearerToken(request));
+                 auto db = storage_.Acquire();
+                 auto list =
+                     db->Prepare("SELECT name, value FROM backend_statistics WHERE player = ? ORDER BY name");
+                 list->Bind(1, player.row);
+                 json statistics = json::array();
+                 while (list->Step()) {
+                     statistics.push_back({{"statistic_name", list->Text(0)}, {"value", list->Int(1)}});
+                 }
+                 HttpService::Reply(response, {{"player_id", player.playerId}, {"statistics", statistics}});
+             },
+             {.work = HttpService::Work::Reactor});
 
     http.Post("/backend/leaderboard", [this](const HttpRequest& request, HttpResponse& response) {
         Player player = Authorize(HttpService::BearerToken(request));
         PageRequest page = ReadPage(RequestBody::Object(request));
-        auto entries = Leaderboard(player.titleId, page.statisticName, page.startPosition, page.maxResultsCount);
+        auto entries =
+            Leaderboard(player.titleId, page.statisticName, page.startPosition, page.maxResultsCount);
         HttpService::Reply(response, {{"leaderboard", EntriesJson(entries)}});
     });
 
@@ -370,7 +391,8 @@ void BackendService::RegisterRoutes(HttpService& http) {
         json body = RequestBody::Object(request);
         PageRequest page = ReadPage(body);
         bool friends = RequestBody::OptionalBool(body, "include_social_friends", true);
-        auto entries = FriendsLeaderboard(player, page.statisticName, page.startPosition, page.maxResultsCount, friends);
+        auto entries =
+            FriendsLeaderboard(player, page.statisticName, page.startPosition, page.maxResultsCount, friends);
         HttpService::Reply(response, {{"leaderboard", EntriesJson(entries)}});
     });
 }

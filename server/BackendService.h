@@ -77,12 +77,13 @@ public:
     Player Authorize(const std::string& sessionTicket);
     // A display name is the player's own social id: any other answers 403 and changes nothing.
     void SetDisplayName(const Player& player, const std::string& displayName);
-    void UpdateStatistics(const Player& player, const std::vector<std::pair<std::string, std::int32_t>>& values);
-    std::vector<Entry> Leaderboard(const std::string& titleId, const std::string& statisticName, int startPosition,
-                                   int maxResultsCount);
+    void UpdateStatistics(const Player& player,
+                          const std::vector<std::pair<std::string, std::int32_t>>& values);
+    std::vector<Entry> Leaderboard(const std::string& titleId, const std::string& statisticName,
+                                   int startPosition, int maxResultsCount);
     OwnRank Rank(const Player& player, const std::string& statisticName, bool includeSocialFriends);
-    std::vector<Entry> FriendsLeaderboard(const Player& player, const std::string& statisticName, int startPosition,
-                                          int maxResultsCount, bool includeSocialFriends);
+    std::vector<Entry> FriendsLeaderboard(const Player& player, const std::string& statisticName,
+                                          int startPosition, int maxResultsCount, bool includeSocialFriends);
 
 private:
     Storage& storage_;

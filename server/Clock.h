@@ -7,7 +7,8 @@ namespace server {
 
 // Wall-clock time as stored in the tables: whole seconds and milliseconds since the Unix epoch.
 inline std::int64_t UnixSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 

@@ -12,7 +12,9 @@ Database::Query Database::Prepare(std::string_view sql) {
     return Query(*found->second);
 }
 
-Database::Transaction::Transaction(Database& db) : db_(db) { db_.Begin(); }
+Database::Transaction::Transaction(Database& db) : db_(db) {
+    db_.Begin();
+}
 
 Database::Transaction::~Transaction() {
     if (!done_) {

@@ -15,7 +15,9 @@ using json = nlohmann::ordered_json;
 namespace {
 
 // "users" records carry e-mail addresses: only their writer reads them back.
-bool IsPrivate(const std::vector<std::string>& keys) { return !keys.empty() && keys[0] == "users"; }
+bool IsPrivate(const std::vector<std::string>& keys) {
+    return !keys.empty() && keys[0] == "users";
+}
 
 std::string Join(const std::vector<std::string>& keys, std::size_t count) {
     std::string path;
@@ -26,8 +28,12 @@ std::string Join(const std::vector<std::string>& keys, std::size_t count) {
 }
 
 // Paths sort so that every descendant of P lies strictly between "P/" and "P0" ('0' follows '/').
-std::string DescendantsFrom(const std::string& path) { return path + "/"; }
-std::string DescendantsTo(const std::string& path) { return path + "0"; }
+std::string DescendantsFrom(const std::string& path) {
+    return path + "/";
+}
+std::string DescendantsTo(const std::string& path) {
+    return path + "0";
+}
 
 }  // namespace
 
@@ -84,9 +90,14 @@ void HostedDatabaseService::Set(const std::string& path, const std::string& rawJ
         // A user record belongs to its writer: nobody else may replace or change it.
         const std::string record = Join(*keys, 2);
         auto owners = db->Prepare(
-            "SELECT 1 FROM database_nodes WHERE (path = ? OR (path > ? AND path < ?)) AND writer IS DISTINCT FROM ? "
+            "SELECT 1 FROM database_nodes WHERE (path = ? OR (path > ? AND path < ?)) AND writer IS DISTINCT "
+            "FROM ? "
             "LIMIT 1");
-        if (owners->Bind(1, record).Bind(2, DescendantsFrom(record)).Bind(3, DescendantsTo(record)).Bind(4, writer).Step()) {
+        if (owners->Bind(1, record)
+                .Bind(2, DescendantsFrom(record))
+                .Bind(3, DescendantsTo(record))
+                .Bind(4, writer)
+                .Step()) {
             throw HttpError::Forbidden("this record was written by another user");
         }
     }
@@ -104,8 +115,9 @@ void HostedDatabaseService::Set(const std::string& path, const std::string& rawJ
             bytes = kept->Int(0);
         }
         if (bytes > options_.bytesPerUser) {
-            throw HttpError(413, "QuotaExceeded",
-                            "a user may keep at most " + std::to_string(options_.bytesPerUser) + " bytes here");
+            throw HttpError(
+                413, "QuotaExceeded",
+                "a user may keep at most " + std::to_string(options_.bytesPerUser) + " bytes here");
         }
         transaction.Commit();
     };
@@ -142,8 +154,10 @@ void HostedDatabaseService::Set(const std::string& path, const std::string& rawJ
         db->Prepare("DELETE FROM database_nodes WHERE path = ?")->Bind(1, joined).Run();
     } else {
         db->Prepare(
-              "INSERT INTO database_nodes (path, value, writer, written_at) VALUES (?, ?, ?, ?) ON CONFLICT (path) "
-              "DO UPDATE SET value = excluded.value, writer = excluded.writer, written_at = excluded.written_at")
+              "INSERT INTO database_nodes (path, value, writer, written_at) VALUES (?, ?, ?, ?) ON CONFLICT "
+              "(path) "
+              "DO UPDATE SET value = excluded.value, writer = excluded.writer, written_at = "
+              "excluded.written_at")
             ->Bind(1, joined)
             .Bind(2, value->dump())
             .Bind(3, writer)
@@ -212,17 +226,20 @@ void HostedDatabaseService::RegisterRoutes(HttpService& http) {
     };
     http.Put(R"(/database/(.+))", [this, caller](const HttpRequest& request, HttpResponse& response) {
         if (request.body.size() > RequestBody::kMaxJsonBytes) {
-            throw HttpError(413, "BodyTooLarge",
-                            "a value may be at most " + std::to_string(RequestBody::kMaxJsonBytes) + " bytes");
+            throw HttpError(
+                413, "BodyTooLarge",
+                "a value may be at most " + std::to_string(RequestBody::kMaxJsonBytes) + " bytes");
         }
         std::int64_t writer = caller(request);
         Set(request.matches[1], request.body, writer);
         HttpService::Reply(response, nlohmann::json::object());
     });
-    http.Get(R"(/database/(.+))", [this, caller](const HttpRequest& request, HttpResponse& response) {
-        std::int64_t reader = caller(request);
-        response.SetContent(Get(request.matches[1], reader), "application/json");
-    }, {.work = HttpService::Work::Reactor});
+    http.Get(R"(/database/(.+))",
+             [this, caller](const HttpRequest& request, HttpResponse& response) {
+                 std::int64_t reader = caller(request);
+                 response.SetContent(Get(request.matches[1], reader), "application/json");
+             },
+             {.work = HttpService::Work::Reactor});
 }
 
 }  // namespace server

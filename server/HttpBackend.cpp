@@ -10,9 +10,11 @@ HttpBackend::HttpBackend(Storage& storage, Secrets& secrets, Options options)
       analytics_(storage, options.analytics),
       reports_(storage, options.reports) {
     // For whoever waits for the server to come up (the play script, test fixtures).
-    http_.Get("/health", [](const HttpRequest&, HttpResponse& response) {
-        HttpService::Reply(response, {{"status", "ok"}});
-    }, {.work = HttpService::Work::Reactor});
+    http_.Get("/health",
+              [](const HttpRequest&, HttpResponse& response) {
+                  HttpService::Reply(response, {{"status", "ok"}});
+              },
+              {.work = HttpService::Work::Reactor});
     social_.RegisterRoutes(http_);
     backend_.RegisterRoutes(http_);
     database_.RegisterRoutes(http_);

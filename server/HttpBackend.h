@@ -27,7 +27,9 @@ public:
     };
 
     // Store connections worth having for the HTTP front's threads.
-    static int StoreConnections(const Options& options) { return HttpService::StoreConnections(options.http); }
+    static int StoreConnections(const Options& options) {
+        return HttpService::StoreConnections(options.http);
+    }
 
     HttpBackend(Storage& storage, Secrets& secrets, Options options);
 

@@ -36,7 +36,9 @@ public:
     static HttpError BadField(const std::string& field, const std::string& why) {
         return HttpError(400, "InvalidField", field + " " + why, {{field, {why}}});
     }
-    static HttpError Unauthorized(const std::string& message) { return HttpError(401, "Unauthorized", message); }
+    static HttpError Unauthorized(const std::string& message) {
+        return HttpError(401, "Unauthorized", message);
+    }
     static HttpError Forbidden(const std::string& message) { return HttpError(403, "Forbidden", message); }
     static HttpError NotFound(const std::string& message) { return HttpError(404, "NotFound", message); }
 

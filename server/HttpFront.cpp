@@ -137,7 +137,10 @@ public:
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
     Session(HttpFront::Impl& front, tcp::socket socket, std::string address, int port, ssl::context* tls)
-        : front_(front), stream_(MakeStream(std::move(socket), tls)), address_(std::move(address)), port_(port) {}
+        : front_(front),
+          stream_(MakeStream(std::move(socket), tls)),
+          address_(std::move(address)),
+          port_(port) {}
 
     ~Session() { front_.Release(address_); }
 
@@ -145,14 +148,15 @@ public:
         // The header deadline runs from the accept, so a slow handshake counts against it.
         Lowest().expires_after(front_.limits.headerDeadline);
         if constexpr (kTls) {
-            stream_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
-                if (ec) {
-                    self->Log("failed handshake", "closed: TLS handshake failed: " + ec.message());
-                    self->CloseNow();
-                    return;
-                }
-                self->ReadHeader();
-            });
+            stream_.async_handshake(
+                ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
+                    if (ec) {
+                        self->Log("failed handshake", "closed: TLS handshake failed: " + ec.message());
+                        self->CloseNow();
+                        return;
+                    }
+                    self->ReadHeader();
+                });
         } else {
             ReadHeader();
         }
@@ -229,7 +233,8 @@ private:
             CloseNow();
         } else if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
             Refuse(431, "HeaderTooLarge",
-                   "the request header is over the limit of " + std::to_string(front_.limits.maxHeaderBytes) + " bytes");
+                   "the request header is over the limit of " + std::to_string(front_.limits.maxHeaderBytes) +
+                       " bytes");
         } else if (ec == http::error::bad_version && NamesAnotherVersion()) {
             Refuse(505, "VersionNotSupported", "only HTTP/1.0 and HTTP/1.1 are served");
         } else if (ec == http::error::body_limit) {
@@ -250,7 +255,8 @@ private:
         }
         std::string_view line = bytes.substr(0, end);
         std::string_view version = line.substr(line.rfind(' ') + 1);
-        if (std::count(line.begin(), line.end(), ' ') != 2 || !version.starts_with("HTTP/") || version.size() == 5) {
+        if (std::count(line.begin(), line.end(), ' ') != 2 || !version.starts_with("HTTP/") ||
+            version.size() == 5) {
             return false;
         }
         return version.substr(5).find_first_not_of("0123456789.") == std::string_view::npos;
@@ -266,12 +272,15 @@ private:
         }
         if (header.target().size() > front_.limits.maxTargetBytes) {
             Refuse(414, "UriTooLong",
-                   "request address is over the limit of " + std::to_string(front_.limits.maxTargetBytes) + " bytes");
+                   "request address is over the limit of " + std::to_string(front_.limits.maxTargetBytes) +
+                       " bytes");
             return;
         }
-        if (static_cast<std::size_t>(std::distance(header.begin(), header.end())) > front_.limits.maxHeaderFields) {
+        if (static_cast<std::size_t>(std::distance(header.begin(), header.end())) >
+            front_.limits.maxHeaderFields) {
             Refuse(431, "HeaderTooLarge",
-                   "the request has more than " + std::to_string(front_.limits.maxHeaderFields) + " header fields");
+                   "the request has more than " + std::to_string(front_.limits.maxHeaderFields) +
+                       " header fields");
             return;
         }
         std::string why;
@@ -302,7 +311,8 @@ private:
             return;
         }
         if (beast::iequals(header[http::field::expect], "100-continue")) {
-            auto goOn = std::make_shared<http::response<http::empty_body>>(http::status::continue_, header.version());
+            auto goOn =
+                std::make_shared<http::response<http::empty_body>>(http::status::continue_, header.version());
             Lowest().expires_after(front_.limits.writeDeadline);
             http::async_write(stream_, *goOn,
                               [self = this->shared_from_this(), goOn](beast::error_code ec, std::size_t) {
@@ -319,13 +329,14 @@ private:
 
     void ReadBody() {
         Lowest().expires_after(front_.limits.bodyDeadline);
-        http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) {
-                self->FailedRead(ec, "the body");
-                return;
-            }
-            self->Dispatch();
-        });
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec) {
+                                 self->FailedRead(ec, "the body");
+                                 return;
+                             }
+                             self->Dispatch();
+                         });
     }
 
     // ---- answering ----
@@ -390,20 +401,21 @@ private:
         answer_.keep_alive(keep);
         answer_.prepare_payload();
         Lowest().expires_after(front_.limits.writeDeadline);
-        http::async_write(stream_, answer_, [self = this->shared_from_this(), keep](beast::error_code ec, std::size_t) {
-            self->answer_ = {};
-            if (ec) {
-                self->CloseNow();
-                return;
-            }
-            if (!keep) {
-                self->Drain();
-                return;
-            }
-            self->parser_.reset();
-            self->route_ = nullptr;
-            self->WaitForNextRequest();
-        });
+        http::async_write(stream_, answer_,
+                          [self = this->shared_from_this(), keep](beast::error_code ec, std::size_t) {
+                              self->answer_ = {};
+                              if (ec) {
+                                  self->CloseNow();
+                                  return;
+                              }
+                              if (!keep) {
+                                  self->Drain();
+                                  return;
+                              }
+                              self->parser_.reset();
+                              self->route_ = nullptr;
+                              self->WaitForNextRequest();
+                          });
     }
 
     // ---- closing ----
@@ -480,8 +492,9 @@ void HttpFront::Impl::Admit(tcp::socket socket) {
     }
     std::string address = remote.address().to_string();
     if (stopping || !Take(address)) {
-        service.Warn(address, "refused connection",
-                     "peer " + address + ":" + std::to_string(remote.port()) + " refused: too many connections");
+        service.Warn(
+            address, "refused connection",
+            "peer " + address + ":" + std::to_string(remote.port()) + " refused: too many connections");
         if (!tls) {
             // One try without waiting; a client that does not read it just sees the close.
             socket.non_blocking(true, ec);
@@ -498,8 +511,8 @@ void HttpFront::Impl::Admit(tcp::socket socket) {
             *this, std::move(socket), address, remote.port(), tls.get());
         net::post(executor, [session] { session->Start(); });
     } else {
-        auto session =
-            std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket), address, remote.port(), nullptr);
+        auto session = std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket), address,
+                                                                    remote.port(), nullptr);
         net::post(executor, [session] { session->Start(); });
     }
 }
@@ -507,7 +520,9 @@ void HttpFront::Impl::Admit(tcp::socket socket) {
 HttpFront::HttpFront(const HttpService& service, const HttpService::Limits& limits)
     : impl_(std::make_unique<Impl>(service, limits)) {}
 
-HttpFront::~HttpFront() { Stop(); }
+HttpFront::~HttpFront() {
+    Stop();
+}
 
 int HttpFront::Start(const std::string& host, int port) {
     auto& impl = *impl_;
@@ -526,8 +541,9 @@ int HttpFront::Start(const std::string& host, int port) {
             }
             impl.tls = std::move(context);
         } catch (const std::exception& error) {
-            throw std::runtime_error("http: cannot use the TLS files " + impl.limits.tls.certificate.string() +
-                                     " and " + impl.limits.tls.key.string() + ": " + error.what());
+            throw std::runtime_error("http: cannot use the TLS files " +
+                                     impl.limits.tls.certificate.string() + " and " +
+                                     impl.limits.tls.key.string() + ": " + error.what());
         }
     }
     beast::error_code ec;
@@ -546,7 +562,8 @@ int HttpFront::Start(const std::string& host, int port) {
         impl.acceptor.listen(HttpService::kListenBacklog, ec);
     }
     if (ec) {
-        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message());
+        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " +
+                                 ec.message());
     }
     int bound = impl.acceptor.local_endpoint().port();
     impl.Accept();

@@ -10,8 +10,8 @@ namespace server {
 // One HTTP request as the route handlers see it, already checked by the front: the path and the query are
 // percent-decoded, well-formed UTF-8 and free of NUL, and the body is within its route's limit.
 struct HttpRequest {
-    std::string method;  // "GET", "POST", ...
-    std::string path;    // decoded, without the query
+    std::string method;                                        // "GET", "POST", ...
+    std::string path;                                          // decoded, without the query
     std::vector<std::pair<std::string, std::string>> params;   // decoded query, in order
     std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
     std::string body;
@@ -59,7 +59,9 @@ struct HttpResponse {
         body = std::move(content);
         contentType = std::move(type);
     }
-    void SetHeader(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
+    void SetHeader(std::string name, std::string value) {
+        headers.emplace_back(std::move(name), std::move(value));
+    }
 };
 
 }  // namespace server

@@ -33,7 +33,9 @@ json ErrorBody(const std::string& code, const std::string& message, const HttpEr
 
 // Texts in answers are JSON, which must be UTF-8: anything else a message might carry is replaced, so that
 // writing the answer cannot fail.
-std::string Dump(const json& body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string Dump(const json& body) {
+    return body.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 }  // namespace
 
@@ -43,12 +45,15 @@ int HttpService::DefaultReactorThreads() {
 
 HttpService::HttpService(Limits limits) : limits_(std::move(limits)) {}
 
-HttpService::~HttpService() { Stop(); }
+HttpService::~HttpService() {
+    Stop();
+}
 
 int HttpService::Start(const std::string& host, int port) {
     front_ = std::make_unique<HttpFront>(*this, limits_);
     int bound = front_->Start(host, port);
-    baseUrl_ = std::string(limits_.tls.Enabled() ? "https://" : "http://") + host + ":" + std::to_string(bound);
+    baseUrl_ =
+        std::string(limits_.tls.Enabled() ? "https://" : "http://") + host + ":" + std::to_string(bound);
     return bound;
 }
 
@@ -118,7 +123,8 @@ HttpResponse HttpService::Run(const Route& route, const HttpRequest& request) co
         }
         refuse(std::move(refusal));
     } catch (const StorageError& error) {
-        spdlog::error("store failed on {} {}: {}", request.method, ForLog(request.path), ForLog(error.what()));
+        spdlog::error("store failed on {} {}: {}", request.method, ForLog(request.path),
+                      ForLog(error.what()));
         bool busy = error.Code() == SQLITE_BUSY;
         HttpResponse refusal = busy ? Refusal(503, "Busy", "the store is busy, try again")
                                     : Refusal(500, "ServerError", "the store failed");
@@ -136,7 +142,8 @@ HttpResponse HttpService::Run(const Route& route, const HttpRequest& request) co
     return response;
 }
 
-std::optional<HttpResponse> HttpService::RunWithoutWaiting(const Route& route, const HttpRequest& request) const {
+std::optional<HttpResponse> HttpService::RunWithoutWaiting(const Route& route,
+                                                           const HttpRequest& request) const {
     Storage::NoWaiting noWaiting;
     try {
         return Run(route, request);

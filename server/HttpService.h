@@ -24,8 +24,8 @@ inline constexpr std::size_t kHttpJsonBodyBytes = 64 * 1024;
 
 // Where a route's handler runs. Workers by default: anything that hashes, draws, writes the store or may take
 // long. A route that only reads a bounded amount from the store may run on the reactor thread that read the
-// request, which saves two thread hand-overs; it must be safe to run twice, since a busy store hands it to the
-// workers to run again.
+// request, which saves two thread hand-overs; it must be safe to run twice, since a busy store hands it to
+// the workers to run again.
 enum class HttpWork { Workers, Reactor };
 
 struct HttpRouteOptions {
@@ -45,8 +45,8 @@ public:
 
     // The bounds every connection and request is held to.
     struct Limits {
-        // From the connection's accept (its TLS handshake included) or a kept-alive connection's first byte to
-        // the end of the header.
+        // From the connection's accept (its TLS handshake included) or a kept-alive connection's first byte
+        // to the end of the header.
         std::chrono::milliseconds headerDeadline{10'000};
         // From the end of the header to the end of the body, and for writing one answer.
         std::chrono::milliseconds bodyDeadline{30'000};
@@ -113,7 +113,8 @@ public:
         Work work;
     };
     // The route for the method and decoded path, with the pattern's groups in *matches; null when none.
-    const Route* Find(const std::string& method, const std::string& path, std::vector<std::string>* matches) const;
+    const Route* Find(const std::string& method, const std::string& path,
+                      std::vector<std::string>* matches) const;
     // Runs the route's handler inside the error boundary: whatever it throws becomes a refusal.
     HttpResponse Run(const Route& route, const HttpRequest& request) const;
     // The same on a reactor thread, where nothing may wait for the store: nothing when the handler would

@@ -95,7 +95,8 @@ std::optional<HttpTarget> HttpTarget::Parse(std::string_view target, std::string
         }
         std::size_t equals = pair.find('=');
         auto key = Decode(pair.substr(0, equals), true, why);
-        auto value = Decode(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1), true, why);
+        auto value = Decode(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1),
+                            true, why);
         if (!key || !value) {
             return std::nullopt;
         }

@@ -23,7 +23,10 @@ Limiter::Taken Limiter::Take(Database& db, const std::string& key, std::int64_t 
     db.Lock(scope_, key);
     if (++takesSincePurge_ >= kTakesBetweenPurges) {
         takesSincePurge_ = 0;
-        db.Prepare("DELETE FROM limiter_events WHERE scope = ? AND at <= ?")->Bind(1, scope_).Bind(2, expired).Run();
+        db.Prepare("DELETE FROM limiter_events WHERE scope = ? AND at <= ?")
+            ->Bind(1, scope_)
+            .Bind(2, expired)
+            .Run();
     }
     db.Prepare("DELETE FROM limiter_events WHERE scope = ? AND key = ? AND at <= ?")
         ->Bind(1, scope_)
@@ -32,17 +35,20 @@ Limiter::Taken Limiter::Take(Database& db, const std::string& key, std::int64_t 
         .Run();
     std::int64_t spent, oldest;
     {
-        auto sum = db.Prepare("SELECT coalesce(sum(weight), 0), min(at) FROM limiter_events WHERE scope = ? AND key = ?");
+        auto sum = db.Prepare(
+            "SELECT coalesce(sum(weight), 0), min(at) FROM limiter_events WHERE scope = ? AND key = ?");
         sum->Bind(1, scope_).Bind(2, key).Step();
         spent = sum->Int(0);
         oldest = sum->IsNull(1) ? now : sum->Int(1);
     }
     Taken taken;
     if (spent + weight > limit_) {
-        taken.retryAfterSeconds = static_cast<int>(std::max<std::int64_t>(1, (oldest + windowMs - now + 999) / 1000));
+        taken.retryAfterSeconds =
+            static_cast<int>(std::max<std::int64_t>(1, (oldest + windowMs - now + 999) / 1000));
         return taken;
     }
-    auto insert = db.Prepare("INSERT INTO limiter_events (scope, key, at, weight) VALUES (?, ?, ?, ?) RETURNING id");
+    auto insert =
+        db.Prepare("INSERT INTO limiter_events (scope, key, at, weight) VALUES (?, ?, ?, ?) RETURNING id");
     insert->Bind(1, scope_).Bind(2, key).Bind(3, now).Bind(4, weight).Step();
     taken.ok = true;
     taken.event = insert->Int(0);

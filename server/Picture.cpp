@@ -28,7 +28,8 @@ std::optional<Picture> Picture::DecodePng(std::span<const std::uint8_t> bytes, s
         }
         return std::nullopt;
     }
-    if (image.width == 0 || image.height == 0 || image.width > kMaxUploadSide || image.height > kMaxUploadSide) {
+    if (image.width == 0 || image.height == 0 || image.width > kMaxUploadSide ||
+        image.height > kMaxUploadSide) {
         png_image_free(&image);
         if (error) {
             *error = "picture sides must be between 1 and " + std::to_string(kMaxUploadSide) + " pixels";

@@ -24,7 +24,8 @@ public:
     // The cached picture, or the one `draw` makes (kept unless the user's picture changed meanwhile).
     // `version` is the stored picture's: one kept for another version is drawn again (a picture changed
     // through another server process on the same store).
-    Png Get(std::int64_t userId, int side, const std::function<std::string()>& draw, std::int64_t version = 0);
+    Png Get(std::int64_t userId, int side, const std::function<std::string()>& draw,
+            std::int64_t version = 0);
     // Forgets every side of the user's picture (after an upload).
     void Forget(std::int64_t userId);
 

@@ -20,12 +20,17 @@ void IgnoreNotice(void*, const char*) {}
 class PostgresStatement final : public Statement {
 public:
     PostgresStatement(PostgresDatabase& db, std::string_view sql)
-        : db_(db), text_(PostgresDatabase::Placeholders(sql, &count_)), name_(db.NextStatementName()),
-          values_(count_), binary_(count_, 0) {}
+        : db_(db),
+          text_(PostgresDatabase::Placeholders(sql, &count_)),
+          name_(db.NextStatementName()),
+          values_(count_),
+          binary_(count_, 0) {}
     ~PostgresStatement() override { PQclear(result_); }
 
     using Statement::Bind;
-    Statement& Bind(int index, std::int64_t value) override { return Set(index, std::to_string(value), false); }
+    Statement& Bind(int index, std::int64_t value) override {
+        return Set(index, std::to_string(value), false);
+    }
     Statement& Bind(int index, std::string_view text) override {
         // A text parameter ends at its first NUL byte on the wire: refuse one rather than store a cut value.
         if (text.find('\0') != std::string_view::npos) {
@@ -77,8 +82,8 @@ public:
             return {};
         }
         std::size_t length = 0;
-        unsigned char* bytes =
-            PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(result_, row_, column)), &length);
+        unsigned char* bytes = PQunescapeBytea(
+            reinterpret_cast<const unsigned char*>(PQgetvalue(result_, row_, column)), &length);
         if (bytes == nullptr) {
             throw StorageError("cannot read a bytea column", SQLITE_NOMEM);
         }
@@ -176,7 +181,8 @@ PGconn* PostgresDatabase::Connection() {
     if (PQstatus(conn_) != CONNECTION_OK) {
         PQreset(conn_);
         if (PQstatus(conn_) != CONNECTION_OK) {
-            throw StorageError(std::string("the PostgreSQL connection is lost: ") + PQerrorMessage(conn_), SQLITE_BUSY);
+            throw StorageError(std::string("the PostgreSQL connection is lost: ") + PQerrorMessage(conn_),
+                               SQLITE_BUSY);
         }
         ++generation_;
         Configure();
@@ -220,7 +226,9 @@ std::unique_ptr<Statement> PostgresDatabase::Compile(std::string_view sql) {
     return std::make_unique<PostgresStatement>(*this, sql);
 }
 
-PGresult* PostgresDatabase::ExecText(const std::string& sql) { return PQexec(Connection(), sql.c_str()); }
+PGresult* PostgresDatabase::ExecText(const std::string& sql) {
+    return PQexec(Connection(), sql.c_str());
+}
 
 PGresult* PostgresDatabase::ExecPrepared(const std::string& name, int count, const char* const* values,
                                          const int* lengths, const int* binary) {

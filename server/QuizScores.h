@@ -30,8 +30,10 @@ constexpr ScoreRange RangeOf(std::initializer_list<QuizShape> shapes) {
     ScoreRange range;
     for (const QuizShape& shape : shapes) {
         const std::int64_t seconds = static_cast<std::int64_t>(shape.questions) * shape.secondsPerQuestion;
-        range.lowest = static_cast<std::int32_t>(std::min<std::int64_t>(range.lowest, -seconds * kPointsPerSecondWrong));
-        range.highest = static_cast<std::int32_t>(std::max<std::int64_t>(range.highest, seconds * kPointsPerSecondRight));
+        range.lowest =
+            static_cast<std::int32_t>(std::min<std::int64_t>(range.lowest, -seconds * kPointsPerSecondWrong));
+        range.highest =
+            static_cast<std::int32_t>(std::max<std::int64_t>(range.highest, seconds * kPointsPerSecondRight));
     }
     return range;
 }

@@ -10,8 +10,8 @@ using nlohmann::json;
 json RequestBody::Object(const HttpRequest& request, std::size_t maxBytes) {
     if (request.body.size() > maxBytes) {
         throw HttpError(413, "BodyTooLarge",
-                        "request body of " + std::to_string(request.body.size()) + " bytes is over the limit of " +
-                            std::to_string(maxBytes));
+                        "request body of " + std::to_string(request.body.size()) +
+                            " bytes is over the limit of " + std::to_string(maxBytes));
     }
     auto parsed = ParseValue(request.body);
     if (!parsed) {
@@ -101,7 +101,8 @@ bool RequestBody::TypedNameAllowed(const std::string& text) {
 std::string RequestBody::TypedName(const json& object, const char* field, std::size_t maxBytes) {
     std::string text = String(object, field, maxBytes);
     if (!TypedNameAllowed(text)) {
-        throw HttpError::BadField(field, "must not hold control, bidirectional or invisible format characters");
+        throw HttpError::BadField(field,
+                                  "must not hold control, bidirectional or invisible format characters");
     }
     return text;
 }

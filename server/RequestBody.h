@@ -1,11 +1,11 @@
 #pragma once
 
-#include "server/HttpRequest.h"
-
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include "server/HttpRequest.h"
 
 namespace server {
 
@@ -27,7 +27,8 @@ public:
     // Any text of at most maxBytes bytes, empty and control characters allowed (passwords).
     static std::string Secret(const nlohmann::json& object, const char* field, std::size_t maxBytes);
     // A whole number in [min, max].
-    static std::int64_t Integer(const nlohmann::json& object, const char* field, std::int64_t min, std::int64_t max);
+    static std::int64_t Integer(const nlohmann::json& object, const char* field, std::int64_t min,
+                                std::int64_t max);
     static std::int64_t OptionalInteger(const nlohmann::json& object, const char* field, std::int64_t min,
                                         std::int64_t max, std::int64_t fallback);
     static bool OptionalBool(const nlohmann::json& object, const char* field, bool fallback);

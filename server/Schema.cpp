@@ -297,7 +297,9 @@ std::span<const char* const> Steps(StoreEngine engine) {
 
 }  // namespace
 
-int Schema::LatestVersion() { return static_cast<int>(std::size(kSqliteSteps)); }
+int Schema::LatestVersion() {
+    return static_cast<int>(std::size(kSqliteSteps));
+}
 
 int Schema::Version(Database& db) {
     db.Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");

@@ -48,8 +48,8 @@ std::set<std::string> SplitPermissions(const std::string& text) {
 
 bool LooksLikeEmail(const std::string& email) {
     auto at = email.find('@');
-    return at != std::string::npos && at > 0 && at + 1 < email.size() && email.find('@', at + 1) == std::string::npos &&
-           email.find(' ') == std::string::npos;
+    return at != std::string::npos && at > 0 && at + 1 < email.size() &&
+           email.find('@', at + 1) == std::string::npos && email.find(' ') == std::string::npos;
 }
 
 std::optional<std::int64_t> ParseId(const std::string& text) {
@@ -68,12 +68,15 @@ int SideParam(const HttpRequest& request, const char* name, int fallback) {
     }
     auto value = ParseId(request.Param(name));
     if (!value || *value > Picture::kMaxAnswerSide) {
-        throw HttpError::BadField(name, "must be a whole number between 1 and " + std::to_string(Picture::kMaxAnswerSide));
+        throw HttpError::BadField(
+            name, "must be a whole number between 1 and " + std::to_string(Picture::kMaxAnswerSide));
     }
     return static_cast<int>(*value);
 }
 
-bool IsHttpUrl(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+bool IsHttpUrl(const std::string& url) {
+    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
 
 }  // namespace
 
@@ -95,7 +98,8 @@ namespace {
 Secrets::Reservation ReserveHashing(Secrets& secrets) {
     auto reservation = secrets.Reserve();
     if (!reservation) {
-        throw HttpError(503, "Busy", "the server is checking too many passwords, try again shortly").WithRetryAfter(1);
+        throw HttpError(503, "Busy", "the server is checking too many passwords, try again shortly")
+            .WithRetryAfter(1);
     }
     return std::move(*reservation);
 }
@@ -108,7 +112,8 @@ std::int64_t SocialService::CreateAccount(const std::string& name, const std::st
         throw HttpError::BadField("email", "must be an e-mail address");
     }
     if (password.size() < kMinPasswordBytes) {
-        throw HttpError::BadField("password", "must be at least " + std::to_string(kMinPasswordBytes) + " bytes");
+        throw HttpError::BadField("password",
+                                  "must be at least " + std::to_string(kMinPasswordBytes) + " bytes");
     }
     Secrets::Reservation hashing = ReserveHashing(secrets_);
     // Every attempt takes its slot before any hashing, a taken e-mail too, so the answers cannot be used to
@@ -119,7 +124,8 @@ std::int64_t SocialService::CreateAccount(const std::string& name, const std::st
         Database::Transaction transaction(*db);
         auto slot = signUps_.Take(*db, address);
         if (!slot.ok) {
-            throw HttpError(429, "TooManyRequests", "too many new accounts from this address, try again later")
+            throw HttpError(429, "TooManyRequests",
+                            "too many new accounts from this address, try again later")
                 .WithRetryAfter(slot.retryAfterSeconds);
         }
         taken = db->Prepare("SELECT 1 FROM social_users WHERE email = ?")->Bind(1, email).Step();
@@ -147,7 +153,8 @@ std::int64_t SocialService::CreateAccount(const std::string& name, const std::st
 }
 
 SocialService::Login SocialService::LogIn(const std::string& email, const std::string& password,
-                                          const std::vector<std::string>& permissions, const std::string& address) {
+                                          const std::vector<std::string>& permissions,
+                                          const std::string& address) {
     const std::string accountKey = Lower(email);
     Secrets::Reservation hashing = ReserveHashing(secrets_);
     // The attempt takes its slot in all four limits at once, before any hashing: concurrent attempts can
@@ -167,7 +174,8 @@ SocialService::Login SocialService::LogIn(const std::string& email, const std::s
                 http_->Warn(address, "too many failed logins",
                             "social: a login refused from " + address + ": too many failed logins");
             }
-            throw HttpError(429, "TooManyAttempts", "too many failed logins, try again later").WithRetryAfter(retry);
+            throw HttpError(429, "TooManyAttempts", "too many failed logins, try again later")
+                .WithRetryAfter(retry);
         }
         accountLogin = accountLogins_.Take(*db, accountKey);
         addressLogin = addressLogins_.Take(*db, address);
@@ -198,7 +206,8 @@ SocialService::Login SocialService::LogIn(const std::string& email, const std::s
     login.userId = userId;
     login.granted.push_back("public_profile");
     for (const auto& p : permissions) {
-        bool known = std::find(kKnownPermissions.begin(), kKnownPermissions.end(), p) != kKnownPermissions.end();
+        bool known =
+            std::find(kKnownPermissions.begin(), kKnownPermissions.end(), p) != kKnownPermissions.end();
         auto& list = known ? login.granted : login.declined;
         if (std::find(list.begin(), list.end(), p) == list.end()) {
             list.push_back(p);
@@ -216,7 +225,8 @@ SocialService::Login SocialService::LogIn(const std::string& email, const std::s
     db->Lock("social-tokens", std::to_string(userId));
     db->Prepare(
           "INSERT INTO social_tokens (token_hash, user_id, permissions, created_at, expires_at, serial) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, (SELECT coalesce(max(serial), 0) + 1 FROM social_tokens WHERE user_id = ?2))")
+          "VALUES (?1, ?2, ?3, ?4, ?5, (SELECT coalesce(max(serial), 0) + 1 FROM social_tokens WHERE user_id "
+          "= ?2))")
         ->BindBlob(1, Secrets::TokenHash(login.accessToken))
         .Bind(2, userId)
         .Bind(3, JoinPermissions(login.granted))
@@ -240,7 +250,8 @@ std::optional<SocialService::TokenInfo> SocialService::CheckToken(const std::str
         return std::nullopt;
     }
     auto db = storage_.Acquire();
-    auto find = db->Prepare("SELECT user_id, permissions, expires_at FROM social_tokens WHERE token_hash = ?");
+    auto find =
+        db->Prepare("SELECT user_id, permissions, expires_at FROM social_tokens WHERE token_hash = ?");
     if (!find->BindBlob(1, Secrets::TokenHash(token)).Step()) {
         return std::nullopt;
     }
@@ -262,7 +273,9 @@ SocialService::TokenInfo SocialService::Authorize(const std::string& token) {
 void SocialService::LogOut(const std::string& token) {
     // The backend tickets made with the token go with it (their rows cascade).
     auto db = storage_.Acquire();
-    db->Prepare("DELETE FROM social_tokens WHERE token_hash = ?")->BindBlob(1, Secrets::TokenHash(token)).Run();
+    db->Prepare("DELETE FROM social_tokens WHERE token_hash = ?")
+        ->BindBlob(1, Secrets::TokenHash(token))
+        .Run();
 }
 
 std::optional<std::int64_t> SocialService::FindUser(const std::string& idOrEmail) {
@@ -298,7 +311,8 @@ void SocialService::AddFriends(const std::string& a, const std::string& b) {
     const std::int64_t now = UnixSeconds();
     insert->Bind(1, *first).Bind(2, *second).Bind(3, now).Bind(4, *second).Bind(5, *first).Bind(6, now).Run();
     auto clear = db->Prepare(
-        "DELETE FROM social_friend_requests WHERE (from_id = ? AND to_id = ?) OR (from_id = ? AND to_id = ?)");
+        "DELETE FROM social_friend_requests WHERE (from_id = ? AND to_id = ?) OR (from_id = ? AND to_id = "
+        "?)");
     clear->Bind(1, *first).Bind(2, *second).Bind(3, *second).Bind(4, *first).Run();
     transaction.Commit();
 }
@@ -325,28 +339,31 @@ PictureCache::Png SocialService::PicturePng(std::int64_t userId, int side) {
         }
         version = find->Int(0);
     }
-    return pictures_.Get(userId, Picture::AnswerSide(side), [&] {
-        std::vector<std::uint8_t> stored;
-        {
-            auto db = storage_.Acquire();
-            auto find = db->Prepare("SELECT picture FROM social_users WHERE id = ?");
-            if (!find->Bind(1, userId).Step()) {
-                throw HttpError::NotFound("no user " + std::to_string(userId));
+    return pictures_.Get(
+        userId, Picture::AnswerSide(side),
+        [&] {
+            std::vector<std::uint8_t> stored;
+            {
+                auto db = storage_.Acquire();
+                auto find = db->Prepare("SELECT picture FROM social_users WHERE id = ?");
+                if (!find->Bind(1, userId).Step()) {
+                    throw HttpError::NotFound("no user " + std::to_string(userId));
+                }
+                stored = find->Blob(0);
             }
-            stored = find->Blob(0);
-        }
-        const int answered = Picture::AnswerSide(side);
-        std::vector<std::uint8_t> png;
-        if (!stored.empty()) {
-            if (auto picture = Picture::DecodePng(stored, nullptr)) {
-                png = picture->Square(answered).EncodePng();
+            const int answered = Picture::AnswerSide(side);
+            std::vector<std::uint8_t> png;
+            if (!stored.empty()) {
+                if (auto picture = Picture::DecodePng(stored, nullptr)) {
+                    png = picture->Square(answered).EncodePng();
+                }
             }
-        }
-        if (png.empty()) {
-            png = Picture::Portrait(userId, answered).EncodePng();
-        }
-        return std::string(png.begin(), png.end());
-    }, version);
+            if (png.empty()) {
+                png = Picture::Portrait(userId, answered).EncodePng();
+            }
+            return std::string(png.begin(), png.end());
+        },
+        version);
 }
 
 void SocialService::RegisterRoutes(HttpService& http) {
@@ -382,13 +399,16 @@ void SocialService::RegisterRoutes(HttpService& http) {
                                       {"declined_permissions", login.declined}});
     });
 
-    http.Get("/social/token", [this](const HttpRequest& request, HttpResponse& response) {
-        TokenInfo info = Authorize(HttpService::BearerToken(request));
-        HttpService::Reply(response, {{"user_id", std::to_string(info.userId)},
-                                      {"permissions", std::vector<std::string>(info.permissions.begin(),
-                                                                               info.permissions.end())},
-                                      {"expires_at", info.expiresAt}});
-    }, {.work = HttpService::Work::Reactor});
+    http.Get("/social/token",
+             [this](const HttpRequest& request, HttpResponse& response) {
+                 TokenInfo info = Authorize(HttpService::BearerToken(request));
+                 HttpService::Reply(
+                     response, {{"user_id", std::to_string(info.userId)},
+                                {"permissions",
+                                 std::vector<std::string>(info.permissions.begin(), info.permissions.end())},
+                                {"expires_at", info.expiresAt}});
+             },
+             {.work = HttpService::Work::Reactor});
 
     http.Post("/social/logout", [this](const HttpRequest& request, HttpResponse& response) {
         std::string token = HttpService::BearerToken(request);
@@ -407,7 +427,8 @@ void SocialService::RegisterRoutes(HttpService& http) {
             throw HttpError(429, "TooManyRequests", "too many activations from this address")
                 .WithRetryAfter(slot.retryAfterSeconds);
         }
-        auto insert = db->Prepare("INSERT INTO social_activations (user_id, address, created_at) VALUES (?, ?, ?)");
+        auto insert =
+            db->Prepare("INSERT INTO social_activations (user_id, address, created_at) VALUES (?, ?, ?)");
         if (info) {
             insert->Bind(1, info->userId);
         } else {
@@ -418,40 +439,47 @@ void SocialService::RegisterRoutes(HttpService& http) {
         HttpService::Reply(response, json::object());
     });
 
-    http.Put("/social/me/picture", [this](const HttpRequest& request, HttpResponse& response) {
-        TokenInfo info = Authorize(HttpService::BearerToken(request));
-        if (request.body.size() > kMaxPictureBytes) {
-            throw HttpError(413, "BodyTooLarge", "a picture may be at most " + std::to_string(kMaxPictureBytes) + " bytes");
-        }
-        std::string error;
-        auto picture = Picture::DecodePng(
-            {reinterpret_cast<const std::uint8_t*>(request.body.data()), request.body.size()}, &error);
-        if (!picture) {
-            throw HttpError(400, "InvalidPicture", error);
-        }
-        auto png = picture->Square(Picture::kStoredSide).EncodePng();
-        auto db = storage_.Acquire();
-        db->Prepare("UPDATE social_users SET picture = ?, picture_version = picture_version + 1 WHERE id = ?")
-            ->BindBlob(1, png)
-            .Bind(2, info.userId)
-            .Run();
-        pictures_.Forget(info.userId);
-        HttpService::Reply(response, json::object());
-    }, {.maxBodyBytes = kMaxPictureBytes});
+    http.Put(
+        "/social/me/picture",
+        [this](const HttpRequest& request, HttpResponse& response) {
+            TokenInfo info = Authorize(HttpService::BearerToken(request));
+            if (request.body.size() > kMaxPictureBytes) {
+                throw HttpError(413, "BodyTooLarge",
+                                "a picture may be at most " + std::to_string(kMaxPictureBytes) + " bytes");
+            }
+            std::string error;
+            auto picture = Picture::DecodePng(
+                {reinterpret_cast<const std::uint8_t*>(request.body.data()), request.body.size()}, &error);
+            if (!picture) {
+                throw HttpError(400, "InvalidPicture", error);
+            }
+            auto png = picture->Square(Picture::kStoredSide).EncodePng();
+            auto db = storage_.Acquire();
+            db->Prepare(
+                  "UPDATE social_users SET picture = ?, picture_version = picture_version + 1 WHERE id = ?")
+                ->BindBlob(1, png)
+                .Bind(2, info.userId)
+                .Run();
+            pictures_.Forget(info.userId);
+            HttpService::Reply(response, json::object());
+        },
+        {.maxBodyBytes = kMaxPictureBytes});
 
-    http.Get("/social/me/friends", [this](const HttpRequest& request, HttpResponse& response) {
-        TokenInfo info = Authorize(HttpService::BearerToken(request));
-        auto db = storage_.Acquire();
-        auto list = db->Prepare(
-            "SELECT u.id, u.name FROM social_friends f JOIN social_users u ON u.id = f.friend_id "
-            "WHERE f.user_id = ? ORDER BY u.id");
-        list->Bind(1, info.userId);
-        json data = json::array();
-        while (list->Step()) {
-            data.push_back({{"id", std::to_string(list->Int(0))}, {"name", list->Text(1)}});
-        }
-        HttpService::Reply(response, {{"data", data}});
-    }, {.work = HttpService::Work::Reactor});
+    http.Get("/social/me/friends",
+             [this](const HttpRequest& request, HttpResponse& response) {
+                 TokenInfo info = Authorize(HttpService::BearerToken(request));
+                 auto db = storage_.Acquire();
+                 auto list = db->Prepare(
+                     "SELECT u.id, u.name FROM social_friends f JOIN social_users u ON u.id = f.friend_id "
+                     "WHERE f.user_id = ? ORDER BY u.id");
+                 list->Bind(1, info.userId);
+                 json data = json::array();
+                 while (list->Step()) {
+                     data.push_back({{"id", std::to_string(list->Int(0))}, {"name", list->Text(1)}});
+                 }
+                 HttpService::Reply(response, {{"data", data}});
+             },
+             {.work = HttpService::Work::Reactor});
 
     // Asking someone to be a friend; the friendship exists once both have asked.
     http.Post("/social/me/friends", [this](const HttpRequest& request, HttpResponse& response) {
@@ -474,7 +502,8 @@ void SocialService::RegisterRoutes(HttpService& http) {
             // Two users asking each other at once: the second sees the first's request and they are friends.
             db->Lock("social-friend-requests", std::to_string(std::min(info.userId, *other)) + "/" +
                                                    std::to_string(std::max(info.userId, *other)));
-            auto pending = db->Prepare("SELECT 1 FROM social_friend_requests WHERE from_id = ? AND to_id = ?");
+            auto pending =
+                db->Prepare("SELECT 1 FROM social_friend_requests WHERE from_id = ? AND to_id = ?");
             asked = pending->Bind(1, *other).Bind(2, info.userId).Step();
             if (!asked) {
                 db->Prepare(
@@ -484,7 +513,8 @@ void SocialService::RegisterRoutes(HttpService& http) {
                     .Bind(2, *other)
                     .Bind(3, UnixSeconds())
                     .Run();
-                auto friends = db->Prepare("SELECT 1 FROM social_friends WHERE user_id = ? AND friend_id = ?");
+                auto friends =
+                    db->Prepare("SELECT 1 FROM social_friends WHERE user_id = ? AND friend_id = ?");
                 asked = friends->Bind(1, info.userId).Bind(2, *other).Step();
             }
             transaction.Commit();
@@ -495,22 +525,24 @@ void SocialService::RegisterRoutes(HttpService& http) {
         HttpService::Reply(response, {{"status", asked ? "friends" : "requested"}});
     });
 
-    http.Delete(R"(/social/me/friends/(\d{1,19}))", [this](const HttpRequest& request, HttpResponse& response) {
-        TokenInfo info = Authorize(HttpService::BearerToken(request));
-        auto other = ParseId(request.matches[1]);
-        if (!other) {
-            throw HttpError::BadField("user_id", "must be a user id");
-        }
-        auto db = storage_.Acquire();
-        db->Prepare(
-              "DELETE FROM social_friends WHERE (user_id = ? AND friend_id = ?) OR (user_id = ? AND friend_id = ?)")
-            ->Bind(1, info.userId)
-            .Bind(2, *other)
-            .Bind(3, *other)
-            .Bind(4, info.userId)
-            .Run();
-        HttpService::Reply(response, json::object());
-    });
+    http.Delete(R"(/social/me/friends/(\d{1,19}))",
+                [this](const HttpRequest& request, HttpResponse& response) {
+                    TokenInfo info = Authorize(HttpService::BearerToken(request));
+                    auto other = ParseId(request.matches[1]);
+                    if (!other) {
+                        throw HttpError::BadField("user_id", "must be a user id");
+                    }
+                    auto db = storage_.Acquire();
+                    db->Prepare(
+                          "DELETE FROM social_friends WHERE (user_id = ? AND friend_id = ?) OR (user_id = ? "
+                          "AND friend_id = ?)")
+                        ->Bind(1, info.userId)
+                        .Bind(2, *other)
+                        .Bind(3, *other)
+                        .Bind(4, info.userId)
+                        .Run();
+                    HttpService::Reply(response, json::object());
+                });
 
     http.Post("/social/me/shares", [this](const HttpRequest& request, HttpResponse& response) {
         TokenInfo info = Authorize(HttpService::BearerToken(request));
@@ -532,8 +564,8 @@ void SocialService::RegisterRoutes(HttpService& http) {
         // The day's count and the share it allows are one step, whichever process serves the user.
         db->Lock("social-shares", std::to_string(info.userId));
         {
-            auto recent =
-                db->Prepare("SELECT count(*), min(created_at) FROM social_shares WHERE user_id = ? AND created_at > ?");
+            auto recent = db->Prepare(
+                "SELECT count(*), min(created_at) FROM social_shares WHERE user_id = ? AND created_at > ?");
             recent->Bind(1, info.userId).Bind(2, now - kDay).Step();
             if (recent->Int(0) >= options_.sharesPerUserPerDay) {
                 throw HttpError(429, "TooManyRequests",
@@ -545,7 +577,8 @@ void SocialService::RegisterRoutes(HttpService& http) {
         {
             // Reset before the commit, which SQLite refuses while a statement is still open.
             auto insert = db->Prepare(
-                "INSERT INTO social_shares (user_id, content_url, title, description, picture_url, created_at) "
+                "INSERT INTO social_shares (user_id, content_url, title, description, picture_url, "
+                "created_at) "
                 "VALUES (?, ?, ?, ?, ?, ?) RETURNING id");
             insert->Bind(1, info.userId)
                 .Bind(2, contentUrl)
@@ -577,44 +610,46 @@ void SocialService::RegisterGraphRoutes(HttpService& http) {
         return *parsed;
     };
 
-    http.Get(R"(/social/graph/(me|\d{1,19}))", [this, target](const HttpRequest& request,
-                                                               HttpResponse& response) {
-        TokenInfo info = Authorize(HttpService::BearerToken(request));
-        std::int64_t userId = target(request, info);
-        std::vector<std::string> fields = {"id", "name"};
-        if (request.HasParam("fields")) {
-            fields.clear();
-            std::istringstream list(request.Param("fields"));
-            for (std::string field; std::getline(list, field, ',');) {
-                if (field != "id" && field != "name" && field != "email") {
-                    // The field is shown cut to a bounded length, never inside a character.
-                    throw HttpError::BadField("fields",
-                                              "holds an unknown field '" + std::string(room::Utf8Prefix(field, 32)) + "'");
-                }
-                fields.push_back(field);
-            }
-        }
-        auto db = storage_.Acquire();
-        auto find = db->Prepare("SELECT name, email FROM social_users WHERE id = ?");
-        if (!find->Bind(1, userId).Step()) {
-            throw HttpError::NotFound("no user " + std::to_string(userId));
-        }
-        json answer = {{"id", std::to_string(userId)}};
-        for (const auto& field : fields) {
-            if (field == "name") {
-                answer["name"] = find->Text(0);
-            }
-            // Only the owner reads an e-mail, and only with the "email" permission; otherwise it is left out,
-            // as fields a caller may not see are.
-            if (field == "email" && userId == info.userId && info.permissions.count("email")) {
-                answer["email"] = find->Text(1);
-            }
-        }
-        HttpService::Reply(response, answer);
-    }, {.work = HttpService::Work::Reactor});
+    http.Get(R"(/social/graph/(me|\d{1,19}))",
+             [this, target](const HttpRequest& request, HttpResponse& response) {
+                 TokenInfo info = Authorize(HttpService::BearerToken(request));
+                 std::int64_t userId = target(request, info);
+                 std::vector<std::string> fields = {"id", "name"};
+                 if (request.HasParam("fields")) {
+                     fields.clear();
+                     std::istringstream list(request.Param("fields"));
+                     for (std::string field; std::getline(list, field, ',');) {
+                         if (field != "id" && field != "name" && field != "email") {
+                             // The field is shown cut to a bounded length, never inside a character.
+                             throw HttpError::BadField(
+                                 "fields",
+                                 "holds an unknown field '" + std::string(room::Utf8Prefix(field, 32)) + "'");
+                         }
+                         fields.push_back(field);
+                     }
+                 }
+                 auto db = storage_.Acquire();
+                 auto find = db->Prepare("SELECT name, email FROM social_users WHERE id = ?");
+                 if (!find->Bind(1, userId).Step()) {
+                     throw HttpError::NotFound("no user " + std::to_string(userId));
+                 }
+                 json answer = {{"id", std::to_string(userId)}};
+                 for (const auto& field : fields) {
+                     if (field == "name") {
+                         answer["name"] = find->Text(0);
+                     }
+                     // Only the owner reads an e-mail, and only with the "email" permission; otherwise it is
+                     // left out, as fields a caller may not see are.
+                     if (field == "email" && userId == info.userId && info.permissions.count("email")) {
+                         answer["email"] = find->Text(1);
+                     }
+                 }
+                 HttpService::Reply(response, answer);
+             },
+             {.work = HttpService::Work::Reactor});
 
     http.Get(R"(/social/graph/(me|\d{1,19})/picture)", [this, target, &http](const HttpRequest& request,
-                                                                               HttpResponse& response) {
+                                                                             HttpResponse& response) {
         TokenInfo info = Authorize(HttpService::BearerToken(request));
         std::int64_t userId = target(request, info);
         if (request.HasParam("type") && request.Param("type") != "square") {
@@ -622,7 +657,8 @@ void SocialService::RegisterGraphRoutes(HttpService& http) {
         }
         // Pictures are square: a request for unequal sides gets the larger one.
         // Pictures come in a few sides: the one asked for is rounded up to the next.
-        const int side = Picture::AnswerSide(std::max(SideParam(request, "width", 50), SideParam(request, "height", 50)));
+        const int side =
+            Picture::AnswerSide(std::max(SideParam(request, "width", 50), SideParam(request, "height", 50)));
         bool hasPicture;
         {
             auto db = storage_.Acquire();
@@ -633,13 +669,12 @@ void SocialService::RegisterGraphRoutes(HttpService& http) {
             hasPicture = find->Int(0) != 0;
         }
         if (request.HasParam("redirect") && request.Param("redirect") == "false") {
-            std::string url = http.BaseUrl() + "/social/pictures/" + std::to_string(userId) + "?size=" +
-                              std::to_string(side);
-            HttpService::Reply(response, {{"data",
-                                           {{"url", url},
-                                            {"width", side},
-                                            {"height", side},
-                                            {"is_silhouette", !hasPicture}}}});
+            std::string url = http.BaseUrl() + "/social/pictures/" + std::to_string(userId) +
+                              "?size=" + std::to_string(side);
+            HttpService::Reply(
+                response,
+                {{"data",
+                  {{"url", url}, {"width", side}, {"height", side}, {"is_silhouette", !hasPicture}}}});
             return;
         }
         response.SetContent(*PicturePng(userId, side), "image/png");

@@ -68,8 +68,8 @@ public:
     // Each throws HttpError for what the caller got wrong.
     std::int64_t CreateAccount(const std::string& name, const std::string& email, const std::string& password,
                                const std::string& address);
-    Login LogIn(const std::string& email, const std::string& password, const std::vector<std::string>& permissions,
-                const std::string& address);
+    Login LogIn(const std::string& email, const std::string& password,
+                const std::vector<std::string>& permissions, const std::string& address);
     // The token's user and permissions, or nothing for an unknown, revoked or expired token.
     std::optional<TokenInfo> CheckToken(const std::string& token);
     // Ends the token's session and every backend ticket made with it.

@@ -13,8 +13,8 @@ namespace {
 class SqliteStatement final : public Statement {
 public:
     SqliteStatement(sqlite3* db, std::string_view sql) : db_(db) {
-        int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_,
-                                    nullptr);
+        int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                    &stmt_, nullptr);
         if (rc != SQLITE_OK) {
             Fail(db, rc, "prepare");
         }
@@ -26,7 +26,8 @@ public:
         return Check(sqlite3_bind_int64(stmt_, index, value));
     }
     Statement& Bind(int index, std::string_view text) override {
-        return Check(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+        return Check(
+            sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
     }
     Statement& BindBlob(int index, std::span<const std::uint8_t> bytes) override {
         static const std::uint8_t kEmpty = 0;
@@ -79,8 +80,8 @@ private:
 }  // namespace
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) {
-    int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(file.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -113,6 +114,8 @@ void SqliteDatabase::Exec(std::string_view sql) {
     }
 }
 
-int SqliteDatabase::Changes() const { return sqlite3_changes(db_); }
+int SqliteDatabase::Changes() const {
+    return sqlite3_changes(db_);
+}
 
 }  // namespace server

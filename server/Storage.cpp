@@ -27,7 +27,8 @@ Storage::Storage(const std::filesystem::path& dataDir, int connections, std::chr
     MakePrivateFolder(dataDir);
     TightenCompanions(file_);
     MakePrivateFile(file_);
-    Fill(std::make_unique<SqliteDatabase>(file_), connections, [&] { return std::make_unique<SqliteDatabase>(file_); });
+    Fill(std::make_unique<SqliteDatabase>(file_), connections,
+         [&] { return std::make_unique<SqliteDatabase>(file_); });
     // The WAL files the connections just made took the store's mode; this only confirms it.
     TightenCompanions(file_);
 }
@@ -54,8 +55,9 @@ Storage::Storage(const PostgresAddress& address, int connections, std::chrono::m
         const std::string value = option->val ? option->val : "";
         const std::string_view keyword = option->keyword;
         if (keyword == "password" && !value.empty()) {
-            spdlog::warn("store: the PostgreSQL address holds a password, which other users may read in the "
-                         "process list; keep it in PGPASSFILE or ~/.pgpass instead");
+            spdlog::warn(
+                "store: the PostgreSQL address holds a password, which other users may read in the "
+                "process list; keep it in PGPASSFILE or ~/.pgpass instead");
         }
         if (keyword == "dbname") {
             database = value;
@@ -66,8 +68,9 @@ Storage::Storage(const PostgresAddress& address, int connections, std::chrono::m
         }
     }
     PQconninfoFree(options);
-    description_ = "PostgreSQL database " + (database.empty() ? std::string("(default)") : database) + " on " +
-                   (host.empty() ? std::string("(default host)") : host) + (port.empty() ? "" : ":" + port);
+    description_ = "PostgreSQL database " + (database.empty() ? std::string("(default)") : database) +
+                   " on " + (host.empty() ? std::string("(default host)") : host) +
+                   (port.empty() ? "" : ":" + port);
     const std::string conninfo = address.conninfo;
     Fill(std::make_unique<PostgresDatabase>(conninfo), connections,
          [&] { return std::make_unique<PostgresDatabase>(conninfo); });
@@ -97,9 +100,13 @@ namespace {
 thread_local bool tNoWaiting = false;
 }  // namespace
 
-Storage::NoWaiting::NoWaiting() : before_(tNoWaiting) { tNoWaiting = true; }
+Storage::NoWaiting::NoWaiting() : before_(tNoWaiting) {
+    tNoWaiting = true;
+}
 
-Storage::NoWaiting::~NoWaiting() { tNoWaiting = before_; }
+Storage::NoWaiting::~NoWaiting() {
+    tNoWaiting = before_;
+}
 
 Storage::Lease Storage::Acquire() {
     std::unique_lock lock(mutex_);

@@ -59,8 +59,8 @@ public:
     Storage& operator=(const Storage&) = delete;
 
     // A free connection, waiting for one at most the store's bound; beyond it throws StorageError with
-    // SQLITE_BUSY, whichever the engine (the HTTP side answers 503 Busy). Inside a NoWaiting scope it waits not at all: with no
-    // connection free it throws StoreWouldWait.
+    // SQLITE_BUSY, whichever the engine (the HTTP side answers 503 Busy). Inside a NoWaiting scope it waits
+    // not at all: with no connection free it throws StoreWouldWait.
     Lease Acquire();
 
     // While one lives, Acquire on this thread never waits (the HTTP front's reactor threads serve quick
@@ -86,7 +86,8 @@ public:
 private:
     void Release(std::unique_ptr<Database> db);
 
-    void Fill(std::unique_ptr<Database> first, int connections, const std::function<std::unique_ptr<Database>()>& open);
+    void Fill(std::unique_ptr<Database> first, int connections,
+              const std::function<std::unique_ptr<Database>()>& open);
 
     StoreEngine engine_;
     std::filesystem::path file_;

@@ -3,8 +3,8 @@
 // processes share (--store postgresql://...).
 //
 //   tallyra-server [--data DIR | --store postgresql://HOST:PORT/NAME] [--host 127.0.0.1] [--http-port 8750]
-//                  [--room-port 8751] [--room-timeout 10] [--tls-cert FILE --tls-key FILE] [--insecure-public]
-//                  [room and HTTP bounds, see docs/API.md]
+//                  [--room-port 8751] [--room-timeout 10] [--tls-cert FILE --tls-key FILE]
+//                  [--insecure-public] [room and HTTP bounds, see docs/API.md]
 //   tallyra-server [--data DIR | --store URL] friends add A B
 //   tallyra-server [--data DIR | --store URL] reports
 //
@@ -112,10 +112,12 @@ int main(int argc, char** argv) {
         ->type_name("URL");
     app.add_option("--host", host, "address to listen on");
     app.add_option("--http-port", httpPort, "HTTP port; 0 picks a free one")->check(CLI::Range(0, 65535));
-    app.add_option("--room-port", roomPort, "room service port; 0 picks a free one")->check(CLI::Range(0, 65535));
+    app.add_option("--room-port", roomPort, "room service port; 0 picks a free one")
+        ->check(CLI::Range(0, 65535));
     app.add_option("--threads", httpOptions.http.workers, "HTTP requests handled at once (worker threads)")
         ->check(CLI::Range(1, 256));
-    app.add_option("--token-lifetime", httpOptions.social.tokenLifetimeSeconds, "social access token lifetime, seconds")
+    app.add_option("--token-lifetime", httpOptions.social.tokenLifetimeSeconds,
+                   "social access token lifetime, seconds")
         ->check(CLI::Range(1LL, 10LL * 365 * 24 * 3600));
     app.add_option("--ticket-lifetime", httpOptions.backend.ticketLifetimeSeconds,
                    "backend session ticket lifetime, seconds")
@@ -124,30 +126,40 @@ int main(int argc, char** argv) {
     // Limits and quotas (see docs/API.md).
     auto& social = httpOptions.social;
     int windowSeconds = static_cast<int>(social.window.count());
-    app.add_option("--login-failures-per-account", social.failuresPerAccount, "failed logins per account per window")
+    app.add_option("--login-failures-per-account", social.failuresPerAccount,
+                   "failed logins per account per window")
         ->check(CLI::Range(1, 1'000'000));
-    app.add_option("--login-failures-per-address", social.failuresPerAddress, "failed logins per address per window")
+    app.add_option("--login-failures-per-address", social.failuresPerAddress,
+                   "failed logins per address per window")
         ->check(CLI::Range(1, 1'000'000));
-    app.add_option("--logins-per-account", social.loginsPerAccount, "successful logins per account per window")
+    app.add_option("--logins-per-account", social.loginsPerAccount,
+                   "successful logins per account per window")
         ->check(CLI::Range(1, 1'000'000));
-    app.add_option("--logins-per-address", social.loginsPerAddress, "successful logins per address per window")
+    app.add_option("--logins-per-address", social.loginsPerAddress,
+                   "successful logins per address per window")
         ->check(CLI::Range(1, 1'000'000));
-    app.add_option("--sign-ups-per-address", social.signUpsPerAddress, "sign-up attempts per address per window")
+    app.add_option("--sign-ups-per-address", social.signUpsPerAddress,
+                   "sign-up attempts per address per window")
         ->check(CLI::Range(1, 1'000'000));
     app.add_option("--limit-window", windowSeconds, "seconds of the login and sign-up limits' window")
         ->check(CLI::Range(1, 7 * 24 * 3600));
-    app.add_option("--tokens-per-user", social.tokensPerUser, "live access tokens a user keeps (the oldest are revoked)")
+    app.add_option("--tokens-per-user", social.tokensPerUser,
+                   "live access tokens a user keeps (the oldest are revoked)")
         ->check(CLI::Range(1, 10'000));
     app.add_option("--shares-per-day", social.sharesPerUserPerDay, "shares a user may post a day")
         ->check(CLI::Range(1, 1'000'000));
     server::Secrets::PoolSize hashing;
     app.add_option("--hash-threads", hashing.running, "passwords hashed at once")->check(CLI::Range(1, 256));
-    app.add_option("--hash-queue", hashing.waiting, "logins waiting for a hashing turn before more answer 503")
+    app.add_option("--hash-queue", hashing.waiting,
+                   "logins waiting for a hashing turn before more answer 503")
         ->check(CLI::Range(0, 10'000));
     auto& backend = httpOptions.backend;
-    app.add_option("--lowest-score", backend.values.lowest, "lowest statistic value accepted (one quiz's worst)");
-    app.add_option("--highest-score", backend.values.highest, "highest statistic value accepted (one quiz's best)");
-    app.add_option("--statistic-names-per-title", backend.statisticNamesPerTitle, "distinct statistic names a title holds")
+    app.add_option("--lowest-score", backend.values.lowest,
+                   "lowest statistic value accepted (one quiz's worst)");
+    app.add_option("--highest-score", backend.values.highest,
+                   "highest statistic value accepted (one quiz's best)");
+    app.add_option("--statistic-names-per-title", backend.statisticNamesPerTitle,
+                   "distinct statistic names a title holds")
         ->check(CLI::Range(1, 1'000'000));
     app.add_option("--database-bytes-per-user", httpOptions.database.bytesPerUser,
                    "bytes of hosted-database records a user keeps")
@@ -167,7 +179,8 @@ int main(int argc, char** argv) {
                    "question reports an address may send a day")
         ->check(CLI::Range(1, 100'000'000));
     double storeWait = 5;
-    app.add_option("--store-wait", storeWait, "seconds a request waits for a store connection before answering 503")
+    app.add_option("--store-wait", storeWait,
+                   "seconds a request waits for a store connection before answering 503")
         ->check(CLI::Range(0.001, 600.0));
 
     // The HTTP front's bounds, in seconds (fractions allowed) and counts.
@@ -179,7 +192,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.05, 3600.0));
     app.add_option("--http-body-timeout", bodyTimeout, "seconds a request's whole body may take")
         ->check(CLI::Range(0.05, 3600.0));
-    app.add_option("--http-idle-timeout", idleTimeout, "seconds a kept-alive connection may wait for its next request")
+    app.add_option("--http-idle-timeout", idleTimeout,
+                   "seconds a kept-alive connection may wait for its next request")
         ->check(CLI::Range(0.05, 3600.0));
     app.add_option("--http-max-connections", limits.maxConnections, "HTTP connections open at once")
         ->check(CLI::Range(1, 1'000'000));
@@ -208,8 +222,9 @@ int main(int argc, char** argv) {
                    "rooms made by one room connection alive at once")
         ->check(CLI::Range(1, 1'000'000));
     double roomSeatKept = 15;
-    app.add_option("--room-seat-kept", roomSeatKept,
-                   "seconds a room keeps the seat of a player whose connection broke, for a rejoin; 0 keeps none")
+    app.add_option(
+           "--room-seat-kept", roomSeatKept,
+           "seconds a room keeps the seat of a player whose connection broke, for a rejoin; 0 keeps none")
         ->check(CLI::Range(0.0, 3600.0));
 
     server::TlsFiles tls;
@@ -231,7 +246,9 @@ int main(int argc, char** argv) {
         app.add_subcommand("reports", "list the players' question reports, most reported first");
     CLI11_PARSE(app, argc, argv);
 
-    auto milliseconds = [](double seconds) { return std::chrono::milliseconds(static_cast<long long>(seconds * 1000)); };
+    auto milliseconds = [](double seconds) {
+        return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    };
     social.window = std::chrono::seconds(windowSeconds);
     if (backend.values.lowest > backend.values.highest) {
         std::cerr << "tallyra-server: --lowest-score is above --highest-score\n";
@@ -270,8 +287,8 @@ int main(int argc, char** argv) {
         secrets = std::make_unique<server::Secrets>();
         secrets->SetPoolSize(hashing);
     } catch (const std::exception& error) {
-        std::cerr << "tallyra-server: cannot open the store" << (store.empty() ? " in " + dataDir.string() : "")
-                  << ": " << error.what() << "\n";
+        std::cerr << "tallyra-server: cannot open the store"
+                  << (store.empty() ? " in " + dataDir.string() : "") << ": " << error.what() << "\n";
         return 1;
     }
 

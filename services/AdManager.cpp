@@ -34,16 +34,17 @@ void AdManager::Start() {
     interstitial_->SetHouseAdvert(houseAdvert);
     // The advert covers the whole screen, and the game beneath it stands still until it closes, as a phone
     // game does under a full-screen advert: no countdown, opponent or sequence moves behind it.
-    interstitial_->SetPresenter([this](const std::shared_ptr<engine::Sprite>& advert, std::function<void()> close) {
-        if (advertImage != nullptr) {
-            advertImage->sprite = advert;
-        }
-        close_ = std::move(close);
-        if (advertPanel != nullptr) {
-            advertPanel->SetActive(true);
-        }
-        GetApp().SetPaused(true);
-    });
+    interstitial_->SetPresenter(
+        [this](const std::shared_ptr<engine::Sprite>& advert, std::function<void()> close) {
+            if (advertImage != nullptr) {
+                advertImage->sprite = advert;
+            }
+            close_ = std::move(close);
+            if (advertPanel != nullptr) {
+                advertPanel->SetActive(true);
+            }
+            GetApp().SetPaused(true);
+        });
     if (closeButton != nullptr) {
         closeButton->onClick = [this] { CloseAdvert(); };
     }
@@ -88,7 +89,9 @@ void AdManager::OnDestroy() {
     }
 }
 
-void AdManager::RequestInterstitial() { interstitial_->Load(interstitialUnitId); }
+void AdManager::RequestInterstitial() {
+    interstitial_->Load(interstitialUnitId);
+}
 
 void AdManager::ShowInterstitial() {
     if (interstitial_ == nullptr || !interstitial_->Show()) {

@@ -5,10 +5,10 @@
 #include "engine/SceneManager.h"
 #include "engine/Web.h"
 #include "menus/GameControllerMainMenu.h"
-#include "services/ImageUtils.h"
 #include "sdk/analytics/AnalyticsService.h"
 #include "sdk/backend/Backend.h"
 #include "sdk/social/Social.h"
+#include "services/ImageUtils.h"
 
 namespace tallyra {
 
@@ -69,7 +69,9 @@ void FacebookAndPlayFabManager::ServeLeaderboardFlag() {
     menu->LeaderBoardButtonClicked();
 }
 
-void FacebookAndPlayFabManager::RateUS() { GetApp().GetWeb().OpenUrl(_storeUrl); }
+void FacebookAndPlayFabManager::RateUS() {
+    GetApp().GetWeb().OpenUrl(_storeUrl);
+}
 
 void FacebookAndPlayFabManager::FirebaseSelectEvent(const std::string& message, const std::string& id) {
     if (auto* analytics = GetApp().FindService<sdk::analytics::AnalyticsService>()) {
@@ -77,8 +79,12 @@ void FacebookAndPlayFabManager::FirebaseSelectEvent(const std::string& message, 
     }
 }
 
-sdk::social::Social& FacebookAndPlayFabManager::Social() { return GetApp().Service<sdk::social::Social>(); }
+sdk::social::Social& FacebookAndPlayFabManager::Social() {
+    return GetApp().Service<sdk::social::Social>();
+}
 
-sdk::backend::Backend& FacebookAndPlayFabManager::Backend() { return GetApp().Service<sdk::backend::Backend>(); }
+sdk::backend::Backend& FacebookAndPlayFabManager::Backend() {
+    return GetApp().Service<sdk::backend::Backend>();
+}
 
 }  // namespace tallyra

@@ -59,11 +59,13 @@ public:
     // The first call after the main menu starts only takes over a login the device kept; later calls open
     // the login dialog when there is none.
     void LogOnFacebook(LoginAction success = nullptr, LoginAction error = nullptr);
-    void GetFacebookUserName(const std::string& userId, GraphAction success = nullptr, GraphAction error = nullptr);
-    void GetFacebookUserEmail(const std::string& userId, GraphAction success = nullptr, GraphAction error = nullptr);
+    void GetFacebookUserName(const std::string& userId, GraphAction success = nullptr,
+                             GraphAction error = nullptr);
+    void GetFacebookUserEmail(const std::string& userId, GraphAction success = nullptr,
+                              GraphAction error = nullptr);
     // A square picture; the answer carries its texture.
-    void GetFacebookUserPicture(const std::string& userId, int width, int height, GraphAction success = nullptr,
-                                GraphAction error = nullptr);
+    void GetFacebookUserPicture(const std::string& userId, int width, int height,
+                                GraphAction success = nullptr, GraphAction error = nullptr);
     // A square picture's address, in member "url" of member "data".
     void GetFacebookUserPictureFromUrl(const std::string& userId, int width, int height,
                                        GraphAction success = nullptr, GraphAction error = nullptr);

@@ -15,8 +15,9 @@ using sdk::backend::BackendError;
 namespace {
 
 // A failure handler that outlives nothing: it reaches the manager only while the manager is there.
-std::function<void(const BackendError&)> ErrorTo(engine::ComponentRef<FacebookAndPlayFabManager> self,
-                                                 void (FacebookAndPlayFabManager::*handler)(const BackendError*)) {
+std::function<void(const BackendError&)> ErrorTo(
+    engine::ComponentRef<FacebookAndPlayFabManager> self,
+    void (FacebookAndPlayFabManager::*handler)(const BackendError*)) {
     return [self, handler](const BackendError& error) {
         if (self) {
             ((*self).*handler)(&error);
@@ -52,11 +53,14 @@ void FacebookAndPlayFabManager::PlayFabLoginSuccessCallback(const sdk::backend::
     IsLoggedOnPlayFab = true;
     PlayFabUserId = result.playerId;
     engine::ComponentRef<FacebookAndPlayFabManager> self(*this);
-    UserPicture(About::Own, "me", PictureWidth, PictureHeight, [self](const sdk::social::GraphResult& picture) {
-        if (self) {
-            self->OwnPictureArrived(picture);
-        }
-    }, nullptr);
+    UserPicture(
+        About::Own, "me", PictureWidth, PictureHeight,
+        [self](const sdk::social::GraphResult& picture) {
+            if (self) {
+                self->OwnPictureArrived(picture);
+            }
+        },
+        nullptr);
     UpdatePlayFabDisplayUserName();
 }
 
@@ -71,7 +75,8 @@ void FacebookAndPlayFabManager::UpdatePlayFabDisplayUserName() {
                                         &FacebookAndPlayFabManager::PlayFabErrorCallback));
 }
 
-void FacebookAndPlayFabManager::UpdateStat(const std::string& statisticName, std::int32_t value, StatAction success) {
+void FacebookAndPlayFabManager::UpdateStat(const std::string& statisticName, std::int32_t value,
+                                           StatAction success) {
     if (!IsLoggedOnPlayFab) {
         GetApp().GetLog().Error("Tallyra.UpdateStat => Not logged on PlayFab!");
         return;
@@ -88,14 +93,15 @@ void FacebookAndPlayFabManager::UpdateStat(const std::string& statisticName, std
             if (success) {
                 success(result);
             }
-            self->GetApp().GetLog().Info("Tallyra.UpdateStat => Success! (Statistic '" + statisticName + "', value " +
-                                         std::to_string(value) + ")");
+            self->GetApp().GetLog().Info("Tallyra.UpdateStat => Success! (Statistic '" + statisticName +
+                                         "', value " + std::to_string(value) + ")");
         },
         ErrorTo(self, &FacebookAndPlayFabManager::PlayFabErrorCallback));
 }
 
 void FacebookAndPlayFabManager::GetLeaderboard(const std::string& statisticName, bool friendsOnly,
-                                               int maxResultsCount, LeaderboardAction success, int startPosition) {
+                                               int maxResultsCount, LeaderboardAction success,
+                                               int startPosition) {
     if (!IsLoggedOnPlayFab) {
         GetApp().GetLog().Error("Tallyra.GetLeaderboard => Not logged on PlayFab!");
         return;
@@ -108,8 +114,8 @@ void FacebookAndPlayFabManager::GetLeaderboard(const std::string& statisticName,
         if (success) {
             success(result);
         }
-        self->GetApp().GetLog().Info("Tallyra.GetLeaderboard => Success! (Statistic '" + statisticName + "', " +
-                                     (friendsOnly ? "Friends" : "Global") + ", " +
+        self->GetApp().GetLog().Info("Tallyra.GetLeaderboard => Success! (Statistic '" + statisticName +
+                                     "', " + (friendsOnly ? "Friends" : "Global") + ", " +
                                      std::to_string(result.leaderboard.size()) + " items found)");
     };
     auto failed = ErrorTo(self, &FacebookAndPlayFabManager::PlayFabErrorCallback);

@@ -20,7 +20,9 @@ using sdk::social::ShareResult;
 
 namespace {
 
-const char* TrueFalse(bool flag) { return flag ? "True" : "False"; }
+const char* TrueFalse(bool flag) {
+    return flag ? "True" : "False";
+}
 
 template <class Action, class Result>
 void Call(const Action& action, const Result& result) {
@@ -67,7 +69,8 @@ bool IsUserId(const std::string& id) {
 
 std::string PictureQuery(const std::string& userId, int width, int height) {
     // Height before width.
-    return "/" + userId + "/picture?type=square&height=" + std::to_string(height) + "&width=" + std::to_string(width);
+    return "/" + userId + "/picture?type=square&height=" + std::to_string(height) +
+           "&width=" + std::to_string(width);
 }
 
 // The answer as the log may show it: a login answer carries the access token, which never goes into a log.
@@ -95,9 +98,9 @@ bool FacebookAndPlayFabManager::ValidateResult(const R& result) {
     if (result.error.empty() && !result.cancelled) {
         return true;
     }
-    GetApp().GetLog().Error(std::string(R::kTypeName) + " is invalid (Cancelled=" + TrueFalse(result.cancelled) +
-                            ", Error=" + result.error + ", JSON=" + WithoutSecrets(result.resultDictionary).dump() +
-                            ")");
+    GetApp().GetLog().Error(
+        std::string(R::kTypeName) + " is invalid (Cancelled=" + TrueFalse(result.cancelled) +
+        ", Error=" + result.error + ", JSON=" + WithoutSecrets(result.resultDictionary).dump() + ")");
     return false;
 }
 
@@ -224,16 +227,22 @@ engine::Sequence FacebookAndPlayFabManager::KeptLoginRetries() {
 void FacebookAndPlayFabManager::SetLoggedInfo() {
     IsLoggedOnFacebook = true;
     engine::ComponentRef<FacebookAndPlayFabManager> self(*this);
-    UserName(About::Own, "me", [self](const GraphResult& result) {
-        if (self) {
-            self->FacebookUserName = result.resultDictionary.value("name", "");
-        }
-    }, nullptr);
-    UserEmail(About::Own, "me", [self](const GraphResult& result) {
-        if (self) {
-            self->FacebookUserEmailId = result.resultDictionary.value("email", "");
-        }
-    }, nullptr);
+    UserName(
+        About::Own, "me",
+        [self](const GraphResult& result) {
+            if (self) {
+                self->FacebookUserName = result.resultDictionary.value("name", "");
+            }
+        },
+        nullptr);
+    UserEmail(
+        About::Own, "me",
+        [self](const GraphResult& result) {
+            if (self) {
+                self->FacebookUserEmailId = result.resultDictionary.value("email", "");
+            }
+        },
+        nullptr);
     LogOnPlayFab();
 }
 
@@ -295,9 +304,12 @@ void FacebookAndPlayFabManager::UserEmail(About about, const std::string& userId
                                           GraphAction error) {
     engine::Log& log = GetApp().GetLog();
     Graph(
-        about, userId, "/" + userId + "?fields=email", [](GraphResult& result) { RequireText(result, "email"); },
-        [&log](const GraphResult&) { log.Info("FacebookAndPlayFabManager.GetFacebookUserEmail => Success!"); }, true,
-        std::move(success), std::move(error));
+        about, userId, "/" + userId + "?fields=email",
+        [](GraphResult& result) { RequireText(result, "email"); },
+        [&log](const GraphResult&) {
+            log.Info("FacebookAndPlayFabManager.GetFacebookUserEmail => Success!");
+        },
+        true, std::move(success), std::move(error));
 }
 
 void FacebookAndPlayFabManager::GetFacebookUserPicture(const std::string& userId, int width, int height,
@@ -314,8 +326,9 @@ void FacebookAndPlayFabManager::UserPicture(About about, const std::string& user
         std::move(success), std::move(error));
 }
 
-void FacebookAndPlayFabManager::GetFacebookUserPictureFromUrl(const std::string& userId, int width, int height,
-                                                              GraphAction success, GraphAction error) {
+void FacebookAndPlayFabManager::GetFacebookUserPictureFromUrl(const std::string& userId, int width,
+                                                              int height, GraphAction success,
+                                                              GraphAction error) {
     engine::Log& log = GetApp().GetLog();
     Graph(
         About::Id, userId, PictureQuery(userId, width, height) + "&redirect=false", RequirePictureUrl,
@@ -323,7 +336,8 @@ void FacebookAndPlayFabManager::GetFacebookUserPictureFromUrl(const std::string&
         std::move(success), std::move(error));
 }
 
-engine::Sequence FacebookAndPlayFabManager::GetTextureFromGraphResult(GraphResult result, TextureAction callback) {
+engine::Sequence FacebookAndPlayFabManager::GetTextureFromGraphResult(GraphResult result,
+                                                                      TextureAction callback) {
     std::string url;
     auto data = result.resultDictionary.find("data");
     if (data != result.resultDictionary.end() && data->is_object()) {

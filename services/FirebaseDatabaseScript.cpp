@@ -32,21 +32,22 @@ std::string FirebaseDatabaseScript::DateText(const std::tm& localDate) {
 
 void FirebaseDatabaseScript::Start() {
     engine::ComponentRef<FirebaseDatabaseScript> self(*this);
-    GetApp().Service<sdk::database::Database>().CheckAndFixDependencies([self](sdk::database::DependencyStatus) {
-        if (!self) {
-            return;
-        }
-        // Whatever the check found: collection goes on and the root is taken.
-        auto* service = self->GetApp().FindService<sdk::analytics::AnalyticsService>();
-        if (auto* analytics = dynamic_cast<sdk::analytics::Analytics*>(service)) {
-            analytics->SetAnalyticsCollectionEnabled(true);
-        }
-        self->reference = self->GetApp().Service<sdk::database::Database>().RootReference();
-        auto waiting = std::move(self->waiting_);
-        for (const auto& json : waiting) {
-            self->Send(json);
-        }
-    });
+    GetApp().Service<sdk::database::Database>().CheckAndFixDependencies(
+        [self](sdk::database::DependencyStatus) {
+            if (!self) {
+                return;
+            }
+            // Whatever the check found: collection goes on and the root is taken.
+            auto* service = self->GetApp().FindService<sdk::analytics::AnalyticsService>();
+            if (auto* analytics = dynamic_cast<sdk::analytics::Analytics*>(service)) {
+                analytics->SetAnalyticsCollectionEnabled(true);
+            }
+            self->reference = self->GetApp().Service<sdk::database::Database>().RootReference();
+            auto waiting = std::move(self->waiting_);
+            for (const auto& json : waiting) {
+                self->Send(json);
+            }
+        });
 }
 
 void FirebaseDatabaseScript::writeNewUser(const std::string& email, const std::string& name) {

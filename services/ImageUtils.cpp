@@ -14,7 +14,8 @@ bool Inside(const engine::Texture& texture, engine::SpriteRect rect) {
 std::shared_ptr<engine::Sprite> ImageUtils::CreateSprite(const std::shared_ptr<engine::Texture>& texture,
                                                          engine::SpriteRect rect, engine::Vec2 /*pivot*/) {
     if (texture == nullptr || !Inside(*texture, rect)) {
-        return std::make_shared<engine::Sprite>(std::make_shared<engine::Texture>(0, 0), engine::SpriteRect{});
+        return std::make_shared<engine::Sprite>(std::make_shared<engine::Texture>(0, 0),
+                                                engine::SpriteRect{});
     }
     return std::make_shared<engine::Sprite>(texture, rect);
 }

@@ -17,10 +17,17 @@ void LeaderboardEntry::SetUserPosition(int rank) {
         userPositionText->text = std::to_string(rank);
     }
     switch (rank) {
-        case 1: SetUserPositionBoxColor(golden); break;
-        case 2: SetUserPositionBoxColor(silver); break;
-        case 3: SetUserPositionBoxColor(bronze); break;
-        default: break;
+        case 1:
+            SetUserPositionBoxColor(golden);
+            break;
+        case 2:
+            SetUserPositionBoxColor(silver);
+            break;
+        case 3:
+            SetUserPositionBoxColor(bronze);
+            break;
+        default:
+            break;
     }
 }
 

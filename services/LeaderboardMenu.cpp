@@ -21,14 +21,19 @@ constexpr int kRowPictureSide = 100;
 
 }  // namespace
 
-FacebookAndPlayFabManager& LeaderboardMenu::Manager() { return FacebookAndPlayFabManager::Instance(GetApp()); }
+FacebookAndPlayFabManager& LeaderboardMenu::Manager() {
+    return FacebookAndPlayFabManager::Instance(GetApp());
+}
 
-bool LeaderboardMenu::FriendsChosen() const { return _filterSlider != nullptr && _filterSlider->Value() == 0; }
+bool LeaderboardMenu::FriendsChosen() const {
+    return _filterSlider != nullptr && _filterSlider->Value() == 0;
+}
 
 void LeaderboardMenu::ResetStartFunction() {
     ClearLeaderboard();
     _scrollRect = nullptr;
-    for (engine::Object* at = _leaderboardEntryParent; at != nullptr && _scrollRect == nullptr; at = at->Parent()) {
+    for (engine::Object* at = _leaderboardEntryParent; at != nullptr && _scrollRect == nullptr;
+         at = at->Parent()) {
         _scrollRect = at->GetComponent<engine::ScrollRect>();
     }
     GetLeaderboard(Constants::LeaderboardName, false, 0);
@@ -43,7 +48,8 @@ void LeaderboardMenu::GetOwnRank(bool friendsOnly) {
     const int askedIn = generation_;
     Manager().GetPlayerRank(Constants::LeaderboardName,
                             [self, askedIn, friendsOnly](const sdk::backend::PlayerRankResult& result) {
-                                const auto& place = friendsOnly ? result.friendsLeaderboard : result.leaderboard;
+                                const auto& place =
+                                    friendsOnly ? result.friendsLeaderboard : result.leaderboard;
                                 if (self && self->generation_ == askedIn && place) {
                                     self->ShowOwnRank(*place);
                                 }
@@ -115,13 +121,13 @@ void LeaderboardMenu::AddRow(const std::string& socialUserId, int position, int 
             handle->SetUserName(result.resultDictionary.value("name", ""));
         }
     });
-    manager.GetFacebookUserPicture(socialUserId, kRowPictureSide, kRowPictureSide,
-                                   [handle](const sdk::social::GraphResult& result) {
-                                       if (handle) {
-                                           handle->SetUserPictureSprite(ImageUtils::CreateSprite(
-                                               result.texture, {0, 0, kRowPictureSide, kRowPictureSide}, {0, 0}));
-                                       }
-                                   });
+    manager.GetFacebookUserPicture(
+        socialUserId, kRowPictureSide, kRowPictureSide, [handle](const sdk::social::GraphResult& result) {
+            if (handle) {
+                handle->SetUserPictureSprite(ImageUtils::CreateSprite(
+                    result.texture, {0, 0, kRowPictureSide, kRowPictureSide}, {0, 0}));
+            }
+        });
 }
 
 void LeaderboardMenu::ClearLeaderboard() {
@@ -142,7 +148,8 @@ void LeaderboardMenu::ClearLeaderboard() {
 }
 
 void LeaderboardMenu::OnScrollbarValueChanged() {
-    if (_leaderboardScrollbar == nullptr || _leaderboardScrollbar->Value() != 0 || !_canLoadMoreEntries || loading_) {
+    if (_leaderboardScrollbar == nullptr || _leaderboardScrollbar->Value() != 0 || !_canLoadMoreEntries ||
+        loading_) {
         return;
     }
     GetLeaderboard(Constants::LeaderboardName, FriendsChosen(), _entries);
@@ -160,8 +167,12 @@ void LeaderboardMenu::OnFilterChanged() {
     GetOwnRank(FriendsChosen());
 }
 
-void LeaderboardMenu::Back() { GetApp().GetSceneManager().LoadScene(0); }
+void LeaderboardMenu::Back() {
+    GetApp().GetSceneManager().LoadScene(0);
+}
 
-void LeaderboardMenu::Share() { Manager().ShareOnFacebook(); }
+void LeaderboardMenu::Share() {
+    Manager().ShareOnFacebook();
+}
 
 }  // namespace tallyra

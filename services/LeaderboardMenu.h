@@ -15,7 +15,7 @@ class Slider;
 namespace sdk::backend {
 struct LeaderboardResult;
 struct PlayerRank;
-}
+}  // namespace sdk::backend
 
 namespace tallyra {
 

@@ -28,7 +28,9 @@ void Show(engine::Object* object, bool shown) {
 
 }  // namespace
 
-FacebookAndPlayFabManager& MainMenu::Manager() { return FacebookAndPlayFabManager::Instance(GetApp()); }
+FacebookAndPlayFabManager& MainMenu::Manager() {
+    return FacebookAndPlayFabManager::Instance(GetApp());
+}
 
 void MainMenu::Click() {
     if (audio != nullptr && BriefCaseSound) {
@@ -148,6 +150,8 @@ void MainMenu::PostScoreOnPlayFab(const std::string& s) {
     Manager().UpdateStat(Constants::LeaderboardName, value);
 }
 
-void MainMenu::SeeLeaderboard() { GetApp().GetSceneManager().LoadScene("02_LeaderboardMenu"); }
+void MainMenu::SeeLeaderboard() {
+    GetApp().GetSceneManager().LoadScene("02_LeaderboardMenu");
+}
 
 }  // namespace tallyra

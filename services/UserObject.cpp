@@ -11,13 +11,27 @@ void AppendString(std::string& out, const std::string& text) {
     out += '"';
     for (unsigned char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char escaped[8];
@@ -34,7 +48,10 @@ void AppendString(std::string& out, const std::string& text) {
 }  // namespace
 
 UserObject::UserObject(std::string email, std::string name, std::string platform, std::string dateTime)
-    : email(std::move(email)), name(std::move(name)), platform(std::move(platform)), dateTime(std::move(dateTime)) {}
+    : email(std::move(email)),
+      name(std::move(name)),
+      platform(std::move(platform)),
+      dateTime(std::move(dateTime)) {}
 
 std::string UserObject::ToJson() const {
     std::string out = "{";

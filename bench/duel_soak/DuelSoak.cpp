@@ -144,7 +144,9 @@ struct Outcome {
     std::string folder;
 };
 
-bool LogHas(const GameProcess& game, const std::string& text) { return game.Log().find(text) != std::string::npos; }
+bool LogHas(const GameProcess& game, const std::string& text) {
+    return game.Log().find(text) != std::string::npos;
+}
 
 // Looks for the seat taken back after the cut in what the device logged since the last look.
 void WatchRejoin(Device& device) {
@@ -176,10 +178,10 @@ Outcome PlayDuel(int index, const Plan& plan, const ServerProcess& server, const
         if (d == 1) {
             std::this_thread::sleep_for(std::chrono::seconds(2));
         }
-        devices[d].game = std::make_unique<GameProcess>(
-            TALLYRA_GAME_BINARY, folder / devices[d].name,
-            DuelScript(devices[d].name, d + 1, paces[d], kPresses, 200), server,
-            devices[d].proxy->Host(), devices[d].proxy->Port());
+        devices[d].game =
+            std::make_unique<GameProcess>(TALLYRA_GAME_BINARY, folder / devices[d].name,
+                                          DuelScript(devices[d].name, d + 1, paces[d], kPresses, 200), server,
+                                          devices[d].proxy->Host(), devices[d].proxy->Port());
     }
 
     const auto startBound = Clock::now() + std::chrono::duration_cast<Clock::duration>(kStartBound);
@@ -207,7 +209,8 @@ Outcome PlayDuel(int index, const Plan& plan, const ServerProcess& server, const
             events.push_back({*devices[d].faults.cutAt + devices[d].faults.refuseFor, d, 3, false});
         }
     }
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.at < b.at; });
 
     Outcome outcome;
     outcome.folder = folder.string();
@@ -244,7 +247,9 @@ Outcome PlayDuel(int index, const Plan& plan, const ServerProcess& server, const
                         ++outcome.cuts;
                     }
                     break;
-                case 3: proxy.Refuse(false); break;
+                case 3:
+                    proxy.Refuse(false);
+                    break;
             }
         }
         for (int d = 0; d < 2; ++d) {
@@ -295,7 +300,8 @@ Outcome PlayDuel(int index, const Plan& plan, const ServerProcess& server, const
     if (skipped) {
         outcome.faults.push_back("a question one device went past without showing it");
     }
-    if (places[0].count(std::to_string(kQuestions)) == 0 || places[1].count(std::to_string(kQuestions)) == 0) {
+    if (places[0].count(std::to_string(kQuestions)) == 0 ||
+        places[1].count(std::to_string(kQuestions)) == 0) {
         outcome.faults.push_back("the last question not shown");
     }
     if (ada.Printed("ScoreTextPlayer1") != bo.Printed("ScoreTextPlayer2") ||
@@ -354,8 +360,10 @@ int main(int argc, char** argv) {
     app.add_option("--duels", plan.duels, "duels to play")->check(CLI::Range(1, 100000));
     app.add_option("--parallel", plan.parallel, "duels at a time, each against a server of its own")
         ->check(CLI::Range(1, 64));
-    app.add_option("--stall-max-seconds", plan.stallMaxSeconds, "longest stall of a link")->check(CLI::Range(0.0, 30.0));
-    app.add_option("--cut-percent", plan.cutPercent, "devices whose link is cut once")->check(CLI::Range(0.0, 100.0));
+    app.add_option("--stall-max-seconds", plan.stallMaxSeconds, "longest stall of a link")
+        ->check(CLI::Range(0.0, 30.0));
+    app.add_option("--cut-percent", plan.cutPercent, "devices whose link is cut once")
+        ->check(CLI::Range(0.0, 100.0));
     app.add_option("--refuse-max-seconds", plan.refuseMaxSeconds,
                    "longest time new connections are refused after a cut (under 15)")
         ->check(CLI::Range(0.0, 14.9));
@@ -371,9 +379,10 @@ int main(int argc, char** argv) {
         setrlimit(RLIMIT_NOFILE, &limit);
     }
     const int slots = std::min(plan.parallel, plan.duels);
-    std::printf("duels: %d, %d at a time; stalls up to %.1f s; %.1f%% of devices cut, refused up to %.1f s; "
-                "seed %u\n",
-                plan.duels, slots, plan.stallMaxSeconds, plan.cutPercent, plan.refuseMaxSeconds, plan.seed);
+    std::printf(
+        "duels: %d, %d at a time; stalls up to %.1f s; %.1f%% of devices cut, refused up to %.1f s; "
+        "seed %u\n",
+        plan.duels, slots, plan.stallMaxSeconds, plan.cutPercent, plan.refuseMaxSeconds, plan.seed);
     const auto gameCores = PinServerCores(plan.serverCores);
     std::vector<std::unique_ptr<ServerProcess>> servers;
     for (int i = 0; i < slots; ++i) {
@@ -393,7 +402,8 @@ int main(int argc, char** argv) {
     for (int slot = 0; slot < slots; ++slot) {
         threads.emplace_back([&, slot] {
             for (int index = nextDuel++; index < plan.duels; index = nextDuel++) {
-                Outcome outcome = PlayDuel(index, plan, *servers[static_cast<std::size_t>(slot)], root.Path());
+                Outcome outcome =
+                    PlayDuel(index, plan, *servers[static_cast<std::size_t>(slot)], root.Path());
                 std::lock_guard lock(mutex);
                 if (!outcome.faults.empty() && !plan.keep.empty()) {
                     std::error_code ignored;

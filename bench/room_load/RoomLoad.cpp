@@ -237,12 +237,13 @@ int main(int argc, char** argv) {
 
     const long descriptors = RaiseDescriptorLimit();
     if (descriptors < clients + kDescriptorsBesides) {
-        std::printf("room_load: %d rooms are %d connections, and this process and the server each need a "
-                    "descriptor per connection and %ld more; the limit is %ld (ulimit -Hn). One process "
-                    "cannot hold this load: use --rooms %ld at most, raise the limit, or spread the load "
-                    "over several machines.\n",
-                    rooms, clients, kDescriptorsBesides, descriptors,
-                    std::max(0L, (descriptors - kDescriptorsBesides) / 2));
+        std::printf(
+            "room_load: %d rooms are %d connections, and this process and the server each need a "
+            "descriptor per connection and %ld more; the limit is %ld (ulimit -Hn). One process "
+            "cannot hold this load: use --rooms %ld at most, raise the limit, or spread the load "
+            "over several machines.\n",
+            rooms, clients, kDescriptorsBesides, descriptors,
+            std::max(0L, (descriptors - kDescriptorsBesides) / 2));
         return 2;
     }
     std::atomic<bool> never{false};
@@ -257,17 +258,21 @@ int main(int argc, char** argv) {
     asio::ssl::context* tlsContext = clientTls ? &*clientTls : nullptr;
     auto loadCores = port ? std::nullopt : PinServerCores(serverCores);
     // Every client comes from 127.0.0.1: the per-address bounds of the server started here are lifted.
-    std::vector<std::string> serverArgs = {"--room-max-connections-per-address", "1000000",
-                                           "--room-creates-per-address", "1000000000", "--room-max-connections",
+    std::vector<std::string> serverArgs = {"--room-max-connections-per-address",
+                                           "1000000",
+                                           "--room-creates-per-address",
+                                           "1000000000",
+                                           "--room-max-connections",
                                            std::to_string(clients + kArrivals + 16)};
     if (tls) {
         auto tlsArgs = certificate->ServerArgs();
         serverArgs.insert(serverArgs.end(), tlsArgs.begin(), tlsArgs.end());
     }
     if (port) {
-        std::printf("note: the server on port %d must allow %d connections and %d rooms a minute from one "
-                    "address (--room-max-connections-per-address, --room-creates-per-address)\n",
-                    port, clients + 1, rooms + kArrivals);
+        std::printf(
+            "note: the server on port %d must allow %d connections and %d rooms a minute from one "
+            "address (--room-max-connections-per-address, --room-creates-per-address)\n",
+            port, clients + 1, rooms + kArrivals);
     }
     auto server = port ? ServerUnderTest::Running(port) : ServerUnderTest::Start(binary, serverArgs);
     if (loadCores) {

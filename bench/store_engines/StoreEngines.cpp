@@ -10,6 +10,7 @@
 // The PostgreSQL cluster is a throwaway one (tests/support/PostgresCluster.h: fsync and synchronous_commit
 // off, as SQLite at synchronous=NORMAL neither waits for the disk at each commit). Build with
 // -DCMAKE_BUILD_TYPE=Release for figures.
+#include <httplib.h>
 #include <sched.h>
 #include <spdlog/spdlog.h>
 
@@ -18,7 +19,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <httplib.h>
 #include <limits>
 #include <memory>
 #include <string>
@@ -69,21 +69,32 @@ std::vector<std::string> Seed(server::Storage& storage, const Settings& settings
     db->Exec("DROP INDEX backend_statistics_board");
     {
         server::Database::Transaction transaction(*db);
-        const std::string rows = sqlite ? "WITH RECURSIVE g(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM g WHERE i < " +
-                                              std::to_string(settings.players) + ") "
-                                        : "";
+        const std::string rows =
+            sqlite ? "WITH RECURSIVE g(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM g WHERE i < " +
+                         std::to_string(settings.players) + ") "
+                   : "";
         const std::string from =
             sqlite ? " FROM g" : " FROM generate_series(1, " + std::to_string(settings.players) + ") AS g(i)";
-        const std::string score = sqlite ? "abs(random() % 5000001)" : "CAST(floor(random() * 5000001) AS BIGINT)";
-        db->Exec(rows + "INSERT INTO social_users (id, name, email, password_hash, created_at) "
-                        "SELECT i, 'Player ' || i, 'p' || i || '@example.org', 'x', 0" + from);
-        db->Exec(rows + "INSERT INTO backend_players (id, player_id, title_id, social_user_id, display_name, created_at) "
-                        "SELECT i, 'P' || i, '" + kTitle + "', i, CAST(i AS TEXT), 0" + from);
-        db->Exec(rows + "INSERT INTO backend_statistics (player, title_id, name, value, updated_at) "
-                        "SELECT i, '" + kTitle + "', 'Default', " + score + ", i" + from);
+        const std::string score =
+            sqlite ? "abs(random() % 5000001)" : "CAST(floor(random() * 5000001) AS BIGINT)";
+        db->Exec(rows +
+                 "INSERT INTO social_users (id, name, email, password_hash, created_at) "
+                 "SELECT i, 'Player ' || i, 'p' || i || '@example.org', 'x', 0" +
+                 from);
+        db->Exec(
+            rows +
+            "INSERT INTO backend_players (id, player_id, title_id, social_user_id, display_name, created_at) "
+            "SELECT i, 'P' || i, '" +
+            kTitle + "', i, CAST(i AS TEXT), 0" + from);
+        db->Exec(rows +
+                 "INSERT INTO backend_statistics (player, title_id, name, value, updated_at) "
+                 "SELECT i, '" +
+                 kTitle + "', 'Default', " + score + ", i" + from);
         transaction.Commit();
     }
-    db->Exec("CREATE INDEX backend_statistics_board ON backend_statistics(title_id, name, value DESC, updated_at, player)");
+    db->Exec(
+        "CREATE INDEX backend_statistics_board ON backend_statistics(title_id, name, value DESC, updated_at, "
+        "player)");
     if (!sqlite) {
         // What autovacuum gives a live database soon after a load like this one.
         db->Exec("VACUUM ANALYZE");
@@ -94,12 +105,15 @@ std::vector<std::string> Seed(server::Storage& storage, const Settings& settings
     for (int player = 1; player <= tickets; ++player) {
         const std::string token = secrets.NewToken();
         const std::string ticket = secrets.NewToken();
-        db->Prepare("INSERT INTO social_tokens (token_hash, user_id, permissions, created_at, expires_at) "
-                    "VALUES (?, ?, 'public_profile', 0, 4000000000)")
+        db->Prepare(
+              "INSERT INTO social_tokens (token_hash, user_id, permissions, created_at, expires_at) "
+              "VALUES (?, ?, 'public_profile', 0, 4000000000)")
             ->BindBlob(1, server::Secrets::TokenHash(token))
             .Bind(2, player)
             .Run();
-        db->Prepare("INSERT INTO backend_tickets (ticket_hash, player, expires_at, social_token) VALUES (?, ?, 4000000000, ?)")
+        db->Prepare(
+              "INSERT INTO backend_tickets (ticket_hash, player, expires_at, social_token) VALUES (?, ?, "
+              "4000000000, ?)")
             ->BindBlob(1, server::Secrets::TokenHash(ticket))
             .Bind(2, player)
             .BindBlob(3, server::Secrets::TokenHash(token))
@@ -115,7 +129,8 @@ std::vector<std::string> Seed(server::Storage& storage, const Settings& settings
 void AtTheHandler(server::Storage& storage, const std::string& ticket, const Settings& settings) {
     server::Secrets secrets;
     server::HttpBackend::Options options;
-    options.backend.values = {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+    options.backend.values = {std::numeric_limits<std::int32_t>::min(),
+                              std::numeric_limits<std::int32_t>::max()};
     server::HttpBackend backend(storage, secrets, options);
     std::vector<double> updates, pages;
     std::int32_t value = 6'000'000;
@@ -133,8 +148,9 @@ void AtTheHandler(server::Storage& storage, const std::string& ticket, const Set
         }
     }
     auto u = Of(updates), p = Of(pages);
-    std::printf("  at the handler: statistics update p50 %.0f us p99 %.0f us; first page p50 %.0f us p99 %.0f us\n",
-                u.p50, u.p99, p.p50, p.p99);
+    std::printf(
+        "  at the handler: statistics update p50 %.0f us p99 %.0f us; first page p50 %.0f us p99 %.0f us\n",
+        u.p50, u.p99, p.p50, p.p99);
 }
 
 // The calling thread's cores, and the first `count` of them from `from` on.
@@ -153,7 +169,8 @@ std::unique_ptr<ServerProcess> PinnedServer(const std::vector<std::string>& args
     cpu_set_t before;
     sched_getaffinity(0, sizeof(before), &before);
     sched_setaffinity(0, sizeof(cores), &cores);
-    auto server = sharing ? std::make_unique<ServerProcess>(args, *sharing) : std::make_unique<ServerProcess>(args);
+    auto server =
+        sharing ? std::make_unique<ServerProcess>(args, *sharing) : std::make_unique<ServerProcess>(args);
     sched_setaffinity(0, sizeof(before), &before);
     return server;
 }
@@ -185,7 +202,8 @@ void Through(const std::vector<ServerProcess*>& servers, const std::vector<std::
                 if (!answer || answer->status != 200) {
                     ++failures;
                 }
-                perClient[c].push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+                perClient[c].push_back(
+                    std::chrono::duration<double, std::micro>(Clock::now() - start).count());
             }
         });
     }

@@ -19,7 +19,8 @@ void SetError(std::string* error, std::string text) {
 
 }  // namespace
 
-bool LaunchDetached(const std::string& program, const std::vector<std::string>& arguments, std::string* error) {
+bool LaunchDetached(const std::string& program, const std::vector<std::string>& arguments,
+                    std::string* error) {
     // Everything the children need is prepared before fork: after it only async-signal-safe calls follow.
     std::vector<std::string> strings;
     strings.reserve(arguments.size() + 1);

@@ -214,7 +214,8 @@ void Downloader::FetchHttp(const std::shared_ptr<Job>& job) {
             if (response.has_header("Content-Length")) {
                 const std::string length = response.get_header_value("Content-Length");
                 std::uint64_t declared = 0;
-                const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), declared);
+                const auto [end, ec] =
+                    std::from_chars(length.data(), length.data() + length.size(), declared);
                 if (ec == std::errc::result_out_of_range || (ec == std::errc{} && declared > job->maxBytes)) {
                     tooLarge = true;
                     return false;

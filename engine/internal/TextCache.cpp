@@ -82,8 +82,8 @@ void WrapParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, st
 
 std::size_t TextCache::KeyHash::operator()(const Key& key) const {
     std::size_t hash = std::hash<std::string>{}(key.text);
-    for (int part : {key.style, key.pixels, key.wrapWidth, key.boxHeight, key.minPixels, key.maxPixels, key.spacing,
-                     key.column}) {
+    for (int part : {key.style, key.pixels, key.wrapWidth, key.boxHeight, key.minPixels, key.maxPixels,
+                     key.spacing, key.column}) {
         hash = hash * 1000003u ^ std::size_t(part);
     }
     return hash * 1000003u ^ key.rgba;
@@ -99,7 +99,8 @@ TextCache::~TextCache() {
     }
 }
 
-TextCache::Layout TextCache::Arrange(TTF_Font* font, std::string_view text, int wrapWidth, float lineSpacing) const {
+TextCache::Layout TextCache::Arrange(TTF_Font* font, std::string_view text, int wrapWidth,
+                                     float lineSpacing) const {
     Layout layout;
     size_t at = 0;
     while (at <= text.size()) {
@@ -134,8 +135,8 @@ int TextCache::FitPixels(const TextRequest& request) const {
         if (font == nullptr) {
             return best;
         }
-        const Layout layout =
-            Arrange(font, request.text, request.wrap ? std::max(1, request.boxWidth) : 0, request.lineSpacing);
+        const Layout layout = Arrange(font, request.text, request.wrap ? std::max(1, request.boxWidth) : 0,
+                                      request.lineSpacing);
         if (layout.width <= request.boxWidth && layout.height <= request.boxHeight) {
             best = middle;
             low = middle + 1;
@@ -159,9 +160,11 @@ TextImage TextCache::Render(const TextRequest& request) {
     image.lineHeight = layout.lineHeight;
     image.width = std::clamp(layout.width, 1, kMaxTextureSide);
     image.height = std::clamp(layout.height, 1, kMaxTextureSide);
-    const SDL_Color colour{Uint8(request.rgba >> 24), Uint8(request.rgba >> 16), Uint8(request.rgba >> 8), 255};
+    const SDL_Color colour{Uint8(request.rgba >> 24), Uint8(request.rgba >> 16), Uint8(request.rgba >> 8),
+                           255};
     const Uint8 alpha = Uint8(request.rgba);
-    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* canvas =
+        SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (canvas == nullptr) {
         return image;
     }
@@ -170,7 +173,9 @@ TextImage TextCache::Render(const TextRequest& request) {
         const std::string& line = layout.lines[i];
         const int top = int(i) * layout.lineHeight;
         const int width = Width(font, line);
-        const int left = request.column == 0 ? 0 : request.column == 1 ? (image.width - width) / 2 : image.width - width;
+        const int left = request.column == 0   ? 0
+                         : request.column == 1 ? (image.width - width) / 2
+                                               : image.width - width;
         image.lastLineRight = left + width;
         image.lastLineTop = top;
         if (line.empty() || top >= image.height) {
@@ -190,7 +195,8 @@ TextImage TextCache::Render(const TextRequest& request) {
         // Fold the colour's opacity into the pixels, so drawing needs no alpha mod either.
         SDL_LockSurface(canvas);
         for (int y = 0; y < canvas->h; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(canvas->pixels) + std::ptrdiff_t(y) * canvas->pitch);
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(canvas->pixels) +
+                                                  std::ptrdiff_t(y) * canvas->pitch);
             for (int x = 0; x < canvas->w; ++x) {
                 const Uint32 a = ((row[x] >> 24) * alpha + 127) / 255;
                 row[x] = (row[x] & 0x00FFFFFFu) | (a << 24);
@@ -201,7 +207,8 @@ TextImage TextCache::Render(const TextRequest& request) {
     std::vector<std::uint32_t> pixels(std::size_t(canvas->w) * std::size_t(canvas->h));
     SDL_LockSurface(canvas);
     for (int y = 0; y < canvas->h; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(canvas->pixels) + std::ptrdiff_t(y) * canvas->pitch);
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(canvas->pixels) +
+                                                          std::ptrdiff_t(y) * canvas->pitch);
         std::copy(row, row + canvas->w, pixels.data() + std::size_t(y) * std::size_t(canvas->w));
     }
     SDL_UnlockSurface(canvas);
@@ -210,8 +217,8 @@ TextImage TextCache::Render(const TextRequest& request) {
     if (image.texture != nullptr) {
         SDL_ScaleMode scaling = SDL_ScaleModeLinear;
         SDL_GetTextureScaleMode(image.texture, &scaling);
-        image.picture = std::make_unique<Picture>(image.width, image.height, std::move(pixels), Picture::Blending::Text,
-                                                  scaling != SDL_ScaleModeNearest);
+        image.picture = std::make_unique<Picture>(image.width, image.height, std::move(pixels),
+                                                  Picture::Blending::Text, scaling != SDL_ScaleModeNearest);
         image.id = ++nextId_;
         SDL_SetTextureBlendMode(image.texture, SDL_BLENDMODE_BLEND);
     }

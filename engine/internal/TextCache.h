@@ -38,13 +38,13 @@ struct TextRequest {
 // A rendered text: glyphs in their colour on transparent pixels. The colour is rendered in rather than
 // applied when drawing: SDL's software renderer copies unmodulated pixels several times faster.
 struct TextImage {
-    SDL_Texture* texture = nullptr;  // null for empty text or without a font
+    SDL_Texture* texture = nullptr;    // null for empty text or without a font
     std::unique_ptr<Picture> picture;  // the same pixels, for a software target; null with the texture
     std::uint64_t id = 0;              // unique to this rendering, for the picture's scaled copies
     int width = 0;
     int height = 0;
-    int pixels = 0;          // the font size used
-    int lastLineRight = 0;   // where the last line ends, for an input field's caret
+    int pixels = 0;         // the font size used
+    int lastLineRight = 0;  // where the last line ends, for an input field's caret
     int lastLineTop = 0;
     int lineHeight = 0;
     long long lastUsed = 0;

@@ -59,7 +59,8 @@ int TextureCache::LevelFor(float sourceWidth, float sourceHeight, float drawnWid
     return level;
 }
 
-std::vector<std::uint8_t> TextureCache::LevelPixels(const Texture& texture, int level, int& width, int& height) {
+std::vector<std::uint8_t> TextureCache::LevelPixels(const Texture& texture, int level, int& width,
+                                                    int& height) {
     width = texture.Width();
     height = texture.Height();
     std::vector<std::uint8_t> pixels = texture.Pixels();
@@ -91,7 +92,8 @@ SDL_Texture* TextureCache::Get(const Texture& texture, long long frame, int leve
     level = std::clamp(level, 0, kMaxLevel);
     const std::uint64_t key = (texture.Id() << 3) | std::uint64_t(level);
     auto found = entries_.find(key);
-    if (found != entries_.end() && found->second.version == texture.Version() && found->second.texture != nullptr) {
+    if (found != entries_.end() && found->second.version == texture.Version() &&
+        found->second.texture != nullptr) {
         found->second.lastUsed = frame;
         return found->second.texture;
     }
@@ -109,7 +111,8 @@ SDL_Texture* TextureCache::Get(const Texture& texture, long long frame, int leve
         if (entry.texture != nullptr) {
             SDL_DestroyTexture(entry.texture);
         }
-        entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+        entry.texture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
         if (entry.texture == nullptr) {
             entries_.erase(key);
             return nullptr;

@@ -130,7 +130,8 @@ std::optional<Url> ParseUrl(std::string_view text) {
     }
     const size_t fragment = target.find('#');
     target = target.substr(0, fragment);
-    url.target = target.empty() ? "/" : (target.front() == '?' ? "/" + std::string(target) : std::string(target));
+    url.target =
+        target.empty() ? "/" : (target.front() == '?' ? "/" + std::string(target) : std::string(target));
     return url;
 }
 

@@ -36,30 +36,48 @@ Key KeyOf(SDL_Keycode code) {
     }
     switch (code) {
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return Key::Escape;
+        case SDLK_AC_BACK:
+            return Key::Escape;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Key::Return;
-        case SDLK_BACKSPACE: return Key::Backspace;
-        case SDLK_TAB: return Key::Tab;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_DELETE: return Key::Delete;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
-        case SDLK_HOME: return Key::Home;
-        case SDLK_END: return Key::End;
+        case SDLK_KP_ENTER:
+            return Key::Return;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_DELETE:
+            return Key::Delete;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_HOME:
+            return Key::Home;
+        case SDLK_END:
+            return Key::End;
         case SDLK_LSHIFT:
-        case SDLK_RSHIFT: return Key::Shift;
+        case SDLK_RSHIFT:
+            return Key::Shift;
         case SDLK_LCTRL:
-        case SDLK_RCTRL: return Key::Control;
+        case SDLK_RCTRL:
+            return Key::Control;
 #ifdef __APPLE__
         case SDLK_LGUI:
-        case SDLK_RGUI: return Key::Control;  // Command+C copies there
+        case SDLK_RGUI:
+            return Key::Control;  // Command+C copies there
 #endif
-        case SDLK_PAGEUP: return Key::PageUp;
-        case SDLK_PAGEDOWN: return Key::PageDown;
-        default: return Key::None;
+        case SDLK_PAGEUP:
+            return Key::PageUp;
+        case SDLK_PAGEDOWN:
+            return Key::PageDown;
+        default:
+            return Key::None;
     }
 }
 
@@ -229,7 +247,8 @@ void WindowBackend::Resize(int width, int height) {
 }
 
 void WindowBackend::RememberSize() {
-    if (sizeFile_.empty() || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) {
+    if (sizeFile_.empty() ||
+        (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) {
         return;
     }
     int width = 0;
@@ -275,7 +294,9 @@ void WindowBackend::PollEvents(App& app) {
         stale_ = true;
         gui_->ProcessEvent(event);
         switch (event.type) {
-            case SDL_QUIT: app.Quit(); break;
+            case SDL_QUIT:
+                app.Quit();
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 const Key key = KeyOf(event.key.keysym.sym);
@@ -284,7 +305,8 @@ void WindowBackend::PollEvents(App& app) {
                     ToggleFullscreen();
                 }
                 // Held keys repeat only for erasing and moving the caret, as text fields expect.
-                const bool repeats = key == Key::Backspace || key == Key::Delete || key == Key::Left || key == Key::Right;
+                const bool repeats =
+                    key == Key::Backspace || key == Key::Delete || key == Key::Left || key == Key::Right;
                 if (key != Key::None && !event.key.repeat) {
                     input.KeyEvent(key, down);
                 } else if (key != Key::None && repeats && down) {
@@ -294,22 +316,30 @@ void WindowBackend::PollEvents(App& app) {
                 }
                 break;
             }
-            case SDL_TEXTINPUT: input.TypeText(event.text.text); break;
-            case SDL_MOUSEMOTION: input.PointerMove(reference(event.motion.x, event.motion.y)); break;
+            case SDL_TEXTINPUT:
+                input.TypeText(event.text.text);
+                break;
+            case SDL_MOUSEMOTION:
+                input.PointerMove(reference(event.motion.x, event.motion.y));
+                break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (event.button.button == SDL_BUTTON_LEFT) {
-                    input.PointerButton(event.type == SDL_MOUSEBUTTONDOWN, reference(event.button.x, event.button.y));
+                    input.PointerButton(event.type == SDL_MOUSEBUTTONDOWN,
+                                        reference(event.button.x, event.button.y));
                 }
                 break;
-            case SDL_MOUSEWHEEL: input.Wheel(event.wheel.preciseY); break;
+            case SDL_MOUSEWHEEL:
+                input.Wheel(event.wheel.preciseY);
+                break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     MeasureSize();
                     RememberSize();
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -368,7 +398,9 @@ std::string WindowBackend::ClipboardText() const {
     return copy;
 }
 
-void WindowBackend::SetClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+void WindowBackend::SetClipboardText(const std::string& text) {
+    SDL_SetClipboardText(text.c_str());
+}
 
 bool WindowBackend::Capture(App& app, const std::filesystem::path& path, std::string* error) {
     Bind(app);

@@ -80,8 +80,8 @@ private:
     bool videoOpen_ = false;
     bool vsync_ = false;
     bool software_ = false;
-    Vec2 size_;        // drawable pixels
-    Vec2 pointSize_;   // window points, the mouse's units
+    Vec2 size_;       // drawable pixels
+    Vec2 pointSize_;  // window points, the mouse's units
     std::filesystem::path sizeFile_;
     WindowSize design_;
     std::optional<WindowSize> remembered_;

@@ -97,8 +97,8 @@ bool IsOverlay(const Object& element) {
 }
 
 bool Under(const Object& element, Vec2 point) {
-    return element.GetComponent<RectTransform>() != nullptr && RectTransform::Place(element).rect.Contains(point) &&
-           EventSystem::InsideMasks(element, point);
+    return element.GetComponent<RectTransform>() != nullptr &&
+           RectTransform::Place(element).rect.Contains(point) && EventSystem::InsideMasks(element, point);
 }
 
 }  // namespace
@@ -131,7 +131,8 @@ ScrollRect* EventSystem::RaycastScrollRect(Vec2 point) const {
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
         Object& element = **it;
         auto* scroll = element.GetComponent<ScrollRect>();
-        if (scroll != nullptr && scroll->enabled && scroll->ViewRect().Contains(point) && InsideMasks(element, point)) {
+        if (scroll != nullptr && scroll->enabled && scroll->ViewRect().Contains(point) &&
+            InsideMasks(element, point)) {
             return scroll;
         }
         if (CatchesPointer(element) && Under(element, point)) {
@@ -151,7 +152,9 @@ ScrollRect* EventSystem::RaycastScrollRect(Vec2 point) const {
     return nullptr;
 }
 
-void EventSystem::AddOverlay(Overlay& overlay) { overlays_.emplace_back(overlay); }
+void EventSystem::AddOverlay(Overlay& overlay) {
+    overlays_.emplace_back(overlay);
+}
 
 Overlay* EventSystem::TopOverlay() const {
     std::erase_if(overlays_, [](const ComponentRef<Overlay>& overlay) { return !overlay; });

@@ -21,7 +21,8 @@ void GridLayoutGroup::Arrange() {
     for (int i = 0; i < count; ++i) {
         const int row = i / perRow;
         const int inRow = std::min(perRow, count - row * perRow);
-        const float rowWidth = static_cast<float>(inRow) * cellSize.x + static_cast<float>(inRow - 1) * spacing.x;
+        const float rowWidth =
+            static_cast<float>(inRow) * cellSize.x + static_cast<float>(inRow - 1) * spacing.x;
         RectTransform& cell = *cells[static_cast<size_t>(i)];
         cell.anchorMin = cell.anchorMax = {0.5f, 1};
         cell.pivot = {0, 1};
@@ -32,7 +33,8 @@ void GridLayoutGroup::Arrange() {
     auto* own = GetObject().GetComponent<RectTransform>();
     if (fitHeight && own != nullptr && own->anchorMin.y == own->anchorMax.y) {
         const int rows = (count + perRow - 1) / perRow;
-        own->sizeDelta.y = rows == 0 ? 0 : static_cast<float>(rows) * cellSize.y + static_cast<float>(rows - 1) * spacing.y;
+        own->sizeDelta.y =
+            rows == 0 ? 0 : static_cast<float>(rows) * cellSize.y + static_cast<float>(rows - 1) * spacing.y;
     }
 }
 

@@ -104,7 +104,9 @@ void InputField::SetTextWithoutNotify(std::string text) {
     Refresh();
 }
 
-std::string InputField::DisplayText() const { return DisplayText(text_.size()); }
+std::string InputField::DisplayText() const {
+    return DisplayText(text_.size());
+}
 
 std::string InputField::DisplayText(size_t bytes) const {
     const std::string shown = text_.substr(0, bytes);
@@ -176,7 +178,8 @@ void InputField::Edit() {
             SelectAll();
         }
         if ((input.GetKeyDown(Key::C) || input.GetKeyDown(Key::X)) && HasSelection() && !password) {
-            GetApp().GetBackend().SetClipboardText(text_.substr(SelectionStart(), SelectionEnd() - SelectionStart()));
+            GetApp().GetBackend().SetClipboardText(
+                text_.substr(SelectionStart(), SelectionEnd() - SelectionStart()));
             if (input.GetKeyDown(Key::X)) {
                 EraseSelection();
             }

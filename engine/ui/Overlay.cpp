@@ -5,6 +5,8 @@
 
 namespace engine {
 
-void Overlay::Awake() { GetApp().GetEventSystem().AddOverlay(*this); }
+void Overlay::Awake() {
+    GetApp().GetEventSystem().AddOverlay(*this);
+}
 
 }  // namespace engine

@@ -6,7 +6,9 @@ namespace sdk::ads {
 
 Interstitial::Interstitial(engine::Log& log) : log_(log) {}
 
-void Interstitial::Initialize(const std::string& applicationId) { applicationId_ = applicationId; }
+void Interstitial::Initialize(const std::string& applicationId) {
+    applicationId_ = applicationId;
+}
 
 void Interstitial::Load(const std::string& unitId) {
     if (state_ == State::Showing) {

@@ -22,7 +22,8 @@ public:
     static constexpr double kRetrySpacing = 10;
 
     // Shows the advert; the presenter calls `close` when the player closes it.
-    using Presenter = std::function<void(const std::shared_ptr<engine::Sprite>& advert, std::function<void()> close)>;
+    using Presenter =
+        std::function<void(const std::shared_ptr<engine::Sprite>& advert, std::function<void()> close)>;
 
     explicit Interstitial(engine::Log& log);
 

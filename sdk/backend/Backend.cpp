@@ -42,8 +42,8 @@ std::optional<PlayerRank> ReadPlace(const json& answer, const char* board) {
 Backend::Backend(engine::MainThreadQueue& queue, engine::Log& log, http::Endpoint endpoint)
     : log_(log), worker_(queue, std::move(endpoint)) {}
 
-void Backend::Call(const std::string& path, const std::string& body, std::function<void(const std::string&)> onOk,
-                   Error onError, bool renewable) {
+void Backend::Call(const std::string& path, const std::string& body,
+                   std::function<void(const std::string&)> onOk, Error onError, bool renewable) {
     worker_.Send({"POST", path, body, "application/json", ticket_},
                  [this, path, body, renewable, sent = ticket_, onOk = std::move(onOk),
                   onError = std::move(onError)](http::Answer answer) mutable {
@@ -54,8 +54,8 @@ void Backend::Call(const std::string& path, const std::string& body, std::functi
                      log_.Debug("Backend: " + path + " answered " + std::to_string(answer.status));
                      BackendError error = ToBackendError(answer);
                      // The server's word for a ticket it no longer knows; only a call made with one renews.
-                     if (renewable && error.httpCode == 401 && error.error == "Unauthorized" && !sent.empty() &&
-                         !loginToken_.empty()) {
+                     if (renewable && error.httpCode == 401 && error.error == "Unauthorized" &&
+                         !sent.empty() && !loginToken_.empty()) {
                          RenewThenCall(sent, path, body, std::move(onOk), std::move(onError), error);
                          return;
                      }
@@ -66,30 +66,32 @@ void Backend::Call(const std::string& path, const std::string& body, std::functi
 }
 
 void Backend::RenewThenCall(const std::string& refused, const std::string& path, const std::string& body,
-                            std::function<void(const std::string&)> onOk, Error onError, const BackendError& refusal) {
+                            std::function<void(const std::string&)> onOk, Error onError,
+                            const BackendError& refusal) {
     if (ticket_ != refused && !ticket_.empty()) {
         Call(path, body, std::move(onOk), std::move(onError), false);
         return;
     }
     log_.Info("Backend: the session ticket has expired; logging in again");
     json login = {{"title_id", loginTitleId_}, {"access_token", loginToken_}, {"create_account", false}};
-    worker_.Send({"POST", "/backend/login", login.dump(), "application/json", ""},
-                 [this, path, body, refusal, onOk = std::move(onOk), onError = std::move(onError)](
-                     http::Answer answer) mutable {
-                     const json login = answer.Ok() ? json::parse(answer.body, nullptr, false) : json();
-                     const std::string ticket = login.is_object() ? login.value("session_ticket", "") : "";
-                     if (ticket.empty()) {
-                         log_.Warning("Backend: the session could not be renewed (" +
-                                      (answer.status ? "HTTP " + std::to_string(answer.status) : answer.transportError) +
-                                      ")");
-                         if (onError) {
-                             onError(refusal);
-                         }
-                         return;
-                     }
-                     ticket_ = ticket;
-                     Call(path, body, std::move(onOk), std::move(onError), false);
-                 });
+    worker_.Send(
+        {"POST", "/backend/login", login.dump(), "application/json", ""},
+        [this, path, body, refusal, onOk = std::move(onOk),
+         onError = std::move(onError)](http::Answer answer) mutable {
+            const json login = answer.Ok() ? json::parse(answer.body, nullptr, false) : json();
+            const std::string ticket = login.is_object() ? login.value("session_ticket", "") : "";
+            if (ticket.empty()) {
+                log_.Warning(
+                    "Backend: the session could not be renewed (" +
+                    (answer.status ? "HTTP " + std::to_string(answer.status) : answer.transportError) + ")");
+                if (onError) {
+                    onError(refusal);
+                }
+                return;
+            }
+            ticket_ = ticket;
+            Call(path, body, std::move(onOk), std::move(onError), false);
+        });
 }
 
 bool Backend::RequireLogin(const Error& onError) {
@@ -107,37 +109,39 @@ void Backend::LoginWithSocialToken(const LoginWithSocialTokenRequest& request, S
     json body = {{"title_id", request.titleId.empty() ? titleId_ : request.titleId},
                  {"access_token", request.accessToken},
                  {"create_account", request.createAccount}};
-    Call("/backend/login", body.dump(),
-         [this, titleId = body["title_id"].get<std::string>(), accessToken = request.accessToken,
-          onSuccess = std::move(onSuccess)](const std::string& text) {
-             auto answer = json::parse(text, nullptr, false);
-             ticket_ = answer.value("session_ticket", "");
-             playerId_ = answer.value("player_id", "");
-             loginTitleId_ = titleId;
-             loginToken_ = accessToken;
-             if (onSuccess) {
-                 onSuccess(LoginResult{playerId_, answer.value("newly_created", false)});
-             }
-         },
-         std::move(onError), false);
+    Call(
+        "/backend/login", body.dump(),
+        [this, titleId = body["title_id"].get<std::string>(), accessToken = request.accessToken,
+         onSuccess = std::move(onSuccess)](const std::string& text) {
+            auto answer = json::parse(text, nullptr, false);
+            ticket_ = answer.value("session_ticket", "");
+            playerId_ = answer.value("player_id", "");
+            loginTitleId_ = titleId;
+            loginToken_ = accessToken;
+            if (onSuccess) {
+                onSuccess(LoginResult{playerId_, answer.value("newly_created", false)});
+            }
+        },
+        std::move(onError), false);
 }
 
-void Backend::UpdateDisplayName(const UpdateDisplayNameRequest& request, Success<UpdateDisplayNameResult> onSuccess,
-                                Error onError) {
+void Backend::UpdateDisplayName(const UpdateDisplayNameRequest& request,
+                                Success<UpdateDisplayNameResult> onSuccess, Error onError) {
     if (!RequireLogin(onError)) {
         return;
     }
-    Call("/backend/display-name", json({{"display_name", request.displayName}}).dump(),
-         [onSuccess = std::move(onSuccess)](const std::string& text) {
-             if (onSuccess) {
-                 onSuccess({json::parse(text, nullptr, false).value("display_name", "")});
-             }
-         },
-         std::move(onError));
+    Call(
+        "/backend/display-name", json({{"display_name", request.displayName}}).dump(),
+        [onSuccess = std::move(onSuccess)](const std::string& text) {
+            if (onSuccess) {
+                onSuccess({json::parse(text, nullptr, false).value("display_name", "")});
+            }
+        },
+        std::move(onError));
 }
 
-void Backend::UpdateStatistics(const UpdateStatisticsRequest& request, Success<UpdateStatisticsResult> onSuccess,
-                               Error onError) {
+void Backend::UpdateStatistics(const UpdateStatisticsRequest& request,
+                               Success<UpdateStatisticsResult> onSuccess, Error onError) {
     if (!RequireLogin(onError)) {
         return;
     }
@@ -145,13 +149,14 @@ void Backend::UpdateStatistics(const UpdateStatisticsRequest& request, Success<U
     for (const auto& s : request.statistics) {
         list.push_back({{"statistic_name", s.statisticName}, {"value", s.value}});
     }
-    Call("/backend/statistics", json({{"statistics", list}}).dump(),
-         [onSuccess = std::move(onSuccess)](const std::string&) {
-             if (onSuccess) {
-                 onSuccess({});
-             }
-         },
-         std::move(onError));
+    Call(
+        "/backend/statistics", json({{"statistics", list}}).dump(),
+        [onSuccess = std::move(onSuccess)](const std::string&) {
+            if (onSuccess) {
+                onSuccess({});
+            }
+        },
+        std::move(onError));
 }
 
 void Backend::GetLeaderboard(const GetLeaderboardRequest& request, Success<LeaderboardResult> onSuccess,
@@ -162,17 +167,18 @@ void Backend::GetLeaderboard(const GetLeaderboardRequest& request, Success<Leade
     json body = {{"statistic_name", request.statisticName},
                  {"start_position", request.startPosition},
                  {"max_results_count", request.maxResultsCount}};
-    Call("/backend/leaderboard", body.dump(),
-         [onSuccess = std::move(onSuccess)](const std::string& text) {
-             if (onSuccess) {
-                 onSuccess(ReadBoard(text));
-             }
-         },
-         std::move(onError));
+    Call(
+        "/backend/leaderboard", body.dump(),
+        [onSuccess = std::move(onSuccess)](const std::string& text) {
+            if (onSuccess) {
+                onSuccess(ReadBoard(text));
+            }
+        },
+        std::move(onError));
 }
 
-void Backend::GetFriendsLeaderboard(const GetFriendsLeaderboardRequest& request, Success<LeaderboardResult> onSuccess,
-                                    Error onError) {
+void Backend::GetFriendsLeaderboard(const GetFriendsLeaderboardRequest& request,
+                                    Success<LeaderboardResult> onSuccess, Error onError) {
     if (!RequireLogin(onError)) {
         return;
     }
@@ -180,30 +186,34 @@ void Backend::GetFriendsLeaderboard(const GetFriendsLeaderboardRequest& request,
                  {"start_position", request.startPosition},
                  {"max_results_count", request.maxResultsCount},
                  {"include_social_friends", request.includeSocialFriends}};
-    Call("/backend/friends-leaderboard", body.dump(),
-         [onSuccess = std::move(onSuccess)](const std::string& text) {
-             if (onSuccess) {
-                 onSuccess(ReadBoard(text));
-             }
-         },
-         std::move(onError));
+    Call(
+        "/backend/friends-leaderboard", body.dump(),
+        [onSuccess = std::move(onSuccess)](const std::string& text) {
+            if (onSuccess) {
+                onSuccess(ReadBoard(text));
+            }
+        },
+        std::move(onError));
 }
 
-void Backend::GetPlayerRank(const GetPlayerRankRequest& request, Success<PlayerRankResult> onSuccess, Error onError) {
+void Backend::GetPlayerRank(const GetPlayerRankRequest& request, Success<PlayerRankResult> onSuccess,
+                            Error onError) {
     if (!RequireLogin(onError)) {
         return;
     }
-    json body = {{"statistic_name", request.statisticName}, {"include_social_friends", request.includeSocialFriends}};
-    Call("/backend/rank", body.dump(),
-         [onSuccess = std::move(onSuccess)](const std::string& text) {
-             if (onSuccess) {
-                 auto answer = json::parse(text, nullptr, false);
-                 onSuccess(answer.is_object()
-                               ? PlayerRankResult{ReadPlace(answer, "leaderboard"), ReadPlace(answer, "friends_leaderboard")}
-                               : PlayerRankResult{});
-             }
-         },
-         std::move(onError));
+    json body = {{"statistic_name", request.statisticName},
+                 {"include_social_friends", request.includeSocialFriends}};
+    Call(
+        "/backend/rank", body.dump(),
+        [onSuccess = std::move(onSuccess)](const std::string& text) {
+            if (onSuccess) {
+                auto answer = json::parse(text, nullptr, false);
+                onSuccess(answer.is_object() ? PlayerRankResult{ReadPlace(answer, "leaderboard"),
+                                                                ReadPlace(answer, "friends_leaderboard")}
+                                             : PlayerRankResult{});
+            }
+        },
+        std::move(onError));
 }
 
 void Backend::LogOut() {

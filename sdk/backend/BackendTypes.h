@@ -64,7 +64,8 @@ struct GetFriendsLeaderboardRequest {
 struct LeaderboardEntry {
     std::string displayName;
     std::string playerId;
-    // The player's social-network id, as the server knows it (the row's name and picture are looked up by it).
+    // The player's social-network id, as the server knows it (the row's name and picture are looked up by
+    // it).
     std::string socialUserId;
     // 0-based place on the whole board (or on the friends board).
     int position = 0;

@@ -9,11 +9,12 @@ Database::Database(engine::MainThreadQueue& queue, engine::Log& log, http::Endpo
     : log_(log), worker_(queue, std::move(endpoint)), tokenSource_(std::move(tokenSource)) {}
 
 void Database::CheckAndFixDependencies(std::function<void(DependencyStatus)> done) {
-    worker_.Send({"GET", "/health", "", "application/json", ""}, [done = std::move(done)](http::Answer answer) {
-        if (done) {
-            done(answer.Ok() ? DependencyStatus::Available : DependencyStatus::Unavailable);
-        }
-    });
+    worker_.Send({"GET", "/health", "", "application/json", ""},
+                 [done = std::move(done)](http::Answer answer) {
+                     if (done) {
+                         done(answer.Ok() ? DependencyStatus::Available : DependencyStatus::Unavailable);
+                     }
+                 });
 }
 
 void Database::Set(const std::string& path, const std::string& json, DatabaseReference::Done done) {

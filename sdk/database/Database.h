@@ -29,7 +29,8 @@ public:
 private:
     friend class DatabaseReference;
     void Set(const std::string& path, const std::string& json, DatabaseReference::Done done);
-    void Get(const std::string& path, std::function<void(const std::optional<std::string>&, const std::string&)> done);
+    void Get(const std::string& path,
+             std::function<void(const std::optional<std::string>&, const std::string&)> done);
 
     engine::Log& log_;
     http::HttpWorker worker_;

@@ -15,7 +15,9 @@ DatabaseReference DatabaseReference::Child(const std::string& path) const {
     return DatabaseReference(*database_, path_.empty() ? trimmed : path_ + "/" + trimmed);
 }
 
-DatabaseReference DatabaseReference::Push() const { return Child(database_->NewPushKey()); }
+DatabaseReference DatabaseReference::Push() const {
+    return Child(database_->NewPushKey());
+}
 
 std::string DatabaseReference::Key() const {
     auto slash = path_.rfind('/');

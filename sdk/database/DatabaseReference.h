@@ -26,7 +26,8 @@ public:
     // not JSON). `done` may be empty.
     void SetRawJsonValue(const std::string& json, Done done = nullptr) const;
     // The JSON text at this place ("null" when empty), or an error.
-    void GetRawJsonValue(std::function<void(const std::optional<std::string>& json, const std::string& error)> done) const;
+    void GetRawJsonValue(
+        std::function<void(const std::optional<std::string>& json, const std::string& error)> done) const;
 
 private:
     friend class Database;

@@ -13,7 +13,8 @@ namespace sdk::database {
 // clients apart. A clock that steps back is treated as standing still.
 class PushKeyGenerator {
 public:
-    static constexpr const char* kAlphabet = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+    static constexpr const char* kAlphabet =
+        "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
     static constexpr int kLength = 20;
 
     std::string Next();

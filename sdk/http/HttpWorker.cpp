@@ -5,7 +5,10 @@
 namespace sdk::http {
 
 HttpWorker::HttpWorker(engine::MainThreadQueue& queue, Endpoint endpoint)
-    : queue_(queue), endpoint_(std::move(endpoint)), alive_(std::make_shared<bool>(true)), thread_([this] { Run(); }) {}
+    : queue_(queue),
+      endpoint_(std::move(endpoint)),
+      alive_(std::make_shared<bool>(true)),
+      thread_([this] { Run(); }) {}
 
 HttpWorker::~HttpWorker() {
     // Set on the main thread, read by queued actions on the main thread: no lock needed.
@@ -33,11 +36,11 @@ Answer HttpWorker::SendNow(const Request& request) const {
     if (!request.bearer.empty()) {
         headers.emplace("Authorization", "Bearer " + request.bearer);
     }
-    httplib::Result result = request.method == "GET"  ? client.Get(request.path, headers)
-                             : request.method == "PUT" ? client.Put(request.path, headers, request.body, request.contentType)
-                             : request.method == "DELETE"
-                                 ? client.Delete(request.path, headers)
-                                 : client.Post(request.path, headers, request.body, request.contentType);
+    httplib::Result result =
+        request.method == "GET"      ? client.Get(request.path, headers)
+        : request.method == "PUT"    ? client.Put(request.path, headers, request.body, request.contentType)
+        : request.method == "DELETE" ? client.Delete(request.path, headers)
+                                     : client.Post(request.path, headers, request.body, request.contentType);
     Answer answer;
     if (!result) {
         answer.transportError = NoAnswerText(endpoint_, client, result);

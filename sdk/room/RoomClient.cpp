@@ -92,18 +92,23 @@ void RoomClient::Impl::OpenTransport() {
     transport = transports();
     std::uint64_t id = ++connection;
     std::weak_ptr<Impl> weak = shared_from_this();
-    auto deliver = [weak, id](TransportEvent::Kind kind, std::vector<std::uint8_t> payload, std::string reason) {
+    auto deliver = [weak, id](TransportEvent::Kind kind, std::vector<std::uint8_t> payload,
+                              std::string reason) {
         if (auto impl = weak.lock()) {
             impl->Deliver({kind, id, std::move(payload), std::move(reason)});
         }
     };
     Transport::Handler handler;
     handler.opened = [deliver] { deliver(TransportEvent::Kind::Opened, {}, {}); };
-    handler.failed = [deliver](const std::string& reason) { deliver(TransportEvent::Kind::Failed, {}, reason); };
+    handler.failed = [deliver](const std::string& reason) {
+        deliver(TransportEvent::Kind::Failed, {}, reason);
+    };
     handler.received = [deliver](std::vector<std::uint8_t> payload) {
         deliver(TransportEvent::Kind::Received, std::move(payload), {});
     };
-    handler.closed = [deliver](const std::string& reason) { deliver(TransportEvent::Kind::Closed, {}, reason); };
+    handler.closed = [deliver](const std::string& reason) {
+        deliver(TransportEvent::Kind::Closed, {}, reason);
+    };
     transport->Open(std::move(handler));
 }
 

@@ -24,7 +24,8 @@ const engine::Color kInk{0.1f, 0.1f, 0.15f, 1};
 const engine::Color kFrame{0.62f, 0.64f, 0.7f, 1};
 const engine::Color kHint{0.55f, 0.55f, 0.6f, 1};
 
-engine::Object& Element(engine::Object& parent, const std::string& name, engine::Vec2 centre, engine::Vec2 size) {
+engine::Object& Element(engine::Object& parent, const std::string& name, engine::Vec2 centre,
+                        engine::Vec2 size) {
     engine::Object& object = parent.GetScene().CreateObject(name, &parent);
     auto& rect = object.AddComponent<engine::RectTransform>();
     rect.anchoredPosition = centre;
@@ -44,8 +45,8 @@ engine::Text& Label(engine::Object& parent, const std::string& name, const std::
     return label;
 }
 
-engine::Button& MakeButton(engine::Object& parent, const std::string& name, engine::Vec2 centre, engine::Vec2 size,
-                           engine::Color color, engine::Color ink) {
+engine::Button& MakeButton(engine::Object& parent, const std::string& name, engine::Vec2 centre,
+                           engine::Vec2 size, engine::Color color, engine::Color ink) {
     engine::Object& object = Element(parent, name, centre, size);
     object.AddComponent<engine::Image>().color = color;
     auto& button = object.AddComponent<engine::Button>();
@@ -119,16 +120,19 @@ void InGameLoginDialog::Open(Social& social, std::vector<std::string> permission
     view.title->fontSize = 64;
     view.title->color = kInk;
     view.title->alignment = engine::TextAnchor::MiddleCenter;
-    view.nameField = &MakeField(panel, "SocialLoginNameField", {0, 320}, "Name", engine::InputContentType::Standard, 64, true);
-    view.emailField = &MakeField(panel, "SocialLoginEmailField", {0, 180}, "E-mail", engine::InputContentType::Standard, 254);
-    view.passwordField =
-        &MakeField(panel, "SocialLoginPasswordField", {0, 40}, "Password", engine::InputContentType::Password, 128);
+    view.nameField = &MakeField(panel, "SocialLoginNameField", {0, 320}, "Name",
+                                engine::InputContentType::Standard, 64, true);
+    view.emailField = &MakeField(panel, "SocialLoginEmailField", {0, 180}, "E-mail",
+                                 engine::InputContentType::Standard, 254);
+    view.passwordField = &MakeField(panel, "SocialLoginPasswordField", {0, 40}, "Password",
+                                    engine::InputContentType::Password, 128);
     engine::Object& status = Element(panel, "SocialLoginStatus", {0, -80}, {760, 90});
     view.status = &status.AddComponent<engine::Text>();
     view.status->fontSize = 36;
     view.status->color = {0.7f, 0.1f, 0.1f, 1};
     view.status->alignment = engine::TextAnchor::MiddleCenter;
-    view.submitButton = &MakeButton(panel, "SocialLoginSubmitButton", {0, -210}, {760, 120}, kAccent, engine::Color::White());
+    view.submitButton =
+        &MakeButton(panel, "SocialLoginSubmitButton", {0, -210}, {760, 120}, kAccent, engine::Color::White());
     view.switchButton = &MakeButton(panel, "SocialLoginSwitchButton", {0, -350}, {760, 100}, kPanel, kAccent);
     view.cancelButton = &MakeButton(panel, "SocialLoginCancelButton", {0, -480}, {760, 100}, kPanel, kInk);
     if (auto* label = view.cancelButton->Label()) {

@@ -11,8 +11,8 @@ class App;
 namespace sdk::social {
 
 // The login dialog as an in-game modal: a canvas above every other one, kept across scene loads, an
-// overlay whose full-screen backdrop covers the screen below; Escape cancels it. Its elements are named for tests
-// and scripts: "SocialLoginDialog" (the root), "SocialLoginTitle", "SocialLoginNameField",
+// overlay whose full-screen backdrop covers the screen below; Escape cancels it. Its elements are named for
+// tests and scripts: "SocialLoginDialog" (the root), "SocialLoginTitle", "SocialLoginNameField",
 // "SocialLoginEmailField", "SocialLoginPasswordField" (masked), "SocialLoginStatus",
 // "SocialLoginSubmitButton", "SocialLoginSwitchButton", "SocialLoginCancelButton".
 class InGameLoginDialog : public LoginDialog {
@@ -22,7 +22,8 @@ public:
     explicit InGameLoginDialog(engine::App& app) : app_(app) {}
 
     // A second Open while one is shown answers cancelled at once; the shown one stays.
-    void Open(Social& social, std::vector<std::string> permissions, std::function<void(const LoginResult&)> done) override;
+    void Open(Social& social, std::vector<std::string> permissions,
+              std::function<void(const LoginResult&)> done) override;
 
     bool IsOpen() const { return static_cast<bool>(view_); }
 

@@ -16,7 +16,8 @@ class Social;
 class LoginDialog {
 public:
     virtual ~LoginDialog() = default;
-    virtual void Open(Social& social, std::vector<std::string> permissions, std::function<void(const LoginResult&)> done) = 0;
+    virtual void Open(Social& social, std::vector<std::string> permissions,
+                      std::function<void(const LoginResult&)> done) = 0;
 };
 
 }  // namespace sdk::social

@@ -38,7 +38,8 @@ public:
     engine::Button* switchButton = nullptr;
     engine::Button* cancelButton = nullptr;
 
-    void Bind(Social& social, std::vector<std::string> permissions, std::function<void(const LoginResult&)> done);
+    void Bind(Social& social, std::vector<std::string> permissions,
+              std::function<void(const LoginResult&)> done);
 
     void SubmitClicked();
     void SwitchModeClicked();

@@ -54,7 +54,8 @@ std::vector<std::string> Strings(const json& list) {
 
 }  // namespace
 
-Social::Social(engine::MainThreadQueue& queue, engine::Log& log, http::Endpoint endpoint, std::filesystem::path dataDir)
+Social::Social(engine::MainThreadQueue& queue, engine::Log& log, http::Endpoint endpoint,
+               std::filesystem::path dataDir)
     : log_(log), dataDir_(std::move(dataDir)), worker_(queue, std::move(endpoint)) {}
 
 Social::~Social() = default;
@@ -97,28 +98,29 @@ void Social::CheckKeptSession(std::function<void(bool restored)> done) {
         }
         return;
     }
-    worker_.Send({"GET", "/social/token", "", "application/json", *unchecked_},
-                 [this, done = std::move(done), saved = *unchecked_](http::Answer answer) {
-                     if (unchecked_ != saved) {
-                         // Settled meanwhile (another check, a login or a logout): that answer stands.
-                     } else if (answer.Ok()) {
-                         auto body = json::parse(answer.body, nullptr, false);
-                         token_ = AccessToken{saved, body.value("user_id", ""), Strings(body.value("permissions", json())),
-                                              FromUnixSeconds(body.value("expires_at", std::int64_t{0}))};
-                         unchecked_.reset();
-                         log_.Info("Social: restored the saved session");
-                     } else if (answer.status == 401) {
-                         log_.Info("Social: the saved session has ended");
-                         unchecked_.reset();
-                         ForgetSession();
-                     } else {
-                         log_.Warning("Social: cannot check the saved session: " +
-                                      (answer.status ? "HTTP " + std::to_string(answer.status) : answer.transportError));
-                     }
-                     if (done) {
-                         done(IsLoggedIn());
-                     }
-                 });
+    worker_.Send({"GET", "/social/token", "", "application/json", *unchecked_}, [this, done = std::move(done),
+                                                                                 saved = *unchecked_](
+                                                                                    http::Answer answer) {
+        if (unchecked_ != saved) {
+            // Settled meanwhile (another check, a login or a logout): that answer stands.
+        } else if (answer.Ok()) {
+            auto body = json::parse(answer.body, nullptr, false);
+            token_ = AccessToken{saved, body.value("user_id", ""), Strings(body.value("permissions", json())),
+                                 FromUnixSeconds(body.value("expires_at", std::int64_t{0}))};
+            unchecked_.reset();
+            log_.Info("Social: restored the saved session");
+        } else if (answer.status == 401) {
+            log_.Info("Social: the saved session has ended");
+            unchecked_.reset();
+            ForgetSession();
+        } else {
+            log_.Warning("Social: cannot check the saved session: " +
+                         (answer.status ? "HTTP " + std::to_string(answer.status) : answer.transportError));
+        }
+        if (done) {
+            done(IsLoggedIn());
+        }
+    });
 }
 
 void Social::ActivateApp() {
@@ -130,7 +132,9 @@ void Social::ActivateApp() {
                  });
 }
 
-bool Social::IsLoggedIn() const { return token_ && token_->expirationTime > std::chrono::system_clock::now(); }
+bool Social::IsLoggedIn() const {
+    return token_ && token_->expirationTime > std::chrono::system_clock::now();
+}
 
 void Social::LogInWithReadPermissions(std::vector<std::string> permissions,
                                       std::function<void(const LoginResult&)> callback) {
@@ -146,39 +150,43 @@ void Social::LogInWithReadPermissions(std::vector<std::string> permissions,
 }
 
 void Social::LogInWithPassword(const std::string& email, const std::string& password,
-                               std::vector<std::string> permissions, std::function<void(const LoginResult&)> callback) {
+                               std::vector<std::string> permissions,
+                               std::function<void(const LoginResult&)> callback) {
     json body = {{"email", email}, {"password", password}, {"permissions", permissions}};
-    worker_.Send({"POST", "/social/login", body.dump(), "application/json", ""}, [this, callback = std::move(callback)](http::Answer answer) {
-        auto result = ResultFrom<LoginResult>(answer);
-        if (result.error.empty()) {
-            const json& d = result.resultDictionary;
-            token_ = AccessToken{d.value("access_token", ""), d.value("user_id", ""),
-                                 Strings(d.value("granted_permissions", json())),
-                                 FromUnixSeconds(d.value("expires_at", std::int64_t{0}))};
-            result.accessToken = token_;
-            unchecked_.reset();
-            SaveSession(token_->tokenString);
-        }
-        if (callback) {
-            callback(result);
-        }
-    });
+    worker_.Send({"POST", "/social/login", body.dump(), "application/json", ""},
+                 [this, callback = std::move(callback)](http::Answer answer) {
+                     auto result = ResultFrom<LoginResult>(answer);
+                     if (result.error.empty()) {
+                         const json& d = result.resultDictionary;
+                         token_ = AccessToken{d.value("access_token", ""), d.value("user_id", ""),
+                                              Strings(d.value("granted_permissions", json())),
+                                              FromUnixSeconds(d.value("expires_at", std::int64_t{0}))};
+                         result.accessToken = token_;
+                         unchecked_.reset();
+                         SaveSession(token_->tokenString);
+                     }
+                     if (callback) {
+                         callback(result);
+                     }
+                 });
 }
 
 void Social::CreateAccount(const std::string& name, const std::string& email, const std::string& password,
                            std::function<void(const Result&)> callback) {
     json body = {{"name", name}, {"email", email}, {"password", password}};
-    worker_.Send({"POST", "/social/accounts", body.dump(), "application/json", ""}, [callback = std::move(callback)](http::Answer answer) {
-        if (callback) {
-            callback(ResultFrom<Result>(answer));
-        }
-    });
+    worker_.Send({"POST", "/social/accounts", body.dump(), "application/json", ""},
+                 [callback = std::move(callback)](http::Answer answer) {
+                     if (callback) {
+                         callback(ResultFrom<Result>(answer));
+                     }
+                 });
 }
 
 void Social::Api(const std::string& query, std::function<void(const GraphResult&)> callback) {
     // Ids in queries come from other players (leaderboard display names): nothing but visible ASCII may
     // reach the request line.
-    bool visible = std::all_of(query.begin(), query.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; });
+    bool visible =
+        std::all_of(query.begin(), query.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; });
     if (query.empty() || query[0] != '/' || !visible || query.size() > 512) {
         GraphResult result;
         result.error = "a graph query is a path starting with '/', without spaces or control characters";
@@ -196,18 +204,19 @@ void Social::Api(const std::string& query, std::function<void(const GraphResult&
             *texture = engine::Texture::LoadFromMemory(bytes);
         }
     };
-    worker_.Send({"GET", "/social/graph" + query, "", "application/json", token_ ? token_->tokenString : ""},
-                 [callback = std::move(callback), texture](http::Answer answer) {
-                     auto result = ResultFrom<GraphResult>(answer);
-                     result.texture = *texture;
-                     if (result.error.empty() && answer.contentType == "image/png" && !result.texture) {
-                         result.error = "the picture could not be decoded";
-                     }
-                     if (callback) {
-                         callback(result);
-                     }
-                 },
-                 decode);
+    worker_.Send(
+        {"GET", "/social/graph" + query, "", "application/json", token_ ? token_->tokenString : ""},
+        [callback = std::move(callback), texture](http::Answer answer) {
+            auto result = ResultFrom<GraphResult>(answer);
+            result.texture = *texture;
+            if (result.error.empty() && answer.contentType == "image/png" && !result.texture) {
+                result.error = "the picture could not be decoded";
+            }
+            if (callback) {
+                callback(result);
+            }
+        },
+        decode);
 }
 
 void Social::ShareLink(const std::string& contentUrl, const std::string& contentTitle,
@@ -217,14 +226,15 @@ void Social::ShareLink(const std::string& contentUrl, const std::string& content
                  {"title", contentTitle},
                  {"description", contentDescription},
                  {"picture_url", photoUrl}};
-    worker_.Send({"POST", "/social/me/shares", body.dump(), "application/json", token_ ? token_->tokenString : ""},
-                 [callback = std::move(callback)](http::Answer answer) {
-                     auto result = ResultFrom<ShareResult>(answer);
-                     result.postId = result.resultDictionary.value("post_id", "");
-                     if (callback) {
-                         callback(result);
-                     }
-                 });
+    worker_.Send(
+        {"POST", "/social/me/shares", body.dump(), "application/json", token_ ? token_->tokenString : ""},
+        [callback = std::move(callback)](http::Answer answer) {
+            auto result = ResultFrom<ShareResult>(answer);
+            result.postId = result.resultDictionary.value("post_id", "");
+            if (callback) {
+                callback(result);
+            }
+        });
 }
 
 void Social::SetPicture(std::vector<std::uint8_t> png, std::function<void(const Result&)> callback) {
@@ -239,8 +249,9 @@ void Social::SetPicture(std::vector<std::uint8_t> png, std::function<void(const 
 
 void Social::LogOut() {
     if (token_ || unchecked_) {
-        worker_.Send({"POST", "/social/logout", "{}", "application/json", token_ ? token_->tokenString : *unchecked_},
-                     nullptr);
+        worker_.Send(
+            {"POST", "/social/logout", "{}", "application/json", token_ ? token_->tokenString : *unchecked_},
+            nullptr);
     }
     token_.reset();
     unchecked_.reset();
@@ -258,7 +269,8 @@ void Social::SaveSession(const std::string& token) {
         return;
     }
     ::fchmod(fd, 0600);
-    bool written = ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size()) && ::fsync(fd) == 0;
+    bool written =
+        ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size()) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written || std::rename(temp.c_str(), SessionFile().c_str()) != 0) {
         std::filesystem::remove(temp, ignored);

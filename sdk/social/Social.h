@@ -27,7 +27,8 @@ class Social {
 public:
     static constexpr const char* kSessionFileName = "social-session";
 
-    Social(engine::MainThreadQueue& queue, engine::Log& log, http::Endpoint endpoint, std::filesystem::path dataDir);
+    Social(engine::MainThreadQueue& queue, engine::Log& log, http::Endpoint endpoint,
+           std::filesystem::path dataDir);
     ~Social();
     Social(const Social&) = delete;
     Social& operator=(const Social&) = delete;
@@ -51,18 +52,22 @@ public:
     void SetLoginDialog(std::unique_ptr<LoginDialog> dialog) { dialog_ = std::move(dialog); }
     LoginDialog* GetLoginDialog() const { return dialog_.get(); }
     // Opens the login dialog; `callback` gets the login's result, or a cancelled one.
-    void LogInWithReadPermissions(std::vector<std::string> permissions, std::function<void(const LoginResult&)> callback);
+    void LogInWithReadPermissions(std::vector<std::string> permissions,
+                                  std::function<void(const LoginResult&)> callback);
 
     // The dialog's steps. A good login becomes the current token and is saved on the device.
-    void LogInWithPassword(const std::string& email, const std::string& password, std::vector<std::string> permissions,
+    void LogInWithPassword(const std::string& email, const std::string& password,
+                           std::vector<std::string> permissions,
                            std::function<void(const LoginResult&)> callback);
     void CreateAccount(const std::string& name, const std::string& email, const std::string& password,
                        std::function<void(const Result&)> callback);
 
-    // A graph GET: "/me", "/{id}?fields=email", "/{id}/picture?type=square&height=H&width=W[&redirect=false]".
+    // A graph GET: "/me", "/{id}?fields=email",
+    // "/{id}/picture?type=square&height=H&width=W[&redirect=false]".
     void Api(const std::string& query, std::function<void(const GraphResult&)> callback);
-    void ShareLink(const std::string& contentUrl, const std::string& contentTitle, const std::string& contentDescription,
-                   const std::string& photoUrl, std::function<void(const ShareResult&)> callback);
+    void ShareLink(const std::string& contentUrl, const std::string& contentTitle,
+                   const std::string& contentDescription, const std::string& photoUrl,
+                   std::function<void(const ShareResult&)> callback);
     // Sets the player's own picture (PNG bytes).
     void SetPicture(std::vector<std::uint8_t> png, std::function<void(const Result&)> callback);
     // Ends the session here and on the server, and forgets the saved one.

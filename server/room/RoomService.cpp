@@ -1,17 +1,16 @@
 #include "server/room/RoomService.h"
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <malloc.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <pthread.h>
 #include <spdlog/spdlog.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <openssl/err.h>
-#include <openssl/ssl.h>
 
 #include <array>
 #include <asio.hpp>
@@ -376,8 +375,8 @@ struct RoomService::Impl final : Outbox {
             }
             int error = SSL_get_error(tls.ssl, written);
             if (error == SSL_ERROR_WANT_WRITE || error == SSL_ERROR_WANT_READ) {
-                WaitForRoom(connection, error == SSL_ERROR_WANT_READ ? tcp::socket::wait_read
-                                                                     : tcp::socket::wait_write);
+                WaitForRoom(connection,
+                            error == SSL_ERROR_WANT_READ ? tcp::socket::wait_read : tcp::socket::wait_write);
                 return;
             }
             Lost(connection, "write failed: " + TlsErrorText(error));
@@ -442,7 +441,8 @@ struct RoomService::Impl final : Outbox {
     void ReadTls(const std::shared_ptr<Connection>& connection) {
         for (int reads = 0; reads < kReadsPerTurn; ++reads) {
             ERR_clear_error();
-            int got = SSL_read(connection->tls->ssl, tlsReadBuffer.data(), static_cast<int>(tlsReadBuffer.size()));
+            int got =
+                SSL_read(connection->tls->ssl, tlsReadBuffer.data(), static_cast<int>(tlsReadBuffer.size()));
             if (got > 0) {
                 if (!Received(connection, std::span<const std::uint8_t>(tlsReadBuffer.data(),
                                                                         static_cast<std::size_t>(got)))) {
@@ -466,7 +466,8 @@ struct RoomService::Impl final : Outbox {
                     });
                 return;
             }
-            std::string reason = error == SSL_ERROR_ZERO_RETURN ? "closed by the client" : TlsErrorText(error);
+            std::string reason =
+                error == SSL_ERROR_ZERO_RETURN ? "closed by the client" : TlsErrorText(error);
             if (connection->decoder.MidFrame()) {
                 reason += ", inside a frame (truncated frame)";
             }
@@ -483,12 +484,10 @@ struct RoomService::Impl final : Outbox {
     // Whether the connection goes on reading.
     bool Received(const std::shared_ptr<Connection>& connection, std::span<const std::uint8_t> bytes) {
         auto now = Clock::now();
-        auto result = connection->decoder.Feed(
-            bytes,
-            [&](std::span<const std::uint8_t> payload) {
-                core.Received(connection->id, payload, now);
-                return !connection->closed && !connection->closeAfterWrites && !connection->overflowed;
-            });
+        auto result = connection->decoder.Feed(bytes, [&](std::span<const std::uint8_t> payload) {
+            core.Received(connection->id, payload, now);
+            return !connection->closed && !connection->closeAfterWrites && !connection->overflowed;
+        });
         // What this read made leaves now, before the next client is read.
         Flush();
         if (result != FrameDecoder::Error::None) {
@@ -564,7 +563,8 @@ struct RoomService::Impl final : Outbox {
             full = "more than " + std::to_string(options.maxConnections) + " connections";
         } else if (auto it = perHost.find(host);
                    it != perHost.end() && it->second >= options.maxConnectionsPerAddress) {
-            full = "more than " + std::to_string(options.maxConnectionsPerAddress) + " connections from " + host;
+            full =
+                "more than " + std::to_string(options.maxConnectionsPerAddress) + " connections from " + host;
         }
         if (!full.empty()) {
             Warn(host, "refused", "peer " + address + " refused: " + full);

@@ -51,9 +51,10 @@ protected:
 };
 
 TEST_F(Program, PlaysTheMainMenuFromAScript) {
-    Outcome run = Play("scene\ntype nameField Ada\nclick ContinueAsGuestButton\nprint welcomeTextGameObject\n"
-                       "set int Screenshots 3\nget int Screenshots\n",
-                       "--log " + (dir.Path() / "game.log").string());
+    Outcome run = Play(
+        "scene\ntype nameField Ada\nclick ContinueAsGuestButton\nprint welcomeTextGameObject\n"
+        "set int Screenshots 3\nget int Screenshots\n",
+        "--log " + (dir.Path() / "game.log").string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "MainMenu\nwelcomeTextGameObject: Welcome: Ada\nScreenshots: 3\n");
     EXPECT_NE(ReadFile(dir.Path() / "game.log").find("Loaded scene MainMenu"), std::string::npos);
@@ -179,7 +180,8 @@ TEST_F(Program, PlaysTheWholeOfflineJourneyFromAScript) {
     // Only a score above the stored one (none: 0) is kept.
     const int best = std::max(first, second);
     screen.Expect("playerHighScore: " + (best > 0 ? std::to_string(best) : std::string("(absent)")));
-    for (const char* line : {"GameStartNamePanel: hidden", "welcomeTextGameObject: Welcome: Ada", "Categories"}) {
+    for (const char* line :
+         {"GameStartNamePanel: hidden", "welcomeTextGameObject: Welcome: Ada", "Categories"}) {
         screen.Expect(line);
     }
     screen.Results(2);

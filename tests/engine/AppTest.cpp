@@ -156,7 +156,8 @@ TEST(App, APausedSceneStandsStillAndResumesWhereItStood) {
     EXPECT_GT(above.updates, updates + 500) << "kept objects run on";
 
     // A scene loaded while paused waits with its start.
-    scenes.Register("Next", 1, [&](engine::Scene& scene) { scene.CreateObject("N").AddComponent<Recorder>(trace); });
+    scenes.Register("Next", 1,
+                    [&](engine::Scene& scene) { scene.CreateObject("N").AddComponent<Recorder>(trace); });
     scenes.LoadScene("Next");
     t.app.RunFrames(3);
     EXPECT_EQ(trace, (std::vector<std::string>{"N.Awake"}));

@@ -1,5 +1,3 @@
-#include "engine/Audio.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/Audio.h"
 #include "engine/AudioSource.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -34,8 +33,9 @@ class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         log_.SetEcho(false);
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tallyra-audio-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ =
+            std::filesystem::temp_directory_path() /
+            ("tallyra-audio-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }

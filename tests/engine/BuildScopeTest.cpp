@@ -1,8 +1,7 @@
-#include "engine/BuildScope.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/App.h"
+#include "engine/BuildScope.h"
 #include "engine/Object.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"

@@ -1,13 +1,12 @@
-#include "engine/Gui.h"
-
 #include <gtest/gtest.h>
 
-#include "support/TestApp.h"
+#include "engine/Gui.h"
 #include "engine/Object.h"
 #include "engine/Player.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "engine/Texture.h"
+#include "support/TestApp.h"
 
 namespace {
 
@@ -61,8 +60,8 @@ struct GuiTest : ::testing::Test {
 
 TEST_F(GuiTest, OnGuiRunsHeadlessAndRecordsWhatItDrew) {
     EXPECT_EQ(t.app.GetGui().DrawnTexts(),
-              (std::vector<std::string>{"ConnectedToMasterServer", "ROOM LIST", "Create Room", "Room1", "1/2", "ENTER",
-                                        "Room2", "1/2", "ENTER"}));
+              (std::vector<std::string>{"ConnectedToMasterServer", "ROOM LIST", "Create Room", "Room1", "1/2",
+                                        "ENTER", "Room2", "1/2", "ENTER"}));
     EXPECT_TRUE(t.app.GetGui().Drew("ROOM LIST"));
     EXPECT_EQ(t.app.GetGui().ButtonCount("ENTER"), 2);
     EXPECT_EQ(t.app.GetGui().ButtonCount("Connect"), 0);

@@ -1,8 +1,8 @@
-#include "engine/MainThreadQueue.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "engine/MainThreadQueue.h"
 
 namespace {
 

@@ -1,28 +1,27 @@
-#include "engine/Renderer.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "support/BareApp.h"
-#include "support/TestApp.h"
+#include "engine/Input.h"
 #include "engine/Object.h"
+#include "engine/Player.h"
+#include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
-#include "engine/Input.h"
-#include "engine/Player.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/internal/HeadlessBackend.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "support/BareApp.h"
+#include "support/TestApp.h"
 
 namespace {
 
@@ -41,7 +40,8 @@ RectTransform& Place(Object& object, Vec2 corner, Vec2 size) {
     return layout;
 }
 
-engine::Image& Paint(engine::Scene& scene, Object* parent, const char* name, Vec2 corner, Vec2 size, Color color) {
+engine::Image& Paint(engine::Scene& scene, Object* parent, const char* name, Vec2 corner, Vec2 size,
+                     Color color) {
     Object& object = scene.CreateObject(name, parent);
     Place(object, corner, size);
     auto& image = object.AddComponent<engine::Image>();
@@ -49,7 +49,8 @@ engine::Image& Paint(engine::Scene& scene, Object* parent, const char* name, Vec
     return image;
 }
 
-engine::Text& Write(engine::Scene& scene, Object* parent, const char* name, Vec2 corner, Vec2 size, std::string text) {
+engine::Text& Write(engine::Scene& scene, Object* parent, const char* name, Vec2 corner, Vec2 size,
+                    std::string text) {
     Object& object = scene.CreateObject(name, parent);
     Place(object, corner, size);
     auto& label = object.AddComponent<engine::Text>();
@@ -69,7 +70,8 @@ Rgb At(const engine::Texture& shot, int x, int y) {
 }
 
 bool Near(Rgb a, Rgb b, int tolerance = 3) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 // Pixels in [x0, x1) x [y0, y1) that are not the background colour.
@@ -112,7 +114,8 @@ protected:
         root.AddComponent<engine::Canvas>();
         Object& background = scene.CreateObject("Background", &root);
         background.AddComponent<RectTransform>().Stretch();
-        background.AddComponent<engine::Image>().color = Color::FromBytes(kBackground.r, kBackground.g, kBackground.b);
+        background.AddComponent<engine::Image>().color =
+            Color::FromBytes(kBackground.r, kBackground.g, kBackground.b);
 
         Paint(scene, &root, "Red", {0, 0}, {540, 480}, Color::Red());
         auto& picture = Paint(scene, &root, "Picture", {540, 0}, {540, 480}, Color::White());
@@ -242,7 +245,8 @@ TEST_P(PictureScale, OneImageColumnAPixelAtFullSizeAndAveragedAtHalf) {
     bare.Load([&](engine::Scene& scene) {
         Object& root = scene.CreateObject("Canvas");
         root.AddComponent<engine::Canvas>();
-        Paint(scene, &root, "Stripes", {340, 760}, {400, 400}, Color::White()).sprite = engine::Sprite::Create(stripes);
+        Paint(scene, &root, "Stripes", {340, 760}, {400, 400}, Color::White()).sprite =
+            engine::Sprite::Create(stripes);
     });
     const auto path = bare.dir.Path() / "stripes.png";
     ASSERT_TRUE(bare.app.Screenshot(path));
@@ -260,7 +264,8 @@ TEST_P(PictureScale, OneImageColumnAPixelAtFullSizeAndAveragedAtHalf) {
     }
     if (screen.sharp) {
         EXPECT_EQ(extremes, 40);
-        EXPECT_TRUE(Near(At(*shot, left, top), {0, 0, 0}, 20) != Near(At(*shot, left + 1, top), {0, 0, 0}, 20))
+        EXPECT_TRUE(Near(At(*shot, left, top), {0, 0, 0}, 20) !=
+                    Near(At(*shot, left + 1, top), {0, 0, 0}, 20))
             << "neighbouring columns alternate";
     } else {
         EXPECT_EQ(greys, 40);
@@ -313,7 +318,8 @@ TEST(TranslucentRectangle, BlendsAsSdlFillsIt) {
         Color color;
         float x, width;  // reference units, at half scale on the 540 x 960 screen
     };
-    const Case cases[] = {{{0, 0, 0, 0.92f}, 0, 1080}, {{1, 0.5f, 0.25f, 0.3f}, 101, 623}, {{0.9f, 0.9f, 1, 0.6f}, 37, 15}};
+    const Case cases[] = {
+        {{0, 0, 0, 0.92f}, 0, 1080}, {{1, 0.5f, 0.25f, 0.3f}, 101, 623}, {{0.9f, 0.9f, 1, 0.6f}, 37, 15}};
     for (const Case& c : cases) {
         tallyra::test::BareApp bare;
         bare.Load([&](engine::Scene& scene) {
@@ -346,8 +352,9 @@ TEST(TranslucentRectangle, BlendsAsSdlFillsIt) {
         const int right = left + int(c.width / 2) - 1;
         for (int x : {left, left + 1, (left + right) / 2, right - 1, right}) {
             const Rgb got = At(*shot, x, 500);
-            EXPECT_TRUE(Near(got, blended, 0)) << "x " << x << ": " << got.r << "," << got.g << "," << got.b << " for "
-                                              << blended.r << "," << blended.g << "," << blended.b;
+            EXPECT_TRUE(Near(got, blended, 0))
+                << "x " << x << ": " << got.r << "," << got.g << "," << got.b << " for " << blended.r << ","
+                << blended.g << "," << blended.b;
         }
         if (right + 1 < 540) {
             EXPECT_TRUE(Near(At(*shot, right + 1, 500), {51, 102, 204}, 0)) << "nothing past the rectangle";
@@ -362,7 +369,8 @@ TEST(FocusRing, ShowsAroundTheButtonTheKeyboardFocusedUntilThePointerIsPressed) 
     bare.Load([&](engine::Scene& scene) {
         Object& root = scene.CreateObject("Canvas");
         root.AddComponent<engine::Canvas>();
-        Paint(scene, &root, "Backdrop", {0, 0}, {1080, 1920}, Color::FromBytes(kBackground.r, kBackground.g, kBackground.b));
+        Paint(scene, &root, "Backdrop", {0, 0}, {1080, 1920},
+              Color::FromBytes(kBackground.r, kBackground.g, kBackground.b));
         auto& face = Paint(scene, &root, "Play", {340, 900}, {400, 120}, Color::White());
         face.GetObject().AddComponent<engine::Button>().focusRingColor = ring;
     });
@@ -397,7 +405,8 @@ TEST(FieldText, ScrollsToKeepTheCaretInsideTheBox) {
     bare.Load([&](engine::Scene& scene) {
         Object& root = scene.CreateObject("Canvas");
         root.AddComponent<engine::Canvas>();
-        Paint(scene, &root, "Backdrop", {0, 0}, {1080, 1920}, Color::FromBytes(kBackground.r, kBackground.g, kBackground.b));
+        Paint(scene, &root, "Backdrop", {0, 0}, {1080, 1920},
+              Color::FromBytes(kBackground.r, kBackground.g, kBackground.b));
         Object& box = scene.CreateObject("NameField", &root);
         Place(box, {100, 900}, {600, 120});
         box.AddComponent<engine::RectMask>();

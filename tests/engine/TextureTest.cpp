@@ -1,5 +1,3 @@
-#include "engine/Texture.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,12 +6,14 @@
 #include <vector>
 
 #include "engine/Sprite.h"
+#include "engine/Texture.h"
 
 namespace {
 
 std::filesystem::path ScratchDir() {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("tallyra-texture-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    auto dir =
+        std::filesystem::temp_directory_path() /
+        ("tallyra-texture-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -67,7 +67,8 @@ TEST(Texture, UndecodableBytesGiveAnError) {
         damagedPng[i] ^= 0x5A;
     }
     const std::string gif = "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
-    const std::vector<std::uint8_t> jpegGarbage = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00};
+    const std::vector<std::uint8_t> jpegGarbage = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10,
+                                                   'J',  'F',  'I',  'F',  0x00};
 
     struct Case {
         const char* what;

@@ -36,8 +36,9 @@ class WebTest : public ::testing::Test {
 protected:
     void SetUp() override {
         log_.SetEcho(false);
-        scratch_ = std::filesystem::temp_directory_path() /
-                   ("tallyra-web-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        scratch_ =
+            std::filesystem::temp_directory_path() /
+            ("tallyra-web-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(scratch_);
         std::filesystem::create_directories(scratch_);
 
@@ -53,16 +54,17 @@ protected:
         });
         server_.Get(R"(/chunked/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             const size_t total = std::stoul(req.matches[1]);
-            res.set_chunked_content_provider("application/octet-stream",
-                                             [total, sent = size_t{0}](size_t, httplib::DataSink& sink) mutable {
-                                                 const std::string block(std::min<size_t>(65536, total - sent), 'y');
-                                                 sent += block.size();
-                                                 sink.write(block.data(), block.size());
-                                                 if (sent == total) {
-                                                     sink.done();
-                                                 }
-                                                 return true;
-                                             });
+            res.set_chunked_content_provider(
+                "application/octet-stream",
+                [total, sent = size_t{0}](size_t, httplib::DataSink& sink) mutable {
+                    const std::string block(std::min<size_t>(65536, total - sent), 'y');
+                    sent += block.size();
+                    sink.write(block.data(), block.size());
+                    if (sent == total) {
+                        sink.done();
+                    }
+                    return true;
+                });
         });
         server_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             while (!releaseStall_) {
@@ -132,9 +134,11 @@ TEST_F(WebTest, HttpAnswerArrivesOnTheMainThreadBetweenFrames) {
 TEST_F(WebTest, DownloadsAPictureOverHttpAndFromAFile) {
     const auto png = SmallPng();
     const auto file = scratch_ / "a picture.png";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 
-    for (const std::string& url : {Address("/picture.png"), "file://" + (scratch_ / "a%20picture.png").string()}) {
+    for (const std::string& url :
+         {Address("/picture.png"), "file://" + (scratch_ / "a%20picture.png").string()}) {
         auto request = Fetch(url, engine::Origin::Program);
         std::string error;
         const auto texture = request->Texture(&error);
@@ -164,10 +168,12 @@ TEST_F(WebTest, FailuresFinishWithAnError) {
     for (const Case& c : cases) {
         auto request = Fetch(c.url, c.origin);
         EXPECT_FALSE(request->Succeeded()) << c.url;
-        EXPECT_NE(request->Error().find(c.error), std::string::npos) << c.url << " gave: " << request->Error();
+        EXPECT_NE(request->Error().find(c.error), std::string::npos)
+            << c.url << " gave: " << request->Error();
         EXPECT_EQ(request->Texture(), nullptr) << c.url;
     }
-    EXPECT_EQ(Fetch(Address("/hello"), engine::Origin::Program)->Texture(), nullptr) << "text is not a picture";
+    EXPECT_EQ(Fetch(Address("/hello"), engine::Origin::Program)->Texture(), nullptr)
+        << "text is not a picture";
 }
 
 TEST_F(WebTest, HttpsDownloadsComeOnlyFromAServerWhoseCertificateVerifies) {
@@ -226,7 +232,8 @@ TEST_F(WebTest, AnswersAreBoundedToEightMiB) {
         if (c.succeeds) {
             EXPECT_EQ(request->Bytes().size(), kEightMiB);
         } else {
-            EXPECT_NE(request->Error().find("larger than 8388608 bytes"), std::string::npos) << request->Error();
+            EXPECT_NE(request->Error().find("larger than 8388608 bytes"), std::string::npos)
+                << request->Error();
             EXPECT_TRUE(request->Bytes().empty());
         }
     }
@@ -275,7 +282,8 @@ TEST_F(WebTest, OpenUrlAcceptsOnlyWebAndMailAddresses) {
         EXPECT_EQ(web_->OpenUrl(c.url), c.opens) << c.url;
     }
     EXPECT_EQ(web_->OpenedUrls(),
-              (std::vector<std::string>{"https://example.test/app?id=1", "HTTP://example.test/", "mailto:team@example.test"}));
+              (std::vector<std::string>{"https://example.test/app?id=1", "HTTP://example.test/",
+                                        "mailto:team@example.test"}));
 }
 
 TEST_F(WebTest, OpenerGetsTheAddressAsOneArgumentAndNoShell) {
@@ -288,7 +296,8 @@ TEST_F(WebTest, OpenerGetsTheAddressAsOneArgumentAndNoShell) {
     engine::Web window(log_, queue_, true);
     window.SetOpener(opener.string());
     const auto marker = scratch_ / "shell-ran";
-    const std::string url = "https://example.test/?q=1&r=$(touch%20" + marker.string() + ");`touch${IFS}" + marker.string() + "`|x";
+    const std::string url = "https://example.test/?q=1&r=$(touch%20" + marker.string() + ");`touch${IFS}" +
+                            marker.string() + "`|x";
     ASSERT_TRUE(window.OpenUrl(url)) << log_.Lines().back().text;
 
     const auto limit = std::chrono::steady_clock::now() + 5s;
@@ -374,11 +383,12 @@ TEST(WebSequence, ASequenceWaitsForTheAnswerEitherWay) {
     std::ofstream(t.dir.Path() / "answer.txt") << "forty-two";
     for (bool useWaitFor : {true, false}) {
         Fetcher* fetcher = nullptr;
-        t.app.GetSceneManager().Register(useWaitFor ? "A" : "B", useWaitFor ? 0 : 1, [&](engine::Scene& scene) {
-            fetcher = &scene.CreateObject("Fetcher").AddComponent<Fetcher>();
-            fetcher->url = "file://" + (t.dir.Path() / "answer.txt").string();
-            fetcher->useWaitFor = useWaitFor;
-        });
+        t.app.GetSceneManager().Register(
+            useWaitFor ? "A" : "B", useWaitFor ? 0 : 1, [&](engine::Scene& scene) {
+                fetcher = &scene.CreateObject("Fetcher").AddComponent<Fetcher>();
+                fetcher->url = "file://" + (t.dir.Path() / "answer.txt").string();
+                fetcher->useWaitFor = useWaitFor;
+            });
         t.app.GetSceneManager().LoadScene(useWaitFor ? "A" : "B");
         const auto limit = std::chrono::steady_clock::now() + 5s;
         t.app.Frame();

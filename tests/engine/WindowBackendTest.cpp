@@ -56,13 +56,17 @@ struct WindowBackendTest : ::testing::Test {
         }
         app->GetSceneManager().Register("Menu", 0, [this](engine::Scene& scene) {
             engine::Object& canvas = MakeCanvas(scene);
-            MakeButton(canvas, "quickStartButton", {540, 480}, "Quick Start", {800, 300}).onClick = [this] { ++clicks; };
+            MakeButton(canvas, "quickStartButton", {540, 480}, "Quick Start", {800, 300}).onClick = [this] {
+                ++clicks;
+            };
         });
         app->GetSceneManager().LoadScene("Menu");
         app->Frame();
     }
 
-    SDL_Window* Window() { return dynamic_cast<engine::internal::WindowBackend&>(app->GetBackend()).Window(); }
+    SDL_Window* Window() {
+        return dynamic_cast<engine::internal::WindowBackend&>(app->GetBackend()).Window();
+    }
     // The window's client area on the desktop, in points.
     engine::internal::WindowArea Placed() {
         engine::internal::WindowArea area;
@@ -104,7 +108,8 @@ struct WindowBackendTest : ::testing::Test {
         ASSERT_EQ(app->ScreenSize(), (engine::Vec2{float(width), float(height)}));
     }
     bool Fullscreen() {
-        return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+        return (SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+               SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
 
     static void PushKey(SDL_Keycode code) {
@@ -162,8 +167,8 @@ TEST_F(WindowBackendTest, KeysTextAndClosingTheWindow) {
         engine::Key key;
     };
     for (const Case c : {Case{SDLK_ESCAPE, engine::Key::Escape}, Case{SDLK_AC_BACK, engine::Key::Escape},
-                         Case{SDLK_p, engine::Key::P}, Case{SDLK_7, engine::Key::Num7}, Case{SDLK_F5, engine::Key::F5},
-                         Case{SDLK_KP_ENTER, engine::Key::Return}}) {
+                         Case{SDLK_p, engine::Key::P}, Case{SDLK_7, engine::Key::Num7},
+                         Case{SDLK_F5, engine::Key::F5}, Case{SDLK_KP_ENTER, engine::Key::Return}}) {
         SDL_Event event{};
         event.type = SDL_KEYDOWN;
         event.key.keysym.sym = c.code;

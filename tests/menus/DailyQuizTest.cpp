@@ -1,12 +1,11 @@
 // The daily quiz as players meet it: the same ten questions for everyone on a UTC day, one try a day, and
 // the run of consecutive days on the menu's button.
-#include "menus/DailyQuiz.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "engine/Prefs.h"
+#include "menus/DailyQuiz.h"
 #include "menus/GameControllerMainMenu.h"
 #include "services/FacebookAndPlayFabManager.h"
 #include "services/ServerWorld.h"
@@ -82,8 +81,8 @@ TEST(DailyQuizTest, ASecondTryTheSameDayShowsTheDaysResultAndNoQuiz) {
     game.player.Frames(2);
     EXPECT_EQ(game.CurrentScene(), "MainMenu");
     ASSERT_TRUE(game.player.Shown("dailyQuizPanel"));
-    EXPECT_EQ(game.player.Text("dailyQuizResultText"),
-              "Today's daily quiz: " + std::to_string(score) + " points.\nStreak: 1 day. Come back tomorrow!");
+    EXPECT_EQ(game.player.Text("dailyQuizResultText"), "Today's daily quiz: " + std::to_string(score) +
+                                                           " points.\nStreak: 1 day. Come back tomorrow!");
     game.player.Click("dailyQuizBackButton");
     EXPECT_FALSE(game.player.Shown("dailyQuizPanel"));
     EXPECT_TRUE(game.player.Shown("dailyQuizButton"));
@@ -138,21 +137,26 @@ TEST(DailyQuizTest, LoggedInTheDaysScoreIsPostedUnderTheDaysStatistic) {
     OpenMenu(game);
     game.player.Click("LogInButton");
     FacebookAndPlayFabManager& manager = FacebookAndPlayFabManager::Instance(game.app);
-    ASSERT_TRUE(UntilAnswered(game.app, [&] { return manager.IsLoggedOnPlayFab && game.player.Shown("NameButton"); }));
+    ASSERT_TRUE(UntilAnswered(game.app,
+                              [&] { return manager.IsLoggedOnPlayFab && game.player.Shown("NameButton"); }));
 
     std::vector<std::string> asked;
     int score = 0;
     ASSERT_NO_FATAL_FAILURE(PlayDaily(game, kChristmas + 10 * 3600, &asked, &score));
     ASSERT_TRUE(UntilAnswered(game.app, [&] {
-        return game.app.GetLog().Contains("Tallyra.UpdateStat => Success! (Statistic 'Daily-2026-12-25', value " +
-                                          std::to_string(score) + ")");
+        return game.app.GetLog().Contains(
+            "Tallyra.UpdateStat => Success! (Statistic 'Daily-2026-12-25', value " + std::to_string(score) +
+            ")");
     }));
     std::vector<sdk::backend::LeaderboardEntry> board;
     bool answered = false;
-    manager.GetLeaderboard("Daily-2026-12-25", false, 10, [&](const sdk::backend::LeaderboardResult& page) {
-        board = page.leaderboard;
-        answered = true;
-    }, 0);
+    manager.GetLeaderboard(
+        "Daily-2026-12-25", false, 10,
+        [&](const sdk::backend::LeaderboardResult& page) {
+            board = page.leaderboard;
+            answered = true;
+        },
+        0);
     ASSERT_TRUE(UntilAnswered(game.app, [&] { return answered; }));
     ASSERT_EQ(board.size(), 1u);
     EXPECT_EQ(board[0].statValue, score);

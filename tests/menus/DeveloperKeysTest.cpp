@@ -52,7 +52,9 @@ void Lobby(test::GameApp& game) {
     game.player.Frames(2);
 }
 
-std::string Shown(const char* name, test::GameApp& game) { return game.player.Text(name); }
+std::string Shown(const char* name, test::GameApp& game) {
+    return game.player.Text(name);
+}
 
 template <class Controller>
 std::string Order(test::GameApp& game) {
@@ -70,16 +72,16 @@ std::string Rows(test::GameApp& game) {
 }
 
 const KeyCase kKeys[] = {
-    {"QuizCSkipsAQuestion", Quiz, engine::Key::C, [](auto& game) { return Shown("Remaining_Questions", game); }},
+    {"QuizCSkipsAQuestion", Quiz, engine::Key::C,
+     [](auto& game) { return Shown("Remaining_Questions", game); }},
     {"QuizFShowsTheFirstRow", Quiz, engine::Key::F, [](auto& game) { return Shown("Question", game); }},
     {"QuizDShowsTheOrder", Quiz, engine::Key::D, [](auto& game) { return Shown("Question", game); }},
     {"QuizIInsertsARow", Quiz, engine::Key::I, Rows},
     {"QuizGDrawsANewOrder", Quiz, engine::Key::G, Order<MultiPlayerGameController>},
     {"QuizPTakesAScreenshot", Quiz, engine::Key::P,
-     [](auto& game) {
-         return std::to_string(std::filesystem::exists(game.app.DataDir() / "screenshots"));
-     }},
-    {"OlderQuizCSkipsAQuestion", OlderQuiz, engine::Key::C, [](auto& game) { return Shown("Question", game); }},
+     [](auto& game) { return std::to_string(std::filesystem::exists(game.app.DataDir() / "screenshots")); }},
+    {"OlderQuizCSkipsAQuestion", OlderQuiz, engine::Key::C,
+     [](auto& game) { return Shown("Question", game); }},
     {"OlderQuizGDoublesTheOrder", OlderQuiz, engine::Key::G, Order<GameControllerScript>},
     {"MenuDWipesTheStoredValues", Menu, engine::Key::D,
      [](auto& game) { return std::to_string(game.app.GetPrefs().HasKey("playerHighScore")); }},

@@ -1,7 +1,5 @@
 // The main menu as a player meets it: the name panel, the button sets, the sliders, the day count and
 // every way out.
-#include "menus/GameControllerMainMenu.h"
-
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -10,19 +8,20 @@
 #include "engine/Prefs.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
+#include "engine/Web.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
-#include "engine/ui/Text.h"
-#include "engine/Web.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
 #include "menus/DeveloperKeys.h"
+#include "menus/GameControllerMainMenu.h"
 #include "online/GetNameScript.h"
 #include "online/Lobby2ManagerScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "services/FacebookAndPlayFabManager.h"
-#include "support/GameApp.h"
 #include "support/ConnectedGame.h"
+#include "support/GameApp.h"
 
 namespace tallyra {
 namespace {
@@ -70,14 +69,17 @@ protected:
         const auto& plays = game.app.GetAudio().Plays();
         return plays.empty() ? -1 : plays.back().volume;
     }
-    float SliderValue(const char* name) { return player.Element(name).GetComponent<engine::Slider>()->Value(); }
+    float SliderValue(const char* name) {
+        return player.Element(name).GetComponent<engine::Slider>()->Value();
+    }
 
     test::GameApp game;
     engine::Player& player = game.player;
 };
 
-const char* const kMainSet[] = {"quickStartButton", "gameModesButton", "multiPlayerButton", "rateUs", "settings",
-                                "quitButton",       "aboutUs",         "leaderBoard",       "welcomeTextGameObject"};
+const char* const kMainSet[] = {"quickStartButton", "gameModesButton", "multiPlayerButton",
+                                "rateUs",           "settings",        "quitButton",
+                                "aboutUs",          "leaderBoard",     "welcomeTextGameObject"};
 const char* const kModeSet[] = {"SoloButton", "VS1Button", "VS4Button", "BackToMainMenuButton"};
 
 TEST_F(MainMenuTest, AFirstStartShowsOnlyTheNamePanel) {
@@ -128,7 +130,8 @@ TEST_F(MainMenuTest, TheNameFieldLooksLikeAFieldAndShowsItsLimit) {
     ASSERT_NE(box, nullptr);
     EXPECT_NE(box->sprite, button->sprite);
     EXPECT_NE(player.Tint("nameField"), player.Tint("ContinueAsGuestButton"));
-    EXPECT_EQ(player.Element("nameFieldText").GetComponent<engine::Text>()->alignment, engine::TextAnchor::MiddleLeft);
+    EXPECT_EQ(player.Element("nameFieldText").GetComponent<engine::Text>()->alignment,
+              engine::TextAnchor::MiddleLeft);
     EXPECT_EQ(player.Text("nameFieldCounter"), "0/20");
 
     player.Type("nameField", "Augusta Ada King Lovelace");
@@ -177,8 +180,8 @@ TEST_F(MainMenuTest, MultiplayerStoresVs1AndQuickStartWhateverCameBefore) {
 TEST_F(MainMenuTest, GameModesThenBackBringsTheFiveButtonsBackButNotTheWelcomeLine) {
     OpenAs("Ada");
     player.Click("gameModesButton");
-    for (const char* name : {"quickStartButton", "gameModesButton", "multiPlayerButton", "rateUs", "quitButton",
-                             "welcomeTextGameObject"}) {
+    for (const char* name : {"quickStartButton", "gameModesButton", "multiPlayerButton", "rateUs",
+                             "quitButton", "welcomeTextGameObject"}) {
         EXPECT_FALSE(player.Shown(name)) << name;
     }
     for (const char* name : kModeSet) {
@@ -190,7 +193,8 @@ TEST_F(MainMenuTest, GameModesThenBackBringsTheFiveButtonsBackButNotTheWelcomeLi
     EXPECT_EQ(game.app.Statics<GetNameScript::Shared>().Username, "Ada");
 
     player.Click("BackToMainMenuButton");
-    for (const char* name : {"quickStartButton", "gameModesButton", "multiPlayerButton", "rateUs", "quitButton"}) {
+    for (const char* name :
+         {"quickStartButton", "gameModesButton", "multiPlayerButton", "rateUs", "quitButton"}) {
         EXPECT_TRUE(player.Shown(name)) << name;
     }
     for (const char* name : kModeSet) {
@@ -318,7 +322,8 @@ TEST_F(MainMenuTest, TheAboutPanelOpensItsPagesAndMoreQuizzesClicksTwice) {
               (std::vector<std::string>{settings.privacyPolicyUrl, settings.publisherStoreUrl,
                                         settings.publisherStoreUrl}));
     EXPECT_EQ(game.app.GetAudio().Plays().size(), 4u);
-    EXPECT_EQ(Logged().back(), (sdk::analytics::RecordingAnalytics::Event{"PrivacyPolicyButtonClicked", "9"}));
+    EXPECT_EQ(Logged().back(),
+              (sdk::analytics::RecordingAnalytics::Event{"PrivacyPolicyButtonClicked", "9"}));
     player.Click("aboutUsBackButton");
     EXPECT_FALSE(player.Shown("aboutUsPanel"));
     EXPECT_EQ(game.CurrentScene(), "MainMenu");
@@ -337,7 +342,9 @@ TEST_F(MainMenuTest, TheMenuWearsTheAccountManagersLook) {
     look.genericTitleButtonText->color = {0.1f, 0.2f, 0.3f, 1};
     look.genericButtonText->color = {0.4f, 0.5f, 0.6f, 1};
     OpenAs("Ada");
-    auto picture = [&](const char* name) { return player.Element(name).GetComponent<engine::Image>()->sprite; };
+    auto picture = [&](const char* name) {
+        return player.Element(name).GetComponent<engine::Image>()->sprite;
+    };
     EXPECT_EQ(picture("titleButton"), look.genericTitleButtonImage);
     EXPECT_EQ(player.Tint("titleButtonText"), look.genericTitleButtonText->color);
     EXPECT_EQ(picture("settings"), look.genericSettingsButtonImage);
@@ -345,16 +352,17 @@ TEST_F(MainMenuTest, TheMenuWearsTheAccountManagersLook) {
     EXPECT_EQ(picture("rateUs"), look.genericRateUsButtonImage);
     EXPECT_EQ(picture("leaderBoard"), look.genericLeaderboardButtonImage);
     EXPECT_EQ(picture("loadingButton"), look.genericLoadingImage);
-    for (const char* pair : {"quickStartButton", "gameModesButton", "multiPlayerButton", "quitButton", "SoloButton",
-                             "VS1Button", "VS4Button", "BackToMainMenuButton", "leaderboardShareButton",
-                             "leaderboardBackButton", "settingsBackButton", "aboutUsBackButton",
-                             "aboutUsPrivacyPolicyButton"}) {
+    for (const char* pair :
+         {"quickStartButton", "gameModesButton", "multiPlayerButton", "quitButton", "SoloButton", "VS1Button",
+          "VS4Button", "BackToMainMenuButton", "leaderboardShareButton", "leaderboardBackButton",
+          "settingsBackButton", "aboutUsBackButton", "aboutUsPrivacyPolicyButton"}) {
         EXPECT_EQ(picture(pair), look.genericButtonImage) << pair;
         EXPECT_EQ(player.Tint(std::string(pair) + "Text"), look.genericButtonText->color) << pair;
     }
     for (const char* button : {"yourStatsButton", "statsBackButton"}) {
         EXPECT_EQ(picture(button), look.genericButtonImage) << button;
-        EXPECT_EQ(player.Element(button).GetComponent<engine::Button>()->Label()->color, look.genericButtonText->color)
+        EXPECT_EQ(player.Element(button).GetComponent<engine::Button>()->Label()->color,
+                  look.genericButtonText->color)
             << button;
     }
 }

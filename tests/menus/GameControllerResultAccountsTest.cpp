@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/Prefs.h"
@@ -73,8 +72,9 @@ TEST_F(ResultAccountsTest, KeepsTheBestScoreOnTheDeviceAndPostsEachQuizsScoreWhi
     // The device's 12 was reached before this login: only the quizzes played under it are posted.
     EXPECT_EQ(Posted(), (std::vector<int>{5, 20}));
     EXPECT_EQ(phone->app.GetPrefs().GetInt("playerHighScore"), 20);
-    ASSERT_TRUE(phone->Until(
-        [&] { return phone->app.GetLog().Contains("Tallyra.UpdateStat => Success! (Statistic 'Default', value 20)"); }));
+    ASSERT_TRUE(phone->Until([&] {
+        return phone->app.GetLog().Contains("Tallyra.UpdateStat => Success! (Statistic 'Default', value 20)");
+    }));
 }
 
 TEST_F(ResultAccountsTest, ShareWhileLoggedInPostsTheLinkAtOnce) {
@@ -139,9 +139,11 @@ TEST_F(ResultAccountsTest, ADevicesHighScoreIsNeverPostedForTheNextAccount) {
     world.SignUp("Cy Fox", "cy@example.org");
     other.LogIn("cy@example.org");
     std::vector<sdk::backend::LeaderboardEntry> board;
-    other.Manager().GetLeaderboard("Default", false, 10, [&](const auto& page) { board = page.leaderboard; }, 0);
+    other.Manager().GetLeaderboard(
+        "Default", false, 10, [&](const auto& page) { board = page.leaderboard; }, 0);
     ASSERT_TRUE(other.Until([&] { return !board.empty(); }));
-    auto found = std::find_if(board.begin(), board.end(), [&](const auto& e) { return e.socialUserId == eve; });
+    auto found =
+        std::find_if(board.begin(), board.end(), [&](const auto& e) { return e.socialUserId == eve; });
     ASSERT_NE(found, board.end());
     EXPECT_EQ(found->statValue, -580);
 }

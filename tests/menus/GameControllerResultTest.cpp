@@ -1,15 +1,13 @@
 // The results screen as a player meets it after a quiz: counts, ranked slots, the duel's outcome, the high
 // score, and every way on.
-#include "menus/GameControllerResult.h"
-
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "engine/Audio.h"
@@ -21,6 +19,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "menus/GameControllerMainMenu.h"
+#include "menus/GameControllerResult.h"
 #include "online/GetNameScript.h"
 #include "online/Lobby2ManagerScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
@@ -55,7 +54,9 @@ protected:
         r.Bot4Sprite = Picture(4);
     }
 
-    MultiPlayerGameController::Shared& Results() { return game.app.Statics<MultiPlayerGameController::Shared>(); }
+    MultiPlayerGameController::Shared& Results() {
+        return game.app.Statics<MultiPlayerGameController::Shared>();
+    }
     bool& Online() { return game.app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate; }
 
     // A finished offline quiz in `mode` (none: the key is absent), then the results screen.
@@ -158,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"AbsentModeIsSolo", nullptr, {12, 50, 0, 0}, {"Ada / Score: 12"}},
         LayoutCase{"Vs1PlayerAhead", "Vs1", {20, 10, 0, 0}, {"Ada / Score: 20", "Bruno / Score: 10"}},
         LayoutCase{"Vs1BotAhead", "Vs1", {10, 20, 0, 0}, {"Bruno / Score: 20", "Ada / Score: 10"}},
-        LayoutCase{"Vs1TieKeepsThePlayerOnTop", "Vs1", {15, 15, 0, 0}, {"Ada / Score: 15", "Bruno / Score: 15"}},
+        LayoutCase{
+            "Vs1TieKeepsThePlayerOnTop", "Vs1", {15, 15, 0, 0}, {"Ada / Score: 15", "Bruno / Score: 15"}},
         LayoutCase{"Vs4",
                    "Vs4",
                    {4, 9, 1, 6},
@@ -256,7 +258,8 @@ struct DuelCase {
 // The address of a player's picture on the social network, as a duel records the opponent's.
 std::string PictureAddress(const test::ServerProcess& server, int side) {
     httplib::Client client(server.Host(), server.HttpPort());
-    auto made = client.Post("/social/accounts", R"({"name":"Zed","email":"zed@example.org","password":"zed-secret-1"})",
+    auto made = client.Post("/social/accounts",
+                            R"({"name":"Zed","email":"zed@example.org","password":"zed-secret-1"})",
                             "application/json");
     EXPECT_TRUE(made && made->status == 201) << (made ? made->body : "no answer");
     const std::string id = made ? nlohmann::json::parse(made->body).value("user_id", "") : "";
@@ -305,7 +308,8 @@ TEST_F(ResultTest, WithoutAPictureAddressTheOpponentKeepsTheGenericPortrait) {
 TEST_F(ResultTest, AFailedPictureDownloadLeavesTheGenericPortrait) {
     test::ServerProcess server;
     FinishDuel(3, 9, server.BaseUrl() + "/social/pictures/42");
-    ASSERT_TRUE(FramesUntil([&] { return game.app.GetLog().Contains("The opponent's picture was not shown"); }));
+    ASSERT_TRUE(
+        FramesUntil([&] { return game.app.GetLog().Contains("The opponent's picture was not shown"); }));
     EXPECT_EQ(SlotPicture(1), LoadSprite(game.app, "images/opponents/generic.png"));
     player.Click("OnlineMainMenuButton");
     EXPECT_EQ(game.CurrentScene(), "MainMenu");
@@ -346,9 +350,9 @@ TEST_F(ResultTest, TheScreenWearsTheAccountManagersLook) {
     EXPECT_EQ(player.Tint("titleButtonText"), look.genericTitleButtonText->color);
     EXPECT_EQ(picture("RateUsButton"), look.genericRateUsButtonImage);
     EXPECT_EQ(player.Tint("rateUsButtonText"), look.genericButtonText->color);
-    for (const char* pair : {"Player1Background", "Player2Background", "Player3Background", "Player4Background",
-                             "shareButton", "OnlineMainMenuButton", "OfflineMainMenuButton", "TryAgainButton",
-                             "changeTopicButton"}) {
+    for (const char* pair :
+         {"Player1Background", "Player2Background", "Player3Background", "Player4Background", "shareButton",
+          "OnlineMainMenuButton", "OfflineMainMenuButton", "TryAgainButton", "changeTopicButton"}) {
         EXPECT_EQ(picture(pair), look.genericButtonImage) << pair;
     }
     for (const char* label : {"Player1BackgroundText", "shareButtonText", "onlineMainMenuButtonText",
@@ -359,7 +363,8 @@ TEST_F(ResultTest, TheScreenWearsTheAccountManagersLook) {
     for (const char* button : {"ReviewAnswersButton", "ReviewBackButton", "ReportReason_wrong_answer",
                                "ReportReason_typo", "ReportCancelButton", "ReportSendButton"}) {
         EXPECT_EQ(picture(button), look.genericButtonImage) << button;
-        EXPECT_EQ(player.Element(button).GetComponent<engine::Button>()->Label()->color, look.genericButtonText->color)
+        EXPECT_EQ(player.Element(button).GetComponent<engine::Button>()->Label()->color,
+                  look.genericButtonText->color)
             << button;
     }
 }
@@ -417,17 +422,44 @@ TEST_P(ResultWays, EachWayOnLoadsItsSceneAndSetsItsFlags) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, ResultWays,
-    ::testing::Values(
-        WayCase{"TryAgain", false, "TryAgainButton", "Level1", {{"Results Try Again Button Clicked", "21"}}, true,
-                false, false, true},
-        WayCase{"OfflineMainMenu", false, "OfflineMainMenuButton", "MainMenu",
-                {{"Results Offline Main Menu Button Clicked", "22"}}, true, false, true, false},
-        WayCase{"OnlineMainMenu", true, "OnlineMainMenuButton", "MainMenu",
-                {{"Results Online Main Menu Button Clicked", "23"}}, true, false, true, false},
-        WayCase{"ChangeTopic", false, "changeTopicButton", "Categories", {{"Change Topic Button Click", "240"}},
-                false, false, false, true},
-        WayCase{"EscapeOffline", false, nullptr, "MainMenu", {}, true, false, true, false},
-        WayCase{"EscapeOnline", true, nullptr, "MainMenu", {}, true, false, true, false}),
+    ::testing::Values(WayCase{"TryAgain",
+                              false,
+                              "TryAgainButton",
+                              "Level1",
+                              {{"Results Try Again Button Clicked", "21"}},
+                              true,
+                              false,
+                              false,
+                              true},
+                      WayCase{"OfflineMainMenu",
+                              false,
+                              "OfflineMainMenuButton",
+                              "MainMenu",
+                              {{"Results Offline Main Menu Button Clicked", "22"}},
+                              true,
+                              false,
+                              true,
+                              false},
+                      WayCase{"OnlineMainMenu",
+                              true,
+                              "OnlineMainMenuButton",
+                              "MainMenu",
+                              {{"Results Online Main Menu Button Clicked", "23"}},
+                              true,
+                              false,
+                              true,
+                              false},
+                      WayCase{"ChangeTopic",
+                              false,
+                              "changeTopicButton",
+                              "Categories",
+                              {{"Change Topic Button Click", "240"}},
+                              false,
+                              false,
+                              false,
+                              true},
+                      WayCase{"EscapeOffline", false, nullptr, "MainMenu", {}, true, false, true, false},
+                      WayCase{"EscapeOnline", true, nullptr, "MainMenu", {}, true, false, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ConnectionCase {
@@ -467,13 +499,13 @@ TEST_P(ResultConnection, OnlyTheOnlineWaysBackDisconnect) {
     EXPECT_FALSE(game.app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ResultConnection,
-                         ::testing::Values(ConnectionCase{"OnlineButtonAfterADuel", true, "OnlineMainMenuButton", false},
-                                           ConnectionCase{"EscapeAfterADuel", true, nullptr, false},
-                                           ConnectionCase{"OnlineButtonAfterALonelyLobby", false,
-                                                          "OnlineMainMenuButton", false},
-                                           ConnectionCase{"EscapeAfterALonelyLobby", false, nullptr, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ResultConnection,
+    ::testing::Values(ConnectionCase{"OnlineButtonAfterADuel", true, "OnlineMainMenuButton", false},
+                      ConnectionCase{"EscapeAfterADuel", true, nullptr, false},
+                      ConnectionCase{"OnlineButtonAfterALonelyLobby", false, "OnlineMainMenuButton", false},
+                      ConnectionCase{"EscapeAfterALonelyLobby", false, nullptr, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tallyra

@@ -43,7 +43,8 @@ TEST_P(Jolt, PlaysWholeAndEndsOnTheButtonsPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, Jolt,
-                         ::testing::Values(JoltCase{"MainMenu", "quickStartButton"}, JoltCase{"Result", "RateUsButton"}),
+                         ::testing::Values(JoltCase{"MainMenu", "quickStartButton"},
+                                           JoltCase{"Result", "RateUsButton"}),
                          [](const auto& info) { return std::string(info.param.scene); });
 
 }  // namespace

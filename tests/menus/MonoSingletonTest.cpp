@@ -1,7 +1,6 @@
-#include "menus/MonoSingleton.h"
-
 #include <gtest/gtest.h>
 
+#include "menus/MonoSingleton.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "services/FacebookAndPlayFabManager.h"
 #include "support/GameApp.h"
@@ -57,7 +56,8 @@ TEST(ClassLevelState, TwoAppsAreTwoDevices) {
     FacebookAndPlayFabManager::Instance(first.app).FacebookUserName = "First";
     EXPECT_EQ(second.app.Statics<MultiPlayerGameController::Shared>().Player1Score, 0);
     EXPECT_EQ(FacebookAndPlayFabManager::Instance(second.app).FacebookUserName, "");
-    EXPECT_NE(&FacebookAndPlayFabManager::Instance(first.app), &FacebookAndPlayFabManager::Instance(second.app));
+    EXPECT_NE(&FacebookAndPlayFabManager::Instance(first.app),
+              &FacebookAndPlayFabManager::Instance(second.app));
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ TEST(QuestionReport, AReportMadeOfflineReachesTheServerOnceWhenItStarts) {
     settings.serverPort = port;
     GameApp game(540, 960, settings);
     game.StandIn("MainMenu", 0);
-    ASSERT_NO_FATAL_FAILURE(PlayToResults(game, "Solo", "Geeology", [](int, const std::string&) { return "ButtonA"; }));
+    ASSERT_NO_FATAL_FAILURE(
+        PlayToResults(game, "Solo", "Geeology", [](int, const std::string&) { return "ButtonA"; }));
     const auto& asked = game.app.Statics<MultiPlayerGameController::Shared>().Asked;
     ASSERT_FALSE(asked.empty());
 

@@ -42,7 +42,8 @@ protected:
         const auto answers = RightAnswers(key);
         ASSERT_NO_FATAL_FAILURE(PlayToResults(game, mode, key, [&](int asked, const std::string& question) {
             for (const char* letter : kLetters) {
-                if ((game.player.Text(std::string("Option") + letter) == answers.at(question)) == (asked < right)) {
+                if ((game.player.Text(std::string("Option") + letter) == answers.at(question)) ==
+                    (asked < right)) {
                     return std::string("Button") + letter;
                 }
             }
@@ -180,7 +181,8 @@ TEST_F(TopicProgressTest, ResultsShownAgainOverTheSameQuizCountItOnce) {
     EXPECT_FALSE(game.player.Shown("NewBestText"));
     OpenMenu();
     game.player.Click("yourStatsButton");
-    EXPECT_EQ(game.player.Text("statsTotals"), "Quizzes played: 1\nAccuracy: 100%\nBest score: " + std::to_string(score));
+    EXPECT_EQ(game.player.Text("statsTotals"),
+              "Quizzes played: 1\nAccuracy: 100%\nBest score: " + std::to_string(score));
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ std::vector<std::string> ShownQuestions(OnlineDevice& device) {
     std::vector<std::string> shown;
     bool started = false;
     for (const auto& line : device.app.GetLog().Lines()) {
-        started = started || line.text.find("During quiz with Multiplayer player count == 2") != std::string::npos;
+        started =
+            started || line.text.find("During quiz with Multiplayer player count == 2") != std::string::npos;
         if (started && line.text.rfind("Question ", 0) == 0) {
             shown.push_back(line.text);
         }
@@ -164,19 +165,28 @@ struct Schedule {
     std::vector<LinkChange> changes;  // in time order
 };
 
-void PrintTo(const Schedule& schedule, std::ostream* out) { *out << schedule.what; }
+void PrintTo(const Schedule& schedule, std::ostream* out) {
+    *out << schedule.what;
+}
 
 void Apply(Duel& duel, const LinkChange& change) {
     switch (change.kind) {
-        case LinkChange::Hold: duel.server.Hold(change.player); break;
-        case LinkChange::Release: duel.server.Release(change.player); break;
-        case LinkChange::Delay: duel.server.Delay(change.player, std::chrono::milliseconds(change.delayMs)); break;
+        case LinkChange::Hold:
+            duel.server.Hold(change.player);
+            break;
+        case LinkChange::Release:
+            duel.server.Release(change.player);
+            break;
+        case LinkChange::Delay:
+            duel.server.Delay(change.player, std::chrono::milliseconds(change.delayMs));
+            break;
     }
 }
 
 void AnswerAtPace(OnlineDevice& device, int pace, const std::string& button) {
     MultiPlayerGameController* controller = device.Controller();
-    if (pace != kNever && controller != nullptr && controller->AnswerTimer - controller->LoadingTime >= pace) {
+    if (pace != kNever && controller != nullptr &&
+        controller->AnswerTimer - controller->LoadingTime >= pace) {
         Answer(device, button);
     }
 }
@@ -195,7 +205,8 @@ TEST_P(ScheduledDuel, EveryQuestionIsShownOnBothAndTheResultsAgree) {
     ASSERT_TRUE(RunBothUntil(
         {&duel.a, &duel.b},
         [&] {
-            for (; next < schedule.changes.size() && schedule.changes[next].at <= duel.a.app.GetTime().Now() - start;
+            for (; next < schedule.changes.size() &&
+                   schedule.changes[next].at <= duel.a.app.GetTime().Now() - start;
                  ++next) {
                 Apply(duel, schedule.changes[next]);
             }
@@ -213,38 +224,43 @@ TEST_P(ScheduledDuel, EveryQuestionIsShownOnBothAndTheResultsAgree) {
 using Link = LinkChange;
 INSTANTIATE_TEST_SUITE_P(
     Schedules, ScheduledDuel,
-    testing::Values(
-        Schedule{"Bram held while Ayla answers three", 0, 2, {{0, "Bram", Link::Hold}, {6.5, "Bram", Link::Release}}},
-        Schedule{"both held while each answers its own question",
-                 1,
-                 2,
-                 {{0.5, "Ayla", Link::Hold},
-                  {0.5, "Bram", Link::Hold},
-                  {4, "Ayla", Link::Release},
-                  {4, "Bram", Link::Release}}},
-        Schedule{"both held, Bram's released first",
-                 0,
-                 1,
-                 {{0, "Ayla", Link::Hold},
-                  {0, "Bram", Link::Hold},
-                  {3, "Bram", Link::Release},
-                  {6, "Ayla", Link::Release}}},
-        Schedule{"steady delays of 1.2 s and 0.3 s",
-                 1,
-                 1,
-                 {{0, "Ayla", Link::Delay, 1200}, {0, "Bram", Link::Delay, 300}}},
-        Schedule{"stalls in turn",
-                 0,
-                 2,
-                 {{0, "Ayla", Link::Hold},
-                  {3, "Ayla", Link::Release},
-                  {3, "Bram", Link::Hold},
-                  {6, "Bram", Link::Release},
-                  {9, "Ayla", Link::Hold},
-                  {12, "Ayla", Link::Release},
-                  {12, "Bram", Link::Hold},
-                  {15, "Bram", Link::Release}}},
-        Schedule{"countdowns that run out on one side of a late link", kNever, 3, {{0, "Bram", Link::Delay, 900}}}),
+    testing::Values(Schedule{"Bram held while Ayla answers three",
+                             0,
+                             2,
+                             {{0, "Bram", Link::Hold}, {6.5, "Bram", Link::Release}}},
+                    Schedule{"both held while each answers its own question",
+                             1,
+                             2,
+                             {{0.5, "Ayla", Link::Hold},
+                              {0.5, "Bram", Link::Hold},
+                              {4, "Ayla", Link::Release},
+                              {4, "Bram", Link::Release}}},
+                    Schedule{"both held, Bram's released first",
+                             0,
+                             1,
+                             {{0, "Ayla", Link::Hold},
+                              {0, "Bram", Link::Hold},
+                              {3, "Bram", Link::Release},
+                              {6, "Ayla", Link::Release}}},
+                    Schedule{"steady delays of 1.2 s and 0.3 s",
+                             1,
+                             1,
+                             {{0, "Ayla", Link::Delay, 1200}, {0, "Bram", Link::Delay, 300}}},
+                    Schedule{"stalls in turn",
+                             0,
+                             2,
+                             {{0, "Ayla", Link::Hold},
+                              {3, "Ayla", Link::Release},
+                              {3, "Bram", Link::Hold},
+                              {6, "Bram", Link::Release},
+                              {9, "Ayla", Link::Hold},
+                              {12, "Ayla", Link::Release},
+                              {12, "Bram", Link::Hold},
+                              {15, "Bram", Link::Release}}},
+                    Schedule{"countdowns that run out on one side of a late link",
+                             kNever,
+                             3,
+                             {{0, "Bram", Link::Delay, 900}}}),
     [](const testing::TestParamInfo<Schedule>& info) { return "Schedule" + std::to_string(info.index); });
 
 // Nobody answers, and each countdown runs out before the other's close can come (the deliveries are held
@@ -345,11 +361,11 @@ TEST_P(DuelStart, AnOpponentGoneAfterTheLobbysCountShowsTheFailurePanelInTime) {
     EXPECT_FALSE(a.Client().IsConnected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, DuelStart,
-                         testing::Values(StartCase{"cut", Gone::Cut, ErrorHandlingScript::kOpponentNeverCame, 11},
-                                         StartCase{"left", Gone::Left, ErrorHandlingScript::kOpponentLeft, 1},
-                                         StartCase{"paused", Gone::Paused,
-                                                   ErrorHandlingScript::kOpponentNeverCame, 11}));
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DuelStart,
+    testing::Values(StartCase{"cut", Gone::Cut, ErrorHandlingScript::kOpponentNeverCame, 11},
+                    StartCase{"left", Gone::Left, ErrorHandlingScript::kOpponentLeft, 1},
+                    StartCase{"paused", Gone::Paused, ErrorHandlingScript::kOpponentNeverCame, 11}));
 
 // Escape on the set-up overlay, before any quiz canvas has come, leaves for the main menu, disconnected.
 TEST(DuelFaults, EscapeLeavesTheDuelsSetUp) {
@@ -399,8 +415,12 @@ TEST_P(DuelEnd, ADepartureDuringTheQuizIsShownAtOnceToTheOther) {
     OnlineDevice& going = aIsMaster == GetParam().masterGoes ? duel.a : duel.b;
     OnlineDevice& staying = &going == &duel.a ? duel.b : duel.a;
     switch (GetParam().how) {
-        case Leaves::ByEscape: going.player.Key(engine::Key::Escape); break;
-        case Leaves::ServerStops: duel.server.Stop(); break;
+        case Leaves::ByEscape:
+            going.player.Key(engine::Key::Escape);
+            break;
+        case Leaves::ServerStops:
+            duel.server.Stop();
+            break;
     }
     duel.Both(0.5);
     ASSERT_TRUE(staying.player.Shown("ConnectionFailedPanel")) << GetParam().what;
@@ -420,15 +440,21 @@ TEST_P(DuelEnd, ADepartureDuringTheQuizIsShownAtOnceToTheOther) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, DuelEnd,
-    testing::Values(QuizCase{"the master leaves", true, Leaves::ByEscape, ErrorHandlingScript::kOpponentLeft, true},
-                    QuizCase{"the other leaves", false, Leaves::ByEscape, ErrorHandlingScript::kOpponentLeft, true},
-                    QuizCase{"the server stops", true, Leaves::ServerStops, "The game server stopped.", false}));
+INSTANTIATE_TEST_SUITE_P(Ways, DuelEnd,
+                         testing::Values(QuizCase{"the master leaves", true, Leaves::ByEscape,
+                                                  ErrorHandlingScript::kOpponentLeft, true},
+                                         QuizCase{"the other leaves", false, Leaves::ByEscape,
+                                                  ErrorHandlingScript::kOpponentLeft, true},
+                                         QuizCase{"the server stops", true, Leaves::ServerStops,
+                                                  "The game server stopped.", false}));
 
 // The texts of the held duel, with the whole seconds left.
-std::string Waiting(int seconds) { return ErrorHandlingScript::kOpponentAway + std::to_string(seconds); }
-std::string Reconnecting(int seconds) { return ErrorHandlingScript::kReconnecting + std::to_string(seconds); }
+std::string Waiting(int seconds) {
+    return ErrorHandlingScript::kOpponentAway + std::to_string(seconds);
+}
+std::string Reconnecting(int seconds) {
+    return ErrorHandlingScript::kReconnecting + std::to_string(seconds);
+}
 
 // Bram's connection is gone for 5.5 seconds mid-quiz: both devices hold, Ayla's saying she waits for her
 // opponent, and the countdowns stand still; then Bram's game takes its seat back by itself, both go on from
@@ -454,8 +480,8 @@ TEST(DuelRejoin, AFiveSecondDropMidQuizRejoinsAndBothResultsAgree) {
     EXPECT_FALSE(duel.a.player.Interactable("ButtonA"));
     duel.server.SetReachable("Bram", true);
     ASSERT_TRUE(RunBothUntil(
-        {&duel.a, &duel.b}, [&] { return !duel.a.player.Shown("DuelWaitPanel") && !duel.b.player.Shown("DuelWaitPanel"); },
-        3));
+        {&duel.a, &duel.b},
+        [&] { return !duel.a.player.Shown("DuelWaitPanel") && !duel.b.player.Shown("DuelWaitPanel"); }, 3));
     EXPECT_EQ(duel.a.Controller()->counter, question);
     ExpectTheSameQuestionAndScores(duel);
     EXPECT_TRUE(duel.a.player.Interactable("ButtonA"));

@@ -88,7 +88,8 @@ TEST(LobbyMatch, TheCountdownShowsEachSecondOfTheWaitAsItPasses) {
     EXPECT_EQ(a.player.Text("Timer"), "45");
     for (int second = 1; second <= 5; ++second) {
         RunBoth({&a}, 1 - 1.0 / 60);
-        EXPECT_EQ(a.player.Text("Timer"), std::to_string(45 - second + 1)) << "a frame before second " << second;
+        EXPECT_EQ(a.player.Text("Timer"), std::to_string(45 - second + 1))
+            << "a frame before second " << second;
         RunBoth({&a}, 1.0 / 60);
         EXPECT_EQ(a.player.Text("Timer"), std::to_string(45 - second)) << "at second " << second;
         EXPECT_EQ(Countdown(a), 45 - second);
@@ -228,8 +229,8 @@ struct Squatters {
             room::RoomOptions options;
             options.maxPlayers = 2;
             for (const room::ClientMessage& message :
-                 {room::ClientMessage{room::msg::Hello{room::kProtocolVersion, Lobby2ManagerScript::Version,
-                                                       "Squatter"}},
+                 {room::ClientMessage{
+                      room::msg::Hello{room::kProtocolVersion, Lobby2ManagerScript::Version, "Squatter"}},
                   room::ClientMessage{room::msg::CreateRoom{"Room" + std::to_string(i), options}},
                   room::ClientMessage{room::msg::SetRoomOpen{false}}}) {
                 transport->Send(room::Encode(message));

@@ -46,7 +46,8 @@ struct ThreePhones {
         RunBoth({&ayla, &cora}, 0.5);
         bram.EnterLobby();
         refused = RunBothUntil(
-            {&ayla, &cora, &bram}, [&] { return bram.Scene() == "Lobby2Scene" && bram.player.Shown("LobbyPanel"); }, 4);
+            {&ayla, &cora, &bram},
+            [&] { return bram.Scene() == "Lobby2Scene" && bram.player.Shown("LobbyPanel"); }, 4);
     }
     void Run(double seconds) { RunBoth({&ayla, &cora, &bram}, seconds); }
 

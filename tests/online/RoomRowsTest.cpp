@@ -38,9 +38,8 @@ struct RoomRow {
             row->Players = Field(object, "Players", 100);
             row->Status = Field(object, "Status", 150);
             row->joinRoom = [this](const std::string& name) { joined.push_back(name); };
-            ui::MakeButton(object, "JoinButton", Place::TopLeft(600, 0, 300, 200), "Join", nullptr).onClick = [this] {
-                row->JoinRoomClick();
-            };
+            ui::MakeButton(object, "JoinButton", Place::TopLeft(600, 0, 300, 200), "Join", nullptr).onClick =
+                [this] { row->JoinRoomClick(); };
         });
     }
 
@@ -119,8 +118,8 @@ TEST(GetNameScript, ClickConnectSetsTheNameAndHidesTheEntry) {
         script.NamePanel = &panel;
         engine::Object& field = ui::MakePanel(panel, "NameField", Place::TopLeft(0, 0, 600, 120));
         script.name = &field.AddComponent<engine::InputField>();
-        script.name->textComponent = &ui::MakeText(field, "Text", Place::Fill(), "", 40, {1, 1, 1, 1},
-                                                   engine::TextAnchor::MiddleLeft);
+        script.name->textComponent =
+            &ui::MakeText(field, "Text", Place::Fill(), "", 40, {1, 1, 1, 1}, engine::TextAnchor::MiddleLeft);
         ui::MakeButton(panel, "ConnectButton", Place::TopLeft(0, 400, 600, 160), "Connect", nullptr).onClick =
             [&script] { script.ClickConnect(); };
     });

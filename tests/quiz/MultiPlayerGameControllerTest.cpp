@@ -1,18 +1,17 @@
 // The quiz as a player meets it: questions, countdown, scores, colours and the one-second advance.
-#include "quiz/MultiPlayerGameController.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "engine/Input.h"
 #include "engine/Object.h"
+#include "engine/Prefs.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
-#include "engine/Input.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
-#include "engine/Prefs.h"
 #include "menus/DeveloperKeys.h"
+#include "quiz/MultiPlayerGameController.h"
 #include "quiz/QuestionBank.h"
 #include "quiz/QuestionStore.h"
 #include "quiz/WorkingCopy.h"
@@ -37,7 +36,8 @@ protected:
         game.StandIn("MainMenu", 0);
     }
 
-    // Stores the mode and category as the menus do, and opens the quiz scene (or a test canvas of `questions`).
+    // Stores the mode and category as the menus do, and opens the quiz scene (or a test canvas of
+    // `questions`).
     void Start(const std::string& mode, const std::string& key = "Velorian", int questions = 0) {
         game.app.GetPrefs().SetString("GameMode", mode);
         game.app.GetPrefs().SetString("SelectedCategory", key);
@@ -47,7 +47,8 @@ protected:
             scene = "Level" + std::to_string(questions);
             game.app.GetSceneManager().Register(scene, 20 + questions, [questions](engine::Scene& s) {
                 BuildSetUpOverlay(s);
-                BuildQuizCanvas(s, "OfflineCanvas", {.MaximumQuesions = static_cast<float>(questions), .AnswerTimer = 30});
+                BuildQuizCanvas(s, "OfflineCanvas",
+                                {.MaximumQuesions = static_cast<float>(questions), .AnswerTimer = 30});
             });
         }
         player.Load(scene);
@@ -76,7 +77,9 @@ protected:
             << "the countdown never showed " << seconds;
     }
 
-    MultiPlayerGameController::Shared& Results() { return game.app.Statics<MultiPlayerGameController::Shared>(); }
+    MultiPlayerGameController::Shared& Results() {
+        return game.app.Statics<MultiPlayerGameController::Shared>();
+    }
     MultiPlayerGameController& Controller() {
         return *game.app.GetSceneManager().FindObjectOfType<MultiPlayerGameController>();
     }
@@ -241,7 +244,8 @@ TEST_P(QuizFeedback, MarksThePlayersPortraitBesideItsColourForOneSecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, QuizFeedback,
-                         ::testing::Values(FeedbackCase{"Right", Answer::Right}, FeedbackCase{"Wrong", Answer::Wrong},
+                         ::testing::Values(FeedbackCase{"Right", Answer::Right},
+                                           FeedbackCase{"Wrong", Answer::Wrong},
                                            FeedbackCase{"TimeOut", Answer::None}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -266,8 +270,8 @@ TEST_P(QuizPortraits, ShowThePlayerAndTheModesOpponentsOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, QuizPortraits,
-                         ::testing::Values(PortraitCase{"Solo", false, false}, PortraitCase{"Vs1", true, false},
-                                           PortraitCase{"Vs4", true, true}),
+                         ::testing::Values(PortraitCase{"Solo", false, false},
+                                           PortraitCase{"Vs1", true, false}, PortraitCase{"Vs4", true, true}),
                          [](const auto& info) { return std::string(info.param.mode); });
 
 // Every question shows its whole time as it appears, the first one too, and the countdown steps once a
@@ -443,8 +447,10 @@ TEST_F(QuizTest, AnOpponentsWrongAnswerAtTenCostsTwentyAndLeavesThePlayerAlone) 
     WaitForTimer(10);
     const std::string wrong = WrongButton();
     const std::string letter = wrong.substr(std::string("Button").size());
-    if (letter == "A") Controller().Click_OptionABot("bot2");
-    if (letter == "B") Controller().Click_OptionBBot("bot2");
+    if (letter == "A")
+        Controller().Click_OptionABot("bot2");
+    if (letter == "B")
+        Controller().Click_OptionBBot("bot2");
     EXPECT_EQ(Results().Bot2Score, -20);
     EXPECT_EQ(Results().WrongAnswersCounterBot2, 1);
     EXPECT_EQ(Results().WrongAnswersCounter, 0);
@@ -464,7 +470,8 @@ TEST_F(QuizTest, NoOpponentAnswersInSolo) {
 TEST_F(QuizTest, TheQuizLogsItsAnalyticsEvent) {
     Start("Solo");
     ASSERT_FALSE(game.Analytics().Events().empty());
-    EXPECT_EQ(game.Analytics().Events().back(), (sdk::analytics::RecordingAnalytics::Event{"During Quiz", "12"}));
+    EXPECT_EQ(game.Analytics().Events().back(),
+              (sdk::analytics::RecordingAnalytics::Event{"During Quiz", "12"}));
 }
 
 }  // namespace

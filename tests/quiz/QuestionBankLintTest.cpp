@@ -12,7 +12,9 @@
 
 namespace tallyra {
 
-void PrintTo(const BankCategory& category, std::ostream* out) { *out << '"' << category.key << '"'; }
+void PrintTo(const BankCategory& category, std::ostream* out) {
+    *out << '"' << category.key << '"';
+}
 
 namespace {
 
@@ -21,7 +23,9 @@ namespace fs = std::filesystem;
 constexpr size_t kMaxQuestionLength = 150;
 constexpr size_t kMaxOptionLength = 45;
 
-std::string Unquote(const std::string& value) { return std::regex_replace(value, std::regex("''"), "'"); }
+std::string Unquote(const std::string& value) {
+    return std::regex_replace(value, std::regex("''"), "'");
+}
 
 std::string Lower(std::string text) {
     for (char& c : text) {
@@ -34,9 +38,11 @@ class BankLint : public ::testing::TestWithParam<BankCategory> {};
 
 TEST_P(BankLint, SetFileFollowsTheBankRules) {
     const BankCategory& category = GetParam();
-    const fs::path path = fs::path(TALLYRA_SOURCE_DIR) / "data" / "questions" / (std::string(category.file) + ".sql");
+    const fs::path path =
+        fs::path(TALLYRA_SOURCE_DIR) / "data" / "questions" / (std::string(category.file) + ".sql");
     if (!fs::exists(path)) {
-        GTEST_SKIP() << "set not written yet: \"" << category.key << "\" (" << path.filename().string() << ")";
+        GTEST_SKIP() << "set not written yet: \"" << category.key << "\" (" << path.filename().string()
+                     << ")";
     }
     // "QuickStart" plays the "Velorian" file, whose heading names "Velorian".
     const std::string heading = category.key == "QuickStart" ? "Velorian" : std::string(category.key);
@@ -89,11 +95,11 @@ TEST_P(BankLint, SetFileFollowsTheBankRules) {
         << "the embedded set differs from the file; rebuild";
 }
 
-INSTANTIATE_TEST_SUITE_P(Bank, BankLint, ::testing::ValuesIn(QuestionBank::Categories().begin(),
-                                                            QuestionBank::Categories().end()),
-                         [](const auto& info) {
-                             return std::regex_replace(QuestionBank::FileNameFor(info.param.key), std::regex("-"), "_");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Bank, BankLint, ::testing::ValuesIn(QuestionBank::Categories().begin(), QuestionBank::Categories().end()),
+    [](const auto& info) {
+        return std::regex_replace(QuestionBank::FileNameFor(info.param.key), std::regex("-"), "_");
+    });
 
 TEST(QuestionBank, KeysAreMatchedExactly) {
     EXPECT_TRUE(QuestionBank::StatementsFor("").empty());

@@ -1,7 +1,4 @@
-#include "quiz/QuestionStore.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +9,7 @@
 
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "quiz/QuestionStore.h"
 #include "quiz/WorkingCopy.h"
 #include "support/BankAnswers.h"
 #include "support/GameApp.h"
@@ -38,8 +36,8 @@ TEST_F(QuestionStoreTest, StatementsAndQueriesRoundTripThroughThePackagedTable) 
     store.ExecuteStatement("insert into quiz values('0', 'Q0?','a','b','c','d')");
     store.ExecuteStatement("insert into quiz values('1', 'It''s Q1?','a','b','c','d')");
     QueryResult result = store.ExecuteQuery("Select * From quiz");
-    EXPECT_EQ(result.columns, (std::vector<std::string>{"Index_Number", "Question_Text", "Option_A", "Option_B",
-                                                        "Option_C", "Option_D"}));
+    EXPECT_EQ(result.columns, (std::vector<std::string>{"Index_Number", "Question_Text", "Option_A",
+                                                        "Option_B", "Option_C", "Option_D"}));
     ASSERT_EQ(result.rows.size(), 2u);
     EXPECT_EQ(result.Text(1, "Question_Text"), "It's Q1?");
     EXPECT_EQ(result.Text(1, "NoSuchColumn"), "");
@@ -115,7 +113,8 @@ TEST_F(QuestionStoreTest, ACorruptWorkingCopyFailsEachStatementWithoutCrashing) 
 TEST(WorkingCopyTest, AnExistingCopyIsReusedEvenWhenThePackagedOneIsNewer) {
     test::TempDir dir;
     engine::Log log;
-    const fs::path working = WorkingCopy::Place(dir.Path(), TALLYRA_ASSETS_DIR, AssetPlatform::Desktop, nullptr, log);
+    const fs::path working =
+        WorkingCopy::Place(dir.Path(), TALLYRA_ASSETS_DIR, AssetPlatform::Desktop, nullptr, log);
     {
         QuestionStore older(log);
         older.Open(working);
@@ -135,7 +134,9 @@ struct BrokenCopy {
     const char* reason;
 };
 
-void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 class BrokenWorkingCopy : public ::testing::TestWithParam<BrokenCopy> {};
 
@@ -162,10 +163,12 @@ TEST_P(BrokenWorkingCopy, IsReplacedFromThePackagedOneAndTheQuizHasItsQuestions)
 
 INSTANTIATE_TEST_SUITE_P(
     Copies, BrokenWorkingCopy,
-    ::testing::Values(BrokenCopy{"Empty", [](const fs::path& path) { Write(path, ""); }, "no such table: quiz"},
+    ::testing::Values(BrokenCopy{"Empty", [](const fs::path& path) { Write(path, ""); },
+                                 "no such table: quiz"},
                       BrokenCopy{"NotADatabase",
                                  [](const fs::path& path) {
-                                     Write(path, "this is not a database, just some text long enough for a header");
+                                     Write(path,
+                                           "this is not a database, just some text long enough for a header");
                                  },
                                  "file is not a database"},
                       BrokenCopy{"WithoutTheTable",
@@ -196,7 +199,8 @@ TEST(WorkingCopyTest, AndroidFetchesThePackagedFileAndAFailedFetchLeavesNoCopy) 
         askedFor = url;
         return std::nullopt;
     };
-    const fs::path working = WorkingCopy::Place(dir.Path(), TALLYRA_ASSETS_DIR, AssetPlatform::Android, failing, log);
+    const fs::path working =
+        WorkingCopy::Place(dir.Path(), TALLYRA_ASSETS_DIR, AssetPlatform::Android, failing, log);
     EXPECT_EQ(askedFor, "file://" + (fs::path(TALLYRA_ASSETS_DIR) / "quiz.db").string());
     EXPECT_FALSE(fs::exists(working));
 
@@ -222,7 +226,8 @@ void WriteAndDie(const fs::path& workingCopy, int rows) {
         auto* store = new QuestionStore(childLog);
         store->Open(workingCopy);
         for (int i = 0; i < rows; ++i) {
-            store->ExecuteStatement("insert into quiz values('" + std::to_string(i) + "', 'Q?','a','b','c','d')");
+            store->ExecuteStatement("insert into quiz values('" + std::to_string(i) +
+                                    "', 'Q?','a','b','c','d')");
         }
         std::_Exit(0);
     }

@@ -1,9 +1,8 @@
-#include "server/room/core/LogText.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "server/room/core/LogText.h"
 #include "server/room/core/Utf8.h"
 
 namespace server {
@@ -28,7 +27,10 @@ TEST(LogTextTest, OutsideTextCannotBreakOrFakeALogLine) {
         {"character cut short", "caf\xc3", 200, "caf\\xc3"},
         {"well-formed accents stay", "caf\xc3\xa9", 200, "caf\xc3\xa9"},
         {"C1 control", "a\xc2\x85", 200, "a\\xc2\\x85"},
-        {"right-to-left override", "a\xe2\x80\xae" "b", 200, "a\\xe2\\x80\\xaeb"},
+        {"right-to-left override",
+         "a\xe2\x80\xae"
+         "b",
+         200, "a\\xe2\\x80\\xaeb"},
         {"long text cut with its size", std::string(10, 'x'), 4, "xxxx...(10 bytes)"},
         {"cut never splits a character", "ab\xc3\xa9", 3, "ab...(4 bytes)"},
     };

@@ -976,25 +976,24 @@ TEST_P(RoomCoreRejoinRefused, NoSeatIsGiven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RoomCoreRejoinRefused,
-    testing::Values(
-        Refusal{"a wrong token", [](BrokenDuel&) {}, "R", 2, false},
-        Refusal{"another actor's seat", [](BrokenDuel&) {}, "R", 1, true},
-        Refusal{"another room", [](BrokenDuel&) {}, "S", 2, true},
-        Refusal{"after the seat expired",
-                [](BrokenDuel& d) {
-                    d.h.now += std::chrono::seconds(15);
-                    d.h.Send(d.a, msg::Ping{1});
-                    d.h.Core().Tick(d.h.now);
-                    // The seat goes with the player's object.
-                    int left = 0, removed = 0;
-                    for (const auto& m : d.h.TakeAll(d.a)) {
-                        left += std::holds_alternative<msg::PlayerLeft>(m) ? 1 : 0;
-                        removed += std::holds_alternative<msg::ObjectsRemoved>(m) ? 1 : 0;
-                    }
-                    EXPECT_EQ(left, 1);
-                    EXPECT_EQ(removed, 1);
-                },
-                "R", 2, true}));
+    testing::Values(Refusal{"a wrong token", [](BrokenDuel&) {}, "R", 2, false},
+                    Refusal{"another actor's seat", [](BrokenDuel&) {}, "R", 1, true},
+                    Refusal{"another room", [](BrokenDuel&) {}, "S", 2, true},
+                    Refusal{"after the seat expired",
+                            [](BrokenDuel& d) {
+                                d.h.now += std::chrono::seconds(15);
+                                d.h.Send(d.a, msg::Ping{1});
+                                d.h.Core().Tick(d.h.now);
+                                // The seat goes with the player's object.
+                                int left = 0, removed = 0;
+                                for (const auto& m : d.h.TakeAll(d.a)) {
+                                    left += std::holds_alternative<msg::PlayerLeft>(m) ? 1 : 0;
+                                    removed += std::holds_alternative<msg::ObjectsRemoved>(m) ? 1 : 0;
+                                }
+                                EXPECT_EQ(left, 1);
+                                EXPECT_EQ(removed, 1);
+                            },
+                            "R", 2, true}));
 
 // Leaving the room on purpose frees the seat at once: the others see the player leave.
 TEST(RoomCoreRejoin, LeavingOnPurposeKeepsNoSeat) {

@@ -333,8 +333,8 @@ TEST_P(RoomServiceTest, ConnectionsPastThePerAddressCapAreRefused) {
 // A lobby of 1,000 listed rooms of about 3 KB each is 3 MB of list, three times the send queue's bound: a
 // newcomer gets all of it, a part at a time as it reads, and stays.
 TEST_P(RoomServiceTest, ANewcomerToABigLobbyGetsTheWholeListAndStays) {
-    ServerProcess big(Args({"--room-max-connections-per-address", "2000", "--room-creates-per-address",
-                            "100000"}));
+    ServerProcess big(
+        Args({"--room-max-connections-per-address", "2000", "--room-creates-per-address", "100000"}));
     room::RoomOptions options;
     for (const char* key : {"a", "b", "c"}) {
         options.properties[key] = std::string(1000, key[0]);
@@ -344,8 +344,10 @@ TEST_P(RoomServiceTest, ANewcomerToABigLobbyGetsTheWholeListAndStays) {
     std::vector<std::unique_ptr<RawRoomConnection>> owners;
     for (int i = 0; i < kRooms; ++i) {
         owners.push_back(std::make_unique<RawRoomConnection>(big));
-        auto bytes = *room::Encode(room::ClientMessage{msg::Hello{room::kProtocolVersion, "v0.0.1", "owner"}});
-        auto create = *room::Encode(room::ClientMessage{msg::CreateRoom{"Room" + std::to_string(i), options}});
+        auto bytes =
+            *room::Encode(room::ClientMessage{msg::Hello{room::kProtocolVersion, "v0.0.1", "owner"}});
+        auto create =
+            *room::Encode(room::ClientMessage{msg::CreateRoom{"Room" + std::to_string(i), options}});
         bytes.insert(bytes.end(), create.begin(), create.end());
         ASSERT_TRUE(owners.back()->SendBytes(bytes));
     }

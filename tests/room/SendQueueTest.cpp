@@ -1,4 +1,5 @@
-// The send queue of one room connection: whatever pieces the socket takes, the bytes leave whole and in order.
+// The send queue of one room connection: whatever pieces the socket takes, the bytes leave whole and in
+// order.
 #include <gtest/gtest.h>
 
 #include <array>

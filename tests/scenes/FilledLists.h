@@ -66,18 +66,12 @@ struct Board {
         ServerWorld world(server);
         const std::string player = world.Player("Ann Lee", kPlayerEmail, 500);
         const std::vector<std::pair<std::string, int>> others = {
-            {kLongestName, 3750},
-            {"Maximilian Alexander Featherstonehaugh-Worthington", 3749},
-            {kLongFieldName, 3748},
-            {"Bob Ray", 3330},
-            {"Cy Fox", 2880},
-            {"Dee Oak", 2440},
-            {"Eve Ash", 1990},
-            {"Finn Elm", 1550},
-            {"Gus Yew", 1110},
-            {"Hal Fir", 880},
-            {"Ivy Bay", 660},
-            {"Jo Lime", -1500},
+            {kLongestName, 3750},   {"Maximilian Alexander Featherstonehaugh-Worthington", 3749},
+            {kLongFieldName, 3748}, {"Bob Ray", 3330},
+            {"Cy Fox", 2880},       {"Dee Oak", 2440},
+            {"Eve Ash", 1990},      {"Finn Elm", 1550},
+            {"Gus Yew", 1110},      {"Hal Fir", 880},
+            {"Ivy Bay", 660},       {"Jo Lime", -1500},
         };
         std::vector<std::string> ids;
         for (std::size_t i = 0; i < others.size(); ++i) {

@@ -24,7 +24,9 @@ protected:
         game.StandIn("Lobby2Scene", 4);
     }
 
-    MultiPlayerGameController::Shared& Results() { return game.app.Statics<MultiPlayerGameController::Shared>(); }
+    MultiPlayerGameController::Shared& Results() {
+        return game.app.Statics<MultiPlayerGameController::Shared>();
+    }
 
     // Closes the house advert when one covers the screen.
     void CloseAdvert() {

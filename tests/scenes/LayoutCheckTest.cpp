@@ -35,10 +35,10 @@
 #include "menus/DailyQuiz.h"
 #include "menus/GameControllerMainMenu.h"
 #include "menus/LoadingPanel.h"
+#include "menus/TopicProgress.h"
 #include "online/GetNameScript.h"
 #include "online/Lobby2ManagerScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
-#include "menus/TopicProgress.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "quiz/QuestionBank.h"
 #include "scenes/Assets.h"
@@ -70,8 +70,8 @@ const LongestTexts& Longest() {
             for (std::string_view statement : QuestionBank::StatementsFor(category.key)) {
                 const std::string line(statement);
                 std::vector<std::string> values;
-                for (auto it = std::sregex_iterator(line.begin(), line.end(), kQuoted); it != std::sregex_iterator();
-                     ++it) {
+                for (auto it = std::sregex_iterator(line.begin(), line.end(), kQuoted);
+                     it != std::sregex_iterator(); ++it) {
                     values.push_back(std::regex_replace((*it)[1].str(), std::regex("''"), "'"));
                 }
                 if (values.size() != 6) {
@@ -83,7 +83,8 @@ const LongestTexts& Longest() {
                 options.insert(options.end(), values.begin() + 2, values.end());
             }
         }
-        std::sort(options.begin(), options.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+        std::sort(options.begin(), options.end(),
+                  [](const auto& a, const auto& b) { return a.size() > b.size(); });
         options.resize(4);
         found.options = options;
         return found;
@@ -121,7 +122,8 @@ void FillBoard(test::GameApp& game, int rows) {
     ASSERT_TRUE(test::UntilAnswered(game.app, [&] { return test::Board::RowsFilled(game, rows); }))
         << "the rows never filled in";
     // The pictures answer after the names; a few more frames of the wall clock for them.
-    test::UntilAnswered(game.app, [] { return false; }, 0.5);
+    test::UntilAnswered(
+        game.app, [] { return false; }, 0.5);
 }
 
 test::ServerProcess& LobbyWorld(test::RoomHolders& holders) {
@@ -131,9 +133,12 @@ test::ServerProcess& LobbyWorld(test::RoomHolders& holders) {
 
 test::ServerProcess& BrowserWorld(test::RoomHolders& holders) {
     std::vector<test::RoomHolders::Room> rooms;
-    const std::vector<std::string> names = {test::kLongestName, test::kLongFieldName, "Room3", "Room7", "Room9"};
+    const std::vector<std::string> names = {test::kLongestName, test::kLongFieldName, "Room3", "Room7",
+                                            "Room9"};
     for (int i = 0; i < 8; ++i) {
-        rooms.push_back({i < 5 ? names[i] : "Arena" + std::to_string(i), i % 3 == 1, true,
+        rooms.push_back({i < 5 ? names[i] : "Arena" + std::to_string(i),
+                         i % 3 == 1,
+                         true,
                          {{"mode", std::int32_t{i % 3}}, {"map", std::int32_t{i % 4}}}});
     }
     holders.Browser(rooms);
@@ -238,7 +243,8 @@ Rect Shown(const engine::Object& object, engine::Vec2 screen) {
         if (above->GetComponent<engine::RectMask>() == nullptr) {
             continue;
         }
-        const Rect mask = engine::Canvas::ReferenceToScreen(engine::RectTransform::Place(*above).rect, screen);
+        const Rect mask =
+            engine::Canvas::ReferenceToScreen(engine::RectTransform::Place(*above).rect, screen);
         const float left = std::max(rect.x, mask.x);
         const float top = std::max(rect.y, mask.y);
         const float right = std::min(rect.x + rect.width, mask.x + mask.width);
@@ -318,7 +324,8 @@ std::vector<std::string> ResultShows(test::GameApp& game) {
     const Rect layout = LayoutOf(game);
     auto parts = DrawnParts(game);
 
-    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.second.y < b.second.y; });
+    std::sort(parts.begin(), parts.end(),
+              [](const auto& a, const auto& b) { return a.second.y < b.second.y; });
     // A gap a tenth of the layout tall reads as a hole in the screen.
     const float kLongestGap = layout.height * 0.1f;
     float reached = parts.empty() ? 0 : parts.front().second.y + parts.front().second.height;
@@ -348,11 +355,13 @@ std::vector<std::string> ResultShows(test::GameApp& game) {
             continue;
         }
         const float middle = rect.y + rect.height / 2;
-        auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return std::abs(r.first - middle) < 2; });
+        auto row = std::find_if(rows.begin(), rows.end(),
+                                [&](const auto& r) { return std::abs(r.first - middle) < 2; });
         if (row == rows.end()) {
             rows.push_back({middle, {rect.x, rect.x + rect.width}});
         } else {
-            row->second = {std::min(row->second.first, rect.x), std::max(row->second.second, rect.x + rect.width)};
+            row->second = {std::min(row->second.first, rect.x),
+                           std::max(row->second.second, rect.x + rect.width)};
         }
     }
     for (const auto& [middle, edges] : rows) {
@@ -394,7 +403,8 @@ std::vector<std::string> CornerShows(test::GameApp& game) {
     const auto& manager = FacebookAndPlayFabManager::Instance(game.app);
     const bool in = game.player.Shown("LogoutButton");
     if (in == game.player.Shown("LogInButton")) {
-        faults.push_back(in ? "both \"Log in\" and \"Log out\" show" : "neither \"Log in\" nor \"Log out\" shows");
+        faults.push_back(in ? "both \"Log in\" and \"Log out\" show"
+                            : "neither \"Log in\" nor \"Log out\" shows");
     }
     if (in != manager.IsLoggedOnPlayFab) {
         faults.push_back(std::string(in ? "\"Log out\"" : "\"Log in\"") + " shows while " +
@@ -402,8 +412,8 @@ std::vector<std::string> CornerShows(test::GameApp& game) {
     }
     if (manager.IsLoggedOnFacebook && game.player.Shown("welcomeTextGameObject") &&
         game.player.Text("welcomeTextGameObject") != "Welcome: " + manager.FacebookUserName) {
-        faults.push_back("the menu greets \"" + game.player.Text("welcomeTextGameObject") + "\" under the account " +
-                         manager.FacebookUserName);
+        faults.push_back("the menu greets \"" + game.player.Text("welcomeTextGameObject") +
+                         "\" under the account " + manager.FacebookUserName);
     }
     return faults;
 }
@@ -519,7 +529,8 @@ const std::vector<Screen>& Screens() {
          }},
         {"Result", "solo", [](test::GameApp& game) { ShowResults(game, "Solo"); }, nullptr, ResultShows},
         {"Result", "vs4", [](test::GameApp& game) { ShowResults(game, "Vs4"); }, nullptr, ResultShows},
-        {"Result", "online", [](test::GameApp& game) { ShowResults(game, "Vs1", true, 2); }, nullptr, ResultShows},
+        {"Result", "online", [](test::GameApp& game) { ShowResults(game, "Vs1", true, 2); }, nullptr,
+         ResultShows},
         // The online search found nobody: a quiz against the computer, still connected.
         {"Result", "fallback", [](test::GameApp& game) { ShowResults(game, "Vs1", false, 1); }, nullptr,
          ResultShows},
@@ -621,7 +632,8 @@ const std::vector<Screen>& Screens() {
              game.player.Type("NameStartingPanel", kLongName);
              game.player.Click("ConnectButton");
              ASSERT_TRUE(test::UntilAnswered(game.app, [&] {
-                 return game.player.Shown("LobbyPanel") && test::ShownRows(game, "RoomsListPanel").size() == 12;
+                 return game.player.Shown("LobbyPanel") &&
+                        test::ShownRows(game, "RoomsListPanel").size() == 12;
              })) << "the room list never filled in";
              game.player.Frames(1);
          },
@@ -631,8 +643,9 @@ const std::vector<Screen>& Screens() {
          [](test::GameApp& game) {
              game.player.Load("RoomBrowser");
              auto& client = game.app.Service<sdk::room::RoomClient>();
-             ASSERT_TRUE(test::UntilAnswered(game.app, [&] { return client.InLobby() && client.RoomList().size() == 8; }))
-                 << "the browser's lobby never listed the rooms";
+             ASSERT_TRUE(test::UntilAnswered(game.app, [&] {
+                 return client.InLobby() && client.RoomList().size() == 8;
+             })) << "the browser's lobby never listed the rooms";
              game.player.Frames(2);
          },
          BrowserWorld},
@@ -648,7 +661,8 @@ const std::vector<Screen>& Screens() {
              game.player.Load("SinglePlayer");
              // The first question and its options are up.
              ASSERT_TRUE(game.app.RunUntil(
-                 [&] { return game.player.Interactable("ButtonA") && !game.player.Text("OptionA").empty(); }, 10));
+                 [&] { return game.player.Interactable("ButtonA") && !game.player.Text("OptionA").empty(); },
+                 10));
              game.player.Element("Question").GetComponent<engine::Text>()->text = Longest().question;
          }},
     };
@@ -688,9 +702,9 @@ std::vector<std::string> LayoutFaults(engine::App& app, engine::Renderer& render
             const engine::Renderer::TextExtent extent = renderer.MeasureText(*text, screen);
             if (float(extent.width) > extent.box.width + 1 || float(extent.height) > extent.box.height + 1) {
                 std::ostringstream out;
-                out << object->Name() << " \"" << text->text << "\" needs " << extent.width << " x " << extent.height
-                    << " px at " << extent.fontPixels << " px, its box is " << extent.box.width << " x "
-                    << extent.box.height;
+                out << object->Name() << " \"" << text->text << "\" needs " << extent.width << " x "
+                    << extent.height << " px at " << extent.fontPixels << " px, its box is "
+                    << extent.box.width << " x " << extent.box.height;
                 faults.push_back(out.str());
             }
         }
@@ -699,7 +713,8 @@ std::vector<std::string> LayoutFaults(engine::App& app, engine::Renderer& render
         const auto* picture = object->GetComponent<engine::Image>();
         const bool target = control != nullptr && control->IsInteractable();
         const bool catches = target || (picture != nullptr && picture->enabled && picture->raycastTarget);
-        const bool blocker = object->GetComponent<engine::Overlay>() != nullptr || (catches && Covers(rect, layout));
+        const bool blocker =
+            object->GetComponent<engine::Overlay>() != nullptr || (catches && Covers(rect, layout));
         if (target || blocker) {
             controls.push_back({object, rect, blocker, target});
         }
@@ -737,8 +752,8 @@ std::vector<std::string> LayoutFaults(engine::App& app, engine::Renderer& render
     // A handle keeps clear of every text in sight but its slider's own.
     for (const auto& [slider, handle] : handles) {
         for (const auto& [object, rect] : readable) {
-            if (object->GetComponent<engine::Text>() != nullptr && !IsAncestor(slider->GetObject(), *object) &&
-                Overlap(handle, rect) && !hidden(object, rect)) {
+            if (object->GetComponent<engine::Text>() != nullptr &&
+                !IsAncestor(slider->GetObject(), *object) && Overlap(handle, rect) && !hidden(object, rect)) {
                 faults.push_back(slider->GetObject().Name() + "'s handle " + Describe(handle) + " touches " +
                                  object->Name() + " " + Describe(rect));
             }
@@ -764,8 +779,8 @@ std::vector<std::string> LayoutFaults(engine::App& app, engine::Renderer& render
         float backdrop = 0;
         for (const engine::Object* object : order) {
             const auto* image = object->GetComponent<engine::Image>();
-            if ((object == layer.object || IsAncestor(*layer.object, *object)) && image != nullptr && image->enabled &&
-                Covers(Shown(*object, screen), layer.rect)) {
+            if ((object == layer.object || IsAncestor(*layer.object, *object)) && image != nullptr &&
+                image->enabled && Covers(Shown(*object, screen), layer.rect)) {
                 backdrop = std::max(backdrop, image->DrawColor().a);
             }
         }
@@ -793,9 +808,10 @@ std::vector<std::string> LayoutFaults(engine::App& app, engine::Renderer& render
         for (size_t j = i + 1; j < targets.size(); ++j) {
             const Control& a = *targets[i];
             const Control& b = *targets[j];
-            if (!IsAncestor(*a.object, *b.object) && !IsAncestor(*b.object, *a.object) && Overlap(a.rect, b.rect)) {
-                faults.push_back(a.object->Name() + " " + Describe(a.rect) + " overlaps " + b.object->Name() + " " +
-                                 Describe(b.rect));
+            if (!IsAncestor(*a.object, *b.object) && !IsAncestor(*b.object, *a.object) &&
+                Overlap(a.rect, b.rect)) {
+                faults.push_back(a.object->Name() + " " + Describe(a.rect) + " overlaps " + b.object->Name() +
+                                 " " + Describe(b.rect));
             }
         }
     }
@@ -824,8 +840,8 @@ TEST_P(LayoutCheck, EverythingShowsInsideTheWindowFitsItsBoxAndNoButtonsOverlap)
 
     const fs::path folder = fs::path(TALLYRA_BINARY_DIR) / "layout";
     fs::create_directories(folder);
-    const std::string picture = std::string(screen.scene) + "-" + screen.state + "-" + std::to_string(shape.width) +
-                                "x" + std::to_string(shape.height) + ".png";
+    const std::string picture = std::string(screen.scene) + "-" + screen.state + "-" +
+                                std::to_string(shape.width) + "x" + std::to_string(shape.height) + ".png";
     game.player.Screenshot(folder / picture);
     auto* renderer = dynamic_cast<engine::internal::HeadlessBackend&>(game.app.GetBackend()).GetRenderer();
     ASSERT_NE(renderer, nullptr);
@@ -848,9 +864,10 @@ TEST_P(LayoutCheck, EverythingShowsInsideTheWindowFitsItsBoxAndNoButtonsOverlap)
 std::string CaseName(const testing::TestParamInfo<LayoutCheck::ParamType>& info) {
     const Screen& screen = Screens()[std::get<0>(info.param)];
     const Shape shape = std::get<1>(info.param);
-    std::string name = std::string(screen.scene) + "_" + screen.state + "_" + std::to_string(shape.width) + "x" +
-                       std::to_string(shape.height);
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::string name = std::string(screen.scene) + "_" + screen.state + "_" + std::to_string(shape.width) +
+                       "x" + std::to_string(shape.height);
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 
@@ -881,8 +898,9 @@ TEST(LayoutFaults, FindsAnElementOutsideATextTooBigAndOverlappingButtons) {
             label.fontSize = 60;
             label.wrap = false;
             for (int i = 0; i < 2; ++i) {
-                engine::Object& button = element(i == 0 ? "First" : "Second",
-                                                 {540, 1400 + float(i) * (faulty ? 100.0f : 200.0f)}, {600, 150});
+                engine::Object& button =
+                    element(i == 0 ? "First" : "Second", {540, 1400 + float(i) * (faulty ? 100.0f : 200.0f)},
+                            {600, 150});
                 button.AddComponent<engine::Image>();
                 button.AddComponent<engine::Button>();
             }
@@ -890,7 +908,8 @@ TEST(LayoutFaults, FindsAnElementOutsideATextTooBigAndOverlappingButtons) {
         game.player.Load("Fixture");
         fs::create_directories(fs::path(TALLYRA_BINARY_DIR) / "layout");
         game.player.Screenshot(fs::path(TALLYRA_BINARY_DIR) / "layout" / "fixture.png");
-        auto* renderer = dynamic_cast<engine::internal::HeadlessBackend&>(game.app.GetBackend()).GetRenderer();
+        auto* renderer =
+            dynamic_cast<engine::internal::HeadlessBackend&>(game.app.GetBackend()).GetRenderer();
         const auto faults = LayoutFaults(game.app, *renderer);
         if (!faulty) {
             EXPECT_TRUE(faults.empty()) << faults.front();

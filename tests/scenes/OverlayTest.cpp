@@ -94,15 +94,17 @@ std::function<void(test::GameApp&)> Click(const char* button) {
     return [button](test::GameApp& game) { game.player.Click(button); };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Overlays, OverlayTest,
-    ::testing::Values(
-        OverlayCase{"AdvertOverTheQuiz", test::PlayVs4ToTheHalfwayAdvert, "AdvertPanel", "ButtonD", engine::Key::Num4},
-        OverlayCase{"LoginDialogOverTheMenu", Click("LogInButton"), "SocialLoginDialog", "quickStartButton",
-                    engine::Key::D},
-        OverlayCase{"SettingsOverTheMenu", Click("settings"), "settingsPanel", "quickStartButton", engine::Key::D},
-        OverlayCase{"AboutOverTheMenu", Click("aboutUs"), "aboutUsPanel", "quickStartButton", engine::Key::D}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Overlays, OverlayTest,
+                         ::testing::Values(OverlayCase{"AdvertOverTheQuiz", test::PlayVs4ToTheHalfwayAdvert,
+                                                       "AdvertPanel", "ButtonD", engine::Key::Num4},
+                                           OverlayCase{"LoginDialogOverTheMenu", Click("LogInButton"),
+                                                       "SocialLoginDialog", "quickStartButton",
+                                                       engine::Key::D},
+                                           OverlayCase{"SettingsOverTheMenu", Click("settings"),
+                                                       "settingsPanel", "quickStartButton", engine::Key::D},
+                                           OverlayCase{"AboutOverTheMenu", Click("aboutUs"), "aboutUsPanel",
+                                                       "quickStartButton", engine::Key::D}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct EscapeCase {
     const char* name;
@@ -160,13 +162,14 @@ TEST_P(EscapeOnAnOverlay, ClosesItAndLeavesTheScreenBeneath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Overlays, EscapeOnAnOverlay,
-    ::testing::Values(EscapeCase{"AdvertOverTheQuiz", test::PlayVs4ToTheHalfwayAdvert, "AdvertPanel", "Level1"},
-                      EscapeCase{"AdvertAfterQuickStart", Click("quickStartButton"), "AdvertPanel", "Level1"},
-                      EscapeCase{"AdvertBeforeTheLobby", Click("multiPlayerButton"), "AdvertPanel", "Lobby2Scene"},
-                      EscapeCase{"Settings", Click("settings"), "settingsPanel", "MainMenu"},
-                      EscapeCase{"About", Click("aboutUs"), "aboutUsPanel", "MainMenu"},
-                      EscapeCase{"LoginDialog", Click("LogInButton"), "SocialLoginDialog", "MainMenu"},
-                      EscapeCase{"Leaderboard", OpenTheLeaderboard, "Canvas_Leaderboard", "MainMenu", true}),
+    ::testing::Values(
+        EscapeCase{"AdvertOverTheQuiz", test::PlayVs4ToTheHalfwayAdvert, "AdvertPanel", "Level1"},
+        EscapeCase{"AdvertAfterQuickStart", Click("quickStartButton"), "AdvertPanel", "Level1"},
+        EscapeCase{"AdvertBeforeTheLobby", Click("multiPlayerButton"), "AdvertPanel", "Lobby2Scene"},
+        EscapeCase{"Settings", Click("settings"), "settingsPanel", "MainMenu"},
+        EscapeCase{"About", Click("aboutUs"), "aboutUsPanel", "MainMenu"},
+        EscapeCase{"LoginDialog", Click("LogInButton"), "SocialLoginDialog", "MainMenu"},
+        EscapeCase{"Leaderboard", OpenTheLeaderboard, "Canvas_Leaderboard", "MainMenu", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

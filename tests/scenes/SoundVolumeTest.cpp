@@ -101,12 +101,12 @@ TEST_P(SoundSlider, EverySoundOfTheScreenFollowsIt) {
 
 std::string CaseName(const testing::TestParamInfo<SoundSlider::ParamType>& info) {
     const Screen& screen = kScreens[std::get<0>(info.param)];
-    return std::string(screen.scene) + "_at_" +
-           (std::get<1>(info.param) == 0 ? "0" : "1");
+    return std::string(screen.scene) + "_at_" + (std::get<1>(info.param) == 0 ? "0" : "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SoundSlider,
-                         testing::Combine(testing::Range(0, int(std::size(kScreens))), testing::Values(0.0f, 1.0f)),
+                         testing::Combine(testing::Range(0, int(std::size(kScreens))),
+                                          testing::Values(0.0f, 1.0f)),
                          CaseName);
 
 }  // namespace

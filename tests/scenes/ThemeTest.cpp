@@ -54,8 +54,8 @@ TEST_F(Themed, TheQuizPanelsTakeTheButtonAndTimerPicturesAndTheButtonTextColour)
                               "Player4Background"}) {
         EXPECT_EQ(PictureOf(panel), look.genericButtonImage) << panel;
     }
-    for (const char* text : {"RemainingText", "TimerImageText", "Player1BackgroundText", "Player2BackgroundText",
-                             "Player3BackgroundText", "Player4BackgroundText"}) {
+    for (const char* text : {"RemainingText", "TimerImageText", "Player1BackgroundText",
+                             "Player2BackgroundText", "Player3BackgroundText", "Player4BackgroundText"}) {
         EXPECT_EQ(game.player.Tint(text), look.genericButtonText->color) << text;
     }
 }

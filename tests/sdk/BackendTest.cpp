@@ -1,9 +1,8 @@
-#include "sdk/backend/Backend.h"
-
 #include <chrono>
 #include <thread>
 
 #include "sdk/SdkFixture.h"
+#include "sdk/backend/Backend.h"
 #include "sdk/social/Social.h"
 
 namespace tallyra::test {
@@ -21,13 +20,14 @@ protected:
     std::string LogIn(const std::string& name, sdk::social::Social& social, Backend& backend) {
         bool done = false;
         social.CreateAccount(name, name + "@example.org", "password1", [&](const auto&) {
-            social.LogInWithPassword(name + "@example.org", "password1", {"public_profile"}, [&](const auto&) { done = true; });
+            social.LogInWithPassword(name + "@example.org", "password1", {"public_profile"},
+                                     [&](const auto&) { done = true; });
         });
         EXPECT_TRUE(RunUntil([&] { return done; }));
         std::optional<LoginResult> login;
-        backend.LoginWithSocialToken({"", social.CurrentAccessToken()->tokenString, true},
-                                     [&](const LoginResult& r) { login = r; },
-                                     [&](const BackendError& e) { ADD_FAILURE() << e.errorMessage; });
+        backend.LoginWithSocialToken(
+            {"", social.CurrentAccessToken()->tokenString, true}, [&](const LoginResult& r) { login = r; },
+            [&](const BackendError& e) { ADD_FAILURE() << e.errorMessage; });
         EXPECT_TRUE(RunUntil([&] { return login.has_value(); }));
         return social.CurrentAccessToken()->userId;
     }
@@ -53,8 +53,9 @@ TEST_F(BackendTest, AForgedTokenAnswersTheErrorAction) {
     Backend backend(queue, log, Endpoint());
     backend.SetTitleId("TQ1");
     std::optional<BackendError> error;
-    backend.LoginWithSocialToken({"", "forged-token", true}, [&](const auto&) { ADD_FAILURE(); },
-                                 [&](const BackendError& e) { error = e; });
+    backend.LoginWithSocialToken(
+        {"", "forged-token", true}, [&](const auto&) { ADD_FAILURE(); },
+        [&](const BackendError& e) { error = e; });
     ASSERT_TRUE(RunUntil([&] { return error.has_value(); }));
     EXPECT_EQ(error->httpCode, 401);
     EXPECT_EQ(error->error, "InvalidSocialToken");
@@ -78,8 +79,10 @@ TEST_F(BackendTest, DisplayNameStatisticsBothBoardsWithPagingAndTheOwnRank) {
     std::vector<std::pair<Backend*, std::pair<std::string, int>>> players = {
         {&ann, {annId, 30}}, {&bob, {bobId, 50}}, {&cy, {cyId, 70}}};
     for (auto& [backend, entry] : players) {
-        backend->UpdateDisplayName({entry.first}, [&](const UpdateDisplayNameResult&) { ++answers; }, nullptr);
-        backend->UpdateStatistics({{{"Default", entry.second}}}, [&](const UpdateStatisticsResult&) { ++answers; }, nullptr);
+        backend->UpdateDisplayName(
+            {entry.first}, [&](const UpdateDisplayNameResult&) { ++answers; }, nullptr);
+        backend->UpdateStatistics(
+            {{{"Default", entry.second}}}, [&](const UpdateStatisticsResult&) { ++answers; }, nullptr);
     }
     ASSERT_TRUE(RunUntil([&] { return answers == 6; }));
     ASSERT_EQ(server.RunCommand({"friends", "add", annId, bobId}), 0);
@@ -95,23 +98,29 @@ TEST_F(BackendTest, DisplayNameStatisticsBothBoardsWithPagingAndTheOwnRank) {
     ASSERT_EQ(last->leaderboard.size(), 1u);
     EXPECT_EQ(last->leaderboard[0].displayName, annId);
     EXPECT_EQ(last->leaderboard[0].position, 2);
-    EXPECT_TRUE(Page([&](auto onPage) { ann.GetLeaderboard({"Default", 3, 2}, onPage, nullptr); })->leaderboard.empty());
+    EXPECT_TRUE(Page([&](auto onPage) {
+                    ann.GetLeaderboard({"Default", 3, 2}, onPage, nullptr);
+                })->leaderboard.empty());
 
-    auto friends = Page([&](auto onPage) { ann.GetFriendsLeaderboard({"Default", 0, 10, true}, onPage, nullptr); });
+    auto friends = Page([&](auto onPage) {
+        ann.GetFriendsLeaderboard({"Default", 0, 10, true}, onPage, nullptr);
+    });
     ASSERT_EQ(friends->leaderboard.size(), 2u);
     EXPECT_EQ(friends->leaderboard[0].displayName, bobId);
     EXPECT_EQ(friends->leaderboard[1].displayName, annId);
     EXPECT_EQ(friends->leaderboard[1].position, 1);
 
     std::optional<PlayerRankResult> rank;
-    ann.GetPlayerRank({"Default", true}, [&](const PlayerRankResult& r) { rank = r; }, nullptr);
+    ann.GetPlayerRank(
+        {"Default", true}, [&](const PlayerRankResult& r) { rank = r; }, nullptr);
     ASSERT_TRUE(RunUntil([&] { return rank.has_value(); }));
     ASSERT_TRUE(rank->leaderboard && rank->friendsLeaderboard);
     EXPECT_EQ(rank->leaderboard->position, 2);
     EXPECT_EQ(rank->leaderboard->statValue, 30);
     EXPECT_EQ(rank->friendsLeaderboard->position, 1);
     rank.reset();
-    ann.GetPlayerRank({"Unplayed", true}, [&](const PlayerRankResult& r) { rank = r; }, nullptr);
+    ann.GetPlayerRank(
+        {"Unplayed", true}, [&](const PlayerRankResult& r) { rank = r; }, nullptr);
     ASSERT_TRUE(RunUntil([&] { return rank.has_value(); }));
     EXPECT_FALSE(rank->leaderboard || rank->friendsLeaderboard);
 
@@ -136,8 +145,9 @@ TEST_F(ShortTicketTest, AnExpiredTicketIsRenewedOnceAndARevokedLoginGivesTheFirs
     LogIn("ann", social, backend);
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     bool posted = false;
-    backend.UpdateStatistics({{{"Default", 5}}}, [&](const auto&) { posted = true; },
-                             [&](const BackendError& e) { ADD_FAILURE() << e.errorMessage; });
+    backend.UpdateStatistics(
+        {{{"Default", 5}}}, [&](const auto&) { posted = true; },
+        [&](const BackendError& e) { ADD_FAILURE() << e.errorMessage; });
     ASSERT_TRUE(RunUntil([&] { return posted; }));
     EXPECT_TRUE(log.Contains("Backend: the session ticket has expired; logging in again"));
 
@@ -145,8 +155,9 @@ TEST_F(ShortTicketTest, AnExpiredTicketIsRenewedOnceAndARevokedLoginGivesTheFirs
     social.LogOut();
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     std::vector<BackendError> errors;
-    backend.UpdateStatistics({{{"Default", 6}}}, [&](const auto&) { ADD_FAILURE() << "posted without a login"; },
-                             [&](const BackendError& e) { errors.push_back(e); });
+    backend.UpdateStatistics(
+        {{{"Default", 6}}}, [&](const auto&) { ADD_FAILURE() << "posted without a login"; },
+        [&](const BackendError& e) { errors.push_back(e); });
     ASSERT_TRUE(RunUntil([&] { return !errors.empty(); }));
     RunUntil([] { return false; }, std::chrono::seconds(1));
     ASSERT_EQ(errors.size(), 1u);

@@ -1,9 +1,8 @@
-#include "sdk/database/Database.h"
-
 #include <algorithm>
 #include <set>
 
 #include "sdk/SdkFixture.h"
+#include "sdk/database/Database.h"
 #include "sdk/social/Social.h"
 
 namespace tallyra::test {
@@ -49,7 +48,8 @@ TEST_F(DatabaseTest, AUserRecordIsSetUnderUsersAtAFreshPushKeyWithTheSocialToken
     ASSERT_TRUE(RunUntil([&] { return status.has_value(); }));
     EXPECT_EQ(*status, sdk::database::DependencyStatus::Available);
 
-    const std::string record = R"({"email":"ann@example.org","name":"Ann","platform":"Android","dateTime":"03/04/2026"})";
+    const std::string record =
+        R"({"email":"ann@example.org","name":"Ann","platform":"Android","dateTime":"03/04/2026"})";
     auto users = database.RootReference().Child("users");
     EXPECT_EQ(users.Path(), "users");
     auto place = users.Push();
@@ -63,7 +63,8 @@ TEST_F(DatabaseTest, AUserRecordIsSetUnderUsersAtAFreshPushKeyWithTheSocialToken
 
     bool done = false;
     social.CreateAccount("Ann", "ann@example.org", "password1", [&](const auto&) {
-        social.LogInWithPassword("ann@example.org", "password1", {"public_profile", "email"}, [&](const auto&) { done = true; });
+        social.LogInWithPassword("ann@example.org", "password1", {"public_profile", "email"},
+                                 [&](const auto&) { done = true; });
     });
     ASSERT_TRUE(RunUntil([&] { return done; }));
     std::optional<std::optional<std::string>> stored;

@@ -33,7 +33,9 @@ protected:
         // A screen with a button of its own under the dialog.
         app.app.GetSceneManager().Register("Menu", 0, [this](engine::Scene& scene) {
             engine::Object& canvas = MakeCanvas(scene);
-            MakeButton(canvas, "MenuButton", {540, 960}, "Menu", {1000, 1800}).onClick = [this] { ++menuClicks; };
+            MakeButton(canvas, "MenuButton", {540, 960}, "Menu", {1000, 1800}).onClick = [this] {
+                ++menuClicks;
+            };
         });
         player.Load("Menu");
     }
@@ -67,7 +69,9 @@ protected:
     ServerProcess server;
     TestApp app;
     engine::Player player{app.app};
-    sdk::social::Social social{app.app.GetMainThreadQueue(), app.app.GetLog(), {server.Host(), server.HttpPort()},
+    sdk::social::Social social{app.app.GetMainThreadQueue(),
+                               app.app.GetLog(),
+                               {server.Host(), server.HttpPort()},
                                app.app.DataDir()};
     std::optional<LoginResult> result;
     int menuClicks = 0;
@@ -175,15 +179,16 @@ private:
 TEST_F(LoginDialogTest, WithoutTheServerItSaysSoInAPlayersWords) {
     RefusingPort nobody;
     ASSERT_NE(nobody.Port(), 0);
-    sdk::social::Social offline{app.app.GetMainThreadQueue(), app.app.GetLog(), {"127.0.0.1", nobody.Port()},
-                                app.app.DataDir()};
+    sdk::social::Social offline{
+        app.app.GetMainThreadQueue(), app.app.GetLog(), {"127.0.0.1", nobody.Port()}, app.app.DataDir()};
     offline.SetLoginDialog(std::make_unique<sdk::social::InGameLoginDialog>(app.app));
     offline.LogInWithReadPermissions({"public_profile"}, [&](const LoginResult& r) { result = r; });
     player.Type("SocialLoginEmailField", "ann@example.org");
     player.Type("SocialLoginPasswordField", "password1");
     player.Click("SocialLoginSubmitButton");
     ASSERT_TRUE(FramesUntil([&] { return player.Interactable("SocialLoginSubmitButton"); }));
-    EXPECT_EQ(player.Text("SocialLoginStatus"), "Can't reach the game server. Check your connection and try again.");
+    EXPECT_EQ(player.Text("SocialLoginStatus"),
+              "Can't reach the game server. Check your connection and try again.");
     EXPECT_TRUE(app.app.GetLog().Contains("cannot reach http://127.0.0.1:" + std::to_string(nobody.Port())))
         << "the detail is kept in the log";
     EXPECT_FALSE(result) << "the player may try again";

@@ -30,7 +30,8 @@ protected:
         });
         ASSERT_TRUE(RunUntil([&] { return created; }));
         std::optional<LoginResult> login;
-        social.LogInWithPassword("ann@example.org", "password1", permissions, [&](const auto& r) { login = r; });
+        social.LogInWithPassword("ann@example.org", "password1", permissions,
+                                 [&](const auto& r) { login = r; });
         ASSERT_TRUE(RunUntil([&] { return login.has_value(); }));
         ASSERT_EQ(login->error, "");
         ASSERT_TRUE(login->accessToken);
@@ -76,7 +77,8 @@ TEST_F(SocialTest, LoginGivesTheTokenAndGraphAnswersArriveOnTheMainThread) {
     EXPECT_EQ(picture.texture->Width(), 140);
     EXPECT_EQ(picture.texture->Height(), 140);
     GraphResult link = Graph(social, "/me/picture?type=square&height=100&width=100&redirect=false");
-    EXPECT_NE(link.resultDictionary["data"]["url"].get<std::string>().find("/social/pictures/"), std::string::npos);
+    EXPECT_NE(link.resultDictionary["data"]["url"].get<std::string>().find("/social/pictures/"),
+              std::string::npos);
     EXPECT_NE(Graph(social, "/1 HTTP/1.1\r\nX: y").error, "") << "a query cannot split the request";
     GraphResult missing = Graph(social, "/424242");
     EXPECT_NE(missing.error, "");
@@ -134,7 +136,9 @@ TEST_F(SocialTest, ARevokedSavedSessionIsForgottenAtInit) {
         token = first.CurrentAccessToken()->tokenString;
     }
     httplib::Client client(server.Host(), server.HttpPort());
-    ASSERT_EQ(client.Post("/social/logout", {{"Authorization", "Bearer " + token}}, "{}", "application/json")->status, 200);
+    ASSERT_EQ(client.Post("/social/logout", {{"Authorization", "Bearer " + token}}, "{}", "application/json")
+                  ->status,
+              200);
     Social later(queue, log, Endpoint(), device.Path());
     bool initialised = false;
     later.Init([&] { initialised = true; });
@@ -170,7 +174,8 @@ TEST_F(SocialTest, ShareRecordsTheLinkAndABadLoginAnswersAnError) {
     EXPECT_FALSE(share->postId.empty());
 
     std::optional<LoginResult> bad;
-    social.LogInWithPassword("ann@example.org", "wrong-password", {"public_profile"}, [&](const auto& r) { bad = r; });
+    social.LogInWithPassword("ann@example.org", "wrong-password", {"public_profile"},
+                             [&](const auto& r) { bad = r; });
     ASSERT_TRUE(RunUntil([&] { return bad.has_value(); }));
     EXPECT_NE(bad->error, "");
     EXPECT_FALSE(bad->accessToken);

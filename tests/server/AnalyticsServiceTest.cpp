@@ -12,8 +12,14 @@ TEST(AnalyticsServiceTest, ABatchOfSelectContentEventsIsStoredInOrder) {
     Api api(server);
     json batch = {{"installation_id", "0f3c9a1e-77aa-4b1e"},
                   {"events",
-                   {{{"name", "select_content"}, {"content_type", "Quick Start Button Click"}, {"item_id", "1"}, {"time_ms", 1000}},
-                    {{"name", "select_content"}, {"content_type", "Results Screen"}, {"item_id", "16"}, {"time_ms", 2000}}}}};
+                   {{{"name", "select_content"},
+                     {"content_type", "Quick Start Button Click"},
+                     {"item_id", "1"},
+                     {"time_ms", 1000}},
+                    {{"name", "select_content"},
+                     {"content_type", "Results Screen"},
+                     {"item_id", "16"},
+                     {"time_ms", 2000}}}}};
     Answer sent = api.Post("/analytics/events", batch);
     ASSERT_EQ(sent.status, 200) << sent.body;
     EXPECT_EQ(sent.json["accepted"], 2);

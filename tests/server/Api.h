@@ -41,7 +41,8 @@ public:
                                                       : client_.Patch(path, headers, body, contentType);
         Answer answer;
         if (!result) {
-            ADD_FAILURE() << method << " " << path << ": no answer (" << httplib::to_string(result.error()) << ")";
+            ADD_FAILURE() << method << " " << path << ": no answer (" << httplib::to_string(result.error())
+                          << ")";
             return answer;
         }
         answer.status = result->status;
@@ -56,24 +57,30 @@ public:
     Answer Post(const std::string& path, const nlohmann::json& body, const std::string& token = "") {
         return Send("POST", path, body.dump(), token);
     }
-    Answer Get(const std::string& path, const std::string& token = "") { return Send("GET", path, "", token); }
+    Answer Get(const std::string& path, const std::string& token = "") {
+        return Send("GET", path, "", token);
+    }
 
     // Signs up and returns the new user id.
-    std::string SignUp(const std::string& name, const std::string& email, const std::string& password = "password1") {
+    std::string SignUp(const std::string& name, const std::string& email,
+                       const std::string& password = "password1") {
         Answer a = Post("/social/accounts", {{"name", name}, {"email", email}, {"password", password}});
         EXPECT_EQ(a.status, 201) << a.body;
         return a.json.value("user_id", "");
     }
     // Logs in and returns the access token.
-    std::string LogIn(const std::string& email, const std::vector<std::string>& permissions = {"public_profile", "email"},
+    std::string LogIn(const std::string& email,
+                      const std::vector<std::string>& permissions = {"public_profile", "email"},
                       const std::string& password = "password1") {
-        Answer a = Post("/social/login", {{"email", email}, {"password", password}, {"permissions", permissions}});
+        Answer a =
+            Post("/social/login", {{"email", email}, {"password", password}, {"permissions", permissions}});
         EXPECT_EQ(a.status, 200) << a.body;
         return a.json.value("access_token", "");
     }
     // A social account logged in to the backend: returns the session ticket.
     std::string Player(const std::string& email, const std::string& title = "TQ1") {
-        Answer a = Post("/backend/login", {{"title_id", title}, {"access_token", LogIn(email)}, {"create_account", true}});
+        Answer a = Post("/backend/login",
+                        {{"title_id", title}, {"access_token", LogIn(email)}, {"create_account", true}});
         EXPECT_EQ(a.status, 200) << a.body;
         return a.json.value("session_ticket", "");
     }

@@ -23,8 +23,8 @@ protected:
             names_[id] = name;
             std::string ticket = api.Player(name + "@example.org");
             EXPECT_EQ(api.Post("/backend/display-name", {{"display_name", id}}, ticket).status, 200);
-            EXPECT_EQ(api.Post("/backend/statistics", {{"statistics", {{{"statistic_name", "Default"}, {"value", score}}}}},
-                               ticket)
+            EXPECT_EQ(api.Post("/backend/statistics",
+                               {{"statistics", {{{"statistic_name", "Default"}, {"value", score}}}}}, ticket)
                           .status,
                       200);
             tickets.push_back(ticket);
@@ -33,8 +33,9 @@ protected:
     }
 
     json Board(const std::string& route, const std::string& ticket, int start, int max) {
-        Answer a = api.Post(route, {{"statistic_name", "Default"}, {"start_position", start}, {"max_results_count", max}},
-                            ticket);
+        Answer a = api.Post(
+            route, {{"statistic_name", "Default"}, {"start_position", start}, {"max_results_count", max}},
+            ticket);
         EXPECT_EQ(a.status, 200) << a.body;
         return a.json["leaderboard"];
     }
@@ -58,16 +59,19 @@ protected:
 TEST_F(BackendServiceTest, LoginWithAGoodSocialTokenCreatesThePlayerOnce) {
     api.SignUp("Ann", "ann@example.org");
     std::string token = api.LogIn("ann@example.org");
-    Answer refused = api.Post("/backend/login", {{"title_id", "TQ1"}, {"access_token", token}, {"create_account", false}});
+    Answer refused =
+        api.Post("/backend/login", {{"title_id", "TQ1"}, {"access_token", token}, {"create_account", false}});
     EXPECT_EQ(refused.status, 404);
     EXPECT_EQ(refused.json["error"], "AccountNotFound");
 
-    Answer first = api.Post("/backend/login", {{"title_id", "TQ1"}, {"access_token", token}, {"create_account", true}});
+    Answer first =
+        api.Post("/backend/login", {{"title_id", "TQ1"}, {"access_token", token}, {"create_account", true}});
     ASSERT_EQ(first.status, 200) << first.body;
     EXPECT_TRUE(first.json["newly_created"].get<bool>());
     const std::string playerId = first.json["player_id"];
     EXPECT_FALSE(playerId.empty());
-    Answer again = api.Post("/backend/login", {{"title_id", "TQ1"}, {"access_token", token}, {"create_account", true}});
+    Answer again =
+        api.Post("/backend/login", {{"title_id", "TQ1"}, {"access_token", token}, {"create_account", true}});
     EXPECT_FALSE(again.json["newly_created"].get<bool>());
     EXPECT_EQ(again.json["player_id"], playerId);
     EXPECT_EQ(api.Get("/backend/statistics", again.json["session_ticket"]).json["player_id"], playerId);
@@ -92,7 +96,8 @@ TEST_F(BackendServiceTest, AForgedSocialTokenIsRefused) {
     std::string forged = token;
     forged[5] = forged[5] == 'A' ? 'B' : 'A';
     for (const std::string& bad : {forged, std::string("not-a-token"), std::string(200, 'x')}) {
-        Answer a = api.Post("/backend/login", {{"title_id", "TQ1"}, {"access_token", bad}, {"create_account", true}});
+        Answer a = api.Post("/backend/login",
+                            {{"title_id", "TQ1"}, {"access_token", bad}, {"create_account", true}});
         EXPECT_EQ(a.status, 401) << bad;
         EXPECT_EQ(a.json["error"], "InvalidSocialToken");
     }
@@ -106,7 +111,8 @@ TEST(BackendServiceExpiry, AnExpiredSocialTokenIsRefused) {
     api.SignUp("Ann", "ann@example.org");
     std::string token = api.LogIn("ann@example.org");
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    Answer a = api.Post("/backend/login", {{"title_id", "TQ1"}, {"access_token", token}, {"create_account", true}});
+    Answer a =
+        api.Post("/backend/login", {{"title_id", "TQ1"}, {"access_token", token}, {"create_account", true}});
     EXPECT_EQ(a.status, 401);
     EXPECT_EQ(api.Get("/social/graph/me", token).status, 401);
 }
@@ -114,12 +120,13 @@ TEST(BackendServiceExpiry, AnExpiredSocialTokenIsRefused) {
 TEST_F(BackendServiceTest, TheBoardKeepsEachPlayersBestValueUnderTheirSocialId) {
     auto tickets = AddPlayers({{"ann", 50}});
     auto post = [&](std::int64_t value) {
-        return api.Post("/backend/statistics", {{"statistics", {{{"statistic_name", "Default"}, {"value", value}}}}},
-                        tickets[0]);
+        return api.Post("/backend/statistics",
+                        {{"statistics", {{{"statistic_name", "Default"}, {"value", value}}}}}, tickets[0]);
     };
     EXPECT_EQ(post(20).status, 200);
     EXPECT_EQ(Board("/backend/leaderboard", tickets[0], 0, 10)[0]["value"], 50);
-    // The best a duel can give (25 questions, each answered right at once: 25 x 30 s x 5 points) and the worst.
+    // The best a duel can give (25 questions, each answered right at once: 25 x 30 s x 5 points) and the
+    // worst.
     EXPECT_EQ(post(3750).status, 200);
     EXPECT_EQ(post(-1500).status, 200);
     json entry = Board("/backend/leaderboard", tickets[0], 0, 10)[0];
@@ -133,7 +140,9 @@ TEST(BackendServiceSettings, TheScoreBoundsAreServerSettings) {
     api.SignUp("Ann", "ann@example.org");
     const std::string ticket = api.Player("ann@example.org");
     auto post = [&](std::int64_t value) {
-        return api.Post("/backend/statistics", {{"statistics", {{{"statistic_name", "Default"}, {"value", value}}}}}, ticket)
+        return api
+            .Post("/backend/statistics",
+                  {{"statistics", {{{"statistic_name", "Default"}, {"value", value}}}}}, ticket)
             .status;
     };
     EXPECT_EQ(post(99), 200);
@@ -150,7 +159,9 @@ TEST(BackendServiceSettings, TheDailyBoardsAboutTodayAreNotCountedAgainstTheTitl
     api.SignUp("Ann", "ann@example.org");
     const std::string ticket = api.Player("ann@example.org");
     auto post = [&](const std::string& name) {
-        return api.Post("/backend/statistics", {{"statistics", {{{"statistic_name", name}, {"value", 700}}}}}, ticket)
+        return api
+            .Post("/backend/statistics", {{"statistics", {{{"statistic_name", name}, {"value", 700}}}}},
+                  ticket)
             .status;
     };
     auto daily = [](int days) {
@@ -166,12 +177,14 @@ TEST(BackendServiceSettings, TheDailyBoardsAboutTodayAreNotCountedAgainstTheTitl
         std::string name;
         int status;
     } cases[] = {
-        {daily(0), 200}, {daily(-1), 200}, {daily(1), 200}, {daily(-3), 413}, {daily(3), 413}, {"Second", 413},
+        {daily(0), 200},  {daily(-1), 200}, {daily(1), 200},
+        {daily(-3), 413}, {daily(3), 413},  {"Second", 413},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(post(c.name), c.status) << c.name;
     }
-    Answer board = api.Post("/backend/leaderboard", {{"statistic_name", daily(0)}, {"max_results_count", 10}}, ticket);
+    Answer board =
+        api.Post("/backend/leaderboard", {{"statistic_name", daily(0)}, {"max_results_count", 10}}, ticket);
     ASSERT_EQ(board.json["leaderboard"].size(), 1u) << board.body;
     EXPECT_EQ(board.json["leaderboard"][0]["value"], 700);
 }
@@ -203,7 +216,8 @@ TEST_F(BackendServiceTest, TheFriendsBoardHoldsThePlayerAndTheFriendsOnly) {
     auto tickets = AddPlayers({{"ann", 10}, {"bob", 40}, {"cy", 30}, {"dee", 99}, {"eve", 20}});
     // ann's friends: bob, cy, eve; dee is a stranger with the best score.
     for (const char* other : {"bob", "cy", "eve"}) {
-        ASSERT_EQ(server.RunCommand({"friends", "add", "ann@example.org", std::string(other) + "@example.org"}), 0);
+        ASSERT_EQ(
+            server.RunCommand({"friends", "add", "ann@example.org", std::string(other) + "@example.org"}), 0);
     }
     json page = Board("/backend/friends-leaderboard", tickets[0], 0, 10);
     EXPECT_EQ(Names(page), (std::vector<std::string>{"bob", "cy", "eve", "ann"}));
@@ -213,14 +227,16 @@ TEST_F(BackendServiceTest, TheFriendsBoardHoldsThePlayerAndTheFriendsOnly) {
     EXPECT_EQ(paged[0]["position"], 2);
     EXPECT_TRUE(Board("/backend/friends-leaderboard", tickets[0], 4, 3).empty());
     // bob's board holds only bob and ann.
-    EXPECT_EQ(Names(Board("/backend/friends-leaderboard", tickets[1], 0, 10)), (std::vector<std::string>{"bob", "ann"}));
+    EXPECT_EQ(Names(Board("/backend/friends-leaderboard", tickets[1], 0, 10)),
+              (std::vector<std::string>{"bob", "ann"}));
     EXPECT_EQ(Board("/backend/leaderboard", tickets[0], 0, 10).size(), 5u);
 }
 
 TEST_F(BackendServiceTest, TheRankRouteAnswersTheCallersPlaceOnBothBoards) {
     auto tickets = AddPlayers({{"ann", 10}, {"bob", 40}, {"cy", 30}, {"dee", 99}, {"eve", 10}});
     for (const char* other : {"bob", "eve"}) {
-        ASSERT_EQ(server.RunCommand({"friends", "add", "ann@example.org", std::string(other) + "@example.org"}), 0);
+        ASSERT_EQ(
+            server.RunCommand({"friends", "add", "ann@example.org", std::string(other) + "@example.org"}), 0);
     }
     api.SignUp("fay", "fay@example.org");
     const std::string fay = api.Player("fay@example.org");
@@ -238,11 +254,26 @@ TEST_F(BackendServiceTest, TheRankRouteAnswersTheCallersPlaceOnBothBoards) {
     };
     // Ann ties eve at 10 and came first; on her friends board only bob is above her.
     const Case cases[] = {
-        {"ann", tickets[0], {{"statistic_name", "Default"}}, {{"position", 3}, {"value", 10}}, {{"position", 1}, {"value", 10}}},
-        {"eve", tickets[4], {{"statistic_name", "Default"}}, {{"position", 4}, {"value", 10}}, {{"position", 1}, {"value", 10}}},
-        {"dee", tickets[3], {{"statistic_name", "Default"}}, {{"position", 0}, {"value", 99}}, {{"position", 0}, {"value", 99}}},
-        {"ann alone", tickets[0], {{"statistic_name", "Default"}, {"include_social_friends", false}},
-         {{"position", 3}, {"value", 10}}, {{"position", 0}, {"value", 10}}},
+        {"ann",
+         tickets[0],
+         {{"statistic_name", "Default"}},
+         {{"position", 3}, {"value", 10}},
+         {{"position", 1}, {"value", 10}}},
+        {"eve",
+         tickets[4],
+         {{"statistic_name", "Default"}},
+         {{"position", 4}, {"value", 10}},
+         {{"position", 1}, {"value", 10}}},
+        {"dee",
+         tickets[3],
+         {{"statistic_name", "Default"}},
+         {{"position", 0}, {"value", 99}},
+         {{"position", 0}, {"value", 99}}},
+        {"ann alone",
+         tickets[0],
+         {{"statistic_name", "Default"}, {"include_social_friends", false}},
+         {{"position", 3}, {"value", 10}},
+         {{"position", 0}, {"value", 10}}},
         {"fay, no value", fay, {{"statistic_name", "Default"}}, nullptr, nullptr},
         {"ann, unknown statistic", tickets[0], {{"statistic_name", "Other"}}, nullptr, nullptr},
     };

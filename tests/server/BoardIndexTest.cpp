@@ -17,8 +17,8 @@ using nlohmann::json;
 
 // The page as the store orders it, read beside the server with the board's own ORDER BY and OFFSET, in
 // the answer's form.
-std::string StorePage(const ServerProcess& server, const std::string& title, const std::string& name, int start,
-                      int count) {
+std::string StorePage(const ServerProcess& server, const std::string& title, const std::string& name,
+                      int start, int count) {
     auto storage = StoreBeside(server);
     auto db = storage->Acquire();
     auto page = db->Prepare(
@@ -54,8 +54,8 @@ protected:
         std::string sql = "BEGIN;";
         for (int row = 100; row < 109; ++row) {
             const std::string user = std::to_string(row + 1000);
-            sql += "INSERT INTO social_users (id, name, email, password_hash, created_at) VALUES (" + user + ", 'U" +
-                   user + "', 'u" + user + "@example.org', 'x', 0);";
+            sql += "INSERT INTO social_users (id, name, email, password_hash, created_at) VALUES (" + user +
+                   ", 'U" + user + "', 'u" + user + "@example.org', 'x', 0);";
             sql +=
                 "INSERT INTO backend_players (id, player_id, title_id, social_user_id, display_name, "
                 "created_at) "
@@ -95,8 +95,7 @@ protected:
         const Case cases[] = {{0, 1}, {0, 3}, {0, 100}, {3, 2},  {4, 1},           {6, 3},
                               {7, 1}, {7, 5}, {8, 1},   {9, 10}, {10'000'000, 100}};
         for (const auto& c : cases) {
-            EXPECT_EQ(Page(c.start, c.count),
-                      StorePage(server, "TQ1", "Default", c.start, c.count))
+            EXPECT_EQ(Page(c.start, c.count), StorePage(server, "TQ1", "Default", c.start, c.count))
                 << "page at " << c.start << " of " << c.count;
         }
     }

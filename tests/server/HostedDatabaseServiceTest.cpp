@@ -13,7 +13,8 @@ protected:
     Api api{server};
 };
 
-const std::string kRecord = R"({"email":"ann@example.org","name":"Ann","platform":"Android","dateTime":"01/02/2026"})";
+const std::string kRecord =
+    R"({"email":"ann@example.org","name":"Ann","platform":"Android","dateTime":"01/02/2026"})";
 
 TEST_F(HostedDatabaseServiceTest, AUserRecordSitsUnderUsersAtItsPushKeyForACallerWithASocialToken) {
     api.SignUp("Ann", "ann@example.org");
@@ -51,7 +52,8 @@ TEST_F(HostedDatabaseServiceTest, ASetReplacesTheValueAtItsPathInsideTheTree) {
     std::string token = api.LogIn("ann@example.org");
     ASSERT_EQ(api.Send("PUT", "/database/users/g1", R"({"a":{"b":1},"c":2})", token).status, 200);
     ASSERT_EQ(api.Send("PUT", "/database/users/g1/a/b", "5", token).status, 200);
-    EXPECT_EQ(json::parse(api.Get("/database/users", token).body), json::parse(R"({"g1":{"a":{"b":5},"c":2}})"));
+    EXPECT_EQ(json::parse(api.Get("/database/users", token).body),
+              json::parse(R"({"g1":{"a":{"b":5},"c":2}})"));
     ASSERT_EQ(api.Send("PUT", "/database/users/g1", "null", token).status, 200);
     EXPECT_EQ(api.Get("/database/users/g1", token).body, "null");
     EXPECT_EQ(api.Send("PUT", "/database/users/bad.key", "1", token).status, 400);

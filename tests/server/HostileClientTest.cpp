@@ -41,10 +41,13 @@ struct HostileCase {
 
 const std::string kHost = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
 
-std::string Get(const std::string& target, const std::string& fields = "") { return "GET " + target + kHost + fields + "\r\n"; }
+std::string Get(const std::string& target, const std::string& fields = "") {
+    return "GET " + target + kHost + fields + "\r\n";
+}
 
 std::string Post(const std::string& target, const std::string& body, const std::string& fields = "") {
-    return "POST " + target + kHost + fields + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return "POST " + target + kHost + fields + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+           body;
 }
 
 // A chunked body of `bytes` bytes in chunks of 16 KiB, left unfinished (no last chunk).
@@ -66,7 +69,8 @@ std::string Fields(int count) {
 }
 
 // The first bytes of a TLS ClientHello.
-const std::string kTlsHello = std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03", 11) + std::string(32, '\x2a');
+const std::string kTlsHello =
+    std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03", 11) + std::string(32, '\x2a');
 
 std::vector<HostileCase> Cases() {
     return {
@@ -77,19 +81,53 @@ std::vector<HostileCase> Cases() {
         {"invalid UTF-8 in the query", Get("/social/graph/me?fields=%FF"), {400}, End::Closes},
         {"NUL in the query", Get("/social/pictures/1?size=%00"), {400}, End::Closes},
         {"a new line in the path", Get("/x%0AINFO%20fake"), {404}, End::Closes},
-        {"a chunked body over the route's limit, never finished", Chunked("POST", "/social/login", 80 * 1024), {413}, End::Closes},
-        {"a chunked picture over its limit, never finished", Chunked("PUT", "/social/me/picture", 1100 * 1024), {413}, End::Closes},
-        {"a Content-Length over every route's limit", "POST /social/login" + kHost + "Content-Length: 10000000000\r\n\r\n", {413}, End::Closes},
-        {"a Content-Length over the route's limit", "POST /social/login" + kHost + "Content-Length: 70000\r\n\r\n", {413}, End::Closes},
-        {"a Content-Length longer than the body", "POST /social/login" + kHost + "Content-Length: 100\r\n\r\n{}", {}, End::Closes},
-        {"a Content-Length shorter than the body", Post("/social/login", "{}") + "NOT A REQUEST\r\n\r\n", {400, 400}, End::Closes},
-        {"two Content-Lengths", "POST /social/login" + kHost + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}", {400}, End::Closes},
-        {"Content-Length beside chunked", "POST /social/login" + kHost + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", {400}, End::Closes},
-        {"a chunk size past 64 bits", "POST /social/login" + kHost + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFFF\r\n", {400}, End::Closes},
+        {"a chunked body over the route's limit, never finished",
+         Chunked("POST", "/social/login", 80 * 1024),
+         {413},
+         End::Closes},
+        {"a chunked picture over its limit, never finished",
+         Chunked("PUT", "/social/me/picture", 1100 * 1024),
+         {413},
+         End::Closes},
+        {"a Content-Length over every route's limit",
+         "POST /social/login" + kHost + "Content-Length: 10000000000\r\n\r\n",
+         {413},
+         End::Closes},
+        {"a Content-Length over the route's limit",
+         "POST /social/login" + kHost + "Content-Length: 70000\r\n\r\n",
+         {413},
+         End::Closes},
+        {"a Content-Length longer than the body",
+         "POST /social/login" + kHost + "Content-Length: 100\r\n\r\n{}",
+         {},
+         End::Closes},
+        {"a Content-Length shorter than the body",
+         Post("/social/login", "{}") + "NOT A REQUEST\r\n\r\n",
+         {400, 400},
+         End::Closes},
+        {"two Content-Lengths",
+         "POST /social/login" + kHost + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}",
+         {400},
+         End::Closes},
+        {"Content-Length beside chunked",
+         "POST /social/login" + kHost +
+             "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+         {400},
+         End::Closes},
+        {"a chunk size past 64 bits",
+         "POST /social/login" + kHost + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFFF\r\n",
+         {400},
+         End::Closes},
         {"too many header fields", Get("/health", Fields(101)), {431}, End::Closes},
-        {"a header field over the size limit", Get("/health", "X-Big: " + std::string(17 * 1024, 'b') + "\r\n"), {431}, End::Closes},
+        {"a header field over the size limit",
+         Get("/health", "X-Big: " + std::string(17 * 1024, 'b') + "\r\n"),
+         {431},
+         End::Closes},
         {"a request line over 8 KiB", Get("/health?x=" + std::string(9 * 1024, 'q')), {414}, End::Closes},
-        {"a request line over the header limit", Get("/health?x=" + std::string(20 * 1024, 'q')), {431}, End::Closes},
+        {"a request line over the header limit",
+         Get("/health?x=" + std::string(20 * 1024, 'q')),
+         {431},
+         End::Closes},
         {"a header with no colon", Get("/health", "NoColonHere\r\n"), {400}, End::Closes},
         {"NUL in a header value", Get("/health", std::string("X-Nul: a\0b\r\n", 12)), {400}, End::Closes},
         {"bare line feeds", "GET /health HTTP/1.1\nHost: 127.0.0.1\n\n", {400}, End::Closes},
@@ -98,13 +136,30 @@ std::vector<HostileCase> Cases() {
         {"HTTP/1.2", "GET /health HTTP/1.2\r\nHost: 127.0.0.1\r\n\r\n", {505}, End::Closes},
         {"spaces in the target", "GET /a b c HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", {400}, End::Closes},
         {"a TLS handshake to the plain port", kTlsHello, {400}, End::Closes},
-        {"a header dripped byte by byte past the deadline", "GET /health" + kHost + "X-Slow: " + std::string(60, 's'), {}, End::Closes, {1, 100ms}},
-        {"a body dripped past its deadline", "POST /social/login" + kHost + "Content-Length: 60\r\n\r\n" + std::string(60, ' '), {}, End::Closes, {1, 100ms}},
+        {"a header dripped byte by byte past the deadline",
+         "GET /health" + kHost + "X-Slow: " + std::string(60, 's'),
+         {},
+         End::Closes,
+         {1, 100ms}},
+        {"a body dripped past its deadline",
+         "POST /social/login" + kHost + "Content-Length: 60\r\n\r\n" + std::string(60, ' '),
+         {},
+         End::Closes,
+         {1, 100ms}},
         {"a connection never written to", "", {}, End::Closes},
-        {"pipelined requests", Get("/health") + Get("/health") + Get("/health"), {200, 200, 200}, End::StaysOpen},
+        {"pipelined requests",
+         Get("/health") + Get("/health") + Get("/health"),
+         {200, 200, 200},
+         End::StaysOpen},
         {"HTTP/1.0", "GET /health HTTP/1.0\r\n\r\n", {200}, End::Closes},
-        {"HTTP/1.0 kept alive", "GET /health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", {200}, End::StaysOpen},
-        {"an absolute-form target", "GET http://127.0.0.1/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", {200}, End::StaysOpen},
+        {"HTTP/1.0 kept alive",
+         "GET /health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+         {200},
+         End::StaysOpen},
+        {"an absolute-form target",
+         "GET http://127.0.0.1/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         {200},
+         End::StaysOpen},
         {"a kept-alive connection left idle", Get("/health"), {200}, End::Closes},
         {"plain text to the TLS port", Get("/health"), {}, End::Closes, {}, Port::Tls},
         {"a connection to the TLS port never written to", "", {}, End::Closes, {}, Port::Tls},
@@ -127,7 +182,8 @@ TEST(HostileClientTest, EachIsRefusedOrCutAtItsBoundAndTheServerGoesOn) {
         {
             const ServerProcess& target = c.port == Port::Tls ? tlsServer : server;
             RawHttp attacker(target.Host(), target.HttpPort());
-            bool sentAll = c.drip.step == 0 ? attacker.Send(c.bytes) : attacker.Drip(c.bytes, c.drip.step, c.drip.pause);
+            bool sentAll =
+                c.drip.step == 0 ? attacker.Send(c.bytes) : attacker.Drip(c.bytes, c.drip.step, c.drip.pause);
             if (c.drip.step > 0) {
                 EXPECT_FALSE(sentAll) << "the server let the drip go on past its deadline";
             }
@@ -138,7 +194,8 @@ TEST(HostileClientTest, EachIsRefusedOrCutAtItsBoundAndTheServerGoesOn) {
             for (int status : c.statuses) {
                 EXPECT_EQ(attacker.ReadStatus(5s), status) << attacker.LastBody();
                 if (status >= 400) {
-                    EXPECT_NE(attacker.LastBody().find("\"error\""), std::string::npos) << attacker.LastBody();
+                    EXPECT_NE(attacker.LastBody().find("\"error\""), std::string::npos)
+                        << attacker.LastBody();
                 }
             }
             if (c.end == End::Closes) {

@@ -3,15 +3,15 @@
 
 #include <atomic>
 #include <future>
-#include <optional>
-#include <thread>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
+#include "TestStorage.h"
 #include "server/HttpError.h"
 #include "server/HttpService.h"
 #include "server/Storage.h"
-#include "TestStorage.h"
 
 namespace server {
 namespace {
@@ -34,7 +34,8 @@ struct Front {
 TEST(HttpFrontTest, WhateverAHandlerThrowsAnswers500WithoutItsTextAndTheServerGoesOn) {
     Front front;
     const std::string secret = "internal detail at 0x7ffdeadbeef";
-    front.http.Get("/runtime-error", [&](const HttpRequest&, HttpResponse&) { throw std::runtime_error(secret); });
+    front.http.Get("/runtime-error",
+                   [&](const HttpRequest&, HttpResponse&) { throw std::runtime_error(secret); });
     front.http.Get("/not-an-exception", [](const HttpRequest&, HttpResponse&) { throw 42; });
     front.http.Get("/out-of-memory", [](const HttpRequest&, HttpResponse&) { throw std::bad_alloc(); });
     front.http.Get("/json-error", [](const HttpRequest&, HttpResponse& response) {
@@ -44,11 +45,14 @@ TEST(HttpFrontTest, WhateverAHandlerThrowsAnswers500WithoutItsTextAndTheServerGo
         HttpService::Reply(response, {{"partial", true}}, 201);
         throw std::logic_error(secret);
     });
-    front.http.Get("/ok", [](const HttpRequest&, HttpResponse& response) { HttpService::Reply(response, {{"ok", true}}); });
+    front.http.Get("/ok", [](const HttpRequest&, HttpResponse& response) {
+        HttpService::Reply(response, {{"ok", true}});
+    });
     front.Start();
     auto client = front.Client();
 
-    for (const char* path : {"/runtime-error", "/not-an-exception", "/out-of-memory", "/json-error", "/half-answered"}) {
+    for (const char* path :
+         {"/runtime-error", "/not-an-exception", "/out-of-memory", "/json-error", "/half-answered"}) {
         SCOPED_TRACE(path);
         auto answer = client.Get(path);
         ASSERT_TRUE(answer);
@@ -89,7 +93,9 @@ TEST(HttpFrontTest, ASlowHandlerDoesNotHoldUpOtherRequests) {
         released.wait();
         HttpService::Reply(response, {{"slow", true}});
     });
-    front.http.Get("/ok", [](const HttpRequest&, HttpResponse& response) { HttpService::Reply(response, {{"ok", true}}); });
+    front.http.Get("/ok", [](const HttpRequest&, HttpResponse& response) {
+        HttpService::Reply(response, {{"ok", true}});
+    });
     front.Start();
 
     auto slow = std::async(std::launch::async, [&] { return front.Client().Get("/slow"); });
@@ -112,14 +118,18 @@ TEST(HttpFrontTest, AQuickReadThatFindsTheStoreBusyIsHandedToAWorkerAndTheReacto
     limits.reactorThreads = 1;
     Front front(limits);
     std::atomic<int> attempts = 0;
-    front.http.Get("/reads-store", [&](const HttpRequest&, HttpResponse& response) {
-        ++attempts;
-        auto db = storage.Acquire();
-        HttpService::Reply(response, {{"read", true}});
-    }, {.work = HttpService::Work::Reactor});
-    front.http.Get("/ok", [](const HttpRequest&, HttpResponse& response) {
-        HttpService::Reply(response, {{"ok", true}});
-    }, {.work = HttpService::Work::Reactor});
+    front.http.Get("/reads-store",
+                   [&](const HttpRequest&, HttpResponse& response) {
+                       ++attempts;
+                       auto db = storage.Acquire();
+                       HttpService::Reply(response, {{"read", true}});
+                   },
+                   {.work = HttpService::Work::Reactor});
+    front.http.Get("/ok",
+                   [](const HttpRequest&, HttpResponse& response) {
+                       HttpService::Reply(response, {{"ok", true}});
+                   },
+                   {.work = HttpService::Work::Reactor});
     front.Start();
 
     std::optional<Storage::Lease> held(storage.Acquire());
@@ -143,7 +153,9 @@ TEST(HttpFrontTest, AQuickReadThatFindsTheStoreBusyIsHandedToAWorkerAndTheReacto
 TEST(HttpFrontTest, RoutesSeeTheDecodedPathAndQuery) {
     Front front;
     front.http.Get(R"(/items/(.+))", [](const HttpRequest& request, HttpResponse& response) {
-        HttpService::Reply(response, {{"item", request.matches[1]}, {"q", request.Param("q")}, {"has", request.HasParam("none")}});
+        HttpService::Reply(
+            response,
+            {{"item", request.matches[1]}, {"q", request.Param("q")}, {"has", request.HasParam("none")}});
     });
     front.Start();
     auto answer = front.Client().Get("/items/caf%C3%A9?q=a%20b%26c");

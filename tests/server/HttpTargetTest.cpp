@@ -1,6 +1,6 @@
-#include "server/HttpTarget.h"
-
 #include <gtest/gtest.h>
+
+#include "server/HttpTarget.h"
 
 namespace server {
 namespace {

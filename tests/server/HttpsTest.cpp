@@ -28,7 +28,8 @@ TEST(HttpsTest, APlayerSignsUpAndLogsInOverTls) {
     auto created = client->Post("/social/accounts", account.dump(), "application/json");
     ASSERT_TRUE(created) << httplib::to_string(created.error());
     EXPECT_EQ(created->status, 201) << created->body;
-    json login = {{"email", "ann@example.org"}, {"password", "password1"}, {"permissions", {"public_profile"}}};
+    json login = {
+        {"email", "ann@example.org"}, {"password", "password1"}, {"permissions", {"public_profile"}}};
     auto answer = client->Post("/social/login", login.dump(), "application/json");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);

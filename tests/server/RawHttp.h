@@ -1,7 +1,7 @@
 #pragma once
 
-// A bare TCP client for the server's hostile-input tests: it writes whatever bytes a test gives, as fast or as
-// slowly as asked, and reads the answers' status lines, so a test can do what no well-behaved HTTP client
+// A bare TCP client for the server's hostile-input tests: it writes whatever bytes a test gives, as fast or
+// as slowly as asked, and reads the answers' status lines, so a test can do what no well-behaved HTTP client
 // would.
 
 #include <arpa/inet.h>
@@ -118,7 +118,8 @@ public:
 private:
     // Reads what has come: bytes read, 0 at the end of the stream (or a reset), -1 at the deadline.
     int Fill(std::chrono::steady_clock::time_point deadline) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         pollfd p{fd_, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
             return -1;

@@ -61,7 +61,8 @@ TEST(ServerStart, AStoreThatCannotBeUsedStopsTheStartWithTheReason) {
     const Case cases[] = {
         {"another kind of database", "mysql://127.0.0.1/tallyra", "--store takes a postgresql:// address"},
         {"no PostgreSQL there", "postgresql://127.0.0.1:1/tallyra", "cannot connect to PostgreSQL"},
-        {"not a port", "postgresql://127.0.0.1:notaport/tallyra", "cannot connect to PostgreSQL: invalid integer"},
+        {"not a port", "postgresql://127.0.0.1:notaport/tallyra",
+         "cannot connect to PostgreSQL: invalid integer"},
         {"not an address", "postgresql://ann:hunter2@[::1/tallyra", "the PostgreSQL address cannot be read"},
     };
     for (const auto& c : cases) {

@@ -17,7 +17,8 @@ protected:
 
 std::shared_ptr<engine::Texture> Png(const Answer& answer) {
     EXPECT_EQ(answer.contentType, "image/png");
-    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(answer.body.data()), answer.body.size());
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(answer.body.data()),
+                                        answer.body.size());
     return engine::Texture::LoadFromMemory(bytes);
 }
 
@@ -47,7 +48,9 @@ TEST_F(SocialServiceTest, WrongPasswordAndUnknownAccountAnswerTheSameRefusal) {
     EXPECT_EQ(wrong.status, 401);
     EXPECT_EQ(unknown.status, 401);
     EXPECT_EQ(wrong.body, unknown.body);
-    EXPECT_EQ(api.Post("/social/accounts", {{"name", "A2"}, {"email", "ANN@example.org"}, {"password", "password1"}}).status,
+    EXPECT_EQ(api.Post("/social/accounts",
+                       {{"name", "A2"}, {"email", "ANN@example.org"}, {"password", "password1"}})
+                  .status,
               409);
 }
 
@@ -98,7 +101,8 @@ TEST_F(SocialServiceTest, PicturesAreSquarePngsAtTheSizeAsked) {
         }
     }
     auto bytes = red.EncodePng();
-    Answer set = api.Send("PUT", "/social/me/picture", std::string(bytes.begin(), bytes.end()), token, "image/png");
+    Answer set =
+        api.Send("PUT", "/social/me/picture", std::string(bytes.begin(), bytes.end()), token, "image/png");
     ASSERT_EQ(set.status, 200) << set.body;
     // Sides come in a few sizes: 64 is answered at 100, 600 at 1024.
     auto mine = Png(api.Get("/social/graph/me/picture?type=square&height=64&width=64", token));
@@ -106,7 +110,8 @@ TEST_F(SocialServiceTest, PicturesAreSquarePngsAtTheSizeAsked) {
     EXPECT_EQ(mine->Width(), 100);
     EXPECT_EQ(mine->PixelRgba(50, 50), 0xff0000ffu);
     EXPECT_EQ(Png(api.Get("/social/pictures/" + ann + "?size=600"))->Width(), 1024);
-    EXPECT_FALSE(api.Get("/social/graph/me/picture?redirect=false", token).json["data"]["is_silhouette"].get<bool>());
+    EXPECT_FALSE(
+        api.Get("/social/graph/me/picture?redirect=false", token).json["data"]["is_silhouette"].get<bool>());
     EXPECT_EQ(api.Send("PUT", "/social/me/picture", "not a picture", token, "image/png").status, 400);
 }
 
@@ -123,7 +128,9 @@ TEST_F(SocialServiceTest, LogoutEndsTheSession) {
 TEST_F(SocialServiceTest, FailedLoginsAreLimitedPerAccountEvenForTheRightPassword) {
     api.SignUp("Ann", "ann@example.org");
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(api.Post("/social/login", {{"email", "ann@example.org"}, {"password", "guess" + std::to_string(i)}}).status,
+        EXPECT_EQ(api.Post("/social/login",
+                           {{"email", "ann@example.org"}, {"password", "guess" + std::to_string(i)}})
+                      .status,
                   401);
     }
     Answer refused = api.Post("/social/login", {{"email", "ann@example.org"}, {"password", "password1"}});
@@ -154,11 +161,13 @@ TEST_F(SocialServiceTest, FailedLoginsAreLimitedPerAddressAcrossAccounts) {
     // from that address waits.
     for (int a = 0; a < 5; ++a) {
         for (int i = 0; i < 4; ++i) {
-            api.Post("/social/login", {{"email", "nobody" + std::to_string(a) + "@example.org"}, {"password", "password1"}});
+            api.Post("/social/login",
+                     {{"email", "nobody" + std::to_string(a) + "@example.org"}, {"password", "password1"}});
         }
     }
     api.SignUp("Ann", "ann@example.org");
-    EXPECT_EQ(api.Post("/social/login", {{"email", "ann@example.org"}, {"password", "password1"}}).status, 429);
+    EXPECT_EQ(api.Post("/social/login", {{"email", "ann@example.org"}, {"password", "password1"}}).status,
+              429);
 }
 
 TEST_F(SocialServiceTest, FriendsAreMadeByBothAskingOrByTheOperator) {
@@ -171,7 +180,8 @@ TEST_F(SocialServiceTest, FriendsAreMadeByBothAskingOrByTheOperator) {
     EXPECT_EQ(api.Post("/social/me/friends", {{"user_id", bob}}, annToken).json["status"], "requested");
     EXPECT_EQ(api.Get("/social/me/friends", annToken).json["data"], nlohmann::json::array());
     EXPECT_EQ(api.Post("/social/me/friends", {{"user_id", ann}}, bobToken).json["status"], "friends");
-    EXPECT_EQ(api.Get("/social/me/friends", annToken).json["data"], nlohmann::json::array({{{"id", bob}, {"name", "Bob"}}}));
+    EXPECT_EQ(api.Get("/social/me/friends", annToken).json["data"],
+              nlohmann::json::array({{{"id", bob}, {"name", "Bob"}}}));
 
     EXPECT_EQ(server.RunCommand({"friends", "add", "ann@example.org", cy}), 0);
     EXPECT_EQ(api.Get("/social/me/friends", annToken).json["data"].size(), 2u);
@@ -184,10 +194,11 @@ TEST_F(SocialServiceTest, FriendsAreMadeByBothAskingOrByTheOperator) {
 TEST_F(SocialServiceTest, SharedLinksAreRecorded) {
     api.SignUp("Ann", "ann@example.org");
     std::string token = api.LogIn("ann@example.org");
-    Answer share = api.Post("/social/me/shares", {{"content_url", "https://example.org/quiz"},
-                                                  {"title", "Tallyra Quiz"},
-                                                  {"description", "Play with me"},
-                                                  {"picture_url", "https://example.org/icon.png"}},
+    Answer share = api.Post("/social/me/shares",
+                            {{"content_url", "https://example.org/quiz"},
+                             {"title", "Tallyra Quiz"},
+                             {"description", "Play with me"},
+                             {"picture_url", "https://example.org/icon.png"}},
                             token);
     ASSERT_EQ(share.status, 200) << share.body;
     EXPECT_FALSE(share.json["post_id"].get<std::string>().empty());
@@ -228,18 +239,25 @@ TEST(SocialServiceLimits, LimitsLiveInTheStoreAndHoldAcrossARestart) {
         Api api(server);
         api.SignUp("Ann", "ann@example.org");
         api.SignUp("Bob", "bob@example.org");
-        EXPECT_EQ(api.Post("/social/accounts", {{"name", "A"}, {"email", "ann@example.org"}, {"password", "password1"}}).status,
+        EXPECT_EQ(api.Post("/social/accounts",
+                           {{"name", "A"}, {"email", "ann@example.org"}, {"password", "password1"}})
+                      .status,
                   409);
         for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(api.Post("/social/login", {{"email", "bob@example.org"}, {"password", "guess"}}).status, 401);
+            EXPECT_EQ(api.Post("/social/login", {{"email", "bob@example.org"}, {"password", "guess"}}).status,
+                      401);
         }
     }
     server.Restart();
     Api api(server);
-    EXPECT_EQ(api.Post("/social/accounts", {{"name", "Cy"}, {"email", "cy@example.org"}, {"password", "password1"}}).status,
+    EXPECT_EQ(
+        api.Post("/social/accounts", {{"name", "Cy"}, {"email", "cy@example.org"}, {"password", "password1"}})
+            .status,
+        429);
+    EXPECT_EQ(api.Post("/social/login", {{"email", "bob@example.org"}, {"password", "password1"}}).status,
               429);
-    EXPECT_EQ(api.Post("/social/login", {{"email", "bob@example.org"}, {"password", "password1"}}).status, 429);
-    EXPECT_EQ(api.Post("/social/login", {{"email", "ann@example.org"}, {"password", "password1"}}).status, 200);
+    EXPECT_EQ(api.Post("/social/login", {{"email", "ann@example.org"}, {"password", "password1"}}).status,
+              200);
 }
 
 TEST(SocialServiceLimits, AFullHashingPoolAnswersBusyAtOnceAndTheRestOfTheServerStaysQuick) {
@@ -254,8 +272,8 @@ TEST(SocialServiceLimits, AFullHashingPoolAnswersBusyAtOnceAndTheRestOfTheServer
         threads.emplace_back([&, i] {
             httplib::Client client(server.Host(), server.HttpPort());
             client.set_read_timeout(std::chrono::seconds(30));
-            auto answer = client.Post("/social/login", R"({"email":"ann@example.org","password":"password1"})",
-                                      "application/json");
+            auto answer = client.Post(
+                "/social/login", R"({"email":"ann@example.org","password":"password1"})", "application/json");
             statuses[i] = answer ? answer->status : 0;
             retryAfter[i] = answer ? answer->get_header_value("Retry-After") : "";
         });
@@ -286,14 +304,16 @@ TEST_F(SocialServiceTest, AnUnknownEmailCostsAPasswordCheckLikeAKnownOne) {
     auto cpuOfLogins = [&](const std::string& email) {
         const double before = server.CpuSeconds();
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(api.Post("/social/login", {{"email", email == "ann@example.org" ? email : std::to_string(i) + email},
-                                                 {"password", "wrong-password"}})
+            EXPECT_EQ(api.Post("/social/login",
+                               {{"email", email == "ann@example.org" ? email : std::to_string(i) + email},
+                                {"password", "wrong-password"}})
                           .status,
                       401);
         }
         return server.CpuSeconds() - before;
     };
-    api.Post("/social/login", {{"email", "first@example.org"}, {"password", "x"}});  // makes the stand-in hash
+    api.Post("/social/login",
+             {{"email", "first@example.org"}, {"password", "x"}});  // makes the stand-in hash
     const double unknown = cpuOfLogins("nobody@example.org");
     const double known = cpuOfLogins("ann@example.org");
     EXPECT_GT(unknown, known / 3) << "unknown " << unknown << " s of CPU, known " << known << " s";

@@ -89,7 +89,8 @@ TEST(StorageTest, ValuesOfEveryKindComeBackAsTheyWereBound) {
         .BindNull(3)
         .Bind(4, std::int64_t{1} << 40)
         .Run();
-    auto node = db->Prepare("SELECT value, writer, written_at, writer IS NULL FROM database_nodes WHERE path = ?");
+    auto node =
+        db->Prepare("SELECT value, writer, written_at, writer IS NULL FROM database_nodes WHERE path = ?");
     ASSERT_TRUE(node->Bind(1, "a").Step());
     EXPECT_EQ(node->Text(0), text);
     EXPECT_TRUE(node->IsNull(1));
@@ -97,7 +98,8 @@ TEST(StorageTest, ValuesOfEveryKindComeBackAsTheyWereBound) {
     EXPECT_EQ(node->Int(3), 1);
     EXPECT_FALSE(node->Step());
 
-    db->Prepare("INSERT INTO social_users (name, email, password_hash, picture, created_at) VALUES (?, ?, ?, ?, ?)")
+    db->Prepare(
+          "INSERT INTO social_users (name, email, password_hash, picture, created_at) VALUES (?, ?, ?, ?, ?)")
         ->Bind(1, "Ann")
         .Bind(2, "Ann@Example.org")
         .Bind(3, "x")
@@ -127,8 +129,16 @@ TEST(StorageTest, AFailedTransactionLeavesNothingAndTheConnectionGoesOn) {
     auto db = storage->Acquire();
     try {
         server::Database::Transaction transaction(*db);
-        db->Prepare("INSERT INTO database_nodes (path, value, written_at) VALUES (?, ?, ?)")->Bind(1, "a").Bind(2, "1").Bind(3, 1).Run();
-        db->Prepare("INSERT INTO database_nodes (path, value, written_at) VALUES (?, ?, ?)")->Bind(1, "a").Bind(2, "2").Bind(3, 1).Run();
+        db->Prepare("INSERT INTO database_nodes (path, value, written_at) VALUES (?, ?, ?)")
+            ->Bind(1, "a")
+            .Bind(2, "1")
+            .Bind(3, 1)
+            .Run();
+        db->Prepare("INSERT INTO database_nodes (path, value, written_at) VALUES (?, ?, ?)")
+            ->Bind(1, "a")
+            .Bind(2, "2")
+            .Bind(3, 1)
+            .Run();
         transaction.Commit();
         ADD_FAILURE() << "a second row took the same path";
     } catch (const server::StorageError& error) {
@@ -142,7 +152,11 @@ TEST(StorageTest, AFailedTransactionLeavesNothingAndTheConnectionGoesOn) {
     EXPECT_EQ(count(), 0);
     // The same when the transaction's very first statement fails.
     auto insert = [&](const char* path) {
-        db->Prepare("INSERT INTO database_nodes (path, value, written_at) VALUES (?, ?, ?)")->Bind(1, path).Bind(2, "1").Bind(3, 1).Run();
+        db->Prepare("INSERT INTO database_nodes (path, value, written_at) VALUES (?, ?, ?)")
+            ->Bind(1, path)
+            .Bind(2, "1")
+            .Bind(3, 1)
+            .Run();
     };
     insert("b");
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -170,8 +184,8 @@ TEST(StorageTest, ALostPostgresConnectionAnswersBusyOnceAndIsOpenedAgain) {
         return rows->Int(0);
     };
     EXPECT_EQ(count(), 0);
-    PostgresCluster::Shared().Admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
-                                    store.Database() + "'");
+    PostgresCluster::Shared().Admin(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + store.Database() + "'");
     try {
         count();
         ADD_FAILURE() << "a statement went through a terminated connection";

@@ -20,19 +20,23 @@ inline std::string StoreSnapshot(const std::filesystem::path& file) {
         return "cannot open " + file.string();
     }
     sqlite3_stmt* tables = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name", -1, &tables, nullptr);
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name", -1, &tables,
+                       nullptr);
     while (sqlite3_step(tables) == SQLITE_ROW) {
         std::string table = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
         text += "[" + table + "]\n";
         sqlite3_stmt* rows = nullptr;
         std::string sql = "SELECT * FROM \"" + table + "\" ORDER BY 1, 2";
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &rows, nullptr) != SQLITE_OK) {
-            sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\" ORDER BY 1").c_str(), -1, &rows, nullptr);
+            sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\" ORDER BY 1").c_str(), -1, &rows,
+                               nullptr);
         }
         while (rows && sqlite3_step(rows) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(rows); ++c) {
                 const auto* value = sqlite3_column_blob(rows, c);
-                text += std::string(static_cast<const char*>(value ? value : ""), sqlite3_column_bytes(rows, c)) + "|";
+                text +=
+                    std::string(static_cast<const char*>(value ? value : ""), sqlite3_column_bytes(rows, c)) +
+                    "|";
             }
             text += "\n";
         }
@@ -79,7 +83,8 @@ inline std::string PostgresSnapshot(const std::string& url) {
 
 // Every row of the server's store, whichever its engine.
 inline std::string StoreSnapshot(const ServerProcess& server) {
-    return server.StoreUrl().empty() ? StoreSnapshot(server.StoreFile()) : PostgresSnapshot(server.StoreUrl());
+    return server.StoreUrl().empty() ? StoreSnapshot(server.StoreFile())
+                                     : PostgresSnapshot(server.StoreUrl());
 }
 
 }  // namespace tallyra::test

@@ -31,13 +31,13 @@ public:
     TestStorage(const TestStorage&) = delete;
     TestStorage& operator=(const TestStorage&) = delete;
 
-    std::unique_ptr<server::Storage> Open(int connections,
-                                          std::chrono::milliseconds wait = std::chrono::milliseconds(5000)) const {
+    std::unique_ptr<server::Storage> Open(
+        int connections, std::chrono::milliseconds wait = std::chrono::milliseconds(5000)) const {
         if (database_.empty()) {
             return std::make_unique<server::Storage>(dir_.Path() / "data", connections, wait);
         }
-        return std::make_unique<server::Storage>(server::PostgresAddress{PostgresCluster::Shared().Url(database_)},
-                                                 connections, wait);
+        return std::make_unique<server::Storage>(
+            server::PostgresAddress{PostgresCluster::Shared().Url(database_)}, connections, wait);
     }
 
     // The PostgreSQL database's name; empty on SQLite.

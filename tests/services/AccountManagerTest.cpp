@@ -28,22 +28,29 @@ TEST_F(AccountManagerTest, GlobalAndFriendsBoardsAreAskedAlikeBarTheFriendsOptio
     proxy.Clear();
     std::vector<sdk::backend::LeaderboardEntry> global, friends;
     bool globalLoggedFirst = true;
-    phone->Manager().GetLeaderboard("Default", false, 2, [&](const sdk::backend::LeaderboardResult& page) {
-        global = page.leaderboard;
-        globalLoggedFirst = phone->app.GetLog().Contains("Global, 2 items found");
-    }, 1);
-    phone->Manager().GetLeaderboard("Default", true, 2, [&](const auto& page) { friends = page.leaderboard; }, 1);
+    phone->Manager().GetLeaderboard(
+        "Default", false, 2,
+        [&](const sdk::backend::LeaderboardResult& page) {
+            global = page.leaderboard;
+            globalLoggedFirst = phone->app.GetLog().Contains("Global, 2 items found");
+        },
+        1);
+    phone->Manager().GetLeaderboard(
+        "Default", true, 2, [&](const auto& page) { friends = page.leaderboard; }, 1);
     ASSERT_TRUE(phone->Until([&] { return phone->app.GetLog().Contains("Friends, 1 items found"); }));
     EXPECT_FALSE(globalLoggedFirst) << "the caller's action runs before the success line";
-    EXPECT_TRUE(phone->app.GetLog().Contains("Tallyra.GetLeaderboard => Success! (Statistic 'Default', Global, 2 items found)"));
-    EXPECT_TRUE(phone->app.GetLog().Contains("Tallyra.GetLeaderboard => Success! (Statistic 'Default', Friends, 1 items found)"));
+    EXPECT_TRUE(phone->app.GetLog().Contains(
+        "Tallyra.GetLeaderboard => Success! (Statistic 'Default', Global, 2 items found)"));
+    EXPECT_TRUE(phone->app.GetLog().Contains(
+        "Tallyra.GetLeaderboard => Success! (Statistic 'Default', Friends, 1 items found)"));
 
     json globalAsked = json::parse(proxy.RequestsTo("/backend/leaderboard").at(0).body);
     json friendsAsked = json::parse(proxy.RequestsTo("/backend/friends-leaderboard").at(0).body);
     EXPECT_EQ(friendsAsked["include_social_friends"], true);
     friendsAsked.erase("include_social_friends");
     EXPECT_EQ(globalAsked, friendsAsked);
-    EXPECT_EQ(globalAsked, json::parse(R"({"statistic_name":"Default","start_position":1,"max_results_count":2})"));
+    EXPECT_EQ(globalAsked,
+              json::parse(R"({"statistic_name":"Default","start_position":1,"max_results_count":2})"));
 
     // Bob 30, Cy 20, Ann 15, Dee 10 on the global board; Cy 20, Ann 15 among Ann's friends.
     ASSERT_EQ(global.size(), 2u);
@@ -62,7 +69,8 @@ TEST_F(AccountManagerTest, PicturePathsPutTheHeightBeforeTheWidth) {
     phone->LogIn("ann@example.org");
     proxy.Clear();
     std::shared_ptr<engine::Texture> square;
-    phone->Manager().GetFacebookUserPicture(annId, 140, 100, [&](const sdk::social::GraphResult& r) { square = r.texture; });
+    phone->Manager().GetFacebookUserPicture(annId, 140, 100,
+                                            [&](const sdk::social::GraphResult& r) { square = r.texture; });
     std::optional<sdk::social::GraphResult> link;
     phone->Manager().GetFacebookUserPictureFromUrl(annId, 140, 100, [&](const auto& r) { link = r; });
     ASSERT_TRUE(phone->Until([&] { return square && link; }));
@@ -70,9 +78,10 @@ TEST_F(AccountManagerTest, PicturePathsPutTheHeightBeforeTheWidth) {
     for (const auto& request : proxy.RequestsTo("/social/graph/" + annId + "/picture")) {
         targets.push_back(request.target);
     }
-    EXPECT_THAT(targets, ::testing::UnorderedElementsAre(
-                             "/social/graph/" + annId + "/picture?type=square&height=100&width=140",
-                             "/social/graph/" + annId + "/picture?type=square&height=100&width=140&redirect=false"));
+    EXPECT_THAT(targets,
+                ::testing::UnorderedElementsAre(
+                    "/social/graph/" + annId + "/picture?type=square&height=100&width=140",
+                    "/social/graph/" + annId + "/picture?type=square&height=100&width=140&redirect=false"));
     EXPECT_TRUE(phone->app.GetLog().Contains("Tallyra.GetFacebookUserPicture => Success!"));
     EXPECT_TRUE(phone->app.GetLog().Contains("Tallyra.GetFacebookUserPictureUrl => Success!"));
 
@@ -93,14 +102,16 @@ TEST_F(AccountManagerTest, GraphQueriesTakeOnlyUserIds) {
     proxy.Clear();
     int refused = 0;
     // "me" too: an id from elsewhere that reads "me" would be answered with the player's own profile.
-    for (const char* id : {"me", "../me/shares", "1/picture", "me?fields=email", "", "12345678901234567890"}) {
+    for (const char* id :
+         {"me", "../me/shares", "1/picture", "me?fields=email", "", "12345678901234567890"}) {
         phone->Manager().GetFacebookUserName(id, nullptr, [&](const auto&) { ++refused; });
     }
     phone->Manager().GetFacebookUserPicture("me", 100, 100, nullptr, [&](const auto&) { ++refused; });
     phone->Settle(0.2);
     EXPECT_EQ(refused, 7);
     EXPECT_TRUE(proxy.RequestsTo("/social/graph").empty());
-    EXPECT_TRUE(phone->app.GetLog().Contains("GraphResult is invalid (Cancelled=False, Error=not a user id: '../me/shares'"));
+    EXPECT_TRUE(phone->app.GetLog().Contains(
+        "GraphResult is invalid (Cancelled=False, Error=not a user id: '../me/shares'"));
 }
 
 TEST_F(AccountManagerTest, OnePictureArrivalOpensTheLeaderboardAndThenShares) {
@@ -121,7 +132,8 @@ TEST_F(AccountManagerTest, OnePictureArrivalOpensTheLeaderboardAndThenShares) {
     EXPECT_FALSE(phone->Manager().shareflag);
     EXPECT_TRUE(phone->player.Shown("Canvas_Leaderboard"));
     EXPECT_FALSE(phone->player.Shown("Canvas_MainMenu"));
-    EXPECT_EQ(phone->Analytics().Events(), (std::vector{pressed, pressed})) << "once more for the press the manager makes";
+    EXPECT_EQ(phone->Analytics().Events(), (std::vector{pressed, pressed}))
+        << "once more for the press the manager makes";
     ASSERT_TRUE(phone->Until([&] { return !proxy.RequestsTo("/social/me/shares").empty(); }));
     ASSERT_TRUE(phone->Until([&] { return !proxy.RequestsTo("/backend/leaderboard").empty(); }));
     EXPECT_EQ(json::parse(proxy.RequestsTo("/social/me/shares")[0].body),

@@ -28,8 +28,8 @@ class AccountsDevice {
 public:
     // With `recordAnalytics` the events stay in a recorder on the phone; without, they go to the server. With
     // `gameDialog` the player logs in through the game's own dialog instead of the test's.
-    AccountsDevice(const RecordingProxy& proxy, const std::filesystem::path& dataDir, bool recordAnalytics = true,
-                   bool gameDialog = false)
+    AccountsDevice(const RecordingProxy& proxy, const std::filesystem::path& dataDir,
+                   bool recordAnalytics = true, bool gameDialog = false)
         : AccountsDevice(proxy.Host(), proxy.Port(), dataDir, recordAnalytics, gameDialog) {}
     // The same, talking to whatever listens at host:port.
     AccountsDevice(const std::string& host, int port, const std::filesystem::path& dataDir,
@@ -37,7 +37,8 @@ public:
         : app(Options(dataDir)) {
         app.GetLog().SetEcho(false);
         if (recordAnalytics) {
-            app.SetService<sdk::analytics::AnalyticsService>(std::make_unique<sdk::analytics::RecordingAnalytics>());
+            app.SetService<sdk::analytics::AnalyticsService>(
+                std::make_unique<sdk::analytics::RecordingAnalytics>());
         }
         GameSettings settings;
         settings.serverHost = host;
@@ -60,7 +61,8 @@ public:
     FacebookAndPlayFabManager& Manager() { return FacebookAndPlayFabManager::Instance(app); }
     sdk::social::Social& Social() { return app.Service<sdk::social::Social>(); }
     sdk::analytics::RecordingAnalytics& Analytics() {
-        return static_cast<sdk::analytics::RecordingAnalytics&>(app.Service<sdk::analytics::AnalyticsService>());
+        return static_cast<sdk::analytics::RecordingAnalytics&>(
+            app.Service<sdk::analytics::AnalyticsService>());
     }
     template <class T>
     T& On(const char* objectName) {
@@ -97,7 +99,9 @@ public:
     // The same, up to the complete profile.
     void LogIn(const std::string& email) {
         LogInLeavingTheProfile(email);
-        ASSERT_TRUE(Until([&] { return Manager().FacebookUserPictureSprite != nullptr && !Manager().FacebookUserName.empty(); }));
+        ASSERT_TRUE(Until([&] {
+            return Manager().FacebookUserPictureSprite != nullptr && !Manager().FacebookUserName.empty();
+        }));
         ASSERT_TRUE(Until([&] { return player.Shown("NameButton"); }));
     }
 

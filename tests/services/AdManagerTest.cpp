@@ -1,7 +1,5 @@
 // The advert manager as a player meets it: a house advert over the screen when a quiz starts, closed with
 // its button, and a new one loading at once.
-#include "services/AdManager.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +11,7 @@
 #include "engine/Web.h"
 #include "menus/LoadingPanel.h"
 #include "sdk/room/InMemoryRoomServer.h"
+#include "services/AdManager.h"
 #include "support/BankAnswers.h"
 #include "support/GameApp.h"
 #include "support/QuizPlay.h"
@@ -74,7 +73,8 @@ TEST_F(AdManagerTest, WithoutItsApplicationIdEveryFailedLoadAsksAgainAndNothingS
     Ads().applicationId.clear();
     OpenMenu();
     player.Wait(25);
-    EXPECT_EQ(game.app.GetLog().Count("Interstitial tallyra-interstitial failed to load: not initialised"), 3);
+    EXPECT_EQ(game.app.GetLog().Count("Interstitial tallyra-interstitial failed to load: not initialised"),
+              3);
     player.Click("quickStartButton");
     EXPECT_TRUE(game.app.GetLog().Contains("Interstitial is not ready yet"));
     EXPECT_FALSE(player.Shown("AdvertPanel"));
@@ -97,8 +97,9 @@ TEST_F(AdManagerTest, ThePlayButtonOfTheAdvertOpensThePageItOffers) {
 // What a player reads on the quiz screen; the same reading twice means nothing moved.
 std::vector<std::string> QuizScreen(engine::Player& player) {
     std::vector<std::string> screen;
-    for (const char* name : {"Timer", "Question", "Remaining_Questions", "Correct_Answers", "Wrong_Answers",
-                             "Player1ScoreText", "Player2ScoreText", "Player3ScoreText", "Player4ScoreText"}) {
+    for (const char* name :
+         {"Timer", "Question", "Remaining_Questions", "Correct_Answers", "Wrong_Answers", "Player1ScoreText",
+          "Player2ScoreText", "Player3ScoreText", "Player4ScoreText"}) {
         screen.push_back(player.Text(name));
     }
     return screen;
@@ -110,7 +111,9 @@ struct CoverCase {
     std::function<void(test::GameApp&)> reach;
 };
 
-void QuickStart(test::GameApp& game) { game.player.Click("quickStartButton"); }
+void QuickStart(test::GameApp& game) {
+    game.player.Click("quickStartButton");
+}
 
 // A quick-start quiz played to its results (adverts closed), then try again.
 void TryAgain(test::GameApp& game) {

@@ -28,8 +28,9 @@ TEST_F(BadAnswersTest, ABrokenGraphAnswerGoesToTheErrorActionAndTheCornerKeepsWh
          R"(GraphResult is invalid (Cancelled=False, Error=the answer has no text member "name", JSON={}))"},
         {"no name member", "/social/graph/me", R"({"id":"7"})", "application/json",
          R"(GraphResult is invalid (Cancelled=False, Error=the answer has no text member "name", JSON={"id":"7"}))"},
-        {"a picture that does not decode", "/social/graph/me/picture?type=square&height=140&width=140", "not a png",
-         "image/png", "GraphResult is invalid (Cancelled=False, Error=the picture could not be decoded, JSON={})"},
+        {"a picture that does not decode", "/social/graph/me/picture?type=square&height=140&width=140",
+         "not a png", "image/png",
+         "GraphResult is invalid (Cancelled=False, Error=the picture could not be decoded, JSON={})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -45,7 +46,8 @@ TEST_F(BadAnswersTest, ABrokenGraphAnswerGoesToTheErrorActionAndTheCornerKeepsWh
             EXPECT_EQ(phone->player.Text("NameText"), "My Facebook Name");
         } else {
             EXPECT_EQ(phone->Manager().FacebookUserPictureSprite, nullptr);
-            EXPECT_EQ(phone->On<engine::Image>("ProfileImage").sprite, phone->On<MainMenu>("MenuSceneObject")._noProfileSprite);
+            EXPECT_EQ(phone->On<engine::Image>("ProfileImage").sprite,
+                      phone->On<MainMenu>("MenuSceneObject")._noProfileSprite);
         }
         proxy.ClearRules();
         phone.reset();
@@ -53,12 +55,14 @@ TEST_F(BadAnswersTest, ABrokenGraphAnswerGoesToTheErrorActionAndTheCornerKeepsWh
 }
 
 TEST_F(BadAnswersTest, ALoginAnswerWithoutItsUserIdIsRefusedAndItsTokenStaysOutOfTheLog) {
-    proxy.Answer("/social/login", 200, R"({"access_token":"tok-secret-1","expires_at":4102444800})", "application/json");
+    proxy.Answer("/social/login", 200, R"({"access_token":"tok-secret-1","expires_at":4102444800})",
+                 "application/json");
     phone->LogInLeavingTheProfile("ann@example.org");
     ASSERT_TRUE(phone->Until([&] {
-        return Logged(R"(LoginResult is invalid (Cancelled=False, Error=the answer has no text member "user_id", )"
-                      R"(JSON={"access_token":"[hidden]","expires_at":4102444800}))",
-                      LogLevel::Error);
+        return Logged(
+            R"(LoginResult is invalid (Cancelled=False, Error=the answer has no text member "user_id", )"
+            R"(JSON={"access_token":"[hidden]","expires_at":4102444800}))",
+            LogLevel::Error);
     }));
     for (const auto& line : phone->app.GetLog().Lines()) {
         EXPECT_EQ(line.text.find("tok-secret-1"), std::string::npos) << line.text;
@@ -73,9 +77,11 @@ TEST_F(BadAnswersTest, BackendFailuresAreLoggedWithTheirDetailsAndChangeNothing)
         const char* line;
     };
     const Case cases[] = {
-        {R"({"error":"Internal","message":"the store failed"})", "Tallyra.PlayFabErrorCallback => the store failed\r\n"},
+        {R"({"error":"Internal","message":"the store failed"})",
+         "Tallyra.PlayFabErrorCallback => the store failed\r\n"},
         {R"({"error":"BadRequest","message":"bad fields","details":{"title_id":["too long","unknown"],"access_token":["missing"]}})",
-         "Tallyra.PlayFabErrorCallback => bad fields\r\ntitle_id => too long | unknown\r\naccess_token => missing\r\n"},
+         "Tallyra.PlayFabErrorCallback => bad fields\r\ntitle_id => too long | unknown\r\naccess_token => "
+         "missing\r\n"},
         {R"({"error":"Internal"})", "Tallyra.PlayFabErrorCallback => [No error message from PlayFab]"},
     };
     for (const Case& c : cases) {
@@ -118,7 +124,8 @@ TEST_F(BadAnswersTest, AServerThatIsDownLeavesTheMenuUsable) {
     phone->player.Click("LogInButton");
     ASSERT_TRUE(phone->Until([&] {
         for (const auto& line : phone->app.GetLog().Lines()) {
-            if (line.level == LogLevel::Error && line.text.rfind("LoginResult is invalid (Cancelled=False, Error=", 0) == 0) {
+            if (line.level == LogLevel::Error &&
+                line.text.rfind("LoginResult is invalid (Cancelled=False, Error=", 0) == 0) {
                 return true;
             }
         }

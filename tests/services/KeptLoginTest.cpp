@@ -28,16 +28,20 @@ TEST(KeptLogin, AScorePostedAfterTheTicketExpiredLandsOnTheBoard) {
     TempDir dir;
     AccountsDevice phone(proxy, dir.Path());
     phone.LogIn("ann@example.org");
-    std::this_thread::sleep_for(std::chrono::milliseconds(3100));  // The ticket's life, on the server's clock.
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(3100));  // The ticket's life, on the server's clock.
 
     phone.Manager().UpdateStat("Default", 42);
     ASSERT_TRUE(phone.Until([&] { return phone.app.GetLog().Contains("Tallyra.UpdateStat => Success!"); }));
     std::vector<sdk::backend::LeaderboardEntry> board;
     bool answered = false;
-    phone.Manager().GetLeaderboard("Default", false, 10, [&](const sdk::backend::LeaderboardResult& result) {
-        board = result.leaderboard;
-        answered = true;
-    }, 0);
+    phone.Manager().GetLeaderboard(
+        "Default", false, 10,
+        [&](const sdk::backend::LeaderboardResult& result) {
+            board = result.leaderboard;
+            answered = true;
+        },
+        0);
     ASSERT_TRUE(phone.Until([&] { return answered; }));
     ASSERT_EQ(board.size(), 1u);
     EXPECT_EQ(board[0].statValue, 42);
@@ -60,7 +64,8 @@ TEST(KeptLogin, AnUnconfirmedLoginIsAskedAboutAgainWithBackoff) {
         AccountsDevice first(proxy, dir.Path());
         first.LogIn("ann@example.org");
     }
-    proxy.Answer("/social/token", 503, R"({"error":"Unavailable","message":"down for a while"})", "application/json");
+    proxy.Answer("/social/token", 503, R"({"error":"Unavailable","message":"down for a while"})",
+                 "application/json");
     proxy.Clear();
     AccountsDevice phone(proxy, dir.Path());
     phone.OpenMenu();

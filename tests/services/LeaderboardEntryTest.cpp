@@ -1,5 +1,3 @@
-#include "services/LeaderboardEntry.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/Object.h"
@@ -9,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "services/ImageUtils.h"
+#include "services/LeaderboardEntry.h"
 #include "support/MathPrinters.h"
 #include "support/TestApp.h"
 
@@ -71,9 +70,9 @@ TEST(ImageUtilsTest, ASpriteOutsideItsTextureOrWithoutOneIsTheEmptyPicture) {
         std::shared_ptr<engine::Texture> texture;
         engine::SpriteRect rect;
     };
-    for (const Case& c : {Case{nullptr, {0, 0, 100, 100}}, Case{texture, {0, 0, 140, 140}},
-                          Case{texture, {-1, 0, 10, 10}}, Case{texture, {95, 95, 10, 10}},
-                          Case{texture, {0, 0, -5, 10}}}) {
+    for (const Case& c :
+         {Case{nullptr, {0, 0, 100, 100}}, Case{texture, {0, 0, 140, 140}}, Case{texture, {-1, 0, 10, 10}},
+          Case{texture, {95, 95, 10, 10}}, Case{texture, {0, 0, -5, 10}}}) {
         auto empty = ImageUtils::CreateSprite(c.texture, c.rect, {0, 0});
         ASSERT_NE(empty, nullptr);
         EXPECT_EQ(empty->Rect().width, 0);

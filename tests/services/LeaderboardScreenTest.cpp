@@ -28,11 +28,14 @@ protected:
         world.Befriend(annId, cy);
         phone->LogIn("ann@example.org");
         phone->Manager().UpdateStat("Default", 20);
-        ASSERT_TRUE(phone->Until([&] { return phone->app.GetLog().Contains("Tallyra.UpdateStat => Success!"); }));
+        ASSERT_TRUE(
+            phone->Until([&] { return phone->app.GetLog().Contains("Tallyra.UpdateStat => Success!"); }));
         // Pages of two, in a list that shows two rows less a little, so two rows can scroll.
         Board()._maxResultsCount = 2;
-        phone->app.GetSceneManager().FindAny("LeaderboardScrollView")->GetComponent<engine::RectTransform>()->sizeDelta.y =
-            300;
+        phone->app.GetSceneManager()
+            .FindAny("LeaderboardScrollView")
+            ->GetComponent<engine::RectTransform>()
+            ->sizeDelta.y = 300;
         proxy.Clear();
     }
 
@@ -61,7 +64,8 @@ protected:
     std::vector<json> BoardRequests() {
         std::vector<json> asked;
         for (const auto& request : proxy.Requests()) {
-            if (request.target == "/backend/leaderboard" || request.target == "/backend/friends-leaderboard") {
+            if (request.target == "/backend/leaderboard" ||
+                request.target == "/backend/friends-leaderboard") {
                 json body = json::parse(request.body);
                 body["friends"] = request.target == "/backend/friends-leaderboard";
                 asked.push_back(body);
@@ -86,11 +90,14 @@ TEST_F(LeaderboardScreenTest, ThePanelOpensOnTheFirstGlobalPageWithNamesPictures
     ASSERT_TRUE(phone->Until([&] { return !proxy.RequestsTo("/social/graph/" + cy + "/picture").empty(); }));
     EXPECT_EQ(proxy.RequestsTo("/social/graph/" + bob + "/picture").at(0).target,
               "/social/graph/" + bob + "/picture?type=square&height=100&width=100");
-    ASSERT_TRUE(phone->Until([&] { return phone->On<engine::Image>("UserPicture1").sprite->Rect().width == 100; }));
+    ASSERT_TRUE(
+        phone->Until([&] { return phone->On<engine::Image>("UserPicture1").sprite->Rect().width == 100; }));
     EXPECT_EQ(phone->player.Tint("UserPositionBox1"), (engine::Color{1, 0.84f, 0, 1}));
     EXPECT_EQ(phone->player.Tint("UserPositionBox2"), (engine::Color{0.75f, 0.75f, 0.78f, 1}));
-    EXPECT_EQ(BoardRequests(), (std::vector<json>{json::parse(
-                                   R"({"statistic_name":"Default","start_position":0,"max_results_count":2,"friends":false})")}));
+    EXPECT_EQ(
+        BoardRequests(),
+        (std::vector<json>{json::parse(
+            R"({"statistic_name":"Default","start_position":0,"max_results_count":2,"friends":false})")}));
 }
 
 TEST_F(LeaderboardScreenTest, AFullPagePagesOnUntilAnEmptyPageEndsIt) {
@@ -104,7 +111,8 @@ TEST_F(LeaderboardScreenTest, AFullPagePagesOnUntilAnEmptyPageEndsIt) {
     EXPECT_EQ(phone->On<engine::Image>("UserPicture3").sprite, phone->Manager().FacebookUserPictureSprite);
     EXPECT_EQ(Row(4, "UserScoreText"), "10");
     EXPECT_EQ(phone->player.Tint("UserPositionBox3"), (engine::Color{0.8f, 0.5f, 0.2f, 1}));
-    EXPECT_EQ(phone->player.Tint("UserPositionBox4"), (engine::Color{0.25f, 0.22f, 0.5f, 1})) << "the template's";
+    EXPECT_EQ(phone->player.Tint("UserPositionBox4"), (engine::Color{0.25f, 0.22f, 0.5f, 1}))
+        << "the template's";
     ASSERT_TRUE(phone->Until([&] { return Row(4, "UserNameText") == "Dee Oak"; }));
     phone->Settle(0.2);
     for (const auto& request : proxy.RequestsTo("/social/graph/")) {
@@ -116,7 +124,8 @@ TEST_F(LeaderboardScreenTest, AFullPagePagesOnUntilAnEmptyPageEndsIt) {
     EXPECT_EQ(BoardRequests()[1]["start_position"], 2);
     EXPECT_EQ(BoardRequests()[2]["start_position"], 4);
     EXPECT_EQ(Rows(), 4);
-    EXPECT_TRUE(phone->app.GetLog().Contains("Tallyra.GetLeaderboard => Success! (Statistic 'Default', Global, 0 items found)"));
+    EXPECT_TRUE(phone->app.GetLog().Contains(
+        "Tallyra.GetLeaderboard => Success! (Statistic 'Default', Global, 0 items found)"));
     // Paging has ended: the bottom asks for nothing more.
     phone->Settle(0.1);
     ScrollToTheBottom();
@@ -135,17 +144,20 @@ TEST_F(LeaderboardScreenTest, TheOwnRowShowsThePlayersRankOnTheChosenBoard) {
     EXPECT_EQ(own("UserNameText"), "Ann Lee");
     EXPECT_EQ(phone->On<engine::Image>("UserPictureOwn").sprite, phone->Manager().FacebookUserPictureSprite);
     EXPECT_EQ(phone->player.Tint("UserPositionBoxOwn"), (engine::Color{0.8f, 0.5f, 0.2f, 1}));
-    EXPECT_TRUE(phone->Until([&] { return Row(2, "UserNameText") == "Cy Fox"; })) << "the list pages as before";
+    EXPECT_TRUE(phone->Until([&] { return Row(2, "UserNameText") == "Cy Fox"; }))
+        << "the list pages as before";
 
     // Among Ann and her friend Cy, Ann is second.
     phone->player.Slide("LeaderboardFilter", 0);
-    ASSERT_TRUE(phone->Until([&] { return phone->player.Shown("OwnRankRow") && own("UserPositionText") == "2"; }));
+    ASSERT_TRUE(
+        phone->Until([&] { return phone->player.Shown("OwnRankRow") && own("UserPositionText") == "2"; }));
 
     // A new player passes Ann: the panel opened again shows her a place lower.
     world.Player("Eve Ash", "eve@example.org", 25);
     phone->OpenMenu();
     phone->player.Click("leaderBoard");
-    ASSERT_TRUE(phone->Until([&] { return phone->player.Shown("OwnRankRow") && own("UserPositionText") == "4"; }));
+    ASSERT_TRUE(
+        phone->Until([&] { return phone->player.Shown("OwnRankRow") && own("UserPositionText") == "4"; }));
     EXPECT_EQ(own("UserScoreText"), "20");
 }
 
@@ -194,7 +206,8 @@ TEST_F(LeaderboardScreenTest, NamesAndPicturesThatComeAfterAClearTouchNoRow) {
     // Bob's name and picture answer late; by then the filter has cleared his row.
     proxy.Delay("/social/graph/" + bob, 1.0, /*prefix=*/true);
     phone->player.Click("leaderBoard");
-    ASSERT_TRUE(phone->Until([&] { return Rows() == 2 && !proxy.RequestsTo("/social/graph/" + bob).empty(); }));
+    ASSERT_TRUE(
+        phone->Until([&] { return Rows() == 2 && !proxy.RequestsTo("/social/graph/" + bob).empty(); }));
     phone->player.Slide("LeaderboardFilter", 0);
     ASSERT_TRUE(phone->Until([&] {
         return Rows() == 2 && Row(1, "UserNameText") == "Cy Fox" &&
@@ -240,12 +253,15 @@ TEST_F(LeaderboardScreenTest, RowsAreLookedUpByTheSocialIdOfEachEntryWhateverIts
     ASSERT_EQ(sqlite3_open(server.StoreFile().c_str(), &store), SQLITE_OK);
     sqlite3_busy_timeout(store, 5000);
     const std::string forge = "UPDATE backend_players SET display_name = 'me' WHERE social_user_id = " + bob +
-                              "; UPDATE backend_players SET display_name = '" + annId + "' WHERE social_user_id = " + cy;
+                              "; UPDATE backend_players SET display_name = '" + annId +
+                              "' WHERE social_user_id = " + cy;
     EXPECT_EQ(sqlite3_exec(store, forge.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(store);
 
     phone->player.Click("leaderBoard");
-    ASSERT_TRUE(phone->Until([&] { return Rows() == 2 && Row(1, "UserNameText") == "Bob Ray" && Row(2, "UserNameText") == "Cy Fox"; }));
+    ASSERT_TRUE(phone->Until([&] {
+        return Rows() == 2 && Row(1, "UserNameText") == "Bob Ray" && Row(2, "UserNameText") == "Cy Fox";
+    }));
     ASSERT_TRUE(phone->Until([&] { return !proxy.RequestsTo("/social/graph/" + cy + "/picture").empty(); }));
     EXPECT_FALSE(proxy.RequestsTo("/social/graph/" + bob + "/picture").empty());
     EXPECT_TRUE(proxy.RequestsTo("/social/graph/me").empty());

@@ -25,7 +25,8 @@ const std::vector<std::string> kPermissions{"public_profile", "email"};
 std::vector<std::string> LoginLines(const std::vector<std::string>& lines) {
     std::vector<std::string> found;
     for (const auto& line : lines) {
-        if (line.rfind("Tallyra.LogOnFacebook", 0) == 0 || line.rfind("FB", 0) == 0 || line == "Login with permissions") {
+        if (line.rfind("Tallyra.LogOnFacebook", 0) == 0 || line.rfind("FB", 0) == 0 ||
+            line == "Login with permissions") {
             found.push_back(line);
         }
     }
@@ -91,12 +92,14 @@ TEST_F(LoginFlowTest, ALoginFillsTheProfileCornerAndTheNextStartLogsInSilently) 
     EXPECT_EQ(manager.FacebookUserEmailId, "ann@example.org");
     EXPECT_EQ(manager.PlayFabUserId.size(), 16u);
     EXPECT_TRUE(phone->app.GetLog().Contains("Tallyra.LogOnPlayFab => Success!"));
-    EXPECT_TRUE(phone->app.GetLog().Contains("FacebookAndPlayFabManager.GetFacebookUserName => Success! (name: Ann Lee)"));
+    EXPECT_TRUE(phone->app.GetLog().Contains(
+        "FacebookAndPlayFabManager.GetFacebookUserName => Success! (name: Ann Lee)"));
     // The own picture is asked for at 140 x 140, and the backend display name is the social id.
     EXPECT_EQ(proxy.RequestsTo("/social/graph/me/picture").at(0).target,
               "/social/graph/me/picture?type=square&height=140&width=140");
     ASSERT_TRUE(phone->Until([&] { return !proxy.RequestsTo("/backend/display-name").empty(); }));
-    EXPECT_EQ(nlohmann::json::parse(proxy.RequestsTo("/backend/display-name")[0].body)["display_name"], annId);
+    EXPECT_EQ(nlohmann::json::parse(proxy.RequestsTo("/backend/display-name")[0].body)["display_name"],
+              annId);
 
     RestartPhone();
     proxy.Clear();
@@ -106,9 +109,10 @@ TEST_F(LoginFlowTest, ALoginFillsTheProfileCornerAndTheNextStartLogsInSilently) 
     EXPECT_TRUE(phone->app.GetLog().Contains("FB.IsLoggedIn True"));
     EXPECT_EQ(phone->Manager().FacebookUserId, annId);
     ASSERT_TRUE(phone->Until([&] { return phone->player.Text("NameText") == "Ann Lee"; }));
-    ASSERT_TRUE(phone->Until([&] { return phone->On<engine::Image>("ProfileImage").sprite != nullptr &&
-                                          phone->On<engine::Image>("ProfileImage").sprite ==
-                                              phone->Manager().FacebookUserPictureSprite; }));
+    ASSERT_TRUE(phone->Until([&] {
+        return phone->On<engine::Image>("ProfileImage").sprite != nullptr &&
+               phone->On<engine::Image>("ProfileImage").sprite == phone->Manager().FacebookUserPictureSprite;
+    }));
 }
 
 TEST_F(LoginFlowTest, ReturningToTheMenuLoggedInShowsTheProfileAtOnceAndLogsInToTheBackendNoMore) {
@@ -138,14 +142,22 @@ TEST_F(LoginFlowTest, WithoutABackendLoginScoresBoardsAndSharesOnlyLog) {
         LogLevel level;
     };
     const Case cases[] = {
-        {"UpdateStat", [](AccountsDevice& d, bool& called) { d.Manager().UpdateStat("Default", 25, [&](auto&) { called = true; }); },
+        {"UpdateStat",
+         [](AccountsDevice& d, bool& called) {
+             d.Manager().UpdateStat("Default", 25, [&](auto&) { called = true; });
+         },
          "Tallyra.UpdateStat => Not logged on PlayFab!", LogLevel::Error},
-        {"PostScoreOnPlayFab", [](AccountsDevice& d, bool&) { d.On<MainMenu>("MenuSceneObject").PostScoreOnPlayFab("25"); },
+        {"PostScoreOnPlayFab",
+         [](AccountsDevice& d, bool&) { d.On<MainMenu>("MenuSceneObject").PostScoreOnPlayFab("25"); },
          "Tallyra.UpdateStat => Not logged on PlayFab!", LogLevel::Error},
         {"GetLeaderboard",
-         [](AccountsDevice& d, bool& called) { d.Manager().GetLeaderboard("Default", true, 10, [&](auto&) { called = true; }, 0); },
+         [](AccountsDevice& d, bool& called) {
+             d.Manager().GetLeaderboard(
+                 "Default", true, 10, [&](auto&) { called = true; }, 0);
+         },
          "Tallyra.GetLeaderboard => Not logged on PlayFab!", LogLevel::Error},
-        {"ShareOnFacebook", [](AccountsDevice& d, bool& called) { d.Manager().ShareOnFacebook([&](auto&) { called = true; }); },
+        {"ShareOnFacebook",
+         [](AccountsDevice& d, bool& called) { d.Manager().ShareOnFacebook([&](auto&) { called = true; }); },
          "Tallyra.ShareOnFacebook => Not logged on Facebook!", LogLevel::Info},
     };
     phone->OpenMenu();
@@ -175,17 +187,20 @@ TEST_F(LoginFlowTest, PostScoreOnPlayFabPostsADecimalWholeNumberAndNothingElse) 
     EXPECT_TRUE(Logged("MainMenu.PostScoreOnPlayFab => not a 32-bit whole number: '25x'", LogLevel::Error));
 
     corner.PostScoreOnPlayFab("25");
-    ASSERT_TRUE(phone->Until(
-        [&] { return phone->app.GetLog().Contains("Tallyra.UpdateStat => Success! (Statistic 'Default', value 25)"); }));
+    ASSERT_TRUE(phone->Until([&] {
+        return phone->app.GetLog().Contains("Tallyra.UpdateStat => Success! (Statistic 'Default', value 25)");
+    }));
     auto sent = nlohmann::json::parse(proxy.RequestsTo("/backend/statistics").at(0).body);
     EXPECT_EQ(sent, nlohmann::json::parse(R"({"statistics":[{"statistic_name":"Default","value":25}]})"));
     // Any 32-bit number is sent; the server refuses what no quiz can score.
     corner.PostScoreOnPlayFab("-2147483648");
     ASSERT_TRUE(phone->Until([&] { return proxy.RequestsTo("/backend/statistics").size() == 2; }));
-    EXPECT_EQ(nlohmann::json::parse(proxy.RequestsTo("/backend/statistics").at(1).body)["statistics"][0]["value"],
-              -2147483648LL);
+    EXPECT_EQ(
+        nlohmann::json::parse(proxy.RequestsTo("/backend/statistics").at(1).body)["statistics"][0]["value"],
+        -2147483648LL);
     ASSERT_TRUE(phone->Until([&] {
-        return phone->app.GetLog().Contains("Tallyra.PlayFabErrorCallback => value must be between -1500 and 3750");
+        return phone->app.GetLog().Contains(
+            "Tallyra.PlayFabErrorCallback => value must be between -1500 and 3750");
     }));
 }
 
@@ -196,7 +211,8 @@ TEST_F(LoginFlowTest, LogoutClearsTheCornerButKeepsTheIdsAndTheEmail) {
     phone->player.Click("LogoutButton");
     FacebookAndPlayFabManager& manager = phone->Manager();
     EXPECT_EQ(phone->player.Text("NameText"), "My Facebook Name");
-    EXPECT_EQ(phone->On<engine::Image>("ProfileImage").sprite, phone->On<MainMenu>("MenuSceneObject")._noProfileSprite);
+    EXPECT_EQ(phone->On<engine::Image>("ProfileImage").sprite,
+              phone->On<MainMenu>("MenuSceneObject")._noProfileSprite);
     EXPECT_TRUE(phone->player.Shown("LogInButton"));
     EXPECT_FALSE(phone->player.Shown("NameButton"));
     EXPECT_FALSE(phone->player.Shown("PostLoginActions"));

@@ -25,8 +25,11 @@ public:
         std::string body;
     };
 
-    explicit RecordingProxy(const ServerProcess& server) : host_(server.Host()), serverPort_(server.HttpPort()) {
-        auto forward = [this](const httplib::Request& request, httplib::Response& response) { Forward(request, response); };
+    explicit RecordingProxy(const ServerProcess& server)
+        : host_(server.Host()), serverPort_(server.HttpPort()) {
+        auto forward = [this](const httplib::Request& request, httplib::Response& response) {
+            Forward(request, response);
+        };
         proxy_.Get(".*", forward);
         proxy_.Post(".*", forward);
         proxy_.Put(".*", forward);
@@ -48,8 +51,8 @@ public:
     int Port() const { return port_; }
 
     // Requests whose target is `target` (or starts with it, with `prefix`) are answered this way instead.
-    void Answer(const std::string& target, int status, const std::string& body, const std::string& contentType,
-                bool prefix = false) {
+    void Answer(const std::string& target, int status, const std::string& body,
+                const std::string& contentType, bool prefix = false) {
         std::lock_guard lock(mutex_);
         rules_.push_back({target, prefix, 0, status, body, contentType});
     }
@@ -127,10 +130,11 @@ private:
             headers.emplace("Authorization", request.get_header_value("Authorization"));
         }
         const std::string type = request.get_header_value("Content-Type");
-        httplib::Result answer = request.method == "GET"    ? client.Get(request.target, headers)
-                                 : request.method == "PUT"  ? client.Put(request.target, headers, request.body, type)
-                                 : request.method == "DELETE" ? client.Delete(request.target, headers)
-                                                              : client.Post(request.target, headers, request.body, type);
+        httplib::Result answer =
+            request.method == "GET"      ? client.Get(request.target, headers)
+            : request.method == "PUT"    ? client.Put(request.target, headers, request.body, type)
+            : request.method == "DELETE" ? client.Delete(request.target, headers)
+                                         : client.Post(request.target, headers, request.body, type);
         if (!answer) {
             response.status = 502;
             return;

@@ -24,21 +24,24 @@ public:
 
     // A new social account; its user id.
     std::string SignUp(const std::string& name, const std::string& email) {
-        nlohmann::json answer = Post("/social/accounts", {{"name", name}, {"email", email}, {"password", kPassword}});
+        nlohmann::json answer =
+            Post("/social/accounts", {{"name", name}, {"email", email}, {"password", kPassword}});
         return answer.value("user_id", "");
     }
 
     // A player with `score` on the board: signed up, logged in to the backend, named by social id.
     std::string Player(const std::string& name, const std::string& email, int score) {
         std::string userId = SignUp(name, email);
-        nlohmann::json login = Post("/social/login", {{"email", email}, {"password", kPassword},
-                                                      {"permissions", {"public_profile", "email"}}});
+        nlohmann::json login =
+            Post("/social/login",
+                 {{"email", email}, {"password", kPassword}, {"permissions", {"public_profile", "email"}}});
         nlohmann::json backend = Post("/backend/login", {{"title_id", "TALLYRA"},
                                                          {"access_token", login.value("access_token", "")},
                                                          {"create_account", true}});
         const std::string ticket = backend.value("session_ticket", "");
         Post("/backend/display-name", {{"display_name", userId}}, ticket);
-        Post("/backend/statistics", {{"statistics", {{{"statistic_name", "Default"}, {"value", score}}}}}, ticket);
+        Post("/backend/statistics", {{"statistics", {{{"statistic_name", "Default"}, {"value", score}}}}},
+             ticket);
         return userId;
     }
 

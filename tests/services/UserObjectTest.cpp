@@ -1,8 +1,7 @@
-#include "services/UserObject.h"
-
 #include <gtest/gtest.h>
 
 #include "services/FirebaseDatabaseScript.h"
+#include "services/UserObject.h"
 
 namespace tallyra::test {
 namespace {

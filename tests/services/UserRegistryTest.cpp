@@ -36,8 +36,8 @@ TEST_F(UserRegistryTest, TheFirstLoginOfAnInstallationWritesOneRecordAndLaterLog
     EXPECT_EQ(write.method, "PUT");
     const std::string key = write.target.substr(std::string("/database/users/").size());
     EXPECT_EQ(key.size(), 20u);
-    EXPECT_EQ(write.body, R"({"email":"ann@example.org","name":"Ann Lee","platform":"Android","dateTime":")" + Today() +
-                              R"("})");
+    EXPECT_EQ(write.body, R"({"email":"ann@example.org","name":"Ann Lee","platform":"Android","dateTime":")" +
+                              Today() + R"("})");
     EXPECT_EQ(phone->app.GetPrefs().GetString("DataSentFirebase"), "true");
     EXPECT_TRUE(phone->app.GetLog().Contains("Data is sent in a database"));
     // The server keeps it where it was put.
@@ -69,7 +69,8 @@ TEST_F(UserRegistryTest, ARecordMadeBeforeTheNameArrivedCarriesAnEmptyName) {
     phone->dialog->answer = TestLoginDialog::Credentials{"ann@example.org", "password1"};
     phone->player.Click("LogInButton");
     ASSERT_TRUE(phone->Until([&] { return !RecordWrites(proxy).empty(); }));
-    EXPECT_NE(RecordWrites(proxy)[0].body.find(R"("name":"")"), std::string::npos) << RecordWrites(proxy)[0].body;
+    EXPECT_NE(RecordWrites(proxy)[0].body.find(R"("name":"")"), std::string::npos)
+        << RecordWrites(proxy)[0].body;
 }
 
 TEST_F(UserRegistryTest, WithoutTheRegistryInTheSceneNothingIsMarkedAsSent) {
@@ -79,7 +80,8 @@ TEST_F(UserRegistryTest, WithoutTheRegistryInTheSceneNothingIsMarkedAsSent) {
     phone->dialog->answer = TestLoginDialog::Credentials{"ann@example.org", "password1"};
     phone->player.Click("LogInButton");
     ASSERT_TRUE(phone->Until([&] { return phone->player.Shown("NameButton"); }));
-    EXPECT_TRUE(Logged("MainMenu.WaitForPlayFabLogin => no FirebaseDatabase in the scene", engine::LogLevel::Error));
+    EXPECT_TRUE(
+        Logged("MainMenu.WaitForPlayFabLogin => no FirebaseDatabase in the scene", engine::LogLevel::Error));
     EXPECT_EQ(phone->app.GetPrefs().GetString("DataSentFirebase", "absent"), "absent");
 
     // The next login with the registry there writes the record.

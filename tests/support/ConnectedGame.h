@@ -24,7 +24,8 @@ namespace tallyra::test {
 struct ConnectedGame {
     ConnectedGame() {
         app.GetLog().SetEcho(false);
-        app.SetService<sdk::analytics::AnalyticsService>(std::make_unique<sdk::analytics::RecordingAnalytics>());
+        app.SetService<sdk::analytics::AnalyticsService>(
+            std::make_unique<sdk::analytics::RecordingAnalytics>());
         GameSettings settings;
         settings.serverHost = server.Host();
         settings.serverPort = server.HttpPort();

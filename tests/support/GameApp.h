@@ -22,7 +22,8 @@ struct GameApp {
     GameApp(int width, int height, const GameSettings& settings = {}) : app(Options(dir, width, height)) {
         app.GetLog().SetEcho(false);
         // Kept by SetUpGame in place of the server's client, so tests read every event in order.
-        app.SetService<sdk::analytics::AnalyticsService>(std::make_unique<sdk::analytics::RecordingAnalytics>());
+        app.SetService<sdk::analytics::AnalyticsService>(
+            std::make_unique<sdk::analytics::RecordingAnalytics>());
         SetUpGame(app, settings);
     }
 
@@ -36,7 +37,8 @@ struct GameApp {
     }
 
     sdk::analytics::RecordingAnalytics& Analytics() {
-        return static_cast<sdk::analytics::RecordingAnalytics&>(app.Service<sdk::analytics::AnalyticsService>());
+        return static_cast<sdk::analytics::RecordingAnalytics&>(
+            app.Service<sdk::analytics::AnalyticsService>());
     }
 
     // An empty scene under a name the flow loads, for screens that a test does not need.

@@ -141,10 +141,10 @@ private:
     int ended_ = -1;
 };
 
-// A player's script from the main menu's name panel to the results screen of an online duel. Answers go by the
-// number keys, which do nothing while the question is closed, so the two players need no common beat: each
-// presses `answerKey` every `pace` seconds, `presses` times, and then waits up to `resultSeconds` for the
-// results, whose two score lines it prints.
+// A player's script from the main menu's name panel to the results screen of an online duel. Answers go by
+// the number keys, which do nothing while the question is closed, so the two players need no common beat:
+// each presses `answerKey` every `pace` seconds, `presses` times, and then waits up to `resultSeconds` for
+// the results, whose two score lines it prints.
 inline std::string DuelScript(const std::string& name, int answerKey, double pace, int presses = 45,
                               int resultSeconds = 120) {
     std::ostringstream script;

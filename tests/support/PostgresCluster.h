@@ -8,12 +8,13 @@
 //
 // One cluster serves a whole test run: ctest starts it once (tallyra-test-postgres start STATE) and the
 // tests attach to it through TALLYRA_TEST_POSTGRES=STATE; a program run by hand with another value (or a
-// STATE whose cluster is gone) starts its own (Shared()), e.g. TALLYRA_TEST_POSTGRES=own tests/tests_server. Each test makes a database of its own (CreateDatabase) and drops it when done.
+// STATE whose cluster is gone) starts its own (Shared()), e.g. TALLYRA_TEST_POSTGRES=own tests/tests_server.
+// Each test makes a database of its own (CreateDatabase) and drops it when done.
 
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <grp.h>
 #include <libpq-fe.h>
+#include <linux/close_range.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -134,7 +135,8 @@ public:
             throw std::runtime_error("cannot reach the test PostgreSQL: " + message);
         }
         PGresult* result = PQexec(conn, sql.c_str());
-        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
+        const bool ok =
+            PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
         std::string message = PQresultErrorMessage(result);
         PQclear(result);
         PQfinish(conn);
@@ -202,7 +204,8 @@ private:
         if (geteuid() == 0) {
             const passwd* account = getpwnam("postgres");
             if (account == nullptr) {
-                throw std::runtime_error("running as root, and there is no postgres user to run PostgreSQL as");
+                throw std::runtime_error(
+                    "running as root, and there is no postgres user to run PostgreSQL as");
             }
             uid = account->pw_uid;
             gid = account->pw_gid;
@@ -216,18 +219,19 @@ private:
         }
         const std::string data = (dir_ / "data").string();
         const std::string log = (dir_ / "postgres.log").string();
-        int status = Wait(Spawn({std::string(kBinDir) + "/initdb", "-D", data, "-U", user_, "-A", "trust", "-E",
-                                 "UTF8", "--locale=C", "--no-sync"},
+        int status = Wait(Spawn({std::string(kBinDir) + "/initdb", "-D", data, "-U", user_, "-A", "trust",
+                                 "-E", "UTF8", "--locale=C", "--no-sync"},
                                 log, uid, gid));
         if (status != 0) {
             throw std::runtime_error("initdb failed (" + std::to_string(status) + "):\n" + ReadLog());
         }
         for (int attempt = 0; attempt < 3; ++attempt) {
             port_ = FreePort();
-            pid_ = Spawn({std::string(kBinDir) + "/postgres", "-D", data, "-k", dir_.string(), "-h", "127.0.0.1", "-p",
-                          std::to_string(port_), "-c", "fsync=off", "-c", "synchronous_commit=off", "-c",
-                          "full_page_writes=off", "-c", "max_connections=600", "-c", "shared_buffers=64MB"},
-                         log, uid, gid);
+            pid_ =
+                Spawn({std::string(kBinDir) + "/postgres", "-D", data, "-k", dir_.string(), "-h", "127.0.0.1",
+                       "-p", std::to_string(port_), "-c", "fsync=off", "-c", "synchronous_commit=off", "-c",
+                       "full_page_writes=off", "-c", "max_connections=600", "-c", "shared_buffers=64MB"},
+                      log, uid, gid);
             if (Ready()) {
                 return;
             }
@@ -239,7 +243,8 @@ private:
 
     // Answers on its port within 30 seconds.
     bool Ready() {
-        const std::string conninfo = "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=postgres user=" + user_;
+        const std::string conninfo =
+            "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=postgres user=" + user_;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;

@@ -46,7 +46,8 @@ inline void PlayVs4ToTheHalfwayAdvert(GameApp& game) {
 
 // Plays the quiz on screen to its results, closing the advert that comes: each question, as soon as it can be
 // answered, is answered with the button `choose` names (given the question's number from 0 and its text).
-inline void AnswerToResults(GameApp& game, const std::function<std::string(int, const std::string&)>& choose) {
+inline void AnswerToResults(GameApp& game,
+                            const std::function<std::string(int, const std::string&)>& choose) {
     engine::Player& player = game.player;
     std::string last;
     int asked = 0;

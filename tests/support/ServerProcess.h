@@ -208,7 +208,8 @@ private:
             posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
         }
         const std::string log = logFile.string();
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0600);
         std::vector<char*> argv;
         for (const auto& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -270,7 +271,8 @@ private:
     }
 
     std::vector<std::string> StoreArgs() const {
-        return storeUrl_.empty() ? std::vector<std::string>{} : std::vector<std::string>{"--store", storeUrl_};
+        return storeUrl_.empty() ? std::vector<std::string>{}
+                                 : std::vector<std::string>{"--store", storeUrl_};
     }
     std::vector<std::string> WithStore(const std::vector<std::string>& args) const {
         std::vector<std::string> all = StoreArgs();

@@ -6,8 +6,9 @@ namespace server {
 namespace {
 
 bool Hidden(char32_t code) {
-    return code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F) || (code >= 0x200E && code <= 0x200F) ||
-           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+    return code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F) ||
+           (code >= 0x200E && code <= 0x200F) || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
 }
 
 void AppendEscaped(std::string& out, std::string_view bytes) {

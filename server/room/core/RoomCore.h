@@ -53,8 +53,9 @@ struct RoomCoreOptions {
 // The room service without sockets: lobbies and their room lists, rooms with players, actor numbers and a
 // master client, remote calls relayed to target groups in one order per room, buffered calls and
 // networked objects kept for later arrivals and removed with their sender, seats kept for a while for
-// players whose connection broke, synchronized scene names, limits, rate and time-outs. A transport feeds it whole frame payloads and sends the frames it gets back
-// through its Outbox. Not thread-safe: one thread drives it.
+// players whose connection broke, synchronized scene names, limits, rate and time-outs. A transport feeds it
+// whole frame payloads and sends the frames it gets back through its Outbox. Not thread-safe: one thread
+// drives it.
 class RoomCore {
 public:
     using LogSink = std::function<void(std::string_view line)>;

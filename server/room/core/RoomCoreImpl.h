@@ -91,10 +91,10 @@ struct Lobby {
     std::string version;
     LobbyId id;
     std::unordered_set<Peer*> members;
-    std::map<std::uint64_t, Room*> listed;  // its listed rooms, oldest first
+    std::map<std::uint64_t, Room*> listed;       // its listed rooms, oldest first
     std::map<std::uint64_t, Room*> matchmaking;  // its rooms made by matchmaking, listed or not, oldest first
-    std::size_t rooms = 0;                  // rooms that belong to it, listed or not
-    std::set<std::string> dirty;            // names of rooms whose list entry changed since the last update
+    std::size_t rooms = 0;                       // rooms that belong to it, listed or not
+    std::set<std::string> dirty;  // names of rooms whose list entry changed since the last update
 };
 
 struct RoomCore::Impl {

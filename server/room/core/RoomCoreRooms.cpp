@@ -281,7 +281,8 @@ void RoomCore::Impl::KeepSeat(Peer& peer) {
     member->awayUntil = now + options.seatKept;
     keptSeats.insert(&room);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.seatKept).count();
-    SendToRoom(room, Encode(ServerMessage{msg::PlayerAway{member->actor, static_cast<std::int32_t>(seconds)}}),
+    SendToRoom(room,
+               Encode(ServerMessage{msg::PlayerAway{member->actor, static_cast<std::int32_t>(seconds)}}),
                nullptr);
 }
 

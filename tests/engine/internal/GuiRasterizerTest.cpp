@@ -1,5 +1,3 @@
-#include "engine/internal/GuiRasterizer.h"
-
 #include <SDL.h>
 #include <backends/imgui_impl_sdlrenderer.h>
 #include <gtest/gtest.h>
@@ -8,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/internal/GuiRasterizer.h"
 #include "tests/engine/internal/Targets.h"
 
 namespace {

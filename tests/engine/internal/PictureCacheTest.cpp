@@ -1,10 +1,9 @@
-#include "engine/internal/PictureCache.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/Texture.h"
+#include "engine/internal/PictureCache.h"
 
 namespace {
 

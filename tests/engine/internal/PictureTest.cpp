@@ -1,10 +1,9 @@
-#include "engine/internal/Picture.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "engine/internal/Picture.h"
 #include "engine/internal/PictureCache.h"
 #include "tests/engine/internal/Targets.h"
 

@@ -78,7 +78,8 @@ TEST_F(Layout, AGridPutsItsShownChildrenInCentredRowsAndTakesTheirHeight) {
     grid.spacing = {100, 20};
     std::vector<engine::RectTransform*> cells;
     for (int i = 0; i < 5; ++i) {
-        cells.push_back(tallyra::test::MakeElement(group, "Cell", {0, 0}, {10, 10}).GetComponent<engine::RectTransform>());
+        cells.push_back(tallyra::test::MakeElement(group, "Cell", {0, 0}, {10, 10})
+                            .GetComponent<engine::RectTransform>());
     }
     // The first is hidden: the others close up, two to a row, and the last row's one sits in the middle.
     cells[0]->GetObject().SetActive(false);

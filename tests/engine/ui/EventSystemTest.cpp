@@ -189,7 +189,8 @@ TEST_F(Keyboard, UnderAnOverlayEscapeIsItsAloneAndNoOtherKeyIsAllowed) {
 TEST_F(Keyboard, TabGoesRoundButtonsAndFieldsAndReturnInAFieldOnlyEndsTheEdit) {
     Button& a = Make(canvas, "ButtonA", {540, 400});
     auto field = [&](const char* name, float y) -> engine::InputField& {
-        return tallyra::test::MakeElement(canvas, name, {540, y}, {600, 100}).AddComponent<engine::InputField>();
+        return tallyra::test::MakeElement(canvas, name, {540, y}, {600, 100})
+            .AddComponent<engine::InputField>();
     };
     engine::InputField& name = field("NameField", 800);
     engine::InputField& mail = field("MailField", 1200);

@@ -2,7 +2,6 @@
 
 #include "engine/App.h"
 #include "engine/Backend.h"
-
 #include "engine/Input.h"
 #include "engine/Player.h"
 #include "engine/SceneManager.h"
@@ -65,8 +64,12 @@ struct Stroke {
     std::vector<engine::Key> held;
 };
 
-Stroke Typed(std::string text) { return {std::move(text)}; }
-Stroke Press(engine::Key key, std::vector<engine::Key> held = {}) { return {"", key, std::move(held)}; }
+Stroke Typed(std::string text) {
+    return {std::move(text)};
+}
+Stroke Press(engine::Key key, std::vector<engine::Key> held = {}) {
+    return {"", key, std::move(held)};
+}
 
 using engine::Key;
 const std::vector<Key> kCtrl{Key::Control};
@@ -112,20 +115,74 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EditCase{"HomeTypesInFront", "da", "", {Press(Key::Home), Typed("A")}, "Ada", 1, ""},
         EditCase{"EndTypesBehind", "Ada", "", {Press(Key::Home), Press(Key::End), Typed("!")}, "Ada!", 4, ""},
-        EditCase{"LeftStepsOverAWholeCharacter", "s\xc3\xa9", "", {Press(Key::Left), Typed("x")}, "sx\xc3\xa9", 2, ""},
-        EditCase{"BackspaceErasesBeforeTheCaret", "Ada", "", {Press(Key::Left), Press(Key::Backspace)}, "Aa", 1, ""},
+        EditCase{"LeftStepsOverAWholeCharacter",
+                 "s\xc3\xa9",
+                 "",
+                 {Press(Key::Left), Typed("x")},
+                 "sx\xc3\xa9",
+                 2,
+                 ""},
+        EditCase{"BackspaceErasesBeforeTheCaret",
+                 "Ada",
+                 "",
+                 {Press(Key::Left), Press(Key::Backspace)},
+                 "Aa",
+                 1,
+                 ""},
         EditCase{"DeleteErasesAfterTheCaret", "Ada", "", {Press(Key::Home), Press(Key::Delete)}, "da", 0, ""},
-        EditCase{"ShiftHomeSelectsToTheStart", "Ada", "", {Press(Key::Left), Press(Key::Home, kShift), Press(Key::Backspace)},
-                 "a", 0, ""},
-        EditCase{"CtrlASelectsAllAndTypingReplacesIt", "Ada", "", {Press(Key::A, kCtrl), Typed("Bo")}, "Bo", 2, ""},
-        EditCase{"CtrlCCopiesTheSelection", "Ada", "old", {Press(Key::A, kCtrl), Press(Key::C, kCtrl)}, "Ada", 3, "Ada"},
-        EditCase{"CtrlXCutsTheSelection", "Ada", "old", {Press(Key::A, kCtrl), Press(Key::X, kCtrl)}, "", 0, "Ada"},
-        EditCase{"CtrlVPastesAtTheCaret", "Ada", "Love", {Press(Key::Home), Press(Key::V, kCtrl)}, "LoveAda", 4, "Love"},
+        EditCase{"ShiftHomeSelectsToTheStart",
+                 "Ada",
+                 "",
+                 {Press(Key::Left), Press(Key::Home, kShift), Press(Key::Backspace)},
+                 "a",
+                 0,
+                 ""},
+        EditCase{"CtrlASelectsAllAndTypingReplacesIt",
+                 "Ada",
+                 "",
+                 {Press(Key::A, kCtrl), Typed("Bo")},
+                 "Bo",
+                 2,
+                 ""},
+        EditCase{"CtrlCCopiesTheSelection",
+                 "Ada",
+                 "old",
+                 {Press(Key::A, kCtrl), Press(Key::C, kCtrl)},
+                 "Ada",
+                 3,
+                 "Ada"},
+        EditCase{"CtrlXCutsTheSelection",
+                 "Ada",
+                 "old",
+                 {Press(Key::A, kCtrl), Press(Key::X, kCtrl)},
+                 "",
+                 0,
+                 "Ada"},
+        EditCase{"CtrlVPastesAtTheCaret",
+                 "Ada",
+                 "Love",
+                 {Press(Key::Home), Press(Key::V, kCtrl)},
+                 "LoveAda",
+                 4,
+                 "Love"},
         EditCase{"APasteKeepsOneLine", "", "Ada\nLove", {Press(Key::V, kCtrl)}, "AdaLove", 7, "Ada\nLove"},
-        EditCase{"APasteStopsAtTheLimit", "Ada", "Lovelace", {Press(Key::V, kCtrl)}, "AdaLo", 5, "Lovelace",
-                 engine::InputContentType::Standard, 5},
-        EditCase{"APasswordIsNeverCopied", "secret", "old", {Press(Key::A, kCtrl), Press(Key::C, kCtrl)}, "secret", 6,
-                 "old", engine::InputContentType::Password}),
+        EditCase{"APasteStopsAtTheLimit",
+                 "Ada",
+                 "Lovelace",
+                 {Press(Key::V, kCtrl)},
+                 "AdaLo",
+                 5,
+                 "Lovelace",
+                 engine::InputContentType::Standard,
+                 5},
+        EditCase{"APasswordIsNeverCopied",
+                 "secret",
+                 "old",
+                 {Press(Key::A, kCtrl), Press(Key::C, kCtrl)},
+                 "secret",
+                 6,
+                 "old",
+                 engine::InputContentType::Password}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Fields, AFullFieldCountsItsLimitAndRefusesVisibly) {
