@@ -5,6 +5,10 @@ cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 
+# The code keeps the project's clang-format style (.clang-format): a file that differs fails the run and
+# `clang-format -i FILE` mends it.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 # No display or sound card is needed: SDL runs on its dummy drivers and the software renderer.
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
