@@ -221,6 +221,9 @@ int main(int argc, char** argv) {
     app.add_option("--room-live-rooms-per-connection", roomOptions.core.roomsPerConnection,
                    "rooms made by one room connection alive at once")
         ->check(CLI::Range(1, 1'000'000));
+    app.add_option("--room-max-rooms", roomOptions.core.maxRooms,
+                   "rooms this process holds at once; 0 sets no bound beyond the connections'")
+        ->check(CLI::Range(0, 100'000'000));
     double roomSeatKept = 15;
     app.add_option(
            "--room-seat-kept", roomSeatKept,

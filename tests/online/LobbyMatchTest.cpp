@@ -218,34 +218,49 @@ TEST(LobbyMatch, AClosedRoomIsNeverAskedFor) {
 }
 
 // 89 connections that speak the protocol by hand hold every name the lobby's search draws, Room1 to Room89,
-// in closed listed rooms.
+// in listed rooms that no search can enter: closed, or open and full with a second squatter in each.
+enum class Squat { Closed, Full };
+
 struct Squatters {
-    explicit Squatters(sdk::room::InMemoryRoomServer& server) {
+    Squatters(sdk::room::InMemoryRoomServer& server, Squat squat) {
         namespace room = server::room;
         for (int i = 1; i <= 89; ++i) {
-            auto transport = server.Transports()();
-            transport->Open({[] {}, [](const std::string&) {}, [](std::vector<std::uint8_t>) {},
-                             [](const std::string&) {}});
+            const std::string name = "Room" + std::to_string(i);
             room::RoomOptions options;
             options.maxPlayers = 2;
-            for (const room::ClientMessage& message :
-                 {room::ClientMessage{
-                      room::msg::Hello{room::kProtocolVersion, Lobby2ManagerScript::Version, "Squatter"}},
-                  room::ClientMessage{room::msg::CreateRoom{"Room" + std::to_string(i), options}},
-                  room::ClientMessage{room::msg::SetRoomOpen{false}}}) {
-                transport->Send(room::Encode(message));
+            sdk::room::Transport& maker = Speak(server, {room::msg::CreateRoom{name, options}});
+            if (squat == Squat::Closed) {
+                maker.Send(room::Encode(room::ClientMessage{room::msg::SetRoomOpen{false}}));
+            } else {
+                Speak(server, {room::msg::JoinRoom{name}});
             }
-            held.push_back(std::move(transport));
         }
+    }
+    // One more connection, greeted, that then sends `messages`.
+    sdk::room::Transport& Speak(sdk::room::InMemoryRoomServer& server,
+                                const std::vector<server::room::ClientMessage>& messages) {
+        namespace room = server::room;
+        auto transport = server.Transports()();
+        transport->Open(
+            {[] {}, [](const std::string&) {}, [](std::vector<std::uint8_t>) {}, [](const std::string&) {}});
+        transport->Send(room::Encode(room::ClientMessage{
+            room::msg::Hello{room::kProtocolVersion, Lobby2ManagerScript::Version, "Squatter"}}));
+        for (const room::ClientMessage& message : messages) {
+            transport->Send(room::Encode(message));
+        }
+        held.push_back(std::move(transport));
+        return *held.back();
     }
     std::vector<std::unique_ptr<sdk::room::Transport>> held;
 };
 
-// With every name the search draws taken, the first player's room gets one the service makes, and the
-// second player's search finds it: both start the duel.
-TEST(LobbyMatch, WithEveryRoomNameSquattedTwoPlayersStillMeet) {
+// With every name the search draws taken, and the rooms listed first never taking a player, the first
+// player's room gets a name the service makes and the second player's search finds it: both start the duel.
+class SquattedLobby : public testing::TestWithParam<Squat> {};
+
+TEST_P(SquattedLobby, TwoPlayersStillMeet) {
     Lobby lobby;
-    Squatters squatters(lobby.server);
+    Squatters squatters(lobby.server, GetParam());
     ASSERT_EQ(lobby.server.RoomCount(), 89u);
     lobby.a.EnterLobby();
     RunBoth({&lobby.a, &lobby.b}, 2);
@@ -260,6 +275,11 @@ TEST(LobbyMatch, WithEveryRoomNameSquattedTwoPlayersStillMeet) {
     EXPECT_EQ(lobby.a.Client().CurrentRoom()->name.rfind("room-", 0), 0u);
     EXPECT_EQ(lobby.server.RoomCount(), 90u);
 }
+
+INSTANTIATE_TEST_SUITE_P(LobbyMatch, SquattedLobby, testing::Values(Squat::Closed, Squat::Full),
+                         [](const testing::TestParamInfo<Squat>& info) {
+                             return info.param == Squat::Closed ? std::string("Closed") : std::string("Full");
+                         });
 
 }  // namespace
 }  // namespace tallyra::test

@@ -31,8 +31,15 @@ RowTexts FirstRow(OnlineDevice& device) {
     return {row->Number->text, row->Name->text, row->Players->text, row->Status->text};
 }
 
-// Ayla makes a room by hand and Cora's search joins it; Bram's search asks for their full room, is refused
-// (a room made by hand is never traded for another) and is shown the room list.
+// A service that holds one room at most.
+server::room::RoomCoreOptions OneRoom() {
+    server::room::RoomCoreOptions options;
+    options.maxRooms = 1;
+    return options;
+}
+
+// Ayla makes a room by hand and Cora's search joins it; Bram's search asks for their full room, the service
+// has no other room to seat it in, so it is refused and Bram is shown the room list.
 struct ThreePhones {
     ThreePhones() {
         ayla.EnterLobby();
@@ -51,7 +58,7 @@ struct ThreePhones {
     }
     void Run(double seconds) { RunBoth({&ayla, &cora, &bram}, seconds); }
 
-    sdk::room::InMemoryRoomServer server;
+    sdk::room::InMemoryRoomServer server{OneRoom()};
     OnlineDevice ayla{server, "Ayla"};
     OnlineDevice cora{server, "Cora"};
     OnlineDevice bram{server, "Bram"};

@@ -365,6 +365,37 @@ TEST(RoomCore, TheRoomAllowanceComesBackAndIsPerAddress) {
     EXPECT_EQ(h.Take<msg::RoomEntered>(c).size(), 1u);
 }
 
+// A process that holds its most rooms makes no more, for a create or a search alike; a search that asks for
+// a full room is then refused too, and a room that goes frees its place.
+TEST(RoomCore, AServiceAtItsMostRoomsRefusesNewOnesAndTheConnectionGoesOn) {
+    room::RoomCoreOptions options;
+    options.maxRooms = 1;
+    CoreHarness h(options);
+    auto a = h.Player("A");
+    h.Enter(a, "Room5", TwoPlayers());
+    auto b = h.Player("B");
+    h.Enter(b, "Room5");
+    room::RoomOptions search = TwoPlayers(false);
+    search.matchmaking = true;
+    auto c = h.Player("C");
+    for (const room::ClientMessage& request : {room::ClientMessage{msg::CreateRoom{"Other", {}}},
+                                               room::ClientMessage{msg::JoinOrCreateRoom{"Room5", search}},
+                                               room::ClientMessage{msg::CreateRoom{"Room9", search}}}) {
+        h.Send(c, request);
+        auto refused = h.Take<msg::Refused>(c);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].reason, room::Refusal::NotAllowed);
+        EXPECT_NE(refused[0].text.find("most rooms"), std::string::npos) << refused[0].text;
+        EXPECT_EQ(h.Core().RoomCount(), 1u);
+        EXPECT_FALSE(h.Closed(c));
+    }
+    h.Send(a, msg::LeaveRoom{});
+    h.Send(b, msg::LeaveRoom{});
+    ASSERT_EQ(h.Core().RoomCount(), 0u);
+    h.Send(c, msg::CreateRoom{"Other", {}});
+    EXPECT_EQ(h.Take<msg::RoomEntered>(c).size(), 1u);
+}
+
 // A server-made name is 128 random bits: two made names share nothing guessable.
 TEST(RoomCore, ServerMadeNamesAreRandom) {
     CoreHarness h;
@@ -817,7 +848,7 @@ class Matchmaking : public testing::TestWithParam<Case> {};
 
 // Matchmaking searches that race each other meet: a create, or a join of a room no longer to be had, is
 // seated in the oldest open room of its kind with a free seat, and only makes a room when there is none.
-// Rooms made by hand are never of the kind.
+// Rooms made by hand are never of the kind, but one that a search cannot enter does not turn it away.
 TEST_P(Matchmaking, RacingSearchesAreSeatedTogether) {
     CoreHarness h;
     std::map<std::string, room::PeerId> peers;
@@ -871,9 +902,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"another maximum is another kind",
              {{"A", false, "Room1", true, 2}, {"B", false, "Room2", true, 4}},
              {"Room1", "Room2"}},
-        Case{"a search's join of a full room made by hand is refused",
+        Case{"a search's join of a full room made by hand is seated in a room of its own",
              {{"A", false, "Mine", false}, {"B", true, "Mine", false}, {"C", true, "Mine"}},
-             {"Mine", "Mine", ""}},
+             {"Mine", "Mine", kServerMade}},
         Case{"a join by hand of a full room is refused",
              {{"A", false, "Room1"}, {"B", true, "Room1"}, {"C", true, "Room1", false}},
              {"Room1", "Room1", ""}}));

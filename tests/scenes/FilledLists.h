@@ -136,10 +136,16 @@ public:
         sdk::room::Properties properties;
     };
 
-    // Rooms of the matchmaking lobby (the lobby's game version, the default lobby), made in this order. The
-    // first open one should be full, so that the lobby's automatic search is refused and shows the list.
+    // Rooms of the matchmaking lobby (the lobby's game version, the default lobby), made in this order, on a
+    // server of their own that holds no more rooms than these. The first open one should be full: the
+    // lobby's automatic search asks for it, the server has no other room to seat the search in and refuses
+    // it, and the lobby shows the list.
     void Lobby(const std::vector<Room>& rooms) {
-        Hold(Server(), Lobby2ManagerScript::Version, sdk::room::LobbyId{}, rooms);
+        if (server_ == nullptr) {
+            server_ = std::make_unique<ServerProcess>(
+                std::vector<std::string>{"--room-max-rooms", std::to_string(rooms.size())});
+        }
+        Hold(*server_, Lobby2ManagerScript::Version, sdk::room::LobbyId{}, rooms);
     }
     // Rooms of the room browser (version "1.0v", its lobby "MainLobby").
     void Browser(const std::vector<Room>& rooms) {

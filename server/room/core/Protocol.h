@@ -59,9 +59,10 @@ struct RoomOptions {
     std::vector<std::string> listedProperties;  // which properties the lobby's room list carries
     std::optional<LobbyId> lobby;               // none: the lobby the client is in, else the default one
     // Made by a matchmaking search, which asks for any open room of its kind: the server seats such a
-    // create, or a join of such a room that cannot be entered any more, in the oldest open room of the
-    // same lobby and maximum also made this way that has a free seat, and makes a room only when there is
-    // none. Searches that race each other therefore meet. Hand-made rooms are never of this kind.
+    // create, or a join-or-create of any room that cannot be entered any more (full or closed, made by a
+    // search or by hand), in the oldest open room of the same lobby and maximum also made this way that has
+    // a free seat, and makes a room only when there is none. Searches that race each other therefore meet,
+    // and rooms held full cannot turn a search away. Hand-made rooms are never of this kind.
     bool matchmaking = false;
 };
 

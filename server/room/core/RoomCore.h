@@ -48,6 +48,9 @@ struct RoomCoreOptions {
     double roomsPerConnectionMinute = 10;
     double roomsPerAddressMinute = 120;
     std::size_t roomsPerConnection = 4;
+    // Rooms the service holds at once, the operator's measure of what one process is given to carry; 0
+    // sets no bound beyond the connections'. A creation past it is refused and the connection goes on.
+    std::size_t maxRooms = 0;
 };
 
 // The room service without sockets: lobbies and their room lists, rooms with players, actor numbers and a

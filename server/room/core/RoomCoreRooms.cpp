@@ -126,6 +126,11 @@ void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions option
 }
 
 bool RoomCore::Impl::MayCreate(Peer& peer, MessageType operation) {
+    if (options.maxRooms > 0 && rooms.size() >= options.maxRooms) {
+        Refuse(peer, operation, Refusal::NotAllowed,
+               "the service holds its most rooms, " + std::to_string(options.maxRooms));
+        return false;
+    }
     if (peer.liveRooms >= options.roomsPerConnection) {
         Refuse(peer, operation, Refusal::NotAllowed,
                "more than " + std::to_string(options.roomsPerConnection) + " rooms made by one connection");
@@ -186,8 +191,9 @@ void RoomCore::Impl::JoinOrCreateRoom(Peer& peer, std::string name, RoomOptions 
     auto it = name.empty() ? rooms.end() : rooms.find(RoomKey(peer.version, name));
     if (it == rooms.end()) {
         CreateRoom(peer, std::move(name), std::move(options), MessageType::JoinOrCreateRoom);
-    } else if (options.matchmaking && it->second->matchmaking && !peer.room && !TakesOneMore(*it->second)) {
-        // The search's room has filled or closed meanwhile: any open room of the kind will do.
+    } else if (options.matchmaking && !peer.room && !TakesOneMore(*it->second)) {
+        // The search's room has filled or closed meanwhile, or was never one to take it (rooms made by hand
+        // and held full keep no search out): any open room of the kind will do.
         CreateRoom(peer, std::move(name), std::move(options), MessageType::JoinOrCreateRoom);
     } else {
         JoinRoom(peer, name, MessageType::JoinOrCreateRoom);
