@@ -152,6 +152,10 @@ std::shared_ptr<Texture> Texture::LoadFromMemory(std::span<const std::uint8_t> b
     return texture;
 }
 
+void Texture::PrepareDecoders() {
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+}
+
 std::shared_ptr<Texture> Texture::LoadFromFile(const std::filesystem::path& path, std::string* error) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);

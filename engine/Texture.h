@@ -31,6 +31,10 @@ public:
                                                    std::string* error = nullptr);
     static std::shared_ptr<Texture> LoadFromFile(const std::filesystem::path& path,
                                                  std::string* error = nullptr);
+    // The decoders set up state of their own on first use. Called once on one thread before pictures are
+    // decoded on several at once, no two threads race to do it; the loads themselves may then run side by
+    // side.
+    static void PrepareDecoders();
 
     // Writes the picture as a PNG file, replacing `path` only once the whole file is written.
     bool SavePng(const std::filesystem::path& path, std::string* error = nullptr) const;

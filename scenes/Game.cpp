@@ -104,7 +104,9 @@ void MakeAdManager(engine::App& app, const GameSettings& settings) {
     auto& ads = object.AddComponent<AdManager>();
     ads.applicationId = settings.advertApplicationId;
     ads.interstitialUnitId = settings.interstitialUnitId;
-    ads.houseAdvert = LoadSprite(app, "images/advert.png");
+    // Decoded on a thread of its own from the start (see SetUpGame), and waited for only if the advert shows
+    // before it is done.
+    ads.houseAdvert = [&app] { return LoadSprite(app, "images/advert.png"); };
     engine::Object& panel = ui::MakePanel(object, "AdvertPanel", Place::Fill(), {0, 0, 0, 1});
     panel.AddComponent<engine::Overlay>();
     ads.advertImage = &ui::MakeImage(panel, "AdvertImage", Place::Fill(), nullptr);
@@ -150,6 +152,11 @@ void RegisterScenes(engine::SceneManager& scenes) {
 void SetUpGame(engine::App& app, const GameSettings& settings) {
     // Scene builders read the settings from here.
     app.Statics<GameSettings>() = settings;
+    // The first screen's pictures decode side by side while the services and the scene are set up; the
+    // house advert's, not shown at start, is decoded meanwhile too, so that no frame waits for it later.
+    PrefetchSprites(app, {"images/background.png", "images/title_button.png", "images/timer_button.png",
+                          "images/logo.png", "images/button.png", "images/loading.png",
+                          "images/player_default.png", "images/advert.png"});
     app.GetWeb().SetCaFile(settings.caFile);
     app.Statics<DeveloperKeys>().enabled = settings.developerKeys;
     SetUpServices(app, settings);

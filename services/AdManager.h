@@ -38,7 +38,8 @@ public:
     // Settings.
     std::string applicationId;
     std::string interstitialUnitId;
-    std::shared_ptr<engine::Sprite> houseAdvert;
+    // The house advert's picture, asked for when it first shows.
+    sdk::ads::Interstitial::Picture houseAdvert;
 
     // The full-screen advert, wired by the scene: hidden until an advert shows. It covers the screen as an
     // overlay: nothing beneath it takes a press or a key, and Escape closes it.

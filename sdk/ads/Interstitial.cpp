@@ -22,6 +22,14 @@ bool Interstitial::Show() {
     if (state_ != State::Loaded || !presenter_) {
         return false;
     }
+    if (advert_ == nullptr) {
+        advert_ = picture_();
+    }
+    if (advert_ == nullptr) {
+        state_ = State::Idle;
+        log_.Warning("Interstitial " + unitId_ + " has no picture to show");
+        return false;
+    }
     state_ = State::Showing;
     presenter_(advert_, [this] { closedPending_ = true; });
     return true;
@@ -38,7 +46,7 @@ void Interstitial::Update(double now) {
     if (state_ != State::Loading) {
         return;
     }
-    if (advert_ && !applicationId_.empty()) {
+    if (picture_ && !applicationId_.empty()) {
         state_ = State::Loaded;
         if (onLoaded) {
             onLoaded();

@@ -28,8 +28,13 @@ public:
     explicit Interstitial(engine::Log& log);
 
     void Initialize(const std::string& applicationId);
-    // The picture of the house advert; none means there is nothing to load.
-    void SetHouseAdvert(std::shared_ptr<engine::Sprite> advert) { advert_ = std::move(advert); }
+    // Where the house advert's picture comes from; none means there is nothing to load. The picture is
+    // asked for when the advert first shows, so one that is never shown costs nothing.
+    using Picture = std::function<std::shared_ptr<engine::Sprite>()>;
+    void SetHouseAdvert(Picture picture) {
+        picture_ = std::move(picture);
+        advert_ = nullptr;
+    }
     void SetPresenter(Presenter presenter) { presenter_ = std::move(presenter); }
 
     void Load(const std::string& unitId);
@@ -51,7 +56,8 @@ private:
     engine::Log& log_;
     std::string applicationId_;
     std::string unitId_;
-    std::shared_ptr<engine::Sprite> advert_;
+    Picture picture_;
+    std::shared_ptr<engine::Sprite> advert_;  // once asked for
     Presenter presenter_;
     State state_ = State::Idle;
     double lastFailure_ = -kRetrySpacing;

@@ -302,8 +302,9 @@ TEST_F(QuizTest, OnlyTheFirstAnswerToAQuestionCounts) {
 
 TEST_F(QuizTest, TenQuestionsCountDownToResultsWithOneAdvertAfterTheFifth) {
     // A house advert of its own, so the interstitial loads whatever pictures the build packs.
-    game.app.GetSceneManager().FindObjectOfType<AdManager>()->houseAdvert =
-        engine::Sprite::Create(std::make_shared<engine::Texture>(4, 4));
+    game.app.GetSceneManager().FindObjectOfType<AdManager>()->houseAdvert = [] {
+        return engine::Sprite::Create(std::make_shared<engine::Texture>(4, 4));
+    };
     Start("Solo");
     std::set<std::string> asked;
     for (int q = 10; q >= 1; --q) {

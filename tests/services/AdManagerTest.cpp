@@ -8,7 +8,10 @@
 
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/Sprite.h"
+#include "engine/Texture.h"
 #include "engine/Web.h"
+#include "engine/ui/Image.h"
 #include "menus/LoadingPanel.h"
 #include "sdk/room/InMemoryRoomServer.h"
 #include "services/AdManager.h"
@@ -34,6 +37,29 @@ protected:
     test::GameApp game;
     engine::Player& player = game.player;
 };
+
+// The house advert's picture is asked for when the advert first shows, not at start, and only once.
+TEST_F(AdManagerTest, TheAdvertsPictureIsTakenWhenItFirstShows) {
+    int asked = 0;
+    auto picture = engine::Sprite::Create(std::make_shared<engine::Texture>(4, 4));
+    Ads().houseAdvert = [&] {
+        ++asked;
+        return picture;
+    };
+    OpenMenu();
+    ASSERT_TRUE(Ads().GetInterstitial().IsLoaded());
+    EXPECT_EQ(asked, 0);
+    for (int shown = 0; shown < 2; ++shown) {
+        player.Click("quickStartButton");
+        ASSERT_TRUE(player.Shown("AdvertPanel"));
+        EXPECT_EQ(player.Element("AdvertImage").GetComponent<engine::Image>()->sprite, picture);
+        player.Click("CloseAdButton");
+        player.Frames(1);
+        player.Key(engine::Key::Escape);
+        OpenMenu();
+    }
+    EXPECT_EQ(asked, 1);
+}
 
 TEST_F(AdManagerTest, ShowsTheLoadedAdvertAndLoadsTheNextOneWhenItIsClosed) {
     OpenMenu();
