@@ -52,6 +52,16 @@ void PlayDaily(GameApp& game, std::time_t at, std::vector<std::string>* asked, i
     *score = std::stoi(shown.substr(7));
 }
 
+// The results' "Try again", and the advert it may bring closed; the game beneath waits for the close.
+void TryAgain(GameApp& game) {
+    game.player.Click("TryAgainButton");
+    game.player.Frames(2);
+    if (game.player.Shown("AdvertPanel")) {
+        game.player.Click("CloseAdButton");
+    }
+    game.player.Frames(2);
+}
+
 TEST(DailyQuizTest, EveryPlayerGetsTheDaysTenQuestionsInOneOrderAndOthersTheNextDay) {
     GameApp first;
     GameApp second;
@@ -117,6 +127,45 @@ TEST(DailyQuizTest, TheStreakCountsConsecutiveDaysAndStartsAgainAfterAMissedDay)
         OpenMenu(game);
         EXPECT_EQ(game.player.Text("dailyQuizButton"), step.after);
     }
+}
+
+// "Try again" after the daily quiz is a second try of the day: the menu shows the day's result, and the
+// stats keep the one daily quiz played.
+TEST(DailyQuizTest, TryAgainAfterTheDailyQuizShowsTheDaysResultAndPlaysNothingAgain) {
+    GameApp game;
+    std::vector<std::string> asked;
+    int score = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayDaily(game, kChristmas + 8 * 3600, &asked, &score));
+    TryAgain(game);
+    EXPECT_EQ(game.CurrentScene(), "MainMenu");
+    ASSERT_TRUE(game.player.Shown("dailyQuizPanel"));
+    EXPECT_EQ(game.player.Text("dailyQuizResultText"), "Today's daily quiz: " + std::to_string(score) +
+                                                           " points.\nStreak: 1 day. Come back tomorrow!");
+    game.player.Click("dailyQuizBackButton");
+    game.player.Click("yourStatsButton");
+    EXPECT_EQ(game.player.Text("statsTotals").rfind("Quizzes played: 1\n", 0), 0u)
+        << game.player.Text("statsTotals");
+    EXPECT_EQ(game.player.Text("StatsRowScore1"), std::to_string(score));
+    EXPECT_THROW(game.player.Element("StatsRow2"), engine::PlayerError);
+}
+
+// Once the day has turned, "Try again" plays the new day's quiz, as the menu's button would.
+TEST(DailyQuizTest, TryAgainOnTheNextDayPlaysThatDaysQuiz) {
+    GameApp game;
+    std::vector<std::string> today, tomorrow;
+    int score = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayDaily(game, kChristmas + 23 * 3600, &today, &score));
+    SetClock(game, kChristmas + kDay + 60);
+    TryAgain(game);
+    ASSERT_NO_FATAL_FAILURE(game.player.UntilScene("Level1"));
+    ASSERT_NO_FATAL_FAILURE(AnswerToResults(game, [&](int, const std::string& question) {
+        tomorrow.push_back(question);
+        return std::string("ButtonA");
+    }));
+    ASSERT_EQ(tomorrow.size(), 10u);
+    EXPECT_NE(tomorrow, today);
+    OpenMenu(game);
+    EXPECT_EQ(game.player.Text("dailyQuizButton"), "Daily quiz - streak 2");
 }
 
 // Logged in, the day's score goes to the server under the day's statistic; the account keeps its own run.
