@@ -35,12 +35,9 @@ void OpenMenu(GameApp& game) {
     game.player.Frames(1);
 }
 
-// At `at`, from the menu's daily button through the quiz to its results, each question answered with the
-// first option; the questions as they were asked and the score the results show.
-void PlayDaily(GameApp& game, std::time_t at, std::vector<std::string>* asked, int* score) {
-    SetClock(game, at);
-    OpenMenu(game);
-    game.player.Click("dailyQuizButton");
+// The daily quiz on screen played to its results, each question answered with the first option; the
+// questions as they were asked and the score the results show.
+void PlayOnToResults(GameApp& game, std::vector<std::string>* asked, int* score) {
     ASSERT_EQ(game.CurrentScene(), "Level1");
     ASSERT_NO_FATAL_FAILURE(AnswerToResults(game, [&](int, const std::string& question) {
         asked->push_back(question);
@@ -50,6 +47,14 @@ void PlayDaily(GameApp& game, std::time_t at, std::vector<std::string>* asked, i
     const std::string shown = game.player.Text("ScoreTextPlayer1");
     ASSERT_EQ(shown.rfind("Score: ", 0), 0u) << shown;
     *score = std::stoi(shown.substr(7));
+}
+
+// At `at`, from the menu's daily button through the quiz to its results, as PlayOnToResults.
+void PlayDaily(GameApp& game, std::time_t at, std::vector<std::string>* asked, int* score) {
+    SetClock(game, at);
+    OpenMenu(game);
+    game.player.Click("dailyQuizButton");
+    ASSERT_NO_FATAL_FAILURE(PlayOnToResults(game, asked, score));
 }
 
 // The results' "Try again", and the advert it may bring closed; the game beneath waits for the close.
@@ -158,10 +163,7 @@ TEST(DailyQuizTest, TryAgainOnTheNextDayPlaysThatDaysQuiz) {
     SetClock(game, kChristmas + kDay + 60);
     TryAgain(game);
     ASSERT_NO_FATAL_FAILURE(game.player.UntilScene("Level1"));
-    ASSERT_NO_FATAL_FAILURE(AnswerToResults(game, [&](int, const std::string& question) {
-        tomorrow.push_back(question);
-        return std::string("ButtonA");
-    }));
+    ASSERT_NO_FATAL_FAILURE(PlayOnToResults(game, &tomorrow, &score));
     ASSERT_EQ(tomorrow.size(), 10u);
     EXPECT_NE(tomorrow, today);
     OpenMenu(game);
