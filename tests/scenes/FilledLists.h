@@ -69,8 +69,7 @@ struct Board {
         }
         made = true;
         ServerWorld world(server);
-        const std::string player = world.Player("Ann Lee", kPlayerEmail, 500);
-        world.Score(kPlayerEmail, kDailyBoard, 500);
+        const std::string player = world.Player("Ann Lee", kPlayerEmail, 500, {{kDailyBoard, 500}});
         const std::vector<std::pair<std::string, int>> others = {
             {kLongestName, 3750},   {"Maximilian Alexander Featherstonehaugh-Worthington", 3749},
             {kLongFieldName, 3748}, {"Bob Ray", 3330},
@@ -81,9 +80,8 @@ struct Board {
         };
         std::vector<std::string> ids;
         for (std::size_t i = 0; i < others.size(); ++i) {
-            const std::string email = "p" + std::to_string(i) + "@example.org";
-            ids.push_back(world.Player(others[i].first, email, others[i].second));
-            world.Score(email, kDailyBoard, others[i].second);
+            ids.push_back(world.Player(others[i].first, "p" + std::to_string(i) + "@example.org",
+                                       others[i].second, {{kDailyBoard, others[i].second}}));
         }
         for (std::size_t i : {0u, 1u, 4u}) {
             world.Befriend(player, ids[i]);

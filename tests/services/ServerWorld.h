@@ -30,12 +30,18 @@ public:
         return answer.value("user_id", "");
     }
 
-    // A player with `score` on the board: signed up, logged in to the backend, named by social id.
-    std::string Player(const std::string& name, const std::string& email, int score) {
+    // A player with `score` on the board: signed up, logged in to the backend, named by social id; `others`
+    // are values of other statistics, posted with it.
+    std::string Player(const std::string& name, const std::string& email, int score,
+                       const std::vector<std::pair<std::string, int>>& others = {}) {
         std::string userId = SignUp(name, email);
         const std::string ticket = BackendTicket(email);
         Post("/backend/display-name", {{"display_name", userId}}, ticket);
-        Score(email, "Default", score);
+        nlohmann::json statistics = {{{"statistic_name", "Default"}, {"value", score}}};
+        for (const auto& [statistic, value] : others) {
+            statistics.push_back({{"statistic_name", statistic}, {"value", value}});
+        }
+        Post("/backend/statistics", {{"statistics", statistics}}, ticket);
         return userId;
     }
 
