@@ -53,6 +53,10 @@ std::string DailyQuiz::DateOf(long long day) {
     return text;
 }
 
+std::string DailyQuiz::BoardName(long long day) {
+    return "Daily-" + DateOf(day);
+}
+
 std::vector<DailyQuiz::Row> DailyQuiz::Draw(long long day) {
     // One key per set, in the bank's order ("QuickStart" plays Velorian's set again).
     std::vector<std::string_view> keys;

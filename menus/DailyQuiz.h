@@ -23,6 +23,9 @@ public:
     // runs past midnight still counts for the day it began).
     struct Shared {
         long long day = 0;
+        // Set by "Try again" after a daily quiz: the menu, when it starts, presses its daily button as the
+        // player would, which shows the day's result instead of playing the day's questions again.
+        bool pressOnMenu = false;
     };
 
     // One row of the day's quiz: the set it comes from (its file name) and its insert statement.
@@ -37,6 +40,8 @@ public:
     static long long Today(engine::App& app);
     // The day as YYYY-MM-DD.
     static std::string DateOf(long long day);
+    // The statistic of the day's board on the backend: "Daily-YYYY-MM-DD".
+    static std::string BoardName(long long day);
     // The day's rows, in the order they are asked. The draw uses its own generator, so every platform and
     // standard library draws alike.
     static std::vector<Row> Draw(long long day);

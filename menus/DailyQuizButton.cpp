@@ -23,6 +23,11 @@ void DailyQuizButton::Click() {
 void DailyQuizButton::Start() {
     shownKey_.clear();
     Update();
+    bool& press = GetApp().Statics<DailyQuiz::Shared>().pressOnMenu;
+    if (press) {
+        press = false;
+        Open();
+    }
 }
 
 // The label follows the account (a login may come while the menu shows) and the day.
@@ -49,8 +54,12 @@ void DailyQuizButton::Update() {
 }
 
 void DailyQuizButton::Press() {
-    engine::App& app = GetApp();
     Click();
+    Open();
+}
+
+void DailyQuizButton::Open() {
+    engine::App& app = GetApp();
     const long long today = DailyQuiz::Today(app);
     const DailyRecord record = DailyRecord::Load(app);
     if (record.PlayedOn(today)) {

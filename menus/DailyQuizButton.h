@@ -37,6 +37,8 @@ public:
 
 private:
     void Click();
+    // The day's result when it has been played, else the day's quiz.
+    void Open();
     void Refresh();
 
     // What the label was last drawn from: the account's record and the day.

@@ -12,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "menus/BackKey.h"
+#include "menus/DailyQuiz.h"
 #include "menus/GameControllerMainMenu.h"
 #include "menus/Jolt.h"
 #include "menus/Look.h"
@@ -138,8 +139,17 @@ void GameControllerResult::TryAgainClick() {
     ShowAdvert();
     Event("Results Try Again Button Clicked", "21");
     Click();
+    engine::App& app = GetApp();
+    // The daily quiz is played once a day: trying it again goes to the menu, whose daily button then shows
+    // the day's result (or, once a new day has begun, starts that day's quiz).
+    if (app.GetPrefs().GetString("SelectedCategory") == DailyQuiz::kCategory) {
+        app.Statics<DailyQuiz::Shared>().pressOnMenu = true;
+        app.Statics<GameControllerMainMenu::Shared>().setNameFlag = true;
+        app.GetSceneManager().LoadScene("MainMenu");
+        return;
+    }
     // The same mode and category as the quiz just played: both are still stored.
-    GetApp().GetSceneManager().LoadScene("Level1");
+    app.GetSceneManager().LoadScene("Level1");
 }
 
 void GameControllerResult::OfflineMainMenuClick() {

@@ -29,8 +29,9 @@ void ProgressKeeper::Start() {
     const bool duel = app.Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate;
     const std::string mode = duel ? "Online" : app.GetPrefs().GetString("GameMode", "Solo");
     TopicProgress progress = TopicProgress::Load(app);
-    const bool beaten = progress.Add(app.GetPrefs().GetString("SelectedCategory"), mode, results.Player1Score,
-                                     right, static_cast<int>(results.Asked.size()), TopicProgress::Today());
+    const bool beaten =
+        progress.Add(app.GetPrefs().GetString("SelectedCategory"), mode, results.Player1Score, right,
+                     static_cast<int>(results.Asked.size()), TopicProgress::Today(app));
     progress.Save(app);
     // The first daily quiz of its day counts for the day and its run; a try again that day does not.
     if (!duel && app.GetPrefs().GetString("SelectedCategory") == DailyQuiz::kCategory) {
@@ -42,7 +43,7 @@ void ProgressKeeper::Start() {
             // Logged in, the day's board is given the score too, under the day's own statistic.
             FacebookAndPlayFabManager& manager = FacebookAndPlayFabManager::Instance(app);
             if (manager.IsLoggedOnFacebook) {
-                manager.UpdateStat("Daily-" + DailyQuiz::DateOf(day), results.Player1Score);
+                manager.UpdateStat(DailyQuiz::BoardName(day), results.Player1Score);
             }
         }
     }

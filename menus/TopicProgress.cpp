@@ -1,14 +1,12 @@
 #include "menus/TopicProgress.h"
 
-#include <chrono>
-#include <climits>
-#include <cstdio>
-#include <ctime>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "menus/DailyQuiz.h"
 #include "services/FacebookAndPlayFabManager.h"
 
 namespace tallyra {
@@ -112,13 +110,8 @@ std::string TopicProgress::Line(const Topic& topic) {
            "%";
 }
 
-std::string TopicProgress::Today() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
-    return text;
+std::string TopicProgress::Today(engine::App& app) {
+    return DailyQuiz::DateOf(DailyQuiz::Today(app));
 }
 
 }  // namespace tallyra

@@ -52,8 +52,8 @@ public:
     // The preference key of the record `base` for whoever plays on this device now: "<base>.<social user id>"
     // while logged in, else `base`.
     static std::string AccountKey(engine::App& app, const std::string& base);
-    // Today in UTC, as YYYY-MM-DD.
-    static std::string Today();
+    // Today in UTC by the game's wall clock (GameControllerMainMenu::Clock, which tests set), as YYYY-MM-DD.
+    static std::string Today(engine::App& app);
 
 private:
     std::string key_;

@@ -83,8 +83,8 @@ LeaderboardMenu& BuildLeaderboardPanel(engine::Object& parent) {
     engine::Object& panel = ui::MakePanel(parent, "LeaderboardSceneObject", Place::Fill(), theme::kBackdrop);
     auto& menu = panel.AddComponent<LeaderboardMenu>();
 
-    ui::MakeText(panel, "LeaderboardTitle", Place::Centred(540, 110, 900, 120), "Leaderboard", 80,
-                 theme::kLightText, TextAnchor::MiddleCenter);
+    engine::Text& title = ui::MakeText(panel, "LeaderboardTitle", Place::Centred(540, 110, 900, 120),
+                                       "Leaderboard", 80, theme::kLightText, TextAnchor::MiddleCenter);
 
     // The filter: friends on the left (0), global on the right (1), global at first.
     ui::MakeText(panel, "LeaderboardFriendsLabel", Place::Centred(200, 250, 240, 70), "Friends", 40,
@@ -121,11 +121,16 @@ LeaderboardMenu& BuildLeaderboardPanel(engine::Object& parent) {
         MakeEntry(panel, "OwnRankRow", "Own", Place::TopLeft(40, 1500, kListWidth, kRowHeight));
     own.GetObject().SetActive(false);
 
-    engine::Button& back = ui::MakeButton(panel, "leaderboardBackButton", Place::Centred(290, 1780, 420, 150),
+    // Back, the daily quiz's board and share, in one row.
+    engine::Button& back = ui::MakeButton(panel, "leaderboardBackButton", Place::Centred(200, 1780, 310, 150),
                                           "Back", LoadSprite(app, "images/button.png"));
     back.onClick = [&menu] { menu.Back(); };
+    engine::Button& daily =
+        ui::MakeButton(panel, "leaderboardDailyButton", Place::Centred(540, 1780, 310, 150), "Daily",
+                       LoadSprite(app, "images/button.png"));
+    daily.onClick = [&menu] { menu.OnDailyClicked(); };
     engine::Button& share =
-        ui::MakeButton(panel, "leaderboardShareButton", Place::Centred(790, 1780, 420, 150), "Share",
+        ui::MakeButton(panel, "leaderboardShareButton", Place::Centred(880, 1780, 310, 150), "Share",
                        LoadSprite(app, "images/button.png"));
     share.onClick = [&menu] { menu.Share(); };
 
@@ -135,6 +140,8 @@ LeaderboardMenu& BuildLeaderboardPanel(engine::Object& parent) {
     menu._leaderboardScrollbar = &scrollbar;
     menu._entryPrefab = MakeRow;
     menu._ownRankEntry = &own;
+    menu._titleText = &title;
+    menu._dailyButton = &daily;
     menu._maxResultsCount = 10;
     return menu;
 }

@@ -225,7 +225,7 @@ void BuildLeaderboardOverlay(Builder& b, engine::Scene& scene) {
     ui::MakeImage(canvas, "LeaderboardBackground", Place::Fill(), LoadSprite(b.app, "images/background.png"))
         .preserveAspect = false;
     LeaderboardMenu& board = BuildLeaderboardPanel(canvas);
-    for (const char* name : {"leaderboardBackButton", "leaderboardShareButton"}) {
+    for (const char* name : {"leaderboardBackButton", "leaderboardShareButton", "leaderboardDailyButton"}) {
         engine::Object* object = board.GetObject().FindChild(name);
         auto* button = object != nullptr ? object->GetComponent<engine::Button>() : nullptr;
         if (button == nullptr) {

@@ -4,9 +4,12 @@
 #include "engine/ComponentRef.h"
 #include "engine/Object.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "menus/DailyQuiz.h"
 #include "sdk/backend/BackendTypes.h"
 #include "services/Constants.h"
 #include "services/FacebookAndPlayFabManager.h"
@@ -18,6 +21,9 @@ namespace tallyra {
 namespace {
 
 constexpr int kRowPictureSide = 100;
+constexpr const char* kDailyLabel = "Daily";
+constexpr const char* kScoreBoardLabel = "All time";
+constexpr const char* kDailyTitle = "Daily quiz ";
 
 }  // namespace
 
@@ -36,8 +42,27 @@ void LeaderboardMenu::ResetStartFunction() {
          at = at->Parent()) {
         _scrollRect = at->GetComponent<engine::ScrollRect>();
     }
+    statisticName_ = Constants::LeaderboardName;
+    ShowBoardNames();
     GetLeaderboard(Constants::LeaderboardName, false, 0);
     GetOwnRank(false);
+}
+
+bool LeaderboardMenu::DailyChosen() const {
+    return statisticName_ != Constants::LeaderboardName;
+}
+
+void LeaderboardMenu::ShowBoardNames() {
+    if (_titleText != nullptr) {
+        // The first call comes before any change of the title: what it says then is the scene's.
+        if (scoreTitle_.empty()) {
+            scoreTitle_ = _titleText->text;
+        }
+        _titleText->text = DailyChosen() ? kDailyTitle + dailyDate_ : scoreTitle_;
+    }
+    if (_dailyButton != nullptr && _dailyButton->Label() != nullptr) {
+        _dailyButton->Label()->text = DailyChosen() ? kScoreBoardLabel : kDailyLabel;
+    }
 }
 
 void LeaderboardMenu::GetOwnRank(bool friendsOnly) {
@@ -46,14 +71,13 @@ void LeaderboardMenu::GetOwnRank(bool friendsOnly) {
     }
     engine::ComponentRef<LeaderboardMenu> self(*this);
     const int askedIn = generation_;
-    Manager().GetPlayerRank(Constants::LeaderboardName,
-                            [self, askedIn, friendsOnly](const sdk::backend::PlayerRankResult& result) {
-                                const auto& place =
-                                    friendsOnly ? result.friendsLeaderboard : result.leaderboard;
-                                if (self && self->generation_ == askedIn && place) {
-                                    self->ShowOwnRank(*place);
-                                }
-                            });
+    Manager().GetPlayerRank(
+        statisticName_, [self, askedIn, friendsOnly](const sdk::backend::PlayerRankResult& result) {
+            const auto& place = friendsOnly ? result.friendsLeaderboard : result.leaderboard;
+            if (self && self->generation_ == askedIn && place) {
+                self->ShowOwnRank(*place);
+            }
+        });
 }
 
 void LeaderboardMenu::ShowOwnRank(const sdk::backend::PlayerRank& place) {
@@ -89,6 +113,9 @@ void LeaderboardMenu::GetLeaderboardCallback(const sdk::backend::LeaderboardResu
     }
     if (_filterSlider != nullptr) {
         _filterSlider->interactable = true;
+    }
+    if (_dailyButton != nullptr) {
+        _dailyButton->interactable = true;
     }
     if (static_cast<int>(result.leaderboard.size()) < _maxResultsCount) {
         _canLoadMoreEntries = false;
@@ -152,18 +179,40 @@ void LeaderboardMenu::OnScrollbarValueChanged() {
         loading_) {
         return;
     }
-    GetLeaderboard(Constants::LeaderboardName, FriendsChosen(), _entries);
+    GetLeaderboard(statisticName_, FriendsChosen(), _entries);
 }
 
 void LeaderboardMenu::OnFilterChanged() {
     if (!Manager().IsLoggedOnPlayFab) {
         return;
     }
+    LoadChosenBoard();
+}
+
+void LeaderboardMenu::OnDailyClicked() {
+    if (!Manager().IsLoggedOnPlayFab) {
+        return;
+    }
+    if (DailyChosen()) {
+        statisticName_ = Constants::LeaderboardName;
+    } else {
+        const long long today = DailyQuiz::Today(GetApp());
+        statisticName_ = DailyQuiz::BoardName(today);
+        dailyDate_ = DailyQuiz::DateOf(today);
+    }
+    ShowBoardNames();
+    if (_dailyButton != nullptr) {
+        _dailyButton->interactable = false;
+    }
+    LoadChosenBoard();
+}
+
+void LeaderboardMenu::LoadChosenBoard() {
     ClearLeaderboard();
     if (_filterSlider != nullptr) {
         _filterSlider->interactable = false;
     }
-    GetLeaderboard(Constants::LeaderboardName, FriendsChosen(), 0);
+    GetLeaderboard(statisticName_, FriendsChosen(), 0);
     GetOwnRank(FriendsChosen());
 }
 

@@ -4,12 +4,15 @@
 #include <string>
 
 #include "engine/Component.h"
+#include "services/Constants.h"
 
 namespace engine {
+class Button;
 class Object;
 class ScrollRect;
 class Scrollbar;
 class Slider;
+class Text;
 }  // namespace engine
 
 namespace sdk::backend {
@@ -30,6 +33,10 @@ class LeaderboardEntry;
 // Beside the list, the player's own row shows the player's rank on the chosen board, asked for with each
 // first page when logged in to the backend; without that login, or without a value, it stays hidden and the
 // player finds their row in the list as any other.
+// The daily button switches between that board and today's board of the daily quiz ("Daily-YYYY-MM-DD", the
+// UTC day by the game's wall clock, fixed when the board is chosen), which the filter, the paging and the own
+// rank then serve alike; like the filter it needs the backend login. Opening the panel again shows the score
+// board.
 class LeaderboardMenu : public engine::Component {
 public:
     // Makes one row from the template as the last child of the list.
@@ -42,6 +49,8 @@ public:
     // Bound to the list's scrolling: at the very bottom, the next page.
     void OnScrollbarValueChanged();
     void OnFilterChanged();
+    // The daily button: today's daily board, or back to the score board, from rank 1.
+    void OnDailyClicked();
     void Back();
     void Share();
 
@@ -57,10 +66,18 @@ public:
     int _maxResultsCount = 10;
     // The player's own rank, outside the list; hidden until the rank arrives.
     LeaderboardEntry* _ownRankEntry = nullptr;
+    // Says which board is shown: the scene's title on the score board, the day's on the daily board.
+    engine::Text* _titleText = nullptr;
+    // Its label names the board it switches to; not interactable while the board it chose loads.
+    engine::Button* _dailyButton = nullptr;
 
 private:
     void AddRow(const std::string& socialUserId, int position, int value);
     void GetOwnRank(bool friendsOnly);
+    // Loads the first page of the board shown now, as the filter has it, and the own rank on it.
+    void LoadChosenBoard();
+    void ShowBoardNames();
+    bool DailyChosen() const;
     void ShowOwnRank(const sdk::backend::PlayerRank& place);
     bool FriendsChosen() const;
     FacebookAndPlayFabManager& Manager();
@@ -69,6 +86,11 @@ private:
     bool loading_ = false;
     // Bumped by every clear, so a page asked for before it is dropped when it comes.
     int generation_ = 0;
+    // The statistic of the board shown: the score board's, or a day's daily board, and that day.
+    std::string statisticName_ = Constants::LeaderboardName;
+    std::string dailyDate_;
+    // The scene's title, shown again with the score board.
+    std::string scoreTitle_;
 };
 
 }  // namespace tallyra

@@ -35,12 +35,9 @@ void OpenMenu(GameApp& game) {
     game.player.Frames(1);
 }
 
-// At `at`, from the menu's daily button through the quiz to its results, each question answered with the
-// first option; the questions as they were asked and the score the results show.
-void PlayDaily(GameApp& game, std::time_t at, std::vector<std::string>* asked, int* score) {
-    SetClock(game, at);
-    OpenMenu(game);
-    game.player.Click("dailyQuizButton");
+// The daily quiz on screen played to its results, each question answered with the first option; the
+// questions as they were asked and the score the results show.
+void PlayOnToResults(GameApp& game, std::vector<std::string>* asked, int* score) {
     ASSERT_EQ(game.CurrentScene(), "Level1");
     ASSERT_NO_FATAL_FAILURE(AnswerToResults(game, [&](int, const std::string& question) {
         asked->push_back(question);
@@ -50,6 +47,24 @@ void PlayDaily(GameApp& game, std::time_t at, std::vector<std::string>* asked, i
     const std::string shown = game.player.Text("ScoreTextPlayer1");
     ASSERT_EQ(shown.rfind("Score: ", 0), 0u) << shown;
     *score = std::stoi(shown.substr(7));
+}
+
+// At `at`, from the menu's daily button through the quiz to its results, as PlayOnToResults.
+void PlayDaily(GameApp& game, std::time_t at, std::vector<std::string>* asked, int* score) {
+    SetClock(game, at);
+    OpenMenu(game);
+    game.player.Click("dailyQuizButton");
+    ASSERT_NO_FATAL_FAILURE(PlayOnToResults(game, asked, score));
+}
+
+// The results' "Try again", and the advert it may bring closed; the game beneath waits for the close.
+void TryAgain(GameApp& game) {
+    game.player.Click("TryAgainButton");
+    game.player.Frames(2);
+    if (game.player.Shown("AdvertPanel")) {
+        game.player.Click("CloseAdButton");
+    }
+    game.player.Frames(2);
 }
 
 TEST(DailyQuizTest, EveryPlayerGetsTheDaysTenQuestionsInOneOrderAndOthersTheNextDay) {
@@ -117,6 +132,42 @@ TEST(DailyQuizTest, TheStreakCountsConsecutiveDaysAndStartsAgainAfterAMissedDay)
         OpenMenu(game);
         EXPECT_EQ(game.player.Text("dailyQuizButton"), step.after);
     }
+}
+
+// "Try again" after the daily quiz is a second try of the day: the menu shows the day's result, and the
+// stats keep the one daily quiz played.
+TEST(DailyQuizTest, TryAgainAfterTheDailyQuizShowsTheDaysResultAndPlaysNothingAgain) {
+    GameApp game;
+    std::vector<std::string> asked;
+    int score = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayDaily(game, kChristmas + 8 * 3600, &asked, &score));
+    TryAgain(game);
+    EXPECT_EQ(game.CurrentScene(), "MainMenu");
+    ASSERT_TRUE(game.player.Shown("dailyQuizPanel"));
+    EXPECT_EQ(game.player.Text("dailyQuizResultText"), "Today's daily quiz: " + std::to_string(score) +
+                                                           " points.\nStreak: 1 day. Come back tomorrow!");
+    game.player.Click("dailyQuizBackButton");
+    game.player.Click("yourStatsButton");
+    EXPECT_EQ(game.player.Text("statsTotals").rfind("Quizzes played: 1\n", 0), 0u)
+        << game.player.Text("statsTotals");
+    EXPECT_EQ(game.player.Text("StatsRowScore1"), std::to_string(score));
+    EXPECT_THROW(game.player.Element("StatsRow2"), engine::PlayerError);
+}
+
+// Once the day has turned, "Try again" plays the new day's quiz, as the menu's button would.
+TEST(DailyQuizTest, TryAgainOnTheNextDayPlaysThatDaysQuiz) {
+    GameApp game;
+    std::vector<std::string> today, tomorrow;
+    int score = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayDaily(game, kChristmas + 23 * 3600, &today, &score));
+    SetClock(game, kChristmas + kDay + 60);
+    TryAgain(game);
+    ASSERT_NO_FATAL_FAILURE(game.player.UntilScene("Level1"));
+    ASSERT_NO_FATAL_FAILURE(PlayOnToResults(game, &tomorrow, &score));
+    ASSERT_EQ(tomorrow.size(), 10u);
+    EXPECT_NE(tomorrow, today);
+    OpenMenu(game);
+    EXPECT_EQ(game.player.Text("dailyQuizButton"), "Daily quiz - streak 2");
 }
 
 // Logged in, the day's score goes to the server under the day's statistic; the account keeps its own run.

@@ -352,10 +352,10 @@ TEST_F(MainMenuTest, TheMenuWearsTheAccountManagersLook) {
     EXPECT_EQ(picture("rateUs"), look.genericRateUsButtonImage);
     EXPECT_EQ(picture("leaderBoard"), look.genericLeaderboardButtonImage);
     EXPECT_EQ(picture("loadingButton"), look.genericLoadingImage);
-    for (const char* pair :
-         {"quickStartButton", "gameModesButton", "multiPlayerButton", "quitButton", "SoloButton", "VS1Button",
-          "VS4Button", "BackToMainMenuButton", "leaderboardShareButton", "leaderboardBackButton",
-          "settingsBackButton", "aboutUsBackButton", "aboutUsPrivacyPolicyButton"}) {
+    for (const char* pair : {"quickStartButton", "gameModesButton", "multiPlayerButton", "quitButton",
+                             "SoloButton", "VS1Button", "VS4Button", "BackToMainMenuButton",
+                             "leaderboardShareButton", "leaderboardBackButton", "leaderboardDailyButton",
+                             "settingsBackButton", "aboutUsBackButton", "aboutUsPrivacyPolicyButton"}) {
         EXPECT_EQ(picture(pair), look.genericButtonImage) << pair;
         EXPECT_EQ(player.Tint(std::string(pair) + "Text"), look.genericButtonText->color) << pair;
     }

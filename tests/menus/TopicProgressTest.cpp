@@ -6,6 +6,7 @@
 
 #include "engine/Prefs.h"
 #include "engine/SceneManager.h"
+#include "menus/GameControllerMainMenu.h"
 #include "quiz/QuestionBank.h"
 #include "services/FacebookAndPlayFabManager.h"
 #include "services/ServerWorld.h"
@@ -170,6 +171,21 @@ TEST_F(TopicProgressTest, KeepsEachTopicsQuizzesBestAndAccuracyForEachAccountApa
     ASSERT_NO_FATAL_FAILURE(LogIn("ada@example.org"));
     EXPECT_EQ(Line("PhysicsButton"), Best(adaPhysics, 100));
     EXPECT_EQ(Line("GeologyButton"), "");
+}
+
+// The recent quizzes are dated by the game's wall clock, in UTC: one second either side of midnight.
+TEST_F(TopicProgressTest, RecentQuizzesAreDatedByTheGamesClockInUtc) {
+    const std::pair<std::time_t, const char*> plays[] = {{1709251199, "2024-02-29"},
+                                                         {1709251200, "2024-03-01"}};
+    for (const auto& [at, date] : plays) {
+        game.app.Statics<GameControllerMainMenu::Clock>().now = [at = at] { return at; };
+        int score = 0;
+        ASSERT_NO_FATAL_FAILURE(Play("Physics", "Solo", 3, &score));
+    }
+    OpenMenu();
+    game.player.Click("yourStatsButton");
+    EXPECT_EQ(game.player.Text("StatsRowDate1"), "2024-03-01");
+    EXPECT_EQ(game.player.Text("StatsRowDate2"), "2024-02-29");
 }
 
 // The older single-player screen ends on the results of the last quiz: shown again, they count once.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,6 +57,10 @@ inline GameSettings OnServer(const ServerProcess& server) {
 // them the player's friends.
 struct Board {
     static constexpr const char* kPlayerEmail = "player@example.org";
+    // The daily quiz's board holds the same players and scores on this day; a game showing it sets its clock
+    // to kDailyAt, noon of that day in UTC.
+    static constexpr const char* kDailyBoard = "Daily-2026-12-25";
+    static constexpr std::time_t kDailyAt = 1798200000;
 
     static void MakeOnce(ServerProcess& server) {
         static bool made = false;
@@ -64,7 +69,7 @@ struct Board {
         }
         made = true;
         ServerWorld world(server);
-        const std::string player = world.Player("Ann Lee", kPlayerEmail, 500);
+        const std::string player = world.Player("Ann Lee", kPlayerEmail, 500, {{kDailyBoard, 500}});
         const std::vector<std::pair<std::string, int>> others = {
             {kLongestName, 3750},   {"Maximilian Alexander Featherstonehaugh-Worthington", 3749},
             {kLongFieldName, 3748}, {"Bob Ray", 3330},
@@ -75,8 +80,8 @@ struct Board {
         };
         std::vector<std::string> ids;
         for (std::size_t i = 0; i < others.size(); ++i) {
-            ids.push_back(
-                world.Player(others[i].first, "p" + std::to_string(i) + "@example.org", others[i].second));
+            ids.push_back(world.Player(others[i].first, "p" + std::to_string(i) + "@example.org",
+                                       others[i].second, {{kDailyBoard, others[i].second}}));
         }
         for (std::size_t i : {0u, 1u, 4u}) {
             world.Befriend(player, ids[i]);

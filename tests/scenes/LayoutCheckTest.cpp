@@ -590,6 +590,21 @@ const std::vector<Screen>& Screens() {
              ASSERT_NO_FATAL_FAILURE(FillBoard(game, 10));
          },
          BoardWorld},
+        // The daily quiz's board of the day, ten rows from the longest name down, the player's rank under
+        // them.
+        {"MainMenu", "dailyboard",
+         [](test::GameApp& game) {
+             ASSERT_NO_FATAL_FAILURE(test::Board::LogIn(game));
+             game.app.Statics<GameControllerMainMenu::Clock>().now = [] { return test::Board::kDailyAt; };
+             game.player.Click("leaderBoard");
+             ASSERT_NO_FATAL_FAILURE(FillBoard(game, 10));
+             game.player.Click("leaderboardDailyButton");
+             ASSERT_TRUE(test::UntilAnswered(game.app, [&] {
+                 return game.player.Interactable("leaderboardDailyButton") && game.player.Shown("OwnRankRow");
+             })) << "the daily board never came";
+             ASSERT_NO_FATAL_FAILURE(FillBoard(game, 10));
+         },
+         BoardWorld},
         // Back on the menu from a quiz, logged in.
         {"MainMenu", "account",
          [](test::GameApp& game) {

@@ -9,6 +9,7 @@
 #include "engine/Sprite.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "menus/GameControllerMainMenu.h"
 #include "services/AccountsTest.h"
 #include "services/LeaderboardMenu.h"
 #include "support/MathPrinters.h"
@@ -200,6 +201,88 @@ TEST_F(LeaderboardScreenTest, TheFilterRestartsEachBoardAtRankOne) {
     EXPECT_EQ(Row(1, "UserPositionText"), "1");
     EXPECT_EQ(BoardRequests().back()["friends"], false);
     EXPECT_EQ(BoardRequests().back()["start_position"], 0);
+}
+
+// The daily quiz's board of the day the game's clock says, beside the score boards: ranks from 1, paging, the
+// player's own rank, the filter's friends; "All time" and a new opening go back to the score board.
+TEST_F(LeaderboardScreenTest, TheDailyButtonShowsTodaysDailyBoardWithTheOwnRank) {
+    // 25 December 2026, 23:30 UTC: the day's board is "Daily-2026-12-25".
+    phone->app.Statics<GameControllerMainMenu::Clock>().now = [] { return std::time_t{1798241400}; };
+    world.Score("bob@example.org", "Daily-2026-12-25", 300);
+    world.Score("ann@example.org", "Daily-2026-12-25", 200);
+    world.Score("dee@example.org", "Daily-2026-12-25", 100);
+    // Cy played the day before and the day after only.
+    world.Score("cy@example.org", "Daily-2026-12-24", 900);
+    world.Score("cy@example.org", "Daily-2026-12-26", 800);
+    auto own = [&](const char* part) { return phone->player.Text(std::string(part) + "Own"); };
+
+    phone->player.Click("leaderBoard");
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 2 && phone->player.Shown("OwnRankRow"); }));
+    EXPECT_EQ(phone->player.Text("leaderboardDailyButton"), "Daily");
+    phone->player.Click("leaderboardDailyButton");
+    EXPECT_FALSE(phone->player.Interactable("leaderboardDailyButton")) << "until the page is in";
+    ASSERT_TRUE(phone->Until([&] {
+        return Rows() == 2 && Row(1, "UserNameText") == "Bob Ray" && phone->player.Shown("OwnRankRow") &&
+               phone->player.Interactable("leaderboardDailyButton");
+    }));
+    EXPECT_EQ(phone->player.Text("LeaderboardTitle"), "Daily quiz 2026-12-25");
+    EXPECT_EQ(phone->player.Text("leaderboardDailyButton"), "All time");
+    EXPECT_EQ(Row(1, "UserPositionText"), "1");
+    EXPECT_EQ(Row(1, "UserScoreText"), "300");
+    EXPECT_EQ(Row(2, "UserNameText"), "Ann Lee");
+    EXPECT_EQ(Row(2, "UserScoreText"), "200");
+    EXPECT_EQ(own("UserPositionText"), "2");
+    EXPECT_EQ(own("UserScoreText"), "200");
+    EXPECT_EQ(BoardRequests().back(),
+              json::parse(R"({"statistic_name":"Daily-2026-12-25","start_position":0,"max_results_count":2,)"
+                          R"("friends":false})"));
+    ScrollToTheBottom();
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 3 && Row(3, "UserNameText") == "Dee Oak"; }));
+    EXPECT_EQ(Row(3, "UserPositionText"), "3");
+    EXPECT_EQ(BoardRequests().back()["statistic_name"], "Daily-2026-12-25");
+    EXPECT_EQ(BoardRequests().back()["start_position"], 2);
+
+    // Among Ann and her friend Cy, who has not played today, Ann is first.
+    phone->player.Slide("LeaderboardFilter", 0);
+    ASSERT_TRUE(phone->Until([&] {
+        return Rows() == 1 && phone->player.Shown("OwnRankRow") && own("UserPositionText") == "1" &&
+               phone->player.Interactable("LeaderboardFilter");
+    }));
+    EXPECT_EQ(Row(1, "UserNameText"), "Ann Lee");
+    EXPECT_EQ(BoardRequests().back()["statistic_name"], "Daily-2026-12-25");
+    EXPECT_EQ(BoardRequests().back()["friends"], true);
+
+    // "All time": the score board of friends, as the filter stands.
+    phone->player.Click("leaderboardDailyButton");
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 2 && Row(1, "UserNameText") == "Cy Fox"; }));
+    EXPECT_EQ(phone->player.Text("LeaderboardTitle"), "Leaderboard");
+    EXPECT_EQ(phone->player.Text("leaderboardDailyButton"), "Daily");
+    EXPECT_EQ(BoardRequests().back()["statistic_name"], "Default");
+
+    // Opened again from the daily board, the panel shows the global score board.
+    phone->player.Click("leaderboardDailyButton");
+    ASSERT_TRUE(phone->Until([&] { return phone->player.Text("LeaderboardTitle") != "Leaderboard"; }));
+    phone->OpenMenu();
+    Board()._maxResultsCount = 2;
+    phone->player.Click("leaderBoard");
+    ASSERT_TRUE(phone->Until([&] { return Rows() == 2 && Row(1, "UserNameText") == "Bob Ray"; }));
+    EXPECT_EQ(Row(1, "UserScoreText"), "40");
+    EXPECT_EQ(phone->player.Text("LeaderboardTitle"), "Leaderboard");
+    EXPECT_EQ(BoardRequests().back()["statistic_name"], "Default");
+    EXPECT_EQ(BoardRequests().back()["friends"], false);
+}
+
+// Without a backend login the daily button, like the filter, loads nothing.
+TEST_F(LeaderboardScreenTest, WithoutABackendLoginTheDailyButtonLoadsNothing) {
+    phone->player.Click("LogoutButton");
+    ASSERT_FALSE(phone->Manager().IsLoggedOnPlayFab);
+    phone->player.Load("02_LeaderboardMenu");
+    phone->Settle(0.2);
+    phone->player.Click("leaderboardDailyButton");
+    phone->Settle(0.3);
+    EXPECT_TRUE(BoardRequests().empty());
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(phone->player.Text("LeaderboardTitle"), "Leaderboard");
 }
 
 TEST_F(LeaderboardScreenTest, NamesAndPicturesThatComeAfterAClearTouchNoRow) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Other players on the real server, set up straight through its HTTP API: accounts, friendships and
-// scores on the `Default` board. Each player's backend display name is their social id, as the game sets.
+// scores on the `Default` board and others. Each player's backend display name is their social id, as the
+// game sets.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -29,20 +30,25 @@ public:
         return answer.value("user_id", "");
     }
 
-    // A player with `score` on the board: signed up, logged in to the backend, named by social id.
-    std::string Player(const std::string& name, const std::string& email, int score) {
+    // A player with `score` on the board: signed up, logged in to the backend, named by social id; `others`
+    // are values of other statistics, posted with it.
+    std::string Player(const std::string& name, const std::string& email, int score,
+                       const std::vector<std::pair<std::string, int>>& others = {}) {
         std::string userId = SignUp(name, email);
-        nlohmann::json login =
-            Post("/social/login",
-                 {{"email", email}, {"password", kPassword}, {"permissions", {"public_profile", "email"}}});
-        nlohmann::json backend = Post("/backend/login", {{"title_id", "TALLYRA"},
-                                                         {"access_token", login.value("access_token", "")},
-                                                         {"create_account", true}});
-        const std::string ticket = backend.value("session_ticket", "");
+        const std::string ticket = BackendTicket(email);
         Post("/backend/display-name", {{"display_name", userId}}, ticket);
-        Post("/backend/statistics", {{"statistics", {{{"statistic_name", "Default"}, {"value", score}}}}},
-             ticket);
+        nlohmann::json statistics = {{{"statistic_name", "Default"}, {"value", score}}};
+        for (const auto& [statistic, value] : others) {
+            statistics.push_back({{"statistic_name", statistic}, {"value", value}});
+        }
+        Post("/backend/statistics", {{"statistics", statistics}}, ticket);
         return userId;
+    }
+
+    // A value of the statistic for the player of that e-mail, as their game would post it.
+    void Score(const std::string& email, const std::string& statistic, int value) {
+        Post("/backend/statistics", {{"statistics", {{{"statistic_name", statistic}, {"value", value}}}}},
+             BackendTicket(email));
     }
 
     void Befriend(const std::string& a, const std::string& b) {
@@ -63,6 +69,17 @@ public:
     }
 
 private:
+    // The player's backend session, the account made at its first login.
+    std::string BackendTicket(const std::string& email) {
+        nlohmann::json login =
+            Post("/social/login",
+                 {{"email", email}, {"password", kPassword}, {"permissions", {"public_profile", "email"}}});
+        nlohmann::json backend = Post("/backend/login", {{"title_id", "TALLYRA"},
+                                                         {"access_token", login.value("access_token", "")},
+                                                         {"create_account", true}});
+        return backend.value("session_ticket", "");
+    }
+
     nlohmann::json Post(const std::string& path, const nlohmann::json& body, const std::string& token = "") {
         httplib::Headers headers;
         if (!token.empty()) {
