@@ -417,7 +417,7 @@ void MultiPlayerGameController::Answer(const Answerer& who, engine::Text* option
         SetPictureColor(button, kRed);
         StartSequence(SelectionColorsGreen());
     }
-    // The room hears of the close before the flash, as the other device would see them.
+    // In a duel the other device hears of the close first, then flashes the player's result on its picture.
     const bool online = Online();
     CloseShownQuestion();
     if (online && who.isPlayer) {

@@ -44,8 +44,9 @@ class NetworkIdentity;
 //   Answered   the first answer, the player's or a computer opponent's, cleared OptionClickFlag: the
 //              countdown stands, the answer is scored by the seconds left (Answer), later answers are
 //              ignored.
-//   Timed out  LoadingTime reached 0 with TimeFLag set: TimeFLag is cleared and nothing is scored;
-//              OptionClickFlag stays set, so an opponent whose answer time is 0 may still answer, for 0.
+//   Timed out  LoadingTime reached 0 with TimeFLag set: TimeFLag is cleared and nothing is scored. The
+//              player's clicks count no more; OptionClickFlag stays set, so an opponent whose answer time
+//              is 0 may still answer, and its answer counts for no points.
 //   Advancing  both of the above close the question through CloseShownQuestion. The buttons take no input
 //              for kAnswerShownSeconds; then ChangeQuestion shows the next question (setting TimeFLag) and
 //              the advance sets OptionClickFlag again: Open. Past the last question "Result" loads.
