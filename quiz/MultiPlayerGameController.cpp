@@ -37,6 +37,13 @@ namespace tallyra {
 
 namespace {
 
+// With this many questions left the quiz canvas shows, and at exactly this count both scores start again
+// from 0: a duel of 25 questions ends its set-up at its second question change. The count is the quiz's
+// rule, whatever the canvas's number of questions.
+constexpr int kRevealAtRemaining = 24;
+// An offline quiz asks for an advert when this share of its questions is behind it.
+constexpr float kAdvertAtShare = 0.5f;
+
 // A fresh general-purpose generator seeded from the clock, as each shuffle draws one.
 std::mt19937 ClockSeededGenerator() {
     return std::mt19937(static_cast<std::mt19937::result_type>(
@@ -72,8 +79,9 @@ bool MultiPlayerGameController::Online() {
     return GetApp().Statics<NetworkManagerDuringQuiz::Shared>().MultiPlayerActivate;
 }
 
-std::string MultiPlayerGameController::GameMode() {
-    return GetApp().GetPrefs().GetString("GameMode", "Solo");
+MultiPlayerGameController::Mode MultiPlayerGameController::ReadGameMode() {
+    const std::string mode = GetApp().GetPrefs().GetString("GameMode", "Solo");
+    return mode == "Solo" ? Mode::Solo : mode == "Vs1" ? Mode::Vs1 : mode == "Vs4" ? Mode::Vs4 : Mode::Other;
 }
 
 std::vector<engine::Button*> MultiPlayerGameController::Buttons() const {
@@ -94,9 +102,10 @@ void MultiPlayerGameController::Awake() {
     results.LostByForfeit = false;
     results.Asked.clear();
 
+    mode_ = ReadGameMode();
     pictureColor = "White";
     offlinePictureColor = "White";
-    SetShown(soloAddon, GameMode() == "Solo" && !Online());
+    SetShown(soloAddon, mode_ == Mode::Solo && !Online());
 
     if (GameCanvas != nullptr) {
         GameCanvas->enabled = false;
@@ -179,14 +188,14 @@ void MultiPlayerGameController::Start() {
     TimeFLag = true;
     AudioSound = GetObject().GetComponent<engine::AudioSource>();
     if (AudioSound != nullptr) {
-        AudioSound->volume = app.GetPrefs().GetFloat("SoundsVolume", 0.5f) * 0.5f;
+        AudioSound->volume =
+            app.GetPrefs().GetFloat("SoundsVolume", kDefaultSoundsVolume) * kSourceVolumeShare;
     }
 
     if (Online()) {
         DuelSetUp();
     }
 
-    const std::string mode = GameMode();
     if (!Online()) {
         app.Statics<LoadingRotator::Shared>().GameSettingUpFlag = false;
         if (GameCanvas != nullptr) {
@@ -195,28 +204,28 @@ void MultiPlayerGameController::Start() {
         if (Player2ScoreText != nullptr) {
             Player2ScoreText->enabled = false;
         }
-        if (mode == "Solo") {
+        if (mode_ == Mode::Solo) {
             SetShown(Bot2NameContaniner, false);
             SetShown(Bot3NameContaniner, false);
             SetShown(Bot4NameContaniner, false);
-        } else if (mode == "Vs1") {
+        } else if (mode_ == Mode::Vs1) {
             NameOpponent(2);
             SetShown(Bot3NameContaniner, false);
             SetShown(Bot4NameContaniner, false);
-        } else if (mode == "Vs4") {
+        } else if (mode_ == Mode::Vs4) {
             NameOpponent(2);
             NameOpponent(3);
             NameOpponent(4);
         }
     }
 
-    if (mode == "Vs1") {
+    if (mode_ == Mode::Vs1) {
         SetShown(Player2Panel, true);
         if (Player2ScoreText != nullptr) {
             Player2ScoreText->enabled = true;
         }
         SetOpponentParameters(2);
-    } else if (mode == "Vs4") {
+    } else if (mode_ == Mode::Vs4) {
         SetShown(Player2Panel, true);
         SetShown(Player3Panel, true);
         SetShown(Player4Panel, true);
@@ -288,8 +297,8 @@ void MultiPlayerGameController::ChangeQuestion() {
     engine::App& app = GetApp();
     Shared& results = Results();
 
-    if (RemainingQuestions <= 24) {
-        if (RemainingQuestions == 24) {
+    if (RemainingQuestions <= kRevealAtRemaining) {
+        if (RemainingQuestions == kRevealAtRemaining) {
             results.Player1Score = 0;
             results.Player2Score = 0;
         }
@@ -298,7 +307,7 @@ void MultiPlayerGameController::ChangeQuestion() {
             GameCanvas->enabled = true;
         }
     }
-    if (results.QuestionsThreshold * 0.5f == static_cast<float>(counter) && !Online()) {
+    if (results.QuestionsThreshold * kAdvertAtShare == static_cast<float>(counter) && !Online()) {
         DisplayAd();
     }
     // The quiz ends when its count is reached, and also when the order has no further row (a category with
@@ -311,7 +320,7 @@ void MultiPlayerGameController::ChangeQuestion() {
 
     DrawOpponentAnswerTimes();
     if (belowPanel != nullptr) {
-        engine::PunchScale(*belowPanel, {0.1f, 0.1f, 0}, 2);
+        engine::PunchScale(*belowPanel, kQuestionPunch, kPunchSeconds);
     }
     LoadingTime = AnswerTimer;
     // The question shows its whole time from its first frame; the countdown's steps follow.
@@ -366,41 +375,64 @@ void MultiPlayerGameController::Click_OptionD() {
     PlayerAnswer(OptionD, ButtonD);
 }
 
+// The time is up at 0: the time-out closes the question, not a late click. A held duel takes none.
 void MultiPlayerGameController::PlayerAnswer(engine::Text* option, engine::Button* button) {
-    // The time is up at 0: the time-out closes the question, not a late click. A held duel takes none.
-    if (!OptionClickFlag || LoadingTime <= 0 || (Online() && DuelHeld())) {
+    if (LoadingTime <= 0 || (Online() && DuelHeld())) {
+        return;
+    }
+    Answer(ThePlayer(), option, button);
+}
+
+MultiPlayerGameController::Answerer MultiPlayerGameController::ThePlayer() {
+    Shared& r = Results();
+    return {"Player", r.CorrectAnswersCounter, r.WrongAnswersCounter, r.Player1Score, PlayerImage, true};
+}
+
+void MultiPlayerGameController::Answer(const Answerer& who, engine::Text* option, engine::Button* button) {
+    if (!OptionClickFlag) {
         return;
     }
     OptionClickFlag = false;
-    Shared& results = Results();
-    if (results.QuestionsThreshold < static_cast<float>(counter)) {
+    if (Results().QuestionsThreshold < static_cast<float>(counter)) {
         return;
     }
-    if (PlayerImage != nullptr) {
-        engine::PunchScale(PlayerImage->GetObject(), {1, 1, 1}, 2);
+    if (who.picture != nullptr) {
+        engine::PunchScale(who.picture->GetObject(), kAnswerPunch, kPunchSeconds);
     }
     const bool correct = option != nullptr && option->text == CorrectAnswer;
-    RecordAnswer(option != nullptr ? option->text : std::string(), correct);
+    if (who.isPlayer) {
+        RecordAnswer(option != nullptr ? option->text : std::string(), correct);
+    }
     if (correct) {
-        OfflineChangeColor("Player", "Green");
-        results.CorrectAnswersCounter += 1;
-        results.Player1Score += 5 * LoadingTime;
-        PlaySound(CorrectSound, 0.2f);
+        OfflineChangeColor(who.pictureName, "Green");
+        who.correctAnswers += 1;
+        who.score += kPointsPerSecondRight * LoadingTime;
+        PlaySound(CorrectSound, kAnswerSoundVolume);
         SetPictureColor(button, kGreen);
     } else {
-        OfflineChangeColor("Player", "Red");
-        results.WrongAnswersCounter += 1;
-        results.Player1Score -= 2 * LoadingTime;
-        PlaySound(WrongSound, 0.2f);
+        OfflineChangeColor(who.pictureName, "Red");
+        who.wrongAnswers += 1;
+        who.score -= kPointsPerSecondWrong * LoadingTime;
+        PlaySound(WrongSound, kAnswerSoundVolume);
         SetPictureColor(button, kRed);
         StartSequence(SelectionColorsGreen());
     }
-    if (Online()) {
-        CloseDuelQuestion();
+    // In a duel the other device hears of the close first, then flashes the player's result on its picture.
+    const bool online = Online();
+    CloseShownQuestion();
+    if (online && who.isPlayer) {
         SendPictureShakerToOthers(correct ? "Green" : "Red");
-        return;
     }
-    StartAdvance();
+}
+
+// A question this device has closed already is not closed twice. The player's answer never meets one (it
+// needs OptionClickFlag, which a duel sets only as it opens a question); a computer opponent's call can.
+void MultiPlayerGameController::CloseShownQuestion() {
+    if (!Online()) {
+        StartAdvance();
+    } else if (DuelQuestionOpen()) {
+        CloseDuelQuestion();
+    }
 }
 
 void MultiPlayerGameController::Update() {
@@ -435,20 +467,16 @@ void MultiPlayerGameController::Update() {
         SetButtonsInteractable(!held && DuelQuestionOpen());
     }
     if (n != m && LoadingTime >= 1 && OptionClickFlag) {
-        PlaySound(ClockTic, 0.9f);
+        PlaySound(ClockTic, kClockTicVolume);
         LoadingTime -= 1;
         SetText(Timer, std::to_string(LoadingTime));
         m = n;
     }
 
     if (LoadingTime == 0 && TimeFLag) {
-        PlaySound(WrongSound, 0.2f);
+        PlaySound(WrongSound, kAnswerSoundVolume);
         TimeFLag = false;
-        if (!Online()) {
-            StartAdvance();
-        } else if (DuelQuestionOpen()) {
-            CloseDuelQuestion();
-        }
+        CloseShownQuestion();
     }
 
     DeveloperKeysAfterCountdown();

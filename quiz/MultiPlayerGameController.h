@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Math.h"
 #include "engine/Sequence.h"
 #include "quiz/AskedQuestion.h"
 #include "quiz/QuestionStore.h"
@@ -35,10 +36,34 @@ class NetworkIdentity;
 // category, asks the rows in a random order with shuffled options against a countdown, scores the first
 // answer to each question, and loads "Result" when the quiz is over; the results stay in Shared.
 //
+// One question, from its display to the next, is in one of four phases; the flags read against them:
+//   Open       ChangeQuestion has shown it; OptionClickFlag (it takes an answer) and TimeFLag (its time-out
+//              has not fired) are set. Each whole second of the quiz's running time takes one off
+//              LoadingTime: n is the whole seconds since SceneStartTime now, m the second of the last tick,
+//              and a tick comes when they differ. The countdown moves only while OptionClickFlag is set.
+//   Answered   the first answer, the player's or a computer opponent's, cleared OptionClickFlag: the
+//              countdown stands, the answer is scored by the seconds left (Answer), later answers are
+//              ignored.
+//   Timed out  LoadingTime reached 0 with TimeFLag set: TimeFLag is cleared and nothing is scored. The
+//              player's clicks count no more; OptionClickFlag stays set, so an opponent whose answer time
+//              is 0 may still answer, and its answer counts for no points.
+//   Advancing  both of the above close the question through CloseShownQuestion. The buttons take no input
+//              for kAnswerShownSeconds; then ChangeQuestion shows the next question (setting TimeFLag) and
+//              the advance sets OptionClickFlag again: Open. Past the last question "Result" loads.
+// Offline the advance starts on the device at once, once a question. In a duel a close is told to the room
+// and both devices advance on the closes they know of (the duel file); OptionClickFlag also stays clear
+// while the two devices set the duel up, and a held duel keeps m at n, so no second ticks.
+//
 // The flow is in this file's .cpp; the answer feedback sequences, the computer opponents and the duel calls
 // are in the files beside it.
 class MultiPlayerGameController : public engine::Component {
 public:
+    // The scoring rule, for the player and the computer opponents alike: a right answer gains
+    // kPointsPerSecondRight for each second left on the countdown, a wrong one loses kPointsPerSecondWrong;
+    // a time-out scores nothing. The server's score bounds are worked out from the same two numbers.
+    static constexpr int kPointsPerSecondRight = 5;
+    static constexpr int kPointsPerSecondWrong = 2;
+
     // Class-level results: they outlive the quiz scene and are read by the results screen.
     struct Shared {
         float QuestionsThreshold = 0;
@@ -227,18 +252,52 @@ public:
     int bot4AnswerTimer = 0;
 
 private:
+    // The "GameMode" preference, read once when the canvas is created; a text the quiz does not know plays
+    // no mode's part (no opponent, no solo add-on).
+    enum class Mode { Solo, Vs1, Vs4, Other };
+    // Who answers, by reference to its fields: the player or a computer opponent (the opponent's view,
+    // Opponent, adds its name, picture and answering parameters).
+    struct Answerer {
+        std::string pictureName;  // as OfflineChangeColor takes it: "Player", "Bot2", "Bot3", "Bot4"
+        float& correctAnswers;
+        int& wrongAnswers;
+        int& score;
+        engine::Image* picture;
+        // The player's answers are kept for the review and, in a duel, flashed on the other device.
+        bool isPlayer;
+    };
     struct Opponent;
+
+    // Feedback: the one second an answered or timed-out question shows before the next, the sounds'
+    // loudness (as shares of the controller's own source, which plays at SoundsVolume times
+    // kSourceVolumeShare), and the pulses of a picture that answers and of the panel at each question.
+    static constexpr double kAnswerShownSeconds = 1;
+    static constexpr float kAnswerSoundVolume = 0.2f;  // a right or a wrong answer, and a time-out
+    static constexpr float kClockTicVolume = 0.9f;
+    static constexpr float kDefaultSoundsVolume = 0.5f;
+    static constexpr float kSourceVolumeShare = 0.5f;
+    static constexpr engine::Vec3 kAnswerPunch{1, 1, 1};
+    static constexpr engine::Vec3 kQuestionPunch{0.1f, 0.1f, 0};
+    static constexpr float kPunchSeconds = 2;
+
+    Mode mode_ = Mode::Solo;
 
     // The daily quiz's set of each row of the table, in row order; empty for a quiz of one category.
     std::vector<std::string> dailySets_;
 
     Shared& Results();
     bool Online();
-    std::string GameMode();
+    Mode ReadGameMode();
     std::vector<engine::Button*> Buttons() const;
 
     void PlayerAnswer(engine::Text* option, engine::Button* button);
-    void OpponentAnswer(const std::string& bot, engine::Text* option, engine::Button* button);
+    Answerer ThePlayer();
+    // The one answer path: the first answer to the shown question takes it, scores it for whoever gave it
+    // and closes the question; any later one does nothing.
+    void Answer(const Answerer& who, engine::Text* option, engine::Button* button);
+    // The shown question is answered or timed out: offline the advance step starts; in a duel the room hears
+    // of it (unless this device has closed it already).
+    void CloseShownQuestion();
     void StartAdvance();
     engine::Sequence AdvanceEnd();
     engine::Sequence AdvanceAfterOneSecond(bool sendScore, bool revealCorrect);

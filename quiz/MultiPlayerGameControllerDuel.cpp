@@ -44,6 +44,9 @@ constexpr int kFirstDuelPosition = 2;
 // When the last question has closed, a device waits this long at most for the other device's last score
 // before it shows the results.
 constexpr double kLastScoreWaitSeconds = 10;
+// Until its name arrives the opponent is "Guest" and a number from this range (the upper end excluded).
+constexpr int kGuestNumberFrom = 100;
+constexpr int kGuestNumberTo = 999;
 
 }  // namespace
 
@@ -59,7 +62,8 @@ void MultiPlayerGameController::DuelSetUp() {
     if (Player2NameContaniner != nullptr) {
         Player2NameContaniner->SetActive(true);
     }
-    const std::string placeholder = "Guest" + std::to_string(app.GetRandom().Range(100, 999));
+    const std::string placeholder =
+        "Guest" + std::to_string(app.GetRandom().Range(kGuestNumberFrom, kGuestNumberTo));
     if (Player2NameText != nullptr) {
         Player2NameText->text = placeholder;
     }
@@ -251,7 +255,7 @@ engine::Sequence MultiPlayerGameController::DuelAdvance() {
     SetButtonsInteractable(false);
     const int last = static_cast<int>(Results().QuestionsThreshold) - 1;
     for (;;) {
-        co_await engine::WaitSeconds{1};
+        co_await engine::WaitSeconds{kAnswerShownSeconds};
         if (ShownPosition() >= last) {
             break;
         }

@@ -51,7 +51,7 @@ engine::Sequence MultiPlayerGameController::AdvanceAfterOneSecond(bool sendScore
     if (revealCorrect) {
         ShowCorrectOptionsGreen();
     }
-    co_await engine::WaitSeconds{1};
+    co_await engine::WaitSeconds{kAnswerShownSeconds};
     co_await AdvanceEnd();
 }
 
@@ -84,7 +84,7 @@ void MultiPlayerGameController::ShowCorrectOptionsGreen() {
 
 engine::Sequence MultiPlayerGameController::SelectionColorsGreen() {
     ShowCorrectOptionsGreen();
-    co_await engine::WaitSeconds{1};
+    co_await engine::WaitSeconds{kAnswerShownSeconds};
     SetButtonsWhite();
 }
 
@@ -103,7 +103,7 @@ void MultiPlayerGameController::OfflineChangeColor(const std::string& name, cons
 }
 
 engine::Sequence MultiPlayerGameController::ColorChangerDelay() {
-    co_await engine::WaitSeconds{1};
+    co_await engine::WaitSeconds{kAnswerShownSeconds};
     for (engine::Image* picture : {PlayerImage, Bot2Image, Bot3Image, Bot4Image}) {
         SetTint(picture, kWhite);
     }
@@ -111,7 +111,7 @@ engine::Sequence MultiPlayerGameController::ColorChangerDelay() {
 
 void MultiPlayerGameController::PictureShaker(const std::string& color) {
     if (Bot2Image != nullptr) {
-        engine::PunchScale(Bot2Image->GetObject(), {1, 1, 1}, 2);
+        engine::PunchScale(Bot2Image->GetObject(), kAnswerPunch, kPunchSeconds);
     }
     GetApp().GetLog().Info("Picture Shaker Called");
     pictureColor = color;
@@ -120,7 +120,7 @@ void MultiPlayerGameController::PictureShaker(const std::string& color) {
 
 engine::Sequence MultiPlayerGameController::PictureColorChanger() {
     SetTint(Bot2Image, pictureColor == "Red" ? kRed : kGreen);
-    co_await engine::WaitSeconds{1};
+    co_await engine::WaitSeconds{kAnswerShownSeconds};
     SetTint(Bot2Image, kWhite);
     pictureColor = "White";
 }

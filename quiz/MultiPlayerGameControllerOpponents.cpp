@@ -3,25 +3,33 @@
 #include "engine/App.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
-#include "engine/Tween.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "quiz/MultiPlayerGameController.h"
-#include "quiz/QuizColors.h"
 
 namespace tallyra {
 
-// One opponent's fields, by reference.
-struct MultiPlayerGameController::Opponent {
-    std::string pictureName;
+namespace {
+
+// Once its mode uses it, an opponent goes straight for the correct option this many tenths of the time,
+// and answers the first question when the countdown shows kFirstAnswerTime.
+constexpr int kCorrectTenths = 4;
+constexpr int kTenths = 10;
+constexpr int kFirstAnswerTime = 25;
+// Every later question it answers at a countdown value drawn from AnswerTimer - kEarliestBeforeEnd to
+// AnswerTimer - kLatestBeforeEnd inclusive (a value below 1 is never reached before the time-out).
+constexpr int kEarliestBeforeEnd = 28;
+constexpr int kLatestBeforeEnd = 4;
+constexpr int kOptions = 4;
+
+}  // namespace
+
+// One opponent's fields, by reference: what an answer scores, and how the opponent is named and answers.
+struct MultiPlayerGameController::Opponent : Answerer {
     int& correctProbability;
     int& answerTimer;
-    float& correctAnswers;
-    int& wrongAnswers;
-    int& score;
     std::string& name;
     std::shared_ptr<engine::Sprite>& sprite;
-    engine::Image* picture;
     engine::Object* nameContainer;
     engine::Text* nameText;
 };
@@ -29,40 +37,30 @@ struct MultiPlayerGameController::Opponent {
 MultiPlayerGameController::Opponent MultiPlayerGameController::OpponentFor(const std::string& bot) {
     Shared& r = Results();
     if (bot == "bot2") {
-        return {"Bot2",
-                bot2CorrectProbability,
-                bot2AnswerTimer,
-                r.CorrectAnswersCounterBot2,
-                r.WrongAnswersCounterBot2,
-                r.Bot2Score,
-                r.Bot2Name,
-                r.Bot2Sprite,
-                Bot2Image,
-                Bot2NameContaniner,
-                Bot2NameText};
+        return {
+            {"Bot2", r.CorrectAnswersCounterBot2, r.WrongAnswersCounterBot2, r.Bot2Score, Bot2Image, false},
+            bot2CorrectProbability,
+            bot2AnswerTimer,
+            r.Bot2Name,
+            r.Bot2Sprite,
+            Bot2NameContaniner,
+            Bot2NameText};
     }
     if (bot == "bot3") {
-        return {"Bot3",
-                bot3CorrectProbability,
-                bot3AnswerTimer,
-                r.CorrectAnswersCounterBot3,
-                r.WrongAnswersCounterBot3,
-                r.Bot3Score,
-                r.Bot3Name,
-                r.Bot3Sprite,
-                Bot3Image,
-                Bot3NameContaniner,
-                Bot3NameText};
+        return {
+            {"Bot3", r.CorrectAnswersCounterBot3, r.WrongAnswersCounterBot3, r.Bot3Score, Bot3Image, false},
+            bot3CorrectProbability,
+            bot3AnswerTimer,
+            r.Bot3Name,
+            r.Bot3Sprite,
+            Bot3NameContaniner,
+            Bot3NameText};
     }
-    return {"Bot4",
+    return {{"Bot4", r.CorrectAnswersCounterBot4, r.WrongAnswersCounterBot4, r.Bot4Score, Bot4Image, false},
             bot4CorrectProbability,
             bot4AnswerTimer,
-            r.CorrectAnswersCounterBot4,
-            r.WrongAnswersCounterBot4,
-            r.Bot4Score,
             r.Bot4Name,
             r.Bot4Sprite,
-            Bot4Image,
             Bot4NameContaniner,
             Bot4NameText};
 }
@@ -94,22 +92,21 @@ void MultiPlayerGameController::NameOpponent(int number) {
 
 void MultiPlayerGameController::SetOpponentParameters(int number) {
     Opponent opponent = OpponentFor("bot" + std::to_string(number));
-    opponent.correctProbability = 4;
-    opponent.answerTimer = 25;
+    opponent.correctProbability = kCorrectTenths;
+    opponent.answerTimer = kFirstAnswerTime;
 }
 
 void MultiPlayerGameController::DrawOpponentAnswerTimes() {
     engine::Random& random = GetApp().GetRandom();
     for (int* timer : {&bot2AnswerTimer, &bot3AnswerTimer, &bot4AnswerTimer}) {
-        *timer = random.Range(AnswerTimer - 28, AnswerTimer - 4 + 1);
+        *timer = random.Range(AnswerTimer - kEarliestBeforeEnd, AnswerTimer - kLatestBeforeEnd + 1);
     }
 }
 
 void MultiPlayerGameController::OpponentsAnswer() {
-    const std::string mode = GameMode();
-    if (mode == "Vs1") {
+    if (mode_ == Mode::Vs1) {
         OpponentTries(2);
-    } else if (mode == "Vs4") {
+    } else if (mode_ == Mode::Vs4) {
         OpponentTries(2);
         OpponentTries(3);
         OpponentTries(4);
@@ -123,7 +120,7 @@ void MultiPlayerGameController::OpponentTries(int number) {
         return;
     }
     engine::Random& random = GetApp().GetRandom();
-    const int r = random.Range(1, 11);
+    const int r = random.Range(1, kTenths + 1);
     if (r <= opponent.correctProbability) {
         // Every option that carries the correct text is tried; the first one takes the question.
         if (OptionA != nullptr && OptionA->text == CorrectAnswer)
@@ -136,7 +133,7 @@ void MultiPlayerGameController::OpponentTries(int number) {
             Click_OptionDBot(bot);
         return;
     }
-    switch (random.Range(1, 5)) {
+    switch (random.Range(1, kOptions + 1)) {
         case 1:
             Click_OptionABot(bot);
             break;
@@ -153,52 +150,16 @@ void MultiPlayerGameController::OpponentTries(int number) {
 }
 
 void MultiPlayerGameController::Click_OptionABot(const std::string& bot) {
-    OpponentAnswer(bot, OptionA, ButtonA);
+    Answer(OpponentFor(bot), OptionA, ButtonA);
 }
 void MultiPlayerGameController::Click_OptionBBot(const std::string& bot) {
-    OpponentAnswer(bot, OptionB, ButtonB);
+    Answer(OpponentFor(bot), OptionB, ButtonB);
 }
 void MultiPlayerGameController::Click_OptionCBot(const std::string& bot) {
-    OpponentAnswer(bot, OptionC, ButtonC);
+    Answer(OpponentFor(bot), OptionC, ButtonC);
 }
 void MultiPlayerGameController::Click_OptionDBot(const std::string& bot) {
-    OpponentAnswer(bot, OptionD, ButtonD);
-}
-
-void MultiPlayerGameController::OpponentAnswer(const std::string& bot, engine::Text* option,
-                                               engine::Button* button) {
-    if (!OptionClickFlag) {
-        return;
-    }
-    OptionClickFlag = false;
-    if (Results().QuestionsThreshold < static_cast<float>(counter)) {
-        return;
-    }
-    Opponent opponent = OpponentFor(bot);
-    if (opponent.picture != nullptr) {
-        engine::PunchScale(opponent.picture->GetObject(), {1, 1, 1}, 2);
-    }
-    if (option != nullptr && option->text == CorrectAnswer) {
-        OfflineChangeColor(opponent.pictureName, "Green");
-        opponent.correctAnswers += 1;
-        opponent.score += 5 * LoadingTime;
-        PlaySound(CorrectSound, 0.2f);
-        SetPictureColor(button, kGreen);
-    } else {
-        OfflineChangeColor(opponent.pictureName, "Red");
-        opponent.wrongAnswers += 1;
-        opponent.score -= 2 * LoadingTime;
-        PlaySound(WrongSound, 0.2f);
-        SetPictureColor(button, kRed);
-        StartSequence(SelectionColorsGreen());
-    }
-    if (Online()) {
-        if (DuelQuestionOpen()) {
-            CloseDuelQuestion();
-        }
-        return;
-    }
-    StartAdvance();
+    Answer(OpponentFor(bot), OptionD, ButtonD);
 }
 
 std::vector<std::string> MultiPlayerGameController::DefaultNames() {

@@ -14,6 +14,7 @@ struct QuizShape {
     int secondsPerQuestion = 0;
 };
 
+// The game's quiz controller scores by the same two numbers; a test holds them alike.
 inline constexpr int kPointsPerSecondRight = 5;
 inline constexpr int kPointsPerSecondWrong = 2;
 // The game's two quiz canvases: the offline one and the duel's shared one.

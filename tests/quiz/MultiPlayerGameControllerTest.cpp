@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "engine/Input.h"
 #include "engine/Object.h"
@@ -458,6 +459,57 @@ TEST_F(QuizTest, AnOpponentsWrongAnswerAtTenCostsTwentyAndLeavesThePlayerAlone) 
     EXPECT_EQ(Results().Player1Score, 0);
     EXPECT_EQ(player.Tint("Bot2Image"), kRed);
 }
+
+struct SameSecondCase {
+    const char* name;
+    std::string who;  // "player", or the opponent as its answers name it
+    Answer answer;
+    int points;
+};
+
+class QuizSameSecond : public QuizTest, public ::testing::WithParamInterface<SameSecondCase> {};
+
+// One rule scores every answer: whoever answers, the player or any opponent, gains or loses the same for the
+// same seconds left, and only its own score and counter move.
+TEST_P(QuizSameSecond, EveryAnswererScoresTheSameForTheSameSecondsLeft) {
+    const SameSecondCase& c = GetParam();
+    Start("Vs4");
+    Controller().bot2AnswerTimer = Controller().bot3AnswerTimer = Controller().bot4AnswerTimer = -1;
+    WaitForTimer(10);
+    const std::string button = c.answer == Answer::Right ? RightButton() : WrongButton();
+    if (c.who == "player") {
+        player.Click(button);
+    } else {
+        using Click = void (MultiPlayerGameController::*)(const std::string&);
+        const Click clicks[] = {
+            &MultiPlayerGameController::Click_OptionABot, &MultiPlayerGameController::Click_OptionBBot,
+            &MultiPlayerGameController::Click_OptionCBot, &MultiPlayerGameController::Click_OptionDBot};
+        (Controller().*clicks[button.back() - 'A'])(c.who);
+    }
+    const auto& r = Results();
+    const std::pair<std::string, std::tuple<int, float, int>> answerers[] = {
+        {"player", {r.Player1Score, r.CorrectAnswersCounter, r.WrongAnswersCounter}},
+        {"bot2", {r.Bot2Score, r.CorrectAnswersCounterBot2, r.WrongAnswersCounterBot2}},
+        {"bot3", {r.Bot3Score, r.CorrectAnswersCounterBot3, r.WrongAnswersCounterBot3}},
+        {"bot4", {r.Bot4Score, r.CorrectAnswersCounterBot4, r.WrongAnswersCounterBot4}}};
+    for (const auto& [who, scored] : answerers) {
+        const bool right = c.answer == Answer::Right;
+        const auto expected =
+            who == c.who ? std::tuple{c.points, right ? 1.f : 0.f, right ? 0 : 1} : std::tuple{0, 0.f, 0};
+        EXPECT_EQ(scored, expected) << who;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answerers, QuizSameSecond,
+                         ::testing::Values(SameSecondCase{"PlayerRight", "player", Answer::Right, 50},
+                                           SameSecondCase{"PlayerWrong", "player", Answer::Wrong, -20},
+                                           SameSecondCase{"Opponent2Right", "bot2", Answer::Right, 50},
+                                           SameSecondCase{"Opponent2Wrong", "bot2", Answer::Wrong, -20},
+                                           SameSecondCase{"Opponent3Right", "bot3", Answer::Right, 50},
+                                           SameSecondCase{"Opponent3Wrong", "bot3", Answer::Wrong, -20},
+                                           SameSecondCase{"Opponent4Right", "bot4", Answer::Right, 50},
+                                           SameSecondCase{"Opponent4Wrong", "bot4", Answer::Wrong, -20}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QuizTest, NoOpponentAnswersInSolo) {
     Start("Solo");

@@ -4,6 +4,7 @@
 #include <map>
 #include <thread>
 
+#include "quiz/MultiPlayerGameController.h"
 #include "scenes/Level1Builder.h"
 #include "server/Api.h"
 #include "server/BackendService.h"
@@ -307,12 +308,14 @@ TEST(BackendServiceExpiry, AnExpiredSessionTicketIsRefused) {
 }
 
 TEST(BackendServiceSettings, TheDefaultScoreBoundsAreWhatTheGamesQuizCanvasesCanGive) {
-    // The server's copy of the game's rules: each canvas's questions and countdown.
+    // The server's copy of the game's rules: each canvas's questions and countdown, and the points a second.
     for (auto [server, canvas] : {std::pair{server::kOfflineQuiz, kOfflineCanvasTuning},
                                   std::pair{server::kDuelQuiz, kDuelCanvasTuning}}) {
         EXPECT_EQ(server.questions, static_cast<int>(canvas.MaximumQuesions));
         EXPECT_EQ(server.secondsPerQuestion, canvas.AnswerTimer);
     }
+    EXPECT_EQ(server::kPointsPerSecondRight, MultiPlayerGameController::kPointsPerSecondRight);
+    EXPECT_EQ(server::kPointsPerSecondWrong, MultiPlayerGameController::kPointsPerSecondWrong);
     EXPECT_EQ(server::kQuizScores.highest, 25 * 30 * 5);
     EXPECT_EQ(server::kQuizScores.lowest, -25 * 30 * 2);
     EXPECT_EQ(server::BackendService::Options{}.values.highest, server::kQuizScores.highest);
