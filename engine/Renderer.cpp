@@ -68,6 +68,49 @@ constexpr double kCaretBlinkSeconds = 0.5;
 constexpr float kFocusRingWidth = 8;
 constexpr float kFocusRingGap = 4;
 
+// The one rule for placing something in a box by a TextAnchor, a 3 x 3 grid: its column (0 left, 1 centre,
+// 2 right) and its row (0 top, 1 middle, 2 bottom, screen rows growing downwards).
+int ColumnOf(TextAnchor anchor) {
+    return int(anchor) % 3;
+}
+
+int RowOf(TextAnchor anchor) {
+    return int(anchor) / 3;
+}
+
+// Where something `size` pixels long starts along one axis of a box that runs from `start` for `space`
+// pixels, placed at `place` (a column or a row of the grid); before the box's start when it is the longer.
+float AnchorStart(int place, float start, float space, float size) {
+    return place == 0 ? start : place == 1 ? start + (space - size) / 2 : start + space - size;
+}
+
+// The largest rectangle of width / height `aspect` that fits in `box`, centred in it.
+SDL_FRect Fitted(const SDL_FRect& box, float aspect) {
+    float width = box.w;
+    float height = width / aspect;
+    if (height > box.h) {
+        height = box.h;
+        width = height * aspect;
+    }
+    return {AnchorStart(1, box.x, box.w, width), AnchorStart(1, box.y, box.h, height), width, height};
+}
+
+// Where the sprite's `area` of `pixels` lies in the texture's level `level` (each level half the size of
+// the one before, rounded up): cut to whole pixels of that level, at least one wide and high.
+SDL_Rect LevelArea(const Texture& pixels, const SpriteRect& area, int level) {
+    if (level <= 0) {
+        return {area.x, area.y, area.width, area.height};
+    }
+    const int levelWidth = std::max(1, (pixels.Width() + (1 << level) - 1) >> level);
+    const int levelHeight = std::max(1, (pixels.Height() + (1 << level) - 1) >> level);
+    SDL_Rect source;
+    source.x = std::min(area.x >> level, levelWidth - 1);
+    source.y = std::min(area.y >> level, levelHeight - 1);
+    source.w = std::clamp(area.width >> level, 1, levelWidth - source.x);
+    source.h = std::clamp(area.height >> level, 1, levelHeight - source.y);
+    return source;
+}
+
 // What a Text asks of the text cache for a box of `localSize` reference units at `scale` pixels a unit.
 internal::TextRequest RequestFor(const Text& text, Vec2 localSize, float scale) {
     internal::TextRequest request;
@@ -81,7 +124,7 @@ internal::TextRequest RequestFor(const Text& text, Vec2 localSize, float scale) 
     request.boxWidth = std::max(0, int(std::lround(localSize.x * scale)));
     request.boxHeight = std::max(0, int(std::lround(localSize.y * scale)));
     request.lineSpacing = text.lineSpacing;
-    request.column = int(text.alignment) % 3;
+    request.column = ColumnOf(text.alignment);
     request.rgba = Rgba(text.color);
     return request;
 }
@@ -189,7 +232,8 @@ bool CaretShows(double now) {
     return std::fmod(now, 2 * kCaretBlinkSeconds) < kCaretBlinkSeconds;
 }
 
-// What DrawObject reads of `object` and its children, in its order. The two change together.
+// What DrawObject (with the DrawImage, DrawText, DrawField and DrawCaret it calls) reads of `object` and its
+// children, in its order. The two change together.
 void DigestObject(App& app, const Object& object, float parentAngle, double now, Digest& digest) {
     if (!object.ActiveSelf() || object.DestroyRequested()) {
         digest.Word(0);
@@ -484,124 +528,18 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
     }
     const float angle = parentAngle + object.transform.rotationZ;
     const DrawnParts parts = DrawnPartsOf(object);
-    const Image* image = parts.image;
-    const Text* text = parts.text;
-    const bool masks = parts.masks;
-    const bool drawsImage = image != nullptr;
-    const bool drawsText = text != nullptr;
-
-    if (drawsImage || drawsText || masks) {
+    if (parts.image != nullptr || parts.text != nullptr || parts.masks) {
         const RectTransform::Placement place = RectTransform::Place(object);
         const Rect element = Canvas::ReferenceToScreen(place.rect, screen_);
         ApplyClip(clip);
-        // SDL turns clockwise, the UI counter-clockwise.
-        const double sdlAngle = -angle;
-        // Straight into the target's pixels unless turned (SDL turns a copy about its pivot).
-        const bool direct = angle == 0 && DrawsDirect();
-
-        if (drawsImage) {
-            const Color color = image->DrawColor();
-            if (color.a > 0 && element.width > 0 && element.height > 0) {
-                ++stats_.images;
-                SDL_FRect drawn{element.x, element.y, element.width, element.height};
-                SDL_Texture* texture = nullptr;
-                SDL_Rect source{0, 0, 1, 1};
-                if (image->sprite != nullptr && image->sprite->GetTexture() != nullptr) {
-                    const SpriteRect r = image->sprite->Rect();
-                    source = {r.x, r.y, r.width, r.height};
-                    if (image->preserveAspect) {
-                        const float aspect = image->sprite->Aspect();
-                        float width = element.width;
-                        float height = width / aspect;
-                        if (height > element.height) {
-                            height = element.height;
-                            width = height * aspect;
-                        }
-                        drawn = {element.x + (element.width - width) / 2,
-                                 element.y + (element.height - height) / 2, width, height};
-                    }
-                    // Drawn from the copy nearest its size on screen.
-                    const Texture& pixels = *image->sprite->GetTexture();
-                    const int level =
-                        internal::TextureCache::LevelFor(float(r.width), float(r.height), drawn.w, drawn.h);
-                    texture = direct ? nullptr : textures_->Get(pixels, frame_, level);
-                    if (level > 0) {
-                        const int levelWidth = std::max(1, (pixels.Width() + (1 << level) - 1) >> level);
-                        const int levelHeight = std::max(1, (pixels.Height() + (1 << level) - 1) >> level);
-                        source.x = std::min(r.x >> level, levelWidth - 1);
-                        source.y = std::min(r.y >> level, levelHeight - 1);
-                        source.w = std::clamp(r.width >> level, 1, levelWidth - source.x);
-                        source.h = std::clamp(r.height >> level, 1, levelHeight - source.y);
-                    }
-                    if (direct) {
-                        DrawPicture(pictures_->Level(pixels, level, frame_),
-                                    internal::PictureCache::LevelId(pixels, level), pixels.Version(), source,
-                                    drawn, Rgba(color));
-                    }
-                } else if (angle == 0) {
-                    if (!FillDirect(drawn, color)) {
-                        ClearIfPending();
-                        SDL_SetRenderDrawBlendMode(target_,
-                                                   color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                        SDL_SetRenderDrawColor(target_, Channel(color.r), Channel(color.g), Channel(color.b),
-                                               Channel(color.a));
-                        SDL_RenderFillRectF(target_, &drawn);
-                    }
-                } else {
-                    texture = textures_->White();
-                }
-                if (texture != nullptr) {
-                    Tint(texture, color);
-                    Copy(texture, &source, drawn, object, element, sdlAngle);
-                }
-            }
+        if (parts.image != nullptr) {
+            DrawImage(*parts.image, element, angle);
         }
-
-        const Vec2 scale = place.scale;
-        if (drawsText && text->color.a > 0 && scale.x > 0 && scale.y > 0) {
-            ++stats_.texts;
-            // Laid out at the element's own size, then drawn scaled with it, so a punch never re-renders.
-            const float boxWidth = place.localSize.x * canvasScale_;
-            const float boxHeight = place.localSize.y * canvasScale_;
-            const internal::TextRequest request = RequestFor(*text, place.localSize, canvasScale_);
-            const int alignment = int(text->alignment);
-            const internal::TextImage& rendered = texts_->Get(request, frame_);
-
-            const int row = alignment / 3;
-            const float offsetX = (request.column == 0   ? 0
-                                   : request.column == 1 ? (boxWidth - float(rendered.width)) / 2
-                                                         : boxWidth - float(rendered.width)) -
-                                  FieldShift(object);
-            const float offsetY = row == 0   ? 0
-                                  : row == 1 ? (boxHeight - float(rendered.height)) / 2
-                                             : boxHeight - float(rendered.height);
-            SDL_FRect drawn{element.x + offsetX * scale.x, element.y + offsetY * scale.y,
-                            float(rendered.width) * scale.x, float(rendered.height) * scale.y};
-            if (scale.x == 1 && scale.y == 1) {
-                drawn.x = std::round(drawn.x);  // whole pixels keep glyphs sharp
-                drawn.y = std::round(drawn.y);
-            }
-            if (direct && rendered.picture != nullptr) {
-                DrawPicture(rendered.picture.get(), kTextPictures | rendered.id, 0,
-                            SDL_Rect{0, 0, rendered.picture->Width(), rendered.picture->Height()}, drawn,
-                            0xFFFFFFFFu);
-            } else if (rendered.texture != nullptr) {
-                Copy(rendered.texture, nullptr, drawn, object, element, sdlAngle);
-            }
+        if (parts.text != nullptr) {
+            DrawText(*parts.text, place.localSize, place.scale, element, angle);
         }
-
-        if (masks) {
-            int x = int(std::floor(element.x));
-            int y = int(std::floor(element.y));
-            int right = int(std::ceil(element.x + element.width));
-            int bottom = int(std::ceil(element.y + element.height));
-            if (clip.on) {
-                x = std::max(x, clip.x);
-                y = std::max(y, clip.y);
-                right = std::min(right, clip.x + clip.width);
-                bottom = std::min(bottom, clip.y + clip.height);
-            }
-            clip = {true, x, y, std::max(0, right - x), std::max(0, bottom - y)};
+        if (parts.masks) {
+            clip = Masked(clip, element);
         }
     }
 
@@ -620,6 +558,100 @@ void Renderer::DrawObject(App& app, Object& object, float parentAngle, Clip clip
         DrawFocusRing(Canvas::ReferenceToScreen(RectTransform::Place(object).rect, screen_),
                       control->focusRingColor);
     }
+}
+
+void Renderer::DrawImage(const Image& image, const Rect& element, float angle) {
+    const Color color = image.DrawColor();
+    if (!(color.a > 0 && element.width > 0 && element.height > 0)) {
+        return;
+    }
+    ++stats_.images;
+    const SDL_FRect whole{element.x, element.y, element.width, element.height};
+    // SDL turns clockwise, the UI counter-clockwise.
+    const double sdlAngle = -angle;
+    if (image.sprite == nullptr || image.sprite->GetTexture() == nullptr) {
+        if (angle == 0) {
+            FillRect(whole, color);
+            return;
+        }
+        // SDL turns copies only: a turned plain rectangle is its one white pixel, tinted and stretched.
+        if (SDL_Texture* white = textures_->White()) {
+            const SDL_Rect source{0, 0, 1, 1};
+            Tint(white, color);
+            Copy(white, &source, whole, image.GetObject(), element, sdlAngle);
+        }
+        return;
+    }
+    const Texture& pixels = *image.sprite->GetTexture();
+    const SpriteRect area = image.sprite->Rect();
+    const SDL_FRect drawn = image.preserveAspect ? Fitted(whole, image.sprite->Aspect()) : whole;
+    // Drawn from the copy nearest its size on screen.
+    const int level =
+        internal::TextureCache::LevelFor(float(area.width), float(area.height), drawn.w, drawn.h);
+    const SDL_Rect source = LevelArea(pixels, area, level);
+    // Straight into the target's pixels unless turned (SDL turns a copy about its pivot).
+    if (angle == 0 && DrawsDirect()) {
+        DrawPicture(pictures_->Level(pixels, level, frame_), internal::PictureCache::LevelId(pixels, level),
+                    pixels.Version(), source, drawn, Rgba(color));
+        return;
+    }
+    if (SDL_Texture* texture = textures_->Get(pixels, frame_, level)) {
+        Tint(texture, color);
+        Copy(texture, &source, drawn, image.GetObject(), element, sdlAngle);
+    }
+}
+
+void Renderer::DrawText(const Text& text, Vec2 localSize, Vec2 scale, const Rect& element, float angle) {
+    if (!(text.color.a > 0 && scale.x > 0 && scale.y > 0)) {
+        return;
+    }
+    ++stats_.texts;
+    // Laid out at the element's own size, then drawn scaled with it, so a punch never re-renders.
+    const Rect box{0, 0, localSize.x * canvasScale_, localSize.y * canvasScale_};
+    const internal::TextRequest request = RequestFor(text, localSize, canvasScale_);
+    const internal::TextImage& rendered = texts_->Get(request, frame_);
+    const Vec2 size{float(rendered.width), float(rendered.height)};
+    const Vec2 offset{
+        AnchorStart(ColumnOf(text.alignment), box.x, box.width, size.x) - FieldShift(text.GetObject()),
+        AnchorStart(RowOf(text.alignment), box.y, box.height, size.y)};
+    SDL_FRect drawn{element.x + offset.x * scale.x, element.y + offset.y * scale.y, size.x * scale.x,
+                    size.y * scale.y};
+    if (scale.x == 1 && scale.y == 1) {
+        drawn.x = std::round(drawn.x);  // whole pixels keep glyphs sharp
+        drawn.y = std::round(drawn.y);
+    }
+    if (angle == 0 && DrawsDirect() && rendered.picture != nullptr) {
+        DrawPicture(rendered.picture.get(), kTextPictures | rendered.id, 0,
+                    SDL_Rect{0, 0, rendered.picture->Width(), rendered.picture->Height()}, drawn,
+                    0xFFFFFFFFu);
+    } else if (rendered.texture != nullptr) {
+        const double sdlAngle = -angle;  // SDL turns clockwise, the UI counter-clockwise
+        Copy(rendered.texture, nullptr, drawn, text.GetObject(), element, sdlAngle);
+    }
+}
+
+Renderer::Clip Renderer::Masked(const Clip& clip, const Rect& element) {
+    int x = int(std::floor(element.x));
+    int y = int(std::floor(element.y));
+    int right = int(std::ceil(element.x + element.width));
+    int bottom = int(std::ceil(element.y + element.height));
+    if (clip.on) {
+        x = std::max(x, clip.x);
+        y = std::max(y, clip.y);
+        right = std::min(right, clip.x + clip.width);
+        bottom = std::min(bottom, clip.y + clip.height);
+    }
+    return {true, x, y, std::max(0, right - x), std::max(0, bottom - y)};
+}
+
+void Renderer::FillRect(const SDL_FRect& rect, Color color) {
+    if (FillDirect(rect, color)) {
+        return;
+    }
+    ClearIfPending();
+    SDL_SetRenderDrawBlendMode(target_, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(target_, Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a));
+    SDL_RenderFillRectF(target_, &rect);
 }
 
 void Renderer::DrawField(const InputField& field, Clip clip) {
@@ -644,23 +676,21 @@ void Renderer::DrawField(const InputField& field, Clip clip) {
                                Channel(frame.a));
         SDL_RenderFillRectsF(target_, sides, 4);
     }
-    if (!field.IsFocused() || field.textComponent == nullptr) {
-        return;
+    if (field.IsFocused() && field.textComponent != nullptr) {
+        DrawCaret(field, clip);
     }
+}
+
+void Renderer::DrawCaret(const InputField& field, Clip clip) {
     // The selection and the caret, placed by the width of the shown text before them.
     const Text& shown = *field.textComponent;
     const Rect box = Canvas::ReferenceToScreen(RectTransform::Place(shown.GetObject()).rect, screen_);
     const float height = std::max(2.0f, float(shown.fontSize) * canvasScale_ * 1.1f);
     auto widthOf = [&](const std::string& text) { return LineWidth(shown, text); };
-    const int alignment = int(shown.alignment);
     const float whole = float(widthOf(shown.text));
-    const float textLeft = (alignment % 3 == 0   ? box.x
-                            : alignment % 3 == 1 ? box.x + (box.width - whole) / 2
-                                                 : box.x + box.width - whole) -
-                           FieldShift(shown.GetObject());
-    const float top = alignment / 3 == 0   ? box.y
-                      : alignment / 3 == 1 ? box.y + (box.height - height) / 2
-                                           : box.y + box.height - height;
+    const float textLeft =
+        AnchorStart(ColumnOf(shown.alignment), box.x, box.width, whole) - FieldShift(shown.GetObject());
+    const float top = AnchorStart(RowOf(shown.alignment), box.y, box.height, height);
     ApplyClip(clip);
     ClearIfPending();
     SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
@@ -702,7 +732,7 @@ float Renderer::FieldShift(const Object& textObject) {
     const auto* field = parent != nullptr ? parent->GetComponent<InputField>() : nullptr;
     if (field == nullptr || field->textComponent == nullptr ||
         &field->textComponent->GetObject() != &textObject || !field->IsFocused() ||
-        int(field->textComponent->alignment) % 3 != 0) {
+        ColumnOf(field->textComponent->alignment) != 0) {
         return 0;
     }
     const Text& shown = *field->textComponent;

@@ -16,6 +16,7 @@ struct SDL_FRect;
 namespace engine {
 
 class App;
+class Image;
 class InputField;
 class Log;
 class Object;
@@ -36,6 +37,20 @@ class TextureCache;
 // RectMask clips what lies below it. Rendered texts and uploaded sprites are cached, so a frame that shows
 // what the last one showed renders no text. The control with the keyboard focus, while it shows, gets a
 // ring in its focusRingColor just outside its rectangle.
+//
+// Two paths draw, and they must put the same pixels on screen. One is SDL's own calls (fills, copies,
+// turned copies), all a GPU renderer has. The other, on a software renderer's pixels (SetPixelTarget),
+// writes plain rectangles, translucent fills and unturned pictures and texts straight into them, repeating
+// SDL's rounding of edges, its scaling and its blending to the last bit. A change to how either draws is
+// a change to both. The tests that hold them together:
+//   PictureDraws.AsSdlsSoftwareRendererDraws (tests/engine/internal/PictureTest.cpp): direct copies,
+//     scaled, tinted and clipped, against SDL's;
+//   TranslucentRectangle.BlendsAsSdlFillsIt (tests/engine/RendererTest.cpp): direct blended fills;
+//   ScreenClear.BlackWhereNothingCoversTheScreenAfterAFullScreenPicture (same file): the put-off clear.
+// Signature reads what Draw reads, and the two change together: tests/engine/WindowBackendTest.cpp checks
+// the frames a window skips and presents by it. The layout check (tests/scenes/LayoutCheckTest.cpp)
+// measures every screen's texts with this renderer and leaves its pictures in the build folder's layout/,
+// to compare before and after a change to drawing.
 class Renderer {
 public:
     struct Stats {
@@ -82,10 +97,22 @@ private:
         int x = 0, y = 0, width = 0, height = 0;
     };
     void DrawObject(App& app, Object& object, float parentAngle, Clip clip);
+    // An element's picture over its `element` rectangle (screen pixels): its sprite, or a plain rectangle
+    // of its colour, turned by `angle` degrees counter-clockwise.
+    void DrawImage(const Image& image, const Rect& element, float angle);
+    // An element's text, laid out in its box of `localSize` reference units and drawn scaled by `scale`
+    // (its punch) from the element's corner.
+    void DrawText(const Text& text, Vec2 localSize, Vec2 scale, const Rect& element, float angle);
+    // The clip that a RectMask over `element` leaves to what lies below it, inside `clip`.
+    static Clip Masked(const Clip& clip, const Rect& element);
+    // A plain rectangle of `color`, straight into the pixels where it can be, else by SDL.
+    void FillRect(const SDL_FRect& rect, Color color);
     void ApplyClip(const Clip& clip);
     void DrawFocusRing(const Rect& element, Color color);
     // An input field's frame, and while it has the keyboard its selection and caret.
     void DrawField(const InputField& field, Clip clip);
+    // A focused field's selection and its blinking caret, placed by the width of the text before them.
+    void DrawCaret(const InputField& field, Clip clip);
     // Pixels of one unwrapped line of `text` in the style's font and size.
     int LineWidth(const Text& style, const std::string& text);
     float CaretWidth() const;
