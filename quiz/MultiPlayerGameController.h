@@ -236,6 +236,8 @@ private:
     bool Online();
     std::string GameMode();
     std::vector<engine::Button*> Buttons() const;
+    // Stops the quiz, naming them, when the scene left fields unset that every quiz canvas has.
+    void CheckWiring() const;
 
     void PlayerAnswer(engine::Text* option, engine::Button* button);
     void OpponentAnswer(const std::string& bot, engine::Text* option, engine::Button* button);
