@@ -5,6 +5,7 @@
 
 #include "engine/App.h"
 #include "engine/AudioSource.h"
+#include "engine/Check.h"
 #include "engine/ComponentRef.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -30,6 +31,13 @@ void MainMenu::Click() {
 }
 
 void MainMenu::Start() {
+    engine::CheckWired(GetObject(), "MainMenu",
+                       {{"_nameText", _nameText},
+                        {"_profileImage", _profileImage},
+                        {"_postLoginActions", _postLoginActions},
+                        {"_NameButton", _NameButton},
+                        {"_LogInButton", _LogInButton},
+                        {"audio", audio}});
     FacebookAndPlayFabManager& manager = Manager();
     if (manager.IsLoggedOnFacebook) {
         if (_nameText != nullptr) {
