@@ -6,8 +6,8 @@
 #include <imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
-#include <cassert>
 
+#include "engine/Check.h"
 #include "engine/internal/GuiRasterizer.h"
 
 namespace engine {
@@ -98,7 +98,7 @@ void Gui::LoadFonts() {
 }
 
 void Gui::BeginPass(Vec2 displaySize, float deltaTime) {
-    assert(!passOpen_ && "a GUI pass is already open");
+    TALLYRA_CHECK(!passOpen_, "a GUI pass is already open");
     passOpen_ = true;
     frameStarted_ = false;
     displaySize_ = displaySize;
@@ -112,7 +112,7 @@ void Gui::BeginPass(Vec2 displaySize, float deltaTime) {
 }
 
 void Gui::StartFrame() {
-    assert(passOpen_ && "Gui calls belong in OnGUI");
+    TALLYRA_CHECK(passOpen_, "Gui calls belong in OnGUI");
     ImGui::SetCurrentContext(context_);
     if (frameStarted_) {
         return;
@@ -151,8 +151,8 @@ void Gui::StartFrame() {
 }
 
 void Gui::EndPass() {
-    assert(passOpen_ && "no GUI pass is open");
-    assert(layouts_.empty() && "every Begin of the GUI pass needs its End");
+    TALLYRA_CHECK(passOpen_, "no GUI pass is open");
+    TALLYRA_CHECK(layouts_.empty(), "every Begin of the GUI pass needs its End");
     if (frameStarted_) {
         ImGui::SetCurrentContext(context_);
         ImGui::End();
@@ -309,8 +309,8 @@ void Gui::BeginArea(Rect rect) {
 }
 
 void Gui::EndArea() {
-    assert(!layouts_.empty() && !layouts_.back().horizontal && layouts_.back().scroll == nullptr &&
-           "EndArea without BeginArea");
+    TALLYRA_CHECK(!layouts_.empty() && !layouts_.back().horizontal && layouts_.back().scroll == nullptr,
+                  "EndArea without BeginArea");
     layouts_.pop_back();
     ImGui::EndChild();
 }
@@ -328,7 +328,7 @@ void Gui::BeginHorizontal() {
 }
 
 void Gui::EndHorizontal() {
-    assert(!layouts_.empty() && layouts_.back().horizontal && "EndHorizontal without BeginHorizontal");
+    TALLYRA_CHECK(!layouts_.empty() && layouts_.back().horizontal, "EndHorizontal without BeginHorizontal");
     layouts_.pop_back();
     ImGui::EndGroup();
 }
@@ -350,7 +350,8 @@ void Gui::BeginScrollView(Vec2& position) {
 }
 
 void Gui::EndScrollView() {
-    assert(!layouts_.empty() && layouts_.back().scroll != nullptr && "EndScrollView without BeginScrollView");
+    TALLYRA_CHECK(!layouts_.empty() && layouts_.back().scroll != nullptr,
+                  "EndScrollView without BeginScrollView");
     const Layout layout = layouts_.back();
     layouts_.pop_back();
     *layout.scroll = {ImGui::GetScrollX(), ImGui::GetScrollY()};

@@ -1,10 +1,9 @@
 #include "engine/Object.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/App.h"
+#include "engine/Check.h"
 #include "engine/Scene.h"
 
 namespace engine {
@@ -28,11 +27,7 @@ void Object::SetParent(Object* parent) {
         return;
     }
     for (Object* above = parent; above != nullptr; above = above->parent_) {
-        if (above == this) {
-            std::fprintf(stderr, "Object::SetParent: '%s' cannot go under its own descendant\n",
-                         name_.c_str());
-            std::abort();
-        }
+        TALLYRA_CHECK(above != this, "Object::SetParent: '" + name_ + "' cannot go under its own descendant");
     }
     if (parent_ != nullptr) {
         std::erase(parent_->children_, this);

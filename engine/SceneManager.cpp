@@ -33,6 +33,20 @@ bool SceneManager::IsRegistered(std::string_view name) const {
     return EntryNamed(name) != nullptr;
 }
 
+std::vector<std::string> SceneManager::RegisteredNames() const {
+    std::vector<const Entry*> ordered;
+    for (const Entry& entry : entries_) {
+        ordered.push_back(&entry);
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const Entry* a, const Entry* b) { return a->buildIndex < b->buildIndex; });
+    std::vector<std::string> names;
+    for (const Entry* entry : ordered) {
+        names.push_back(entry->name);
+    }
+    return names;
+}
+
 const SceneManager::Entry* SceneManager::EntryNamed(std::string_view name) const {
     for (const Entry& entry : entries_) {
         if (entry.name == name) {

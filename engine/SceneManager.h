@@ -33,6 +33,8 @@ public:
     // Names and build positions are unique; registering one again replaces it.
     void Register(std::string name, int buildIndex, SceneBuilder builder);
     bool IsRegistered(std::string_view name) const;
+    // The registered scenes' names, in build order.
+    std::vector<std::string> RegisteredNames() const;
 
     // Plain load at the end of this frame. An unknown scene is logged and false is returned.
     bool LoadScene(std::string_view name);

@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/AudioSource.h"
+#include "engine/Check.h"
 #include "engine/Object.h"
 #include "engine/Prefs.h"
 #include "engine/SceneManager.h"
@@ -11,6 +12,9 @@
 namespace tallyra {
 
 void CategoriesScript::Start() {
+    engine::CheckWired(
+        GetObject(), "CategoriesScript",
+        {{"audio", audio}, {"loadingPanel", loadingPanel}, {"categoriesPanel", categoriesPanel}});
     if (audio != nullptr) {
         audio->volume = GetApp().GetPrefs().GetFloat("SoundsVolume", 0.5f) * 0.2f;
     }

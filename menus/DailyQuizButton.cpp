@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/AudioSource.h"
+#include "engine/Check.h"
 #include "engine/Object.h"
 #include "engine/Prefs.h"
 #include "engine/SceneManager.h"
@@ -21,6 +22,14 @@ void DailyQuizButton::Click() {
 }
 
 void DailyQuizButton::Start() {
+    engine::CheckWired(GetObject(), "DailyQuizButton",
+                       {{"Button", Button},
+                        {"Label", Label},
+                        {"Panel", Panel},
+                        {"ResultText", ResultText},
+                        {"Follow", Follow},
+                        {"LoadingPanel", LoadingPanel},
+                        {"audio", audio}});
     shownKey_.clear();
     Update();
     bool& press = GetApp().Statics<DailyQuiz::Shared>().pressOnMenu;

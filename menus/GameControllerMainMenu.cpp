@@ -4,6 +4,7 @@
 
 #include "engine/App.h"
 #include "engine/AudioSource.h"
+#include "engine/Check.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -19,6 +20,7 @@
 #include "menus/DeveloperKeys.h"
 #include "menus/Jolt.h"
 #include "menus/Look.h"
+#include "menus/UiSetters.h"
 #include "online/GetNameScript.h"
 #include "online/Lobby2ManagerScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
@@ -35,12 +37,6 @@ constexpr double kSecondsPerDay = 86400;
 // The menu's sounds play at a fifth of the sound slider's value: at every start and while the slider moves,
 // so what the player hears while dragging is what the menu plays afterwards.
 constexpr float kMenuSoundScale = 0.2f;
-
-void SetShown(engine::Object* object, bool shown) {
-    if (object != nullptr) {
-        object->SetActive(shown);
-    }
-}
 
 }  // namespace
 
@@ -77,6 +73,39 @@ void GameControllerMainMenu::ShowAdvert() {
 }
 
 void GameControllerMainMenu::Start() {
+    engine::CheckWired(GetObject(), "GameControllerMainMenu",
+                       {{"quickStartButton", quickStartButton},
+                        {"gameModesButton", gameModesButton},
+                        {"multiPlayerButton", multiPlayerButton},
+                        {"rateUs", rateUs},
+                        {"settings", settings},
+                        {"quitButton", quitButton},
+                        {"aboutUs", aboutUs},
+                        {"leaderBoard", leaderBoard},
+                        {"welcomeTextGameObject", welcomeTextGameObject},
+                        {"welcomeText", welcomeText},
+                        {"SoloButton", SoloButton},
+                        {"VS1Button", VS1Button},
+                        {"VS4Button", VS4Button},
+                        {"BackToMainMenuButton", BackToMainMenuButton},
+                        {"GameStartNamePanel", GameStartNamePanel},
+                        {"nameField", nameField},
+                        {"settingsPanel", settingsPanel},
+                        {"musicVolumeSlider", musicVolumeSlider},
+                        {"soundVolumeSlider", soundVolumeSlider},
+                        {"aboutUsPanel", aboutUsPanel},
+                        {"LoadingPanel", LoadingPanel},
+                        {"Canvas_MainMenu", Canvas_MainMenu},
+                        {"Canvas_Leaderboard", Canvas_Leaderboard},
+                        {"leaderBoardSceneObject", leaderBoardSceneObject},
+                        {"titleButton", titleButton},
+                        {"titleButtonText", titleButtonText},
+                        {"settingsButton", settingsButton},
+                        {"aboutUsButton", aboutUsButton},
+                        {"rateUsButton", rateUsButton},
+                        {"leaderboardButton", leaderboardButton},
+                        {"loadingButton", loadingButton},
+                        {"audio", audio}});
     engine::App& app = GetApp();
     auto& manager = FacebookAndPlayFabManager::Instance(app);
 

@@ -6,6 +6,7 @@
 #include "engine/Object.h"
 #include "engine/SceneManager.h"
 #include "menus/GameControllerMainMenu.h"
+#include "menus/UiSetters.h"
 #include "services/FacebookAndPlayFabManager.h"
 #include "services/LeaderboardMenu.h"
 #include "services/MainMenu.h"
@@ -18,12 +19,6 @@ template <class T>
 T* FindOn(engine::App& app, const char* objectName) {
     engine::Object* object = app.GetSceneManager().FindAny(objectName);
     return object != nullptr ? object->GetComponent<T>() : nullptr;
-}
-
-void Show(engine::Object* object, bool shown) {
-    if (object != nullptr) {
-        object->SetActive(shown);
-    }
 }
 
 }  // namespace
@@ -47,9 +42,9 @@ void GameControllerMainMenu::LeaderBoardButtonClicked() {
     if (login != nullptr) {
         login->LoginWithFacebook();
     }
-    Show(Canvas_Leaderboard, true);
-    Show(leaderBoardSceneObject, true);
-    Show(Canvas_MainMenu, false);
+    SetShown(Canvas_Leaderboard, true);
+    SetShown(leaderBoardSceneObject, true);
+    SetShown(Canvas_MainMenu, false);
     if (auto* board = FindOn<LeaderboardMenu>(app, "LeaderboardSceneObject")) {
         board->ResetStartFunction();
     }

@@ -5,6 +5,7 @@
 
 #include "engine/App.h"
 #include "engine/AudioSource.h"
+#include "engine/Check.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Prefs.h"
@@ -16,6 +17,7 @@
 #include "menus/GameControllerMainMenu.h"
 #include "menus/Jolt.h"
 #include "menus/Look.h"
+#include "menus/UiSetters.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "online/RoomConnection.h"
 #include "quiz/MultiPlayerGameController.h"
@@ -24,16 +26,6 @@
 #include "services/FacebookAndPlayFabManager.h"
 
 namespace tallyra {
-
-namespace {
-
-void SetText(engine::Text* text, const std::string& value) {
-    if (text != nullptr) {
-        text->text = value;
-    }
-}
-
-}  // namespace
 
 void GameControllerResult::Event(const std::string& label, const std::string& number) {
     FacebookAndPlayFabManager::Instance(GetApp()).FirebaseSelectEvent(label, number);
@@ -76,6 +68,55 @@ void GameControllerResult::Theme() {
 }
 
 void GameControllerResult::Start() {
+    engine::CheckWired(GetObject(), "GameControllerResult",
+                       {{"Position1Container", Position1Container},
+                        {"Position2Container", Position2Container},
+                        {"Position3Container", Position3Container},
+                        {"Position4Container", Position4Container},
+                        {"Position1NameText", Position1NameText},
+                        {"Position2NameText", Position2NameText},
+                        {"Position3NameText", Position3NameText},
+                        {"Position4NameText", Position4NameText},
+                        {"Position1ScoreText", Position1ScoreText},
+                        {"Position2ScoreText", Position2ScoreText},
+                        {"Position3ScoreText", Position3ScoreText},
+                        {"Position4ScoreText", Position4ScoreText},
+                        {"Position1Image", Position1Image},
+                        {"Position2Image", Position2Image},
+                        {"Position3Image", Position3Image},
+                        {"Position4Image", Position4Image},
+                        {"CorrectText", CorrectText},
+                        {"IncorrectText", IncorrectText},
+                        {"ScoreTextPlayer1", ScoreTextPlayer1},
+                        {"ScoreTextPlayer2", ScoreTextPlayer2},
+                        {"WinOrLostText", WinOrLostText},
+                        {"TryAgainButton", TryAgainButton},
+                        {"OfflineMainMenuButton", OfflineMainMenuButton},
+                        {"OnlineMainMenuButton", OnlineMainMenuButton},
+                        {"RateUsButton", RateUsButton},
+                        {"titleButton", titleButton},
+                        {"titleButtonText", titleButtonText},
+                        {"Player1Background", Player1Background},
+                        {"Player2Background", Player2Background},
+                        {"Player3Background", Player3Background},
+                        {"Player4Background", Player4Background},
+                        {"Player1BackgroundText", Player1BackgroundText},
+                        {"Player2BackgroundText", Player2BackgroundText},
+                        {"Player3BackgroundText", Player3BackgroundText},
+                        {"Player4BackgroundText", Player4BackgroundText},
+                        {"shareButton", shareButton},
+                        {"shareButtonText", shareButtonText},
+                        {"onlineMainMenuButton", onlineMainMenuButton},
+                        {"onlineMainMenuButtonText", onlineMainMenuButtonText},
+                        {"offlineMainMenuButton", offlineMainMenuButton},
+                        {"offlineMainMenuButtonText", offlineMainMenuButtonText},
+                        {"tryAgainButton", tryAgainButton},
+                        {"tryAgainButtonText", tryAgainButtonText},
+                        {"changeTopicButton", changeTopicButton},
+                        {"changeTopicButtonText", changeTopicButtonText},
+                        {"rateUsButton", rateUsButton},
+                        {"rateUsButtonText", rateUsButtonText},
+                        {"audio", audio}});
     engine::App& app = GetApp();
     if (FacebookAndPlayFabManager::Instance(app).modesHidden && changeTopicButton != nullptr) {
         changeTopicButton->GetObject().SetActive(false);

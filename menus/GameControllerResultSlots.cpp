@@ -13,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "menus/GameControllerResult.h"
+#include "menus/UiSetters.h"
 #include "online/GetNameScript.h"
 #include "online/Lobby2ManagerScript.h"
 #include "quiz/MultiPlayerGameController.h"
@@ -21,18 +22,6 @@
 namespace tallyra {
 
 namespace {
-
-void SetText(engine::Text* text, const std::string& value) {
-    if (text != nullptr) {
-        text->text = value;
-    }
-}
-
-void SetShown(engine::Object* object, bool shown) {
-    if (object != nullptr) {
-        object->SetActive(shown);
-    }
-}
 
 void HideText(engine::Text* text) {
     if (text != nullptr) {

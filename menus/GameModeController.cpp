@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/AudioSource.h"
+#include "engine/Check.h"
 #include "engine/Prefs.h"
 #include "engine/SceneManager.h"
 #include "menus/BackKey.h"
@@ -9,6 +10,7 @@
 namespace tallyra {
 
 void GameModeController::Start() {
+    engine::CheckWired(GetObject(), "GameModeController", {{"audio", audio}});
     if (audio != nullptr) {
         audio->volume = GetApp().GetPrefs().GetFloat("SoundsVolume", 0.5f) * 0.2f;
     }

@@ -5,6 +5,7 @@
 
 #include "engine/App.h"
 #include "engine/AudioSource.h"
+#include "engine/Check.h"
 #include "engine/Object.h"
 #include "engine/Prefs.h"
 #include "engine/ui/ScrollRect.h"
@@ -25,6 +26,16 @@ std::string StatsPanel::Name(const std::string& key) const {
 }
 
 void StatsPanel::Start() {
+    engine::CheckWired(GetObject(), "StatsPanel",
+                       {{"Panel", Panel},
+                        {"TotalsText", TotalsText},
+                        {"BestTopicsText", BestTopicsText},
+                        {"RecentList", RecentList},
+                        {"RecentRows", RecentRows},
+                        {"OpenButton", OpenButton},
+                        {"HighScoreText", HighScoreText},
+                        {"Follow", Follow},
+                        {"audio", audio}});
     if (HighScoreText != nullptr) {
         HighScoreText->text =
             "High score: " + std::to_string(GetApp().GetPrefs().GetInt("playerHighScore", 0));

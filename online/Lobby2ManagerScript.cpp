@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/AudioSource.h"
+#include "engine/Check.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -16,6 +17,8 @@
 #include "menus/DeveloperKeys.h"
 #include "menus/GameControllerMainMenu.h"
 #include "menus/LoadingPanel.h"
+#include "menus/Look.h"
+#include "menus/UiSetters.h"
 #include "online/GetNameScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "online/RoomConnection.h"
@@ -29,12 +32,6 @@ namespace {
 // The lobby object's own network identity, a scene object's.
 constexpr int kLobbyViewId = 2;
 
-void Show(engine::Object* panel, bool shown) {
-    if (panel != nullptr) {
-        panel->SetActive(shown);
-    }
-}
-
 std::string GuestName(engine::App& app) {
     return "Guest" + std::to_string(app.GetRandom().Range(1, 90));
 }
@@ -46,6 +43,26 @@ std::string Lobby2ManagerScript::RandomRoomName() {
 }
 
 void Lobby2ManagerScript::Start() {
+    engine::CheckWired(GetObject(), "Lobby2ManagerScript",
+                       {{"LP", LP},
+                        {"LoadingPanel", LoadingPanel},
+                        {"NamePanel", NamePanel},
+                        {"NameStartingPanel", NameStartingPanel},
+                        {"LobbyPanel", LobbyPanel},
+                        {"ConnectingPanel", ConnectingPanel},
+                        {"ConnectionFailedPanel", ConnectionFailedPanel},
+                        {"CreateRoomPanel", CreateRoomPanel},
+                        {"RoomNameField", RoomNameField},
+                        {"CreateRoomNameLoadingPanel", CreateRoomNameLoadingPanel},
+                        {"CreateRoomFailedPanel", CreateRoomFailedPanel},
+                        {"GameInProgressPanel", GameInProgressPanel},
+                        {"LoadingSymbol", LoadingSymbol},
+                        {"RoomsListPanel", RoomsListPanel},
+                        {"connectButton", connectButton},
+                        {"cancelButton", cancelButton},
+                        {"connectButtonText", connectButtonText},
+                        {"cancelButtonText", cancelButtonText},
+                        {"audio", audio}});
     engine::App& app = GetApp();
     if (auto* client = app.FindService<sdk::room::RoomClient>()) {
         client->AddListener(this);
@@ -73,7 +90,7 @@ void Lobby2ManagerScript::Start() {
     }
     app.Statics<GetNameScript::Shared>().Username =
         menu.mainMenuPlayerName == "Guest" ? GuestName(app) : menu.mainMenuPlayerName;
-    Show(NamePanel, false);
+    SetShown(NamePanel, false);
     ShowConnecting();
     Connect();
 }
@@ -105,28 +122,22 @@ void Lobby2ManagerScript::Theme() {
         return;
     }
     for (engine::Button* button : {connectButton, cancelButton}) {
-        if (button != nullptr && button->Picture() != nullptr) {
-            button->Picture()->sprite = manager->genericButtonImage;
+        if (button != nullptr) {
+            WearPicture(button->Picture(), manager->genericButtonImage);
         }
     }
-    if (manager->genericButtonText != nullptr) {
-        for (engine::Text* text : {connectButtonText, cancelButtonText}) {
-            if (text != nullptr) {
-                text->color = manager->genericButtonText->color;
-            }
-        }
+    for (engine::Text* text : {connectButtonText, cancelButtonText}) {
+        WearColour(text, manager->genericButtonText);
     }
     for (engine::Image* image : loadingButtons) {
-        if (image != nullptr) {
-            image->sprite = manager->genericLoadingImage;
-        }
+        WearPicture(image, manager->genericLoadingImage);
     }
 }
 
 void Lobby2ManagerScript::ShowConnecting() {
-    Show(LobbyPanel, false);
-    Show(ConnectingPanel, true);
-    Show(ConnectionFailedPanel, false);
+    SetShown(LobbyPanel, false);
+    SetShown(ConnectingPanel, true);
+    SetShown(ConnectionFailedPanel, false);
 }
 
 void Lobby2ManagerScript::Connect() {
@@ -143,9 +154,9 @@ void Lobby2ManagerScript::OnConnectedToMaster() {
 void Lobby2ManagerScript::OnJoinedLobby() {
     GetApp().GetLog().Info("joined lobby");
     SetAutomaticallySyncScene(GetApp(), true);
-    Show(LobbyPanel, false);
-    Show(ConnectingPanel, false);
-    Show(ConnectionFailedPanel, false);
+    SetShown(LobbyPanel, false);
+    SetShown(ConnectingPanel, false);
+    SetShown(ConnectionFailedPanel, false);
     StartSequence(SearchAvailableRooms());
 }
 
@@ -178,9 +189,9 @@ engine::Sequence Lobby2ManagerScript::SearchAvailableRooms() {
 void Lobby2ManagerScript::OnJoinedRoom() {
     inRoom_ = true;
     quizStarted_ = false;
-    Show(CreateRoomNameLoadingPanel, false);
+    SetShown(CreateRoomNameLoadingPanel, false);
     GetApp().GetLog().Info("Room joined");
-    Show(LoadingPanel, true);
+    SetShown(LoadingPanel, true);
     SendRemoteCall(GetApp(), kLobbyViewId, "IncreaseLoadingTime", RoomTarget::All);
 }
 
@@ -211,24 +222,24 @@ void Lobby2ManagerScript::LoadMultiPlayeScene() {
 }
 
 void Lobby2ManagerScript::OnCreateRoomFailed(sdk::room::Refusal, const std::string&) {
-    Show(CreateRoomNameLoadingPanel, false);
-    Show(LobbyPanel, false);
-    Show(CreateRoomFailedPanel, true);
+    SetShown(CreateRoomNameLoadingPanel, false);
+    SetShown(LobbyPanel, false);
+    SetShown(CreateRoomFailedPanel, true);
 }
 
 // The search has stopped by then; the room list is where the player picks or makes a room.
 void Lobby2ManagerScript::OnJoinRoomFailed(sdk::room::Refusal, const std::string&) {
     GetApp().GetLog().Info("Join room failed");
-    Show(LoadingPanel, false);
-    Show(ConnectingPanel, false);
-    Show(LobbyPanel, true);
+    SetShown(LoadingPanel, false);
+    SetShown(ConnectingPanel, false);
+    SetShown(LobbyPanel, true);
 }
 
 void Lobby2ManagerScript::OnConnectionFail() {
     inRoom_ = false;
-    Show(LobbyPanel, false);
-    Show(ConnectingPanel, false);
-    Show(ConnectionFailedPanel, true);
+    SetShown(LobbyPanel, false);
+    SetShown(ConnectingPanel, false);
+    SetShown(ConnectionFailedPanel, true);
 }
 
 void Lobby2ManagerScript::OnConnectionFailed(sdk::room::DisconnectCause) {
@@ -285,9 +296,9 @@ void Lobby2ManagerScript::StartQuizWhenCountedDown() {
 
 engine::Sequence Lobby2ManagerScript::GameInProgress() {
     GetApp().Statics<Shared>().GameInProgressFlag = false;
-    Show(GameInProgressPanel, true);
+    SetShown(GameInProgressPanel, true);
     co_await engine::WaitSeconds{1};
-    Show(GameInProgressPanel, false);
+    SetShown(GameInProgressPanel, false);
 }
 
 void Lobby2ManagerScript::PlayClick() {
@@ -309,8 +320,8 @@ void Lobby2ManagerScript::ClickConnectButton() {
     engine::App& app = GetApp();
     const std::string typed = NameStartingPanel != nullptr ? NameStartingPanel->GetText() : std::string();
     app.Statics<GetNameScript::Shared>().Username = typed.empty() ? GuestName(app) : typed;
-    Show(LoadingSymbol, true);
-    Show(NamePanel, false);
+    SetShown(LoadingSymbol, true);
+    SetShown(NamePanel, false);
     ShowConnecting();
     Connect();
 }
@@ -326,8 +337,8 @@ void Lobby2ManagerScript::CancelButtonClick() {
 
 void Lobby2ManagerScript::CreateRoomFailedReturnButton() {
     PlayClick();
-    Show(LobbyPanel, true);
-    Show(CreateRoomFailedPanel, false);
+    SetShown(LobbyPanel, true);
+    SetShown(CreateRoomFailedPanel, false);
 }
 
 }  // namespace tallyra

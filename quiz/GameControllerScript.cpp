@@ -6,6 +6,7 @@
 
 #include "engine/App.h"
 #include "engine/AudioSource.h"
+#include "engine/Check.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -14,6 +15,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "menus/DeveloperKeys.h"
+#include "menus/UiSetters.h"
 #include "menus/WholeSeconds.h"
 #include "quiz/QuizColors.h"
 #include "quiz/WorkingCopy.h"
@@ -47,12 +49,6 @@ std::string FloatText(float value) {
     return out.str();
 }
 
-void SetText(engine::Text* text, const std::string& value) {
-    if (text != nullptr) {
-        text->text = value;
-    }
-}
-
 }  // namespace
 
 GameControllerScript::Shared& GameControllerScript::Counters() {
@@ -78,6 +74,21 @@ void GameControllerScript::Awake() {
 }
 
 void GameControllerScript::Start() {
+    engine::CheckWired(GetObject(), "GameControllerScript",
+                       {{"ActivityScroll", ActivityScroll},
+                        {"Correct_Answers", Correct_Answers},
+                        {"Wrong_Answers", Wrong_Answers},
+                        {"Remaining_Questions", Remaining_Questions},
+                        {"Question", Question},
+                        {"OptionA", OptionA},
+                        {"OptionB", OptionB},
+                        {"OptionC", OptionC},
+                        {"OptionD", OptionD},
+                        {"ButtonA", ButtonA},
+                        {"ButtonB", ButtonB},
+                        {"ButtonC", ButtonC},
+                        {"ButtonD", ButtonD},
+                        {"Timer", Timer}});
     Delete();
     insert();
     GenerateRandomIndexes();

@@ -23,7 +23,9 @@
 #include "menus/DeveloperKeys.h"
 #include "menus/GameControllerMainMenu.h"
 #include "menus/LoadingRotator.h"
+#include "menus/Look.h"
 #include "menus/TakeScreenshot.h"
+#include "menus/UiSetters.h"
 #include "menus/WholeSeconds.h"
 #include "online/GetNameScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
@@ -55,18 +57,6 @@ std::string FloatText(float value) {
     std::ostringstream out;
     out << value;
     return out.str();
-}
-
-void SetText(engine::Text* text, const std::string& value) {
-    if (text != nullptr) {
-        text->text = value;
-    }
-}
-
-void SetShown(engine::Object* object, bool shown) {
-    if (object != nullptr) {
-        object->SetActive(shown);
-    }
 }
 
 }  // namespace
@@ -131,6 +121,7 @@ void MultiPlayerGameController::Awake() {
 
 // The canvas's first frame.
 void MultiPlayerGameController::Start() {
+    CheckWiring();
     engine::App& app = GetApp();
     Shared& results = Results();
 
@@ -139,20 +130,12 @@ void MultiPlayerGameController::Start() {
     if (FPlay != nullptr) {
         for (engine::Image* panel :
              {RemainingImage, Player1Background, Player2Background, Player3Background, Player4Background}) {
-            if (panel != nullptr) {
-                panel->sprite = FPlay->genericButtonImage;
-            }
+            WearPicture(panel, FPlay->genericButtonImage);
         }
-        if (TimerImage != nullptr) {
-            TimerImage->sprite = FPlay->genericTimerButtonImage;
-        }
-        if (FPlay->genericButtonText != nullptr) {
-            for (engine::Text* text : {RemainingText, TimerImageText, Player1BackgroundText,
-                                       Player2BackgroundText, Player3BackgroundText, Player4BackgroundText}) {
-                if (text != nullptr) {
-                    text->color = FPlay->genericButtonText->color;
-                }
-            }
+        WearPicture(TimerImage, FPlay->genericTimerButtonImage);
+        for (engine::Text* text : {RemainingText, TimerImageText, Player1BackgroundText,
+                                   Player2BackgroundText, Player3BackgroundText, Player4BackgroundText}) {
+            WearColour(text, FPlay->genericButtonText);
         }
         FPlay->FirebaseSelectEvent("During Quiz", "12");
     }

@@ -289,6 +289,8 @@ private:
     bool Online();
     Mode ReadGameMode();
     std::vector<engine::Button*> Buttons() const;
+    // Stops the quiz, naming them, when the scene left fields unset that every quiz canvas has.
+    void CheckWiring() const;
 
     void PlayerAnswer(engine::Text* option, engine::Button* button);
     Answerer ThePlayer();

@@ -6,6 +6,7 @@
 #include "engine/Tween.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
+#include "menus/UiSetters.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "quiz/QuizColors.h"
 

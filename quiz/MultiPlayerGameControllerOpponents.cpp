@@ -5,6 +5,7 @@
 #include "engine/Random.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "menus/UiSetters.h"
 #include "quiz/MultiPlayerGameController.h"
 
 namespace tallyra {

@@ -5,6 +5,7 @@
 
 #include "engine/App.h"
 #include "engine/AudioSource.h"
+#include "engine/Check.h"
 #include "engine/ComponentRef.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -12,21 +13,12 @@
 #include "engine/SceneManager.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "menus/UiSetters.h"
 #include "services/Constants.h"
 #include "services/FacebookAndPlayFabManager.h"
 #include "services/FirebaseDatabaseScript.h"
 
 namespace tallyra {
-
-namespace {
-
-void Show(engine::Object* object, bool shown) {
-    if (object != nullptr) {
-        object->SetActive(shown);
-    }
-}
-
-}  // namespace
 
 FacebookAndPlayFabManager& MainMenu::Manager() {
     return FacebookAndPlayFabManager::Instance(GetApp());
@@ -39,6 +31,13 @@ void MainMenu::Click() {
 }
 
 void MainMenu::Start() {
+    engine::CheckWired(GetObject(), "MainMenu",
+                       {{"_nameText", _nameText},
+                        {"_profileImage", _profileImage},
+                        {"_postLoginActions", _postLoginActions},
+                        {"_NameButton", _NameButton},
+                        {"_LogInButton", _LogInButton},
+                        {"audio", audio}});
     FacebookAndPlayFabManager& manager = Manager();
     if (manager.IsLoggedOnFacebook) {
         if (_nameText != nullptr) {
@@ -47,7 +46,7 @@ void MainMenu::Start() {
         if (_profileImage != nullptr) {
             _profileImage->sprite = manager.FacebookUserPictureSprite;
         }
-        Show(_postLoginActions, true);
+        SetShown(_postLoginActions, true);
     }
     GetApp().GetLog().Info("Start function login with facebook");
     manager.fbLoginCheck = false;
@@ -100,9 +99,9 @@ engine::Sequence MainMenu::GetUserPictureRoutine() {
 
 engine::Sequence MainMenu::WaitForPlayFabLogin() {
     co_await engine::WaitUntil{[this] { return Manager().IsLoggedOnPlayFab; }};
-    Show(_NameButton, true);
-    Show(_LogInButton, false);
-    Show(_postLoginActions, true);
+    SetShown(_NameButton, true);
+    SetShown(_LogInButton, false);
+    SetShown(_postLoginActions, true);
     WriteUserRecordOnce();
 }
 
@@ -132,9 +131,9 @@ void MainMenu::Logout() {
     if (_nameText != nullptr) {
         _nameText->text = "My Facebook Name";
     }
-    Show(_LogInButton, true);
-    Show(_NameButton, false);
-    Show(_postLoginActions, false);
+    SetShown(_LogInButton, true);
+    SetShown(_NameButton, false);
+    SetShown(_postLoginActions, false);
 }
 
 void MainMenu::PostScoreOnPlayFab(const std::string& s) {

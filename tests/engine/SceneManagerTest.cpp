@@ -61,6 +61,13 @@ TEST_F(Scenes, LoadByBuildPosition) {
     EXPECT_TRUE(t.app.GetLog().Contains("build position 7"));
 }
 
+TEST_F(Scenes, RegisteredNamesComeInBuildOrder) {
+    scenes.Register("Result", 3, [](Scene&) {});
+    scenes.Register("Early", -2, [](Scene&) {});
+    EXPECT_EQ(scenes.RegisteredNames(),
+              (std::vector<std::string>{"Early", "MainMenu", "Categories", "Level1", "Result"}));
+}
+
 TEST_F(Scenes, UnknownSceneIsLoggedAndNothingHappens) {
     EXPECT_FALSE(scenes.LoadScene("Lobby2Scene"));
     EXPECT_EQ(scenes.LoadSceneAsync("Lobby2Scene"), nullptr);
