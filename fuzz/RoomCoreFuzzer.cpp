@@ -1,6 +1,7 @@
 // libFuzzer target: the room core fed frames from four clients. Each record of the input is one byte for
 // the sender (and the passing time), two bytes of length and the payload. Every frame the core sends must
-// decode.
+// decode. An input of odd length runs the core as one process of a fleet: the same bytes also pick when the
+// fleet answers a question about a name, and how, and when the other process's rooms come and go.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -37,6 +38,30 @@ public:
     std::vector<room::PeerId> drains;
 };
 
+// The fleet's side: questions are kept until the input answers them.
+struct FuzzFleet final : room::FleetLink {
+    const std::string& Address() const override { return address; }
+    void AskName(std::uint64_t request, const std::string&, bool) override { asked.push_back(request); }
+    void AnswerOne(room::RoomCore& core, std::uint8_t how) {
+        const std::uint64_t request = asked.front();
+        asked.erase(asked.begin());
+        static const room::NameAnswer answers[] = {
+            {true, true, {}}, {true, false, "127.0.0.1:2"}, {false, false, {}}, {true, false, {}}};
+        core.NameAnswered(request, answers[how & 3]);
+    }
+    std::string address = "127.0.0.1:1";
+    std::vector<std::uint64_t> asked;
+};
+
+std::vector<room::FleetProcess> OtherRooms(bool some) {
+    if (!some) {
+        return {};
+    }
+    room::FleetRoom listed{"v", {}, "Room1", 1, 2, true, true, false, {}};
+    room::FleetRoom search{"v", {}, "Search", 1, 2, true, false, true, {}};
+    return {room::FleetProcess{"127.0.0.1:2", {listed, search}}};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,6 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     room::RoomCoreOptions options;
     options.maxBufferedCalls = 20;
     room::RoomCore core(outbox, nullptr, options);
+    FuzzFleet fleet;
+    const bool inFleet = size % 2 == 1;
+    if (inFleet) {
+        core.JoinFleet(fleet);
+    }
     auto now = room::Clock::time_point{} + std::chrono::hours(1);
     for (room::PeerId peer = 1; peer <= 4; ++peer) {
         core.Connected(peer, "fuzz", now);
@@ -65,10 +95,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((head >> 2) == 63) {
             core.Tick(now);
         }
+        if (inFleet && !fleet.asked.empty() && (head & 4) != 0) {
+            fleet.AnswerOne(core, head >> 3);
+            outbox.Drain(core);
+        }
+        if (inFleet && (head >> 2) == 62) {
+            core.SetFleetRooms(OtherRooms((head & 1) != 0));
+            outbox.Drain(core);
+        }
         at += length;
     }
     for (room::PeerId peer = 1; peer <= 4; ++peer) {
         core.Disconnected(peer, "end");
+    }
+    // Answers that come after their clients have gone make nothing.
+    while (!fleet.asked.empty()) {
+        fleet.AnswerOne(core, 0);
     }
     // A broken connection's seat is kept for a while for a rejoin; once that has passed, nothing is left.
     now += options.seatKept + std::chrono::seconds(1);

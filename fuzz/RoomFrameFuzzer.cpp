@@ -1,8 +1,10 @@
 // libFuzzer target: the room protocol's frame decoder and message decoders, on any bytes cut any way.
-// Whatever decodes must encode again to a payload that decodes the same way.
+// Whatever decodes must encode again to a payload that decodes the same way; so must a room process's
+// entry in the fleet's shared state, which another process wrote.
 #include <cstdio>
 #include <cstdlib>
 
+#include "server/room/core/Fleet.h"
 #include "server/room/core/FrameDecoder.h"
 #include "server/room/core/Protocol.h"
 
@@ -31,6 +33,19 @@ void CheckRoundTrip(std::span<const std::uint8_t> payload, Decode decode) {
     }
 }
 
+void CheckFleetEntry(std::span<const std::uint8_t> payload) {
+    auto process = server::room::DecodeFleetProcess(payload);
+    if (!process) {
+        return;
+    }
+    auto bytes = server::room::EncodeFleetProcess(*process);
+    auto again = server::room::DecodeFleetProcess(bytes);
+    if (!again || server::room::EncodeFleetProcess(*again) != bytes) {
+        std::fprintf(stderr, "a fleet entry does not survive encoding\n");
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto onFrame = [](std::span<const std::uint8_t> payload) {
         CheckRoundTrip<server::room::ClientMessage>(payload, server::room::DecodeClientMessage);
         CheckRoundTrip<server::room::ServerMessage>(payload, server::room::DecodeServerMessage);
+        CheckFleetEntry(payload);
         return true;
     };
     while (!stream.empty()) {

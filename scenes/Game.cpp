@@ -54,6 +54,10 @@ void AttachRoomClient(engine::App& app, const GameSettings& settings) {
                           : sdk::room::TcpTransportTo(settings.roomServerHost, settings.roomServerPort, tcp);
     auto client = std::make_unique<sdk::room::RoomClient>(app.GetMainThreadQueue(), app.GetLog(),
                                                           std::move(transports));
+    if (!settings.roomTransports) {
+        // A room process of a fleet may send a request on to the process that has the room.
+        client->SetRedirects(sdk::room::TcpRedirects(tcp));
+    }
     client->SetSceneLoader(&app.Service<RoomSceneLoader>());
     // A duel's seat is taken back on the game's own clock.
     client->SetClock([&app] { return app.GetTime().Now(); });

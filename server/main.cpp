@@ -5,6 +5,7 @@
 //   tallyra-server [--data DIR | --store postgresql://HOST:PORT/NAME] [--host 127.0.0.1] [--http-port 8750]
 //                  [--room-port 8751] [--room-timeout 10] [--tls-cert FILE --tls-key FILE]
 //                  [--insecure-public] [room and HTTP bounds, see docs/API.md]
+//   tallyra-server --room-only [--redis redis://HOST:PORT --advertise HOST:PORT] [--room-port 8751] [...]
 //   tallyra-server [--data DIR | --store URL] friends add A B
 //   tallyra-server [--data DIR | --store URL] reports
 //
@@ -230,6 +231,25 @@ int main(int argc, char** argv) {
            "seconds a room keeps the seat of a player whose connection broke, for a rejoin; 0 keeps none")
         ->check(CLI::Range(0.0, 3600.0));
 
+    // A fleet of room processes that share one lobby through Redis.
+    bool roomOnly = false;
+    std::string redisUrl;
+    std::string advertise;
+    double fleetExpiry = 3;
+    app.add_flag("--room-only", roomOnly,
+                 "run the room service alone (no HTTP backend, no store): one room process of a fleet");
+    app.add_option(
+           "--redis", redisUrl,
+           "share the lobby with the other room processes through this Redis (redis://HOST:PORT[/DB])")
+        ->type_name("URL");
+    app.add_option("--advertise", advertise,
+                   "the address (HOST:PORT) the other room processes send this one's players to; "
+                   "the room listener's own by default")
+        ->type_name("HOST:PORT");
+    app.add_option("--fleet-expiry", fleetExpiry,
+                   "seconds after which the rooms of a room process that stopped refreshing leave the lobby")
+        ->check(CLI::Range(0.5, 600.0));
+
     server::TlsFiles tls;
     bool insecurePublic = false;
     app.add_option("--tls-cert", tls.certificate,
@@ -274,6 +294,22 @@ int main(int argc, char** argv) {
         roomOptions.tls = tls;
     }
 
+    if (!redisUrl.empty()) {
+        std::string problem;
+        auto fleet = server::room::ParseRedisUrl(redisUrl, &problem);
+        if (!fleet) {
+            std::cerr << "tallyra-server: --redis: " << problem << "\n";
+            return 2;
+        }
+        fleet->address = advertise;
+        fleet->expiry = milliseconds(fleetExpiry);
+        fleet->refresh = std::max(std::chrono::milliseconds(50), fleet->expiry / 6);
+        roomOptions.fleet = *fleet;
+    } else if (!advertise.empty()) {
+        std::cerr << "tallyra-server: --advertise belongs to a room process of a fleet (--redis)\n";
+        return 2;
+    }
+
     // Worker threads inherit this mask, so only sigwait below sees the stop signals.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -284,11 +320,18 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<server::Storage> storage;
     std::unique_ptr<server::Secrets> secrets;
+    if (roomOnly && (add->parsed() || listReports->parsed())) {
+        std::cerr << "tallyra-server: a room process (--room-only) has no store to run commands on\n";
+        return 2;
+    }
+    // A room process keeps nothing: it opens no store.
     try {
-        storage = server::Storage::Open(store, dataDir, server::HttpBackend::StoreConnections(httpOptions),
-                                        milliseconds(storeWait));
-        secrets = std::make_unique<server::Secrets>();
-        secrets->SetPoolSize(hashing);
+        if (!roomOnly) {
+            storage = server::Storage::Open(
+                store, dataDir, server::HttpBackend::StoreConnections(httpOptions), milliseconds(storeWait));
+            secrets = std::make_unique<server::Secrets>();
+            secrets->SetPoolSize(hashing);
+        }
     } catch (const std::exception& error) {
         std::cerr << "tallyra-server: cannot open the store"
                   << (store.empty() ? " in " + dataDir.string() : "") << ": " << error.what() << "\n";
@@ -319,7 +362,10 @@ int main(int argc, char** argv) {
 
     // Every listener of the program; each binds on the same host.
     std::vector<Listener> listeners;
-    listeners.push_back({std::make_unique<server::HttpBackend>(*storage, *secrets, httpOptions), httpPort});
+    if (!roomOnly) {
+        listeners.push_back(
+            {std::make_unique<server::HttpBackend>(*storage, *secrets, httpOptions), httpPort});
+    }
     roomOptions.core.timeout = std::chrono::milliseconds(static_cast<long long>(roomTimeout * 1000));
     roomOptions.handshakeTimeout = roomOptions.core.timeout;
     roomOptions.core.seatKept = std::chrono::milliseconds(static_cast<long long>(roomSeatKept * 1000));
@@ -339,7 +385,7 @@ int main(int argc, char** argv) {
         }
     }
     std::cout << line << std::endl;
-    spdlog::info("{}; store {}", line, storage->Description());
+    spdlog::info("{}; store {}", line, storage ? storage->Description() : "none (a room process)");
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

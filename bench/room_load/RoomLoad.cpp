@@ -225,6 +225,9 @@ int main(int argc, char** argv) {
     app.add_option("--ping-ms", pingMs, "milliseconds between a client's keep-alive ticks")
         ->check(CLI::Range(100, 60000));
     app.add_option("--server", binary, "tallyra-server to start");
+    app.add_option("--game-version", plan.gameVersion,
+                   "the clients' game version: runs of different versions on one fleet of room processes "
+                   "never share a room name");
     auto* portOption = app.add_option("--port", port, "use the room service already on 127.0.0.1:PORT");
     app.add_flag("--tls", tls, "serve the room service over TLS with a throw-away certificate")
         ->excludes(portOption);

@@ -89,7 +89,7 @@ void RoomClient::Impl::SendMessage(const server::room::ClientMessage& message) {
 }
 
 void RoomClient::Impl::OpenTransport() {
-    transport = transports();
+    transport = current ? current() : transports();
     std::uint64_t id = ++connection;
     std::weak_ptr<Impl> weak = shared_from_this();
     auto deliver = [weak, id](TransportEvent::Kind kind, std::vector<std::uint8_t> payload,
@@ -134,6 +134,12 @@ void RoomClient::Impl::ResetSession() {
     objects.clear();
     rejoinToken.clear();
     rejoinCause = DisconnectCause::None;
+    redirected.reset();
+}
+
+void RoomClient::Impl::BeginRoomRequest(const RoomOptions& options) {
+    requestOptions = options;
+    redirectHops = 0;
 }
 
 void RoomClient::Impl::LoadSceneHere(const std::string& name) {
@@ -182,6 +188,7 @@ bool RoomClient::Connect(const std::string& gameVersion) {
         return s.Refuse("connect", problem);
     }
     s.ResetSession();
+    s.current = nullptr;
     s.gameVersion = gameVersion;
     s.state = ConnectionState::Connecting;
     s.log.Info("Room service: connecting with game version " + gameVersion);
@@ -206,6 +213,10 @@ void RoomClient::Disconnect() {
             impl->Tell([](RoomListener& l) { l.OnDisconnected(DisconnectCause::ClientDisconnect); });
         }
     });
+}
+
+void RoomClient::SetRedirects(RedirectTransports transports) {
+    impl_->redirects = std::move(transports);
 }
 
 void RoomClient::SetRejoinWindow(double seconds, double retrySeconds) {
@@ -293,6 +304,7 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
         return s.Refuse("create room", problem);
     }
     s.state = ConnectionState::JoiningRoom;
+    s.BeginRoomRequest(options);
     s.SendMessage(msg::CreateRoom{name, options});
     return true;
 }
@@ -306,6 +318,7 @@ bool RoomClient::JoinRoom(const std::string& name) {
         return s.Refuse("join room", problem);
     }
     s.state = ConnectionState::JoiningRoom;
+    s.BeginRoomRequest({});
     s.SendMessage(msg::JoinRoom{name});
     return true;
 }
@@ -323,6 +336,7 @@ bool RoomClient::JoinOrCreateRoom(const std::string& name, const RoomOptions& op
         return s.Refuse("join or create room", problem);
     }
     s.state = ConnectionState::JoiningRoom;
+    s.BeginRoomRequest(options);
     s.SendMessage(msg::JoinOrCreateRoom{name, options});
     return true;
 }

@@ -41,6 +41,10 @@ public:
     // Harmless when not connected. OnDisconnected(ClientDisconnect) follows when a connection was made. In
     // a room, the room is left first, so that the seat is not kept.
     void Disconnect();
+    // A server of a fleet of room processes may send a room request on to the process that has the room:
+    // with these transports the client follows (connects there and makes the request again), which the
+    // game sees only as the request's answer. Without them, such a request is refused as not found.
+    void SetRedirects(RedirectTransports transports);
     // A connection that breaks in a room (reset, unreachable, silent) is connected again and the seat
     // taken back, for at most this long on the clock, trying once a retry interval; 0 gives up at once.
     void SetRejoinWindow(double seconds, double retrySeconds = 1);

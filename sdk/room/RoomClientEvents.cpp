@@ -92,6 +92,9 @@ void RoomClient::Impl::Handle(TransportEvent& event) {
     switch (event.kind) {
         case TransportEvent::Kind::Opened:
             SendMessage(msg::Hello{server::room::kProtocolVersion, gameVersion, nickName});
+            if (redirects) {
+                SendMessage(msg::FollowRedirects{});
+            }
             break;
         case TransportEvent::Kind::Failed:
             if (state == ConnectionState::Rejoining) {
@@ -283,11 +286,85 @@ void RoomClient::Impl::RemoveObject(int viewId) {
     }
 }
 
+void RoomClient::Impl::RoomRequestFailed(server::room::MessageType operation, server::room::Refusal reason,
+                                         const std::string& text) {
+    state = lobby ? ConnectionState::InLobby : ConnectionState::ConnectedToMaster;
+    if (operation == server::room::MessageType::CreateRoom) {
+        Tell([&](RoomListener& l) { l.OnCreateRoomFailed(reason, text); });
+    } else {
+        Tell([&](RoomListener& l) { l.OnJoinRoomFailed(reason, text); });
+    }
+}
+
+namespace {
+
+// Redirects followed for one request at most: processes whose views of the fleet disagree for a moment
+// may send a request back and forth.
+constexpr int kMaxRedirectHops = 3;
+
+// "HOST:PORT" (an IPv6 host in brackets) into its parts; false when it is not such an address.
+bool SplitAddress(const std::string& address, std::string& host, int& port) {
+    const auto colon = address.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == address.size() ||
+        address.size() - colon > 6) {
+        return false;
+    }
+    port = 0;
+    for (std::size_t i = colon + 1; i < address.size(); ++i) {
+        if (address[i] < '0' || address[i] > '9') {
+            return false;
+        }
+        port = port * 10 + (address[i] - '0');
+    }
+    host = address.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    return port > 0 && port <= 65535 && !host.empty();
+}
+
+}  // namespace
+
+void RoomClient::Impl::FollowRedirect(const msg::Redirect& redirect) {
+    using server::room::MessageType;
+    using server::room::Refusal;
+    if (state != ConnectionState::JoiningRoom) {
+        return;
+    }
+    std::string host;
+    int port = 0;
+    if (!redirects || !SplitAddress(redirect.address, host, port) || redirectHops >= kMaxRedirectHops) {
+        log.Warning("Room service: not following a redirect to " + redirect.address);
+        RoomRequestFailed(redirect.operation, Refusal::NotFound, "the room could not be reached");
+        return;
+    }
+    ++redirectHops;
+    log.Info("Room service: room " + redirect.room + " is at " + redirect.address);
+    if (redirect.operation == MessageType::JoinRoom) {
+        redirected = msg::JoinRoom{redirect.room};
+    } else {
+        redirected = msg::JoinOrCreateRoom{redirect.room, requestOptions};
+    }
+    // The new connection is the client's from now on: its lobby and room list were the old one's.
+    CloseTransport();
+    welcomed = false;
+    goodbyeCause = DisconnectCause::None;
+    lobby.reset();
+    roomList.clear();
+    current = [redirects = redirects, host, port] { return redirects(host, port); };
+    OpenTransport();
+}
+
 void RoomClient::Impl::Apply(server::room::ServerMessage& message) {
     using server::room::MessageType;
     std::visit(Overloaded{
                    [&](msg::Welcome&) {
                        welcomed = true;
+                       if (redirected) {
+                           SendMessage(*redirected);
+                           redirected.reset();
+                           return;
+                       }
                        if (state == ConnectionState::Rejoining) {
                            SendMessage(msg::Rejoin{room->name, localActor, rejoinToken});
                            return;
@@ -313,13 +390,9 @@ void RoomClient::Impl::Apply(server::room::ServerMessage& message) {
                        }
                        switch (m.operation) {
                            case MessageType::CreateRoom:
-                               back();
-                               Tell([&](RoomListener& l) { l.OnCreateRoomFailed(m.reason, m.text); });
-                               break;
                            case MessageType::JoinRoom:
                            case MessageType::JoinOrCreateRoom:
-                               back();
-                               Tell([&](RoomListener& l) { l.OnJoinRoomFailed(m.reason, m.text); });
+                               RoomRequestFailed(m.operation, m.reason, m.text);
                                break;
                            case MessageType::JoinLobby:
                                back();
@@ -519,6 +592,7 @@ void RoomClient::Impl::Apply(server::room::ServerMessage& message) {
                        Player away = PlayerOf(m.actor);
                        Tell([&](RoomListener& l) { l.OnPlayerAway(away, m.secondsLeft); });
                    },
+                   [&](msg::Redirect& m) { FollowRedirect(m); },
                    [&](msg::PlayerBack& m) {
                        if (!room) {
                            return;

@@ -35,6 +35,14 @@ struct RoomClient::Impl : std::enable_shared_from_this<Impl> {
     bool pumpPosted = false;
 
     // Main thread only.
+    // Where the next connection goes: `transports` until a redirect points elsewhere.
+    TransportFactory current;
+    RedirectTransports redirects;
+    // The options of the last room request the game made, made again where a redirect sends it; the
+    // request to make once the redirected connection is accepted; redirects followed for it so far.
+    RoomOptions requestOptions;
+    std::optional<server::room::ClientMessage> redirected;
+    int redirectHops = 0;
     std::uint64_t connection = 0;  // events of older connections are dropped
     std::unique_ptr<Transport> transport;
     ConnectionState state = ConnectionState::Disconnected;
@@ -75,6 +83,8 @@ struct RoomClient::Impl : std::enable_shared_from_this<Impl> {
     void CloseTransport();
     void ResetSession();
     void LoadSceneHere(const std::string& name);
+    // A room request the game makes: its redirects start again from none.
+    void BeginRoomRequest(const RoomOptions& options);
 
     // Events (RoomClientEvents.cpp)
     void Deliver(TransportEvent event);
@@ -90,6 +100,11 @@ struct RoomClient::Impl : std::enable_shared_from_this<Impl> {
     void AttemptFailed(const std::string& reason);
     void GiveUpRejoin();
     void Rejoined(server::room::msg::RoomEntered& entered);
+    // The room is another process's: connect there and make the request again.
+    void FollowRedirect(const server::room::msg::Redirect& redirect);
+    // A room request failed: back to the lobby or the master, the game told.
+    void RoomRequestFailed(server::room::MessageType operation, server::room::Refusal reason,
+                           const std::string& text);
     void RunCall(const RemoteCall& call);
     // The room's player of that actor (an unnamed one when it is not listed).
     Player PlayerOf(int actor) const;

@@ -335,4 +335,10 @@ TransportFactory TcpTransportTo(std::string host, int port, TcpTransport::Option
     };
 }
 
+RedirectTransports TcpRedirects(TcpTransport::Options options) {
+    return [options = std::move(options)](const std::string& host, int port) {
+        return std::make_unique<TcpTransport>(host, port, options);
+    };
+}
+
 }  // namespace sdk::room

@@ -45,5 +45,7 @@ private:
 };
 
 TransportFactory TcpTransportTo(std::string host, int port, TcpTransport::Options options);
+// TCP transports to wherever a redirect points, with these options.
+RedirectTransports TcpRedirects(TcpTransport::Options options);
 
 }  // namespace sdk::room

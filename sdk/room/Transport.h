@@ -28,5 +28,8 @@ public:
 };
 
 using TransportFactory = std::function<std::unique_ptr<Transport>()>;
+// Transports to a room process a server redirects the client to, by host and port, made as the client's
+// own are (the same TLS settings).
+using RedirectTransports = std::function<std::unique_ptr<Transport>(const std::string& host, int port)>;
 
 }  // namespace sdk::room

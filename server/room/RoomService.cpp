@@ -179,6 +179,17 @@ struct RoomService::Impl final : Outbox {
     // Connections let go whose last frames are still going out, by when they are closed regardless: a
     // client that reads nothing cannot keep its descriptor.
     std::deque<std::pair<Clock::time_point, PeerId>> closing;
+    // The fleet's shared state, when this is one process of a fleet; what was last handed to it.
+    std::unique_ptr<RedisFleet> fleet;
+    std::uint64_t publishedChanges = ~std::uint64_t{0};
+
+    void PublishRooms() {
+        if (fleet && core.OwnChanges() != publishedChanges) {
+            publishedChanges = core.OwnChanges();
+            fleet->Publish(core.OwnRooms());
+        }
+    }
+
     // The service's own warnings (refused connections, failed accepts), bounded like the core's lines.
     LogLimiter logLimiter{options.core.logLimits};
 
@@ -690,6 +701,7 @@ struct RoomService::Impl final : Outbox {
             }
             CutLateHandshakes(now);
             TrimAfterHandshakes();
+            PublishRooms();
             while (!closing.empty() && closing.front().first <= now) {
                 CloseNow(closing.front().second);
                 closing.pop_front();
@@ -716,6 +728,10 @@ struct RoomService::Impl final : Outbox {
             spare = -1;
         }
         core.TellHeldBackLines();
+        if (fleet) {
+            // Its rooms are gone from the fleet before the process is.
+            fleet->Stop();
+        }
         for (const auto& note : logLimiter.Flush()) {
             spdlog::warn("room: {}", note);
         }
@@ -769,6 +785,21 @@ int RoomService::Start(const std::string& host, int port) {
                                  ": " + error.message());
     }
     int bound = acceptor.local_endpoint().port();
+    if (impl_->options.fleet) {
+        auto fleetOptions = *impl_->options.fleet;
+        if (fleetOptions.address.empty()) {
+            fleetOptions.address = host + ":" + std::to_string(bound);
+        }
+        Impl* impl = impl_.get();
+        impl->fleet = std::make_unique<RedisFleet>(
+            fleetOptions, [impl](std::function<void()> task) { asio::post(impl->io, std::move(task)); },
+            [impl](std::vector<FleetProcess> others) { impl->core.SetFleetRooms(std::move(others)); },
+            [impl](std::uint64_t request, NameAnswer answer) { impl->core.NameAnswered(request, answer); });
+        impl->core.JoinFleet(*impl->fleet);
+        impl->fleet->Start();
+        spdlog::info("room: one process of the fleet at {}, sharing its lobby through Redis at {}:{}",
+                     fleetOptions.address, fleetOptions.host, fleetOptions.port);
+    }
     impl_->Accept();
     impl_->Tick();
     impl_->running = true;

@@ -3,11 +3,13 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "server/Service.h"
 #include "server/TlsFiles.h"
+#include "server/room/RedisFleet.h"
 #include "server/room/core/RoomCore.h"
 
 namespace server::room {
@@ -33,6 +35,9 @@ struct RoomServiceOptions {
     TlsFiles tls;
     // A TLS client that has not finished its handshake by then is let go (checked every tick).
     std::chrono::milliseconds handshakeTimeout{10'000};
+    // One room process of a fleet that shares its lobby through this Redis; a lone server without. An
+    // empty address is the listening host and port.
+    std::optional<RedisFleetOptions> fleet;
 };
 
 // The room service over TCP: length-prefixed MessagePack frames, the room core on one thread of its own

@@ -2,6 +2,8 @@
 
 #include <msgpack.hpp>
 
+#include "server/room/core/Fleet.h"
+#include "server/room/core/Limits.h"
 #include "server/room/core/Protocol.h"
 #include "server/room/core/Utf8.h"
 
@@ -79,6 +81,43 @@ TEST(Protocol, MessagesKeepTheirFieldsOverTheWire) {
     ASSERT_EQ(listBack.entries.size(), 2u);
     EXPECT_EQ(listBack.entries[0].properties, (room::Properties{{"map", 3}}));
     EXPECT_TRUE(listBack.entries[1].removed);
+
+    auto redirect =
+        RoundTripServer(msg::Redirect{room::MessageType::JoinOrCreateRoom, "10.0.0.7:8751", "Room3"});
+    EXPECT_EQ(redirect.operation, room::MessageType::JoinOrCreateRoom);
+    EXPECT_EQ(redirect.address, "10.0.0.7:8751");
+    EXPECT_EQ(redirect.room, "Room3");
+}
+
+// A process's entry in the fleet's shared state reads back as written; bytes that are not one, or that
+// break a bound, read as nothing.
+TEST(Protocol, FleetEntriesReadBackAndBrokenOnesReadAsNothing) {
+    room::FleetRoom seen;
+    seen.version = "v1";
+    seen.lobby = room::LobbyId{"Main", room::LobbyType::SqlFilter};
+    seen.name = "Room1";
+    seen.players = 1;
+    seen.maxPlayers = 2;
+    seen.open = false;
+    seen.matchmaking = true;
+    seen.properties = {{"map", 3}};
+    const room::FleetProcess process{"127.0.0.1:8751", {seen}};
+    const auto bytes = room::EncodeFleetProcess(process);
+    auto back = room::DecodeFleetProcess(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->address, process.address);
+    ASSERT_EQ(back->rooms.size(), 1u);
+    EXPECT_EQ(back->rooms[0], seen);
+
+    auto cut = bytes;
+    cut.pop_back();
+    EXPECT_FALSE(room::DecodeFleetProcess(cut));
+    room::FleetRoom crowded = seen;
+    crowded.players = room::kMaxPlayersPerRoom + 1;
+    EXPECT_FALSE(room::DecodeFleetProcess(room::EncodeFleetProcess({"127.0.0.1:8751", {crowded}})));
+    room::FleetRoom longName = seen;
+    longName.name = std::string(room::kMaxNameBytes + 1, 'x');
+    EXPECT_FALSE(room::DecodeFleetProcess(room::EncodeFleetProcess({"127.0.0.1:8751", {longName}})));
 }
 
 // A message packed by the reference MessagePack library reads the same, so other clients can speak to us.

@@ -143,6 +143,7 @@ struct ClientEncoder {
         out.Int(m.actor);
         out.String(m.token);
     }
+    void operator()(const msg::FollowRedirects&) { Head(out, MessageType::FollowRedirects, 0); }
 };
 
 struct ServerEncoder {
@@ -259,6 +260,12 @@ struct ServerEncoder {
     void operator()(const msg::PlayerBack& m) {
         Head(out, MessageType::PlayerBack, 1);
         out.Int(m.actor);
+    }
+    void operator()(const msg::Redirect& m) {
+        Head(out, MessageType::Redirect, 3);
+        out.Int(static_cast<std::int32_t>(m.operation));
+        out.String(m.address);
+        out.String(m.room);
     }
 };
 
@@ -518,6 +525,8 @@ Decoded<ClientMessage> DecodeClientMessage(std::span<const std::uint8_t> payload
                 Name(in, m.room, "a room name") && in.Int32(m.actor) && Name(in, m.token, "a rejoin token");
                 return ClientMessage{m};
             });
+        case MessageType::FollowRedirects:
+            return read(0, [&] { return ClientMessage{msg::FollowRedirects{}}; });
         default:
             return Finish<ClientMessage>(in, std::nullopt, type, fields, 0);
     }
@@ -679,6 +688,15 @@ Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> payload
             return read(1, [&] {
                 msg::PlayerBack m;
                 in.Int32(m.actor);
+                return ServerMessage{m};
+            });
+        case MessageType::Redirect:
+            return read(3, [&] {
+                msg::Redirect m;
+                std::int32_t operation = 0;
+                in.Int32(operation) && in.Text(m.address, kMaxAddressBytes, "an address") &&
+                    Name(in, m.room, "a room name");
+                m.operation = static_cast<MessageType>(operation);
                 return ServerMessage{m};
             });
         default:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -127,6 +128,7 @@ enum class MessageType : std::int32_t {
     LoadScene = 13,
     Ping = 14,
     Rejoin = 15,
+    FollowRedirects = 16,
 
     Welcome = 100,
     Goodbye = 101,
@@ -146,7 +148,11 @@ enum class MessageType : std::int32_t {
     Pong = 115,
     PlayerAway = 116,
     PlayerBack = 117,
+    Redirect = 118,
 };
+
+// The most bytes of a room process's address ("HOST:PORT") in a redirect.
+inline constexpr std::size_t kMaxAddressBytes = 300;
 
 namespace msg {
 
@@ -207,6 +213,10 @@ struct Rejoin {
     std::int32_t actor = 0;
     std::string token;
 };
+// This client follows redirects: a room request answered by Redirect is made again at the address given.
+// Sent right after Hello; a client that never sends it is never redirected. A server of no fleet has
+// nothing to redirect to (one older than this message refuses it, which changes nothing).
+struct FollowRedirects {};
 
 // Server to client.
 struct Welcome {
@@ -287,18 +297,26 @@ struct PlayerAway {
 struct PlayerBack {
     std::int32_t actor = 0;
 };
+// The room asked for (by name, or the one a matchmaking search is seated in) belongs to another room
+// process of the fleet: the client connects to `address` ("HOST:PORT") and makes the same request there
+// (JoinRoom for a join by name; JoinOrCreateRoom with its own options for the others), naming `room`.
+struct Redirect {
+    MessageType operation = MessageType::JoinRoom;
+    std::string address;
+    std::string room;
+};
 
 }  // namespace msg
 
-using ClientMessage =
-    std::variant<msg::Hello, msg::JoinLobby, msg::LeaveLobby, msg::CreateRoom, msg::JoinRoom,
-                 msg::JoinOrCreateRoom, msg::LeaveRoom, msg::SetRoomOpen, msg::SetRoomProperties, msg::Call,
-                 msg::Instantiate, msg::Destroy, msg::LoadScene, msg::Ping, msg::Rejoin>;
+using ClientMessage = std::variant<msg::Hello, msg::JoinLobby, msg::LeaveLobby, msg::CreateRoom,
+                                   msg::JoinRoom, msg::JoinOrCreateRoom, msg::LeaveRoom, msg::SetRoomOpen,
+                                   msg::SetRoomProperties, msg::Call, msg::Instantiate, msg::Destroy,
+                                   msg::LoadScene, msg::Ping, msg::Rejoin, msg::FollowRedirects>;
 using ServerMessage =
     std::variant<msg::Welcome, msg::Goodbye, msg::Refused, msg::LobbyJoined, msg::LobbyLeft, msg::RoomList,
                  msg::RoomEntered, msg::RoomLeft, msg::PlayerEntered, msg::PlayerLeft, msg::RoomChanged,
                  msg::CallEvent, msg::ObjectCreated, msg::ObjectsRemoved, msg::SceneChanged, msg::Pong,
-                 msg::PlayerAway, msg::PlayerBack>;
+                 msg::PlayerAway, msg::PlayerBack, msg::Redirect>;
 
 // Encoding: one frame, length included.
 Frame Encode(const ClientMessage& message);

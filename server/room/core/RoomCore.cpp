@@ -96,6 +96,7 @@ void RoomCore::Impl::Forget(Peer& peer, bool keepSeat) {
     if (peer.lobby) {
         LeaveLobby(peer, false);
     }
+    fleetRequests.erase(peer.fleetRequest);
     byLastHeard.erase(peer.heardPosition);
     peers.erase(peer.id);
 }
@@ -149,12 +150,21 @@ void RoomCore::Impl::Dispatch(Peer& peer, ClientMessage& message) {
                        }
                    },
                    [&](msg::CreateRoom& m) {
-                       CreateRoom(peer, std::move(m.name), std::move(m.options), MessageType::CreateRoom);
+                       if (!Waiting(peer, MessageType::CreateRoom)) {
+                           CreateRoom(peer, std::move(m.name), std::move(m.options), MessageType::CreateRoom);
+                       }
                    },
-                   [&](msg::JoinRoom& m) { JoinRoom(peer, m.name, MessageType::JoinRoom); },
+                   [&](msg::JoinRoom& m) {
+                       if (!Waiting(peer, MessageType::JoinRoom)) {
+                           JoinRoom(peer, m.name, MessageType::JoinRoom);
+                       }
+                   },
                    [&](msg::JoinOrCreateRoom& m) {
-                       JoinOrCreateRoom(peer, std::move(m.name), std::move(m.options));
+                       if (!Waiting(peer, MessageType::JoinOrCreateRoom)) {
+                           JoinOrCreateRoom(peer, std::move(m.name), std::move(m.options));
+                       }
                    },
+                   [&](msg::FollowRedirects&) { peer.followsRedirects = true; },
                    [&](msg::LeaveRoom&) {
                        if (!notInRoom(MessageType::LeaveRoom)) {
                            LeaveRoom(peer, true);
@@ -257,6 +267,9 @@ void RoomCore::Impl::MaybeDeleteLobby(Lobby& lobby) {
 }
 
 void RoomCore::Impl::MarkDirty(Room& room) {
+    if (room.owner.empty()) {
+        ++ownChanges;
+    }
     Lobby& lobby = *room.lobby;
     if (!room.state.listed || lobby.members.empty()) {
         return;
@@ -268,9 +281,12 @@ void RoomCore::Impl::MarkDirty(Room& room) {
 RoomListEntry RoomCore::Impl::EntryOf(const Room& room) const {
     RoomListEntry entry;
     entry.name = room.state.name;
-    entry.playerCount = static_cast<std::int32_t>(room.members.size());
+    entry.playerCount = Seated(room);
     entry.maxPlayers = room.state.maxPlayers;
     entry.open = room.state.open;
+    if (!room.owner.empty()) {
+        entry.properties = room.state.properties;  // another process's room carries the listed ones only
+    }
     for (const auto& key : room.state.listedProperties) {
         if (auto it = room.state.properties.find(key); it != room.state.properties.end()) {
             entry.properties.emplace(it->first, it->second);
@@ -348,9 +364,9 @@ void RoomCore::Impl::UpdateLobbies() {
     for (Lobby* lobby : lobbiesToUpdate) {
         std::vector<RoomListEntry> entries;
         for (const auto& name : lobby->dirty) {
-            auto it = rooms.find(RoomKey(lobby->version, name));
-            if (it != rooms.end() && it->second->lobby == lobby && it->second->state.listed) {
-                entries.push_back(EntryOf(*it->second));
+            Room* room = FindAnyRoom(RoomKey(lobby->version, name));
+            if (room != nullptr && room->lobby == lobby && room->state.listed) {
+                entries.push_back(EntryOf(*room));
             } else {
                 RoomListEntry removed;
                 removed.name = name;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/room/core/Fleet.h"
 #include "server/room/core/Limits.h"
 #include "server/room/core/LogLimiter.h"
 #include "server/room/core/Outbox.h"
@@ -85,6 +86,20 @@ public:
     void Drained(PeerId peer);
     // Logs how many lines are held back in windows still running (when the service stops).
     void TellHeldBackLines();
+
+    // ---- a fleet of room processes that share one lobby ----
+    // From now on this core is one process of a fleet: its lobbies list the other processes' rooms too,
+    // names are claimed through the link before a room of that name is made, and a request for a room of
+    // another process is answered with a redirect to it. The link outlives the core; it only queues what
+    // it is asked (it never calls back into the core from inside the call).
+    void JoinFleet(FleetLink& link);
+    // The other processes and their rooms as the fleet's shared state holds them now: replaces the last.
+    void SetFleetRooms(std::vector<FleetProcess> others);
+    // The link's answer to AskName.
+    void NameAnswered(std::uint64_t request, const NameAnswer& answer);
+    // This process's rooms, for the shared state, and a count that grows whenever they change.
+    std::vector<FleetRoom> OwnRooms() const;
+    std::uint64_t OwnChanges() const;
 
     std::size_t PeerCount() const;
     std::size_t RoomCount() const;

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "server/room/core/Fleet.h"
 #include "server/room/core/RoomCore.h"
 
 namespace server::room {
@@ -42,6 +43,9 @@ struct Peer {
     // The order of the next listed room of its lobby's list to send, while the list goes out a part at a
     // time as the peer reads; 0 when no list is under way.
     std::uint64_t listFrom = 0;
+    // In a fleet: it said FollowRedirects, and the room request it waits on the fleet's answer for (0: none).
+    bool followsRedirects = false;
+    std::uint64_t fleetRequest = 0;
 };
 
 // Rooms an address may still make now, refilled over the minute.
@@ -84,6 +88,19 @@ struct Room {
     std::unordered_set<std::int32_t> objects;
     bool matchmaking = false;  // made by a matchmaking search: others of the kind are seated here
     PeerId creator = 0;        // the connection that made it, whose live rooms it counts toward
+    // A room of another process of the fleet: where it is, and its player count as that process tells it.
+    // Such a room has no members here; it is only listed, found by name and seated in by redirection.
+    std::string owner;
+    std::int32_t remotePlayers = 0;
+};
+
+// A room request waiting for the fleet's answer about its name.
+struct FleetRequest {
+    PeerId peer = 0;
+    MessageType operation = MessageType::JoinRoom;
+    std::string name;
+    RoomOptions options;
+    bool claim = false;
 };
 
 struct Lobby {
@@ -121,6 +138,17 @@ struct RoomCore::Impl {
     // Every peer, the one heard from longest ago first: time-outs look at the front only.
     std::list<Peer*> byLastHeard;
     std::random_device tokens;  // the system's unpredictable source
+
+    // The fleet this process is part of, or none (a lone server: nothing below is used).
+    FleetLink* fleet = nullptr;
+    // The other processes' rooms, by room key; they are in their lobbies' lists like this process's own.
+    std::unordered_map<std::string, std::unique_ptr<Room>> remoteRooms;
+    std::unordered_map<std::uint64_t, FleetRequest> fleetRequests;
+    std::uint64_t nextFleetRequest = 1;
+    // The key the fleet just gave this process, while the room of that name is made.
+    std::string claimedKey;
+    // Grows whenever one of this process's rooms is made, changes or goes.
+    std::uint64_t ownChanges = 0;
 
     // Connection (RoomCore.cpp)
     // One line about the peer, of a kind ("refused", "let go", "disconnected") counted against its host's
@@ -181,7 +209,29 @@ struct RoomCore::Impl {
     void OnLoadScene(Peer& peer, msg::LoadScene& load);
     // Closing the room, its properties and its scene are the master client's: anyone else is refused.
     bool IsMaster(Peer& peer, MessageType operation, const char* what);
+
+    // The fleet (RoomCoreFleet.cpp)
+    // This process's room of that key, or another process's, or none.
+    Room* FindAnyRoom(const std::string& key);
+    Room* RemoteRoom(const std::string& key);
+    // Seats the peer in a room found for it: here, or by sending it to the room's process.
+    void EnterOrRedirect(Peer& peer, Room& room, MessageType operation);
+    void Redirect(Peer& peer, MessageType operation, const std::string& address, const std::string& name);
+    // Asks the fleet about the name and holds the request until it answers.
+    void AskFleet(Peer& peer, MessageType operation, std::string name, RoomOptions options, bool claim);
+    // A join of a name this process has no room of: sent to the process that has it, or refused.
+    void JoinElsewhere(Peer& peer, const std::string& name, MessageType operation);
+    // Whether a join-or-create of a room another process has was sent there (or seated elsewhere).
+    bool JoinOrCreateElsewhere(Peer& peer, const std::string& name, RoomOptions& options);
+    // Whether a room request must wait: one already waits for the fleet. Refuses it when so.
+    bool Waiting(Peer& peer, MessageType operation);
+    void OnNameAnswered(std::uint64_t request, const NameAnswer& answer);
+    void SetRemoteRooms(std::vector<FleetProcess> processes);
+    void RemoveRemote(Room& room);
 };
+
+// Players seated in the room: its members here, or what its process tells.
+std::int32_t Seated(const Room& room);
 
 // Encoded size of a room's properties, near enough to bound them.
 std::size_t PropertyBytes(const Properties& properties);

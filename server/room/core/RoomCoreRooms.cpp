@@ -26,14 +26,13 @@ bool Refill(double& allowance, Clock::time_point& at, double perMinute, Clock::t
 }
 
 bool TakesOneMore(const Room& room) {
-    return room.state.open && static_cast<std::int32_t>(room.members.size()) < Capacity(room.state) &&
-           room.nextActor <= kMaxActorNumber;
+    return room.state.open && Seated(room) < Capacity(room.state) && room.nextActor <= kMaxActorNumber;
 }
 
 }  // namespace
 
 std::string RoomCore::Impl::RoomKey(const std::string& version, const std::string& name) {
-    return std::to_string(version.size()) + ":" + version + name;
+    return RoomKeyOf(version, name);
 }
 
 void RoomCore::Impl::SendToRoom(Room& room, const Frame& frame, const Peer* except) {
@@ -53,7 +52,8 @@ Lobby& RoomCore::Impl::LobbyFor(Peer& peer, const RoomOptions& options) {
 Room* RoomCore::Impl::OpenSeat(Peer& peer, const RoomOptions& options) {
     Lobby& lobby = LobbyFor(peer, options);
     for (const auto& [order, room] : lobby.matchmaking) {
-        if (room->state.maxPlayers == options.maxPlayers && TakesOneMore(*room)) {
+        if (room->state.maxPlayers == options.maxPlayers && TakesOneMore(*room) &&
+            (room->owner.empty() || peer.followsRedirects)) {
             return room;
         }
     }
@@ -74,25 +74,31 @@ void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions option
         // A search that raced another one to an empty lobby is seated with it; its own name, if another
         // room has it already, gives way to one the server makes.
         if (Room* open = OpenSeat(peer, options)) {
-            Enter(peer, *open, false);
+            EnterOrRedirect(peer, *open, operation);
             return;
         }
-        if (rooms.contains(RoomKey(peer.version, name))) {
+        if (FindAnyRoom(RoomKey(peer.version, name)) != nullptr) {
             name.clear();
         }
     }
+    const bool chosen = !name.empty();
     // A name the server makes is as hard to guess as a rejoin token, so an unlisted room stays unfound.
     if (name.empty()) {
         do {
             name = "room-" + NewToken();
-        } while (rooms.contains(RoomKey(peer.version, name)));
+        } while (FindAnyRoom(RoomKey(peer.version, name)) != nullptr);
     }
     std::string key = RoomKey(peer.version, name);
-    if (rooms.contains(key)) {
+    if (FindAnyRoom(key) != nullptr) {
         Refuse(peer, operation, Refusal::NameTaken, "a room named \"" + name + "\" exists");
         return;
     }
     if (!MayCreate(peer, operation)) {
+        return;
+    }
+    // A name the client chose is the fleet's to give; one the server made is unguessable and unclaimed.
+    if (fleet != nullptr && chosen && key != claimedKey) {
+        AskFleet(peer, operation, std::move(name), std::move(options), true);
         return;
     }
     RoomAllowance& address = roomAllowances[peer.host];
@@ -170,6 +176,10 @@ void RoomCore::Impl::JoinRoom(Peer& peer, const std::string& name, MessageType o
         return;
     }
     auto it = rooms.find(RoomKey(peer.version, name));
+    if (it == rooms.end() && fleet != nullptr) {
+        JoinElsewhere(peer, name, operation);
+        return;
+    }
     if (it == rooms.end()) {
         Refuse(peer, operation, Refusal::NotFound, "no room named \"" + name + "\"");
         return;
@@ -189,7 +199,15 @@ void RoomCore::Impl::JoinRoom(Peer& peer, const std::string& name, MessageType o
 
 void RoomCore::Impl::JoinOrCreateRoom(Peer& peer, std::string name, RoomOptions options) {
     auto it = name.empty() ? rooms.end() : rooms.find(RoomKey(peer.version, name));
-    if (it == rooms.end()) {
+    Room* remote = it != rooms.end() || name.empty() ? nullptr : RemoteRoom(RoomKey(peer.version, name));
+    if (remote != nullptr && !peer.room) {
+        // Another process's room: joined there, or, a search's room that filled meanwhile, seated elsewhere.
+        if (options.matchmaking && remote->matchmaking && !TakesOneMore(*remote)) {
+            CreateRoom(peer, std::move(name), std::move(options), MessageType::JoinOrCreateRoom);
+        } else {
+            Redirect(peer, MessageType::JoinOrCreateRoom, remote->owner, name);
+        }
+    } else if (it == rooms.end()) {
         CreateRoom(peer, std::move(name), std::move(options), MessageType::JoinOrCreateRoom);
     } else if (options.matchmaking && !peer.room && !TakesOneMore(*it->second)) {
         // The search's room has filled or closed meanwhile, or was never one to take it (rooms made by hand
@@ -411,6 +429,7 @@ void RoomCore::Impl::DeleteRoom(Room& room) {
     if (auto creator = peers.find(room.creator); creator != peers.end()) {
         --creator->second->liveRooms;
     }
+    ++ownChanges;
     std::string key = room.key;
     rooms.erase(key);
     MaybeDeleteLobby(lobby);
