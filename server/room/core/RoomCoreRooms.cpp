@@ -201,8 +201,9 @@ void RoomCore::Impl::JoinOrCreateRoom(Peer& peer, std::string name, RoomOptions 
     auto it = name.empty() ? rooms.end() : rooms.find(RoomKey(peer.version, name));
     Room* remote = it != rooms.end() || name.empty() ? nullptr : RemoteRoom(RoomKey(peer.version, name));
     if (remote != nullptr && !peer.room) {
-        // Another process's room: joined there, or, a search's room that filled meanwhile, seated elsewhere.
-        if (options.matchmaking && remote->matchmaking && !TakesOneMore(*remote)) {
+        // Another process's room: joined there, or, for a search, seated elsewhere when it cannot be entered
+        // (as a room of this process that cannot be).
+        if (options.matchmaking && !TakesOneMore(*remote)) {
             CreateRoom(peer, std::move(name), std::move(options), MessageType::JoinOrCreateRoom);
         } else {
             Redirect(peer, MessageType::JoinOrCreateRoom, remote->owner, name);
