@@ -20,6 +20,7 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 # The server's PostgreSQL store engine (libpq-dev).
 pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
+pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
 
 # Dear ImGui's SDL platform and SDL renderer backends ship as sources in the package's examples.
 set(TALLYRA_IMGUI_BACKENDS /usr/share/doc/libimgui-dev/examples/backends)

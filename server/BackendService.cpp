@@ -7,9 +7,11 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "server/BoardIndex.h"
 #include "server/Clock.h"
 #include "server/HttpError.h"
 #include "server/HttpService.h"
+#include "server/RedisBoards.h"
 #include "server/RequestBody.h"
 #include "server/StorageError.h"
 #include "server/room/core/LogText.h"
@@ -68,7 +70,12 @@ PageRequest ReadPage(const json& body) {
 }  // namespace
 
 BackendService::BackendService(Storage& storage, Secrets& secrets, SocialService& social, Options options)
-    : storage_(storage), secrets_(secrets), social_(social), options_(options) {}
+    : storage_(storage),
+      secrets_(secrets),
+      social_(social),
+      options_(options),
+      boards_(options_.redis ? std::unique_ptr<Boards>(std::make_unique<RedisBoards>(*options_.redis))
+                             : std::make_unique<BoardIndex>()) {}
 
 BackendService::LoginResult BackendService::LogIn(const std::string& titleId, const std::string& accessToken,
                                                   bool createAccount) {
@@ -174,7 +181,7 @@ void BackendService::UpdateStatistics(const Player& player,
         "ON CONFLICT (player, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at "
         "WHERE excluded.value > backend_statistics.value");
     const std::int64_t now = UnixMillis();
-    std::vector<std::pair<std::string, BoardIndex::Entry>> raised;
+    std::vector<std::pair<std::string, Boards::Entry>> raised;
     for (const auto& [name, value] : values) {
         bool known;
         {
@@ -202,13 +209,13 @@ void BackendService::UpdateStatistics(const Player& player,
         upsert->Bind(1, player.row).Bind(2, player.titleId).Bind(3, name).Bind(4, value).Bind(5, now).Run();
         upsert->Reset();
         if (db->Changes() > 0) {
-            raised.emplace_back(name, BoardIndex::Entry{player.row, value, now});
+            raised.emplace_back(name, Boards::Entry{player.row, value, now});
         }
     }
     transaction.Commit();
     // Only what has committed reaches the boards: a failed update leaves them as the store is.
     for (const auto& [name, entry] : raised) {
-        boards_.Put(player.titleId, name, entry);
+        boards_->Put(player.titleId, name, entry);
     }
 }
 
@@ -216,7 +223,7 @@ std::vector<BackendService::Entry> BackendService::Leaderboard(const std::string
                                                                const std::string& statisticName,
                                                                int startPosition, int maxResultsCount) {
     // The board's order and values come from the index; who each entry is comes from the store.
-    auto page = boards_.Page(titleId, statisticName, startPosition, maxResultsCount);
+    auto page = boards_->Page(titleId, statisticName, startPosition, maxResultsCount);
     std::vector<Entry> entries;
     if (page.empty()) {
         return entries;
@@ -237,7 +244,7 @@ std::vector<BackendService::Entry> BackendService::Leaderboard(const std::string
 BackendService::OwnRank BackendService::Rank(const Player& player, const std::string& statisticName,
                                              bool includeSocialFriends) {
     OwnRank rank;
-    rank.global = boards_.RankOf(player.titleId, statisticName, player.row);
+    rank.global = boards_->RankOf(player.titleId, statisticName, player.row);
     if (!rank.global) {
         return rank;
     }
@@ -253,7 +260,7 @@ BackendService::OwnRank BackendService::Rank(const Player& player, const std::st
             friends.push_back(list->Int(0));
         }
     }
-    rank.friends = boards_.RankAmong(player.titleId, statisticName, player.row, friends);
+    rank.friends = boards_->RankAmong(player.titleId, statisticName, player.row, friends);
     return rank;
 }
 
@@ -261,10 +268,11 @@ void BackendService::LoadBoards() {
     const auto started = std::chrono::steady_clock::now();
     {
         auto db = storage_.Acquire();
-        boards_.Load(*db);
+        boards_->Load(*db);
     }
     spdlog::info(
-        "backend: leaderboards loaded in {} ms",
+        "backend: leaderboards loaded{} in {} ms",
+        options_.redis ? " into " + options_.redis->Description() : "",
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
             .count());
 }
@@ -377,7 +385,7 @@ void BackendService::RegisterRoutes(HttpService& http) {
         std::string name = RequestBody::String(body, "statistic_name", kMaxStatisticNameBytes);
         bool friends = RequestBody::OptionalBool(body, "include_social_friends", true);
         OwnRank rank = Rank(player, name, friends);
-        auto place = [](const std::optional<BoardIndex::Rank>& at) {
+        auto place = [](const std::optional<Boards::Rank>& at) {
             return at ? json{{"position", at->position}, {"value", at->value}} : json(nullptr);
         };
         HttpService::Reply(response, {{"player_id", player.playerId},

@@ -2,7 +2,8 @@
 // service, on one SQLite store in the data folder, or on a PostgreSQL database that several server
 // processes share (--store postgresql://...).
 //
-//   tallyra-server [--data DIR | --store postgresql://HOST:PORT/NAME] [--host 127.0.0.1] [--http-port 8750]
+//   tallyra-server [--data DIR | --store postgresql://HOST:PORT/NAME [--redis redis://HOST:PORT]]
+//                  [--host 127.0.0.1] [--http-port 8750]
 //                  [--room-port 8751] [--room-timeout 10] [--tls-cert FILE --tls-key FILE]
 //                  [--insecure-public] [room and HTTP bounds, see docs/API.md]
 //   tallyra-server [--data DIR | --store URL] friends add A B
@@ -109,6 +110,12 @@ int main(int argc, char** argv) {
     app.add_option("--store", store,
                    "a PostgreSQL database to keep the store in, shared by every server process given it "
                    "(postgresql://HOST:PORT/NAME; keep a password in ~/.pgpass or PGPASSFILE, not here)")
+        ->type_name("URL");
+    std::string redis;
+    app.add_option(
+           "--redis", redis,
+           "a Redis server (redis://HOST:PORT[/DB]) to keep the leaderboards in, shared by every HTTP "
+           "process given it")
         ->type_name("URL");
     app.add_option("--host", host, "address to listen on");
     app.add_option("--http-port", httpPort, "HTTP port; 0 picks a free one")->check(CLI::Range(0, 65535));
@@ -278,6 +285,17 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+
+    if (!redis.empty()) {
+        auto address = server::RedisClient::Parse(redis);
+        if (!address) {
+            std::cerr << "tallyra-server: --redis takes redis://HOST[:PORT][/DB] (no user or password: keep "
+                         "Redis on a private network), not "
+                      << redis << "\n";
+            return 2;
+        }
+        httpOptions.backend.redis = std::make_shared<server::RedisClient>(*address, milliseconds(2000));
+    }
 
     std::unique_ptr<server::Storage> storage;
     std::unique_ptr<server::Secrets> secrets;

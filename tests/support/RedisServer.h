@@ -1,0 +1,192 @@
+#pragma once
+
+// A throwaway redis-server for tests: on 127.0.0.1 and a free port, its files in a fresh temporary folder,
+// nothing saved to disk; stopped (SIGTERM, then SIGKILL) and its folder removed when the object goes. As
+// root it runs as Debian's `redis` user, switched to in the child between fork and exec, so the pid kept
+// here is the server's own.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/close_range.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/FreePort.h"
+
+namespace tallyra::test {
+
+class RedisServer {
+public:
+    static constexpr const char* kBinary = "/usr/bin/redis-server";
+
+    static bool Available() { return access(kBinary, X_OK) == 0; }
+    static std::string MissingMessage() {
+        return std::string(kBinary) + " is not installed: install redis-server (tools/install-deps.sh does)";
+    }
+
+    // Throws std::runtime_error when it cannot start.
+    RedisServer() {
+        if (!Available()) {
+            throw std::runtime_error(MissingMessage());
+        }
+        char pattern[] = "/tmp/tallyra-redis-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            throw std::runtime_error("cannot make a folder for Redis");
+        }
+        dir_ = pattern;
+        uid_t uid = getuid();
+        gid_t gid = getgid();
+        if (geteuid() == 0) {
+            const passwd* account = getpwnam("redis");
+            if (account == nullptr) {
+                throw std::runtime_error("running as root, and there is no redis user to run Redis as");
+            }
+            uid = account->pw_uid;
+            gid = account->pw_gid;
+            if (chown(dir_.c_str(), uid, gid) != 0) {
+                throw std::runtime_error("cannot hand " + dir_.string() + " to the redis user");
+            }
+        }
+        for (int attempt = 0; attempt < 3 && pid_ <= 0; ++attempt) {
+            port_ = FreeLoopbackPort();
+            pid_ = Spawn(uid, gid);
+            if (!Ready()) {
+                Kill();
+            }
+        }
+        if (pid_ <= 0) {
+            throw std::runtime_error("redis-server did not start:\n" + Log());
+        }
+    }
+    ~RedisServer() {
+        Kill();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    RedisServer(const RedisServer&) = delete;
+    RedisServer& operator=(const RedisServer&) = delete;
+
+    int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
+    std::string Url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
+
+    // Sends one inline command and returns the first line of the answer ("+PONG", ":3", "$-1", ...).
+    std::string Ask(const std::string& command) const {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval limit{2, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        std::string line;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const std::string sent = command + "\r\n";
+            if (send(fd, sent.data(), sent.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(sent.size())) {
+                char c;
+                while (recv(fd, &c, 1, 0) == 1 && c != '\r') {
+                    line += c;
+                }
+            }
+        }
+        close(fd);
+        return line;
+    }
+
+    std::string Log() const {
+        std::ifstream in(dir_ / "redis.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    pid_t Spawn(uid_t uid, gid_t gid) {
+        const std::vector<std::string> args = {
+            kBinary, "--bind",      "127.0.0.1", "--port",    std::to_string(port_),
+            "--dir", dir_.string(), "--save",    "",          "--appendonly",
+            "no",    "--daemonize", "no",        "--logfile", (dir_ / "redis.log").string()};
+        std::vector<char*> argv;
+        for (const auto& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        const bool switchUser = uid != getuid();
+        pid_t pid = fork();
+        if (pid < 0) {
+            throw std::runtime_error("fork failed");
+        }
+        if (pid == 0) {
+            // Only async-signal-safe calls from here to exec.
+            int null = open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                dup2(null, STDIN_FILENO);
+                dup2(null, STDOUT_FILENO);
+                close(null);
+            }
+            close_range(3, ~0U, 0);
+            setpgid(0, 0);
+            if (switchUser && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
+                _exit(126);
+            }
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    // Answers PING within 20 seconds.
+    bool Ready() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return false;
+            }
+            if (Ask("PING") == "+PONG") {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    void Kill() {
+        if (pid_ <= 0) {
+            return;
+        }
+        kill(pid_, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pid_ = 0;
+    }
+
+    std::filesystem::path dir_;
+    pid_t pid_ = 0;
+    int port_ = 0;
+};
+
+}  // namespace tallyra::test
