@@ -6,6 +6,7 @@
 #include <ctime>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "server/BoardIndex.h"
 #include "server/Clock.h"
@@ -228,15 +229,30 @@ std::vector<BackendService::Entry> BackendService::Leaderboard(const std::string
     if (page.empty()) {
         return entries;
     }
+    // Who they are in one statement (one round trip on PostgreSQL), at most kMaxResultsCount rows by key.
+    std::string sql =
+        "SELECT id, player_id, display_name, social_user_id FROM backend_players WHERE id IN (?";
+    for (std::size_t i = 1; i < page.size(); ++i) {
+        sql += ", ?";
+    }
+    sql += ")";
     auto db = storage_.Acquire();
-    auto who =
-        db->Prepare("SELECT player_id, display_name, social_user_id FROM backend_players WHERE id = ?");
+    auto who = db->Prepare(sql);
     for (std::size_t i = 0; i < page.size(); ++i) {
-        if (who->Bind(1, page[i].player).Step()) {
-            entries.push_back({who->Text(0), who->Int(2), who->Text(1), startPosition + static_cast<int>(i),
-                               page[i].value});
+        who->Bind(static_cast<int>(i) + 1, page[i].player);
+    }
+    std::unordered_map<std::int64_t, Entry> found;
+    while (who->Step()) {
+        found[who->Int(0)] = {who->Text(1), who->Int(3), who->Text(2), 0, 0};
+    }
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        auto at = found.find(page[i].player);
+        if (at != found.end()) {
+            Entry entry = at->second;
+            entry.position = startPosition + static_cast<int>(i);
+            entry.value = page[i].value;
+            entries.push_back(std::move(entry));
         }
-        who->Reset();
     }
     return entries;
 }

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <utility>
 
 #include "server/Database.h"
 #include "server/StorageError.h"
@@ -13,16 +15,21 @@
 namespace server {
 namespace {
 
-// KEYS: order, players. ARGV: player, value, member. Raises the player's entry; 1 when it did.
+// KEYS: order, players. ARGV: player, value, member, and more such triples. Raises each player's entry where
+// the value is above the one held; returns how many it raised.
 constexpr const char* kPutScript = R"(
-local held = redis.call('HGET', KEYS[2], ARGV[1])
-if held then
-  if tonumber(redis.call('ZSCORE', KEYS[1], held)) >= tonumber(ARGV[2]) then return 0 end
-  redis.call('ZREM', KEYS[1], held)
+local raised = 0
+for i = 1, #ARGV, 3 do
+  local held = redis.call('HGET', KEYS[2], ARGV[i])
+  local value = held and redis.call('ZSCORE', KEYS[1], held)
+  if not (value and tonumber(value) >= tonumber(ARGV[i + 1])) then
+    if held then redis.call('ZREM', KEYS[1], held) end
+    redis.call('ZADD', KEYS[1], ARGV[i + 1], ARGV[i + 2])
+    redis.call('HSET', KEYS[2], ARGV[i], ARGV[i + 2])
+    raised = raised + 1
+  end
 end
-redis.call('ZADD', KEYS[1], ARGV[2], ARGV[3])
-redis.call('HSET', KEYS[2], ARGV[1], ARGV[3])
-return 1
+return raised
 )";
 
 // KEYS: order, players. ARGV: player, then others. Nil when the player holds no value; else the player's
@@ -41,7 +48,10 @@ end
 return {at, ahead, redis.call('ZSCORE', KEYS[1], own)}
 )";
 
-constexpr std::size_t kLoadBatch = 2000;
+// Rows read from the store a round trip at start; one script call takes a board's share of them (a call
+// holds Redis for about a millisecond).
+constexpr std::size_t kLoadBatch = 4000;
+constexpr std::size_t kEntriesPerCall = 500;
 constexpr std::uint64_t kHighest = std::numeric_limits<std::int64_t>::max();
 
 std::string Sha1Hex(const std::string& text) {
@@ -137,18 +147,35 @@ std::vector<std::string> RedisBoards::PutCommand(const std::string& titleId, con
 
 void RedisBoards::Load(Database& db) {
     auto rows = db.Prepare("SELECT title_id, name, player, value, updated_at FROM backend_statistics");
+    // The batch's commands, the last one of each board still open for more entries.
     std::vector<std::vector<std::string>> batch;
-    while (rows->Step()) {
-        batch.push_back(PutCommand(rows->Text(0), rows->Text(1),
-                                   {rows->Int(2), static_cast<std::int32_t>(rows->Int(3)), rows->Int(4)}));
-        if (batch.size() == kLoadBatch) {
+    std::map<std::pair<std::string, std::string>, std::size_t> open;
+    std::size_t entries = 0;
+    auto flush = [&] {
+        if (!batch.empty()) {
             RunScript(put_, batch);
-            batch.clear();
+        }
+        batch.clear();
+        open.clear();
+        entries = 0;
+    };
+    while (rows->Step()) {
+        std::pair<std::string, std::string> board{rows->Text(0), rows->Text(1)};
+        const Entry entry{rows->Int(2), static_cast<std::int32_t>(rows->Int(3)), rows->Int(4)};
+        auto at = open.find(board);
+        if (at == open.end() || (batch[at->second].size() - 5) / 3 >= kEntriesPerCall) {
+            batch.push_back(PutCommand(board.first, board.second, entry));
+            open[board] = batch.size() - 1;
+        } else {
+            auto& command = batch[at->second];
+            command.insert(command.end(),
+                           {std::to_string(entry.player), std::to_string(entry.value), Member(entry)});
+        }
+        if (++entries == kLoadBatch) {
+            flush();
         }
     }
-    if (!batch.empty()) {
-        RunScript(put_, batch);
-    }
+    flush();
 }
 
 void RedisBoards::Put(const std::string& titleId, const std::string& name, const Entry& entry) {
