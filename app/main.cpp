@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     cli.add_flag("--room-tls", settings.roomTls, "Speak TLS to the room service");
     std::string serverUrl;
     auto* urlOption = cli.add_option("--server-url", serverUrl,
-                                     "Reach tallyra-server's HTTP services at URL (http or https)")
+                                     "Reach tallyra-server's HTTP services at URL (http or https); several "
+                                     "URLs, comma-separated, spread the calls over those processes")
                           ->type_name("URL")
                           ->default_str("http://127.0.0.1:8750");
     cli.add_option("--server-host", settings.serverHost, "Reach tallyra-server at HOST (plain http)")
@@ -99,15 +100,17 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     if (!serverUrl.empty()) {
-        auto endpoint = sdk::http::Endpoint::FromUrl(serverUrl);
+        auto endpoint = sdk::http::Endpoint::FromUrls(serverUrl);
         if (!endpoint) {
-            std::cerr << "tallyra: --server-url takes http://HOST[:PORT] or https://HOST[:PORT], not "
+            std::cerr << "tallyra: --server-url takes http://HOST[:PORT] or https://HOST[:PORT], or several "
+                         "of them separated by commas, not "
                       << serverUrl << "\n";
             return 2;
         }
         settings.serverHost = endpoint->host;
         settings.serverPort = endpoint->port;
         settings.serverTls = endpoint->tls;
+        settings.moreServers = endpoint->more;
     }
     // OpenSSL writes to its sockets with write(2): a server that drops a TLS connection must fail that write,
     // not end the game.

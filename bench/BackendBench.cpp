@@ -25,6 +25,7 @@
 #include <random>
 #include <thread>
 
+#include "server/BoardIndex.h"
 #include "server/HttpBackend.h"
 #include "server/Secrets.h"
 #include "server/Storage.h"

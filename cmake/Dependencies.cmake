@@ -20,7 +20,8 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 # The server's PostgreSQL store engine (libpq-dev).
 pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
-# The room fleet's shared state (tallyra-server --redis).
+# Redis for what a fleet of server processes shares: the lobby of the room processes and the boards of
+# the HTTP processes (tallyra-server --redis).
 pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
 
 # Dear ImGui's SDL platform and SDL renderer backends ship as sources in the package's examples.

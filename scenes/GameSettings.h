@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "sdk/http/Endpoint.h"
 #include "sdk/room/Transport.h"
 
 namespace tallyra {
@@ -25,6 +27,8 @@ struct GameSettings {
     std::string serverHost = "127.0.0.1";
     int serverPort = 8750;
     bool serverTls = false;
+    // More HTTP processes of the same deployment: the calls are spread over the server above and these.
+    std::vector<sdk::http::Endpoint::Server> moreServers;
     // A PEM file whose certificates alone are trusted, instead of the system's CA store, for the server's
     // https, the room service's TLS and https downloads; empty: the system's store.
     std::string caFile;

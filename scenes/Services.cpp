@@ -26,7 +26,7 @@ T& Attach(engine::App& app, Make make) {
 
 void SetUpServices(engine::App& app, const GameSettings& settings) {
     const sdk::http::Endpoint endpoint{settings.serverHost, settings.serverPort, settings.serverTls,
-                                       settings.caFile};
+                                       settings.caFile, settings.moreServers};
     engine::MainThreadQueue& queue = app.GetMainThreadQueue();
     engine::Log& log = app.GetLog();
     auto& social = Attach<sdk::social::Social>(app, [&] {

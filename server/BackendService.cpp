@@ -6,10 +6,13 @@
 #include <ctime>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
+#include "server/BoardIndex.h"
 #include "server/Clock.h"
 #include "server/HttpError.h"
 #include "server/HttpService.h"
+#include "server/RedisBoards.h"
 #include "server/RequestBody.h"
 #include "server/StorageError.h"
 #include "server/room/core/LogText.h"
@@ -68,7 +71,12 @@ PageRequest ReadPage(const json& body) {
 }  // namespace
 
 BackendService::BackendService(Storage& storage, Secrets& secrets, SocialService& social, Options options)
-    : storage_(storage), secrets_(secrets), social_(social), options_(options) {}
+    : storage_(storage),
+      secrets_(secrets),
+      social_(social),
+      options_(options),
+      boards_(options_.redis ? std::unique_ptr<Boards>(std::make_unique<RedisBoards>(*options_.redis))
+                             : std::make_unique<BoardIndex>()) {}
 
 BackendService::LoginResult BackendService::LogIn(const std::string& titleId, const std::string& accessToken,
                                                   bool createAccount) {
@@ -174,7 +182,7 @@ void BackendService::UpdateStatistics(const Player& player,
         "ON CONFLICT (player, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at "
         "WHERE excluded.value > backend_statistics.value");
     const std::int64_t now = UnixMillis();
-    std::vector<std::pair<std::string, BoardIndex::Entry>> raised;
+    std::vector<std::pair<std::string, Boards::Entry>> raised;
     for (const auto& [name, value] : values) {
         bool known;
         {
@@ -202,13 +210,13 @@ void BackendService::UpdateStatistics(const Player& player,
         upsert->Bind(1, player.row).Bind(2, player.titleId).Bind(3, name).Bind(4, value).Bind(5, now).Run();
         upsert->Reset();
         if (db->Changes() > 0) {
-            raised.emplace_back(name, BoardIndex::Entry{player.row, value, now});
+            raised.emplace_back(name, Boards::Entry{player.row, value, now});
         }
     }
     transaction.Commit();
     // Only what has committed reaches the boards: a failed update leaves them as the store is.
     for (const auto& [name, entry] : raised) {
-        boards_.Put(player.titleId, name, entry);
+        boards_->Put(player.titleId, name, entry);
     }
 }
 
@@ -216,20 +224,35 @@ std::vector<BackendService::Entry> BackendService::Leaderboard(const std::string
                                                                const std::string& statisticName,
                                                                int startPosition, int maxResultsCount) {
     // The board's order and values come from the index; who each entry is comes from the store.
-    auto page = boards_.Page(titleId, statisticName, startPosition, maxResultsCount);
+    auto page = boards_->Page(titleId, statisticName, startPosition, maxResultsCount);
     std::vector<Entry> entries;
     if (page.empty()) {
         return entries;
     }
+    // Who they are in one statement (one round trip on PostgreSQL), at most kMaxResultsCount rows by key.
+    std::string sql =
+        "SELECT id, player_id, display_name, social_user_id FROM backend_players WHERE id IN (?";
+    for (std::size_t i = 1; i < page.size(); ++i) {
+        sql += ", ?";
+    }
+    sql += ")";
     auto db = storage_.Acquire();
-    auto who =
-        db->Prepare("SELECT player_id, display_name, social_user_id FROM backend_players WHERE id = ?");
+    auto who = db->Prepare(sql);
     for (std::size_t i = 0; i < page.size(); ++i) {
-        if (who->Bind(1, page[i].player).Step()) {
-            entries.push_back({who->Text(0), who->Int(2), who->Text(1), startPosition + static_cast<int>(i),
-                               page[i].value});
+        who->Bind(static_cast<int>(i) + 1, page[i].player);
+    }
+    std::unordered_map<std::int64_t, Entry> found;
+    while (who->Step()) {
+        found[who->Int(0)] = {who->Text(1), who->Int(3), who->Text(2), 0, 0};
+    }
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        auto at = found.find(page[i].player);
+        if (at != found.end()) {
+            Entry entry = at->second;
+            entry.position = startPosition + static_cast<int>(i);
+            entry.value = page[i].value;
+            entries.push_back(std::move(entry));
         }
-        who->Reset();
     }
     return entries;
 }
@@ -237,7 +260,7 @@ std::vector<BackendService::Entry> BackendService::Leaderboard(const std::string
 BackendService::OwnRank BackendService::Rank(const Player& player, const std::string& statisticName,
                                              bool includeSocialFriends) {
     OwnRank rank;
-    rank.global = boards_.RankOf(player.titleId, statisticName, player.row);
+    rank.global = boards_->RankOf(player.titleId, statisticName, player.row);
     if (!rank.global) {
         return rank;
     }
@@ -253,7 +276,7 @@ BackendService::OwnRank BackendService::Rank(const Player& player, const std::st
             friends.push_back(list->Int(0));
         }
     }
-    rank.friends = boards_.RankAmong(player.titleId, statisticName, player.row, friends);
+    rank.friends = boards_->RankAmong(player.titleId, statisticName, player.row, friends);
     return rank;
 }
 
@@ -261,10 +284,11 @@ void BackendService::LoadBoards() {
     const auto started = std::chrono::steady_clock::now();
     {
         auto db = storage_.Acquire();
-        boards_.Load(*db);
+        boards_->Load(*db);
     }
     spdlog::info(
-        "backend: leaderboards loaded in {} ms",
+        "backend: leaderboards loaded{} in {} ms",
+        options_.redis ? " into " + options_.redis->Description() : "",
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
             .count());
 }
@@ -377,7 +401,7 @@ void BackendService::RegisterRoutes(HttpService& http) {
         std::string name = RequestBody::String(body, "statistic_name", kMaxStatisticNameBytes);
         bool friends = RequestBody::OptionalBool(body, "include_social_friends", true);
         OwnRank rank = Rank(player, name, friends);
-        auto place = [](const std::optional<BoardIndex::Rank>& at) {
+        auto place = [](const std::optional<Boards::Rank>& at) {
             return at ? json{{"position", at->position}, {"value", at->value}} : json(nullptr);
         };
         HttpService::Reply(response, {{"player_id", player.playerId},

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "server/BoardIndex.h"
+#include "server/Boards.h"
 #include "server/QuizScores.h"
+#include "server/RedisClient.h"
 #include "server/Secrets.h"
 #include "server/SocialService.h"
 #include "server/Storage.h"
@@ -26,6 +28,9 @@ public:
         ScoreRange values = kQuizScores;
         // Distinct statistic names one title may hold.
         int statisticNamesPerTitle = 100;
+        // Where the global boards are kept when several processes serve one store; null: in this
+        // process's memory.
+        std::shared_ptr<RedisClient> redis;
     };
 
     // The logged-in caller of a request.
@@ -54,8 +59,8 @@ public:
     // The caller's place on the global board and on the friends board; nothing where the caller holds no
     // value.
     struct OwnRank {
-        std::optional<BoardIndex::Rank> global;
-        std::optional<BoardIndex::Rank> friends;
+        std::optional<Boards::Rank> global;
+        std::optional<Boards::Rank> friends;
     };
 
     static constexpr std::size_t kMaxTitleIdBytes = 64;
@@ -90,8 +95,9 @@ private:
     Secrets& secrets_;
     SocialService& social_;
     Options options_;
-    // The global boards, in memory; friends boards are read from the store (one lookup per friend).
-    BoardIndex boards_;
+    // The global boards, in memory or in Redis; friends boards are read from the store (one lookup per
+    // friend).
+    std::unique_ptr<Boards> boards_;
 };
 
 }  // namespace server

@@ -2,7 +2,8 @@
 // service, on one SQLite store in the data folder, or on a PostgreSQL database that several server
 // processes share (--store postgresql://...).
 //
-//   tallyra-server [--data DIR | --store postgresql://HOST:PORT/NAME] [--host 127.0.0.1] [--http-port 8750]
+//   tallyra-server [--data DIR | --store postgresql://HOST:PORT/NAME [--redis redis://HOST:PORT]]
+//                  [--host 127.0.0.1] [--http-port 8750]
 //                  [--room-port 8751] [--room-timeout 10] [--tls-cert FILE --tls-key FILE]
 //                  [--insecure-public] [room and HTTP bounds, see docs/API.md]
 //   tallyra-server --room-only [--redis redis://HOST:PORT --advertise HOST:PORT] [--room-port 8751] [...]
@@ -110,6 +111,12 @@ int main(int argc, char** argv) {
     app.add_option("--store", store,
                    "a PostgreSQL database to keep the store in, shared by every server process given it "
                    "(postgresql://HOST:PORT/NAME; keep a password in ~/.pgpass or PGPASSFILE, not here)")
+        ->type_name("URL");
+    std::string redis;
+    app.add_option(
+           "--redis", redis,
+           "a Redis server (redis://HOST:PORT[/DB]) that the processes of a fleet share: the HTTP service "
+           "keeps the leaderboards there, the room service the lobby it shares with the other room processes")
         ->type_name("URL");
     app.add_option("--host", host, "address to listen on");
     app.add_option("--http-port", httpPort, "HTTP port; 0 picks a free one")->check(CLI::Range(0, 65535));
@@ -233,15 +240,10 @@ int main(int argc, char** argv) {
 
     // A fleet of room processes that share one lobby through Redis.
     bool roomOnly = false;
-    std::string redisUrl;
     std::string advertise;
     double fleetExpiry = 3;
     app.add_flag("--room-only", roomOnly,
                  "run the room service alone (no HTTP backend, no store): one room process of a fleet");
-    app.add_option(
-           "--redis", redisUrl,
-           "share the lobby with the other room processes through this Redis (redis://HOST:PORT[/DB])")
-        ->type_name("URL");
     app.add_option("--advertise", advertise,
                    "the address (HOST:PORT) the other room processes send this one's players to; "
                    "the room listener's own by default")
@@ -294,9 +296,9 @@ int main(int argc, char** argv) {
         roomOptions.tls = tls;
     }
 
-    if (!redisUrl.empty()) {
+    if (!redis.empty()) {
         std::string problem;
-        auto fleet = server::room::ParseRedisUrl(redisUrl, &problem);
+        auto fleet = server::room::ParseRedisUrl(redis, &problem);
         if (!fleet) {
             std::cerr << "tallyra-server: --redis: " << problem << "\n";
             return 2;
@@ -317,6 +319,17 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+
+    if (!redis.empty()) {
+        auto address = server::RedisClient::Parse(redis);
+        if (!address) {
+            std::cerr << "tallyra-server: --redis takes redis://HOST[:PORT][/DB] (no user or password: keep "
+                         "Redis on a private network), not "
+                      << redis << "\n";
+            return 2;
+        }
+        httpOptions.backend.redis = std::make_shared<server::RedisClient>(*address, milliseconds(2000));
+    }
 
     std::unique_ptr<server::Storage> storage;
     std::unique_ptr<server::Secrets> secrets;

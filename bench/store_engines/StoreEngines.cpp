@@ -29,12 +29,14 @@
 #include "server/Secrets.h"
 #include "server/Storage.h"
 #include "support/PostgresCluster.h"
+#include "support/RedisServer.h"
 #include "support/ServerProcess.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using tallyra::test::PostgresCluster;
+using tallyra::test::RedisServer;
 using tallyra::test::ServerProcess;
 constexpr const char* kTitle = "TQ1";
 // The updates rise past one quiz's best: this measures the store, not the score rules.
@@ -47,6 +49,8 @@ struct Settings {
     double seconds = 5;
     int serverCores = 2;
     bool skipSqlite = false;
+    // The PostgreSQL servers keep their boards in one Redis (--redis), as several processes must.
+    bool redis = false;
 };
 
 struct Percentiles {
@@ -126,12 +130,18 @@ std::vector<std::string> Seed(server::Storage& storage, const Settings& settings
     return issued;
 }
 
-void AtTheHandler(server::Storage& storage, const std::string& ticket, const Settings& settings) {
+void AtTheHandler(server::Storage& storage, const std::string& ticket, const Settings& settings,
+                  std::shared_ptr<server::RedisClient> redis = nullptr) {
     server::Secrets secrets;
     server::HttpBackend::Options options;
     options.backend.values = {std::numeric_limits<std::int32_t>::min(),
                               std::numeric_limits<std::int32_t>::max()};
+    options.backend.redis = redis;
     server::HttpBackend backend(storage, secrets, options);
+    const auto loading = Clock::now();
+    backend.Backend().LoadBoards();
+    std::printf("  boards loaded%s in %.2f s\n", redis ? " into Redis" : " into memory",
+                std::chrono::duration<double>(Clock::now() - loading).count());
     std::vector<double> updates, pages;
     std::int32_t value = 6'000'000;
     for (int i = 0; i < settings.samples; ++i) {
@@ -232,6 +242,7 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", settings.seconds, "seconds of HTTP load per run");
     app.add_option("--server-cores", settings.serverCores, "cores each server process is held to");
     app.add_flag("--postgresql-only", settings.skipSqlite, "measure PostgreSQL alone");
+    app.add_flag("--redis", settings.redis, "keep the PostgreSQL servers' boards in one Redis");
     CLI11_PARSE(app, argc, argv);
     spdlog::set_level(spdlog::level::warn);
 
@@ -263,14 +274,25 @@ int main(int argc, char** argv) {
     std::printf("PostgreSQL 15, %d players\n", settings.players);
     cluster->Admin("CREATE DATABASE bench");
     const std::string url = cluster->Url("bench");
+    std::unique_ptr<RedisServer> redis;
+    std::shared_ptr<server::RedisClient> redisClient;
+    if (settings.redis) {
+        redis = std::make_unique<RedisServer>();
+        redisClient = std::make_shared<server::RedisClient>(*server::RedisClient::Parse(redis->Url()),
+                                                            std::chrono::seconds(5));
+        std::printf("  boards in Redis at %s\n", redis->Url().c_str());
+    }
     std::vector<std::string> tickets;
     {
         server::Storage storage(server::PostgresAddress{url}, 2);
         tickets = Seed(storage, settings, settings.clients);
-        AtTheHandler(storage, tickets[0], settings);
+        AtTheHandler(storage, tickets[0], settings, redisClient);
     }
     std::vector<std::string> onStore = kAnyValue;
     onStore.insert(onStore.end(), {"--store", url});
+    if (redis) {
+        onStore.insert(onStore.end(), {"--redis", redis->Url()});
+    }
     auto one = PinnedServer(onStore, first);
     Through({one.get()}, tickets, settings, "1 process");
     auto two = PinnedServer(onStore, second, one.get());

@@ -172,8 +172,12 @@ bool DiskQueue::SendBatch() {
         }
     }
     json body = {{"installation_id", installationId_}, {route_.listKey, records}};
-    httplib::Client client = http::ClientFor(endpoint_);
-    auto result = client.Post(route_.path, body.dump(), "application/json");
+    std::string noAnswer;
+    const std::string sent = body.dump();
+    auto result = http::CallSpread(
+        endpoint_, turn_,
+        [&](httplib::Client& client) { return client.Post(route_.path, sent, "application/json"); },
+        noAnswer);
     if (!result || result->status >= 500 || result->status == 429) {
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -65,6 +66,8 @@ private:
 
     engine::Log& log_;
     http::Endpoint endpoint_;
+    // Whose turn the next batch is, among the endpoint's servers.
+    std::atomic<std::size_t> turn_{0};
     std::filesystem::path dataDir_;
     std::string installationId_;
     Route route_;

@@ -27,6 +27,34 @@ std::string Endpoint::BaseUrl() const {
            std::to_string(port);
 }
 
+Endpoint Endpoint::At(std::size_t i) const {
+    if (i == 0 || i > more.size()) {
+        return {host, port, tls, caFile, {}};
+    }
+    const Server& server = more[i - 1];
+    return {server.host, server.port, server.tls, caFile, {}};
+}
+
+std::optional<Endpoint> Endpoint::FromUrls(std::string_view urls) {
+    std::optional<Endpoint> first;
+    for (;;) {
+        const auto comma = urls.find(',');
+        auto one = FromUrl(urls.substr(0, comma));
+        if (!one) {
+            return std::nullopt;
+        }
+        if (!first) {
+            first = std::move(one);
+        } else {
+            first->more.push_back({one->host, one->port, one->tls});
+        }
+        if (comma == std::string_view::npos) {
+            return first;
+        }
+        urls.remove_prefix(comma + 1);
+    }
+}
+
 std::optional<Endpoint> Endpoint::FromUrl(std::string_view url) {
     Endpoint endpoint;
     if (StartsWithNoCase(url, "https://")) {

@@ -34,4 +34,22 @@ std::string NoAnswerText(const Endpoint& endpoint, const httplib::Client& client
     return "cannot reach " + endpoint.BaseUrl() + ": " + reason;
 }
 
+httplib::Result CallSpread(const Endpoint& endpoint, std::atomic<std::size_t>& turn,
+                           const std::function<httplib::Result(httplib::Client&)>& call,
+                           std::string& noAnswer) {
+    const std::size_t first = turn.fetch_add(1, std::memory_order_relaxed);
+    for (std::size_t tried = 0;; ++tried) {
+        const Endpoint server = endpoint.At((first + tried) % endpoint.Count());
+        httplib::Client client = ClientFor(server);
+        httplib::Result result = call(client);
+        if (result) {
+            return result;
+        }
+        noAnswer = NoAnswerText(server, client, result);
+        if (result.error() != httplib::Error::Connection || tried + 1 >= endpoint.Count()) {
+            return result;
+        }
+    }
+}
+
 }  // namespace sdk::http

@@ -1,5 +1,7 @@
 #include "sdk/http/HttpWorker.h"
 
+#include <random>
+
 #include "sdk/http/HttpClient.h"
 
 namespace sdk::http {
@@ -7,6 +9,7 @@ namespace sdk::http {
 HttpWorker::HttpWorker(engine::MainThreadQueue& queue, Endpoint endpoint)
     : queue_(queue),
       endpoint_(std::move(endpoint)),
+      turn_(std::random_device{}()),
       alive_(std::make_shared<bool>(true)),
       thread_([this] { Run(); }) {}
 
@@ -31,19 +34,23 @@ void HttpWorker::Send(Request request, std::function<void(Answer)> done, Prepare
 }
 
 Answer HttpWorker::SendNow(const Request& request) const {
-    httplib::Client client = ClientFor(endpoint_);
     httplib::Headers headers;
     if (!request.bearer.empty()) {
         headers.emplace("Authorization", "Bearer " + request.bearer);
     }
-    httplib::Result result =
-        request.method == "GET"      ? client.Get(request.path, headers)
-        : request.method == "PUT"    ? client.Put(request.path, headers, request.body, request.contentType)
-        : request.method == "DELETE" ? client.Delete(request.path, headers)
-                                     : client.Post(request.path, headers, request.body, request.contentType);
     Answer answer;
+    httplib::Result result = CallSpread(
+        endpoint_, turn_,
+        [&](httplib::Client& client) {
+            return request.method == "GET" ? client.Get(request.path, headers)
+                   : request.method == "PUT"
+                       ? client.Put(request.path, headers, request.body, request.contentType)
+                   : request.method == "DELETE"
+                       ? client.Delete(request.path, headers)
+                       : client.Post(request.path, headers, request.body, request.contentType);
+        },
+        answer.transportError);
     if (!result) {
-        answer.transportError = NoAnswerText(endpoint_, client, result);
         return answer;
     }
     answer.status = result->status;

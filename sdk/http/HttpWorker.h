@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -62,6 +63,9 @@ private:
 
     engine::MainThreadQueue& queue_;
     Endpoint endpoint_;
+    // Whose turn the next call is, among the endpoint's servers; from a random start, so that many
+    // clients spread evenly from their first call on.
+    mutable std::atomic<std::size_t> turn_;
     std::shared_ptr<bool> alive_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -3,7 +3,10 @@
 
 #include "engine/MainThreadQueue.h"
 #include "sdk/http/HttpWorker.h"
+#include "support/FreePort.h"
 #include "support/HttpsServer.h"
+#include "support/ServerProcess.h"
+#include "support/TcpProxy.h"
 #include "support/TestCertificate.h"
 
 namespace tallyra::test {
@@ -86,6 +89,62 @@ TEST(HttpWorker, ServerAddressesAreReadFromHttpAndHttpsUrls) {
         EXPECT_EQ(endpoint->tls, c.tls) << c.url;
         EXPECT_EQ(endpoint->BaseUrl(), c.baseUrl) << c.url;
     }
+}
+
+TEST(HttpWorker, ACommaSeparatedListNamesEveryServerOfADeployment) {
+    struct Case {
+        const char* urls;
+        std::vector<std::string> baseUrls;  // empty: refused
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8750", {"http://127.0.0.1:8750"}},
+        {"http://10.0.0.1:8750,https://quiz.example.org",
+         {"http://10.0.0.1:8750", "https://quiz.example.org:443"}},
+        {"http://a:1,http://b:2,http://c:3", {"http://a:1", "http://b:2", "http://c:3"}},
+        {"http://a:1,", {}},
+        {",http://a:1", {}},
+        {"http://a:1, http://b:2", {}},
+        {"http://a:1,ftp://b:2", {}},
+    };
+    for (const auto& c : cases) {
+        auto endpoint = sdk::http::Endpoint::FromUrls(c.urls);
+        std::vector<std::string> got;
+        for (std::size_t i = 0; endpoint && i < endpoint->Count(); ++i) {
+            got.push_back(endpoint->At(i).BaseUrl());
+        }
+        EXPECT_EQ(got, c.baseUrls) << c.urls;
+    }
+}
+
+TEST(HttpWorker, CallsAreSpreadOverEveryServerAndPassOverOneThatIsDown) {
+    ServerProcess server;
+    TcpProxy first(server.Host(), server.HttpPort());
+    TcpProxy second(server.Host(), server.HttpPort());
+    engine::MainThreadQueue queue;
+    {
+        sdk::http::Endpoint endpoint{first.Host(), first.Port()};
+        endpoint.more.push_back({second.Host(), second.Port(), false});
+        sdk::http::HttpWorker worker(queue, endpoint);
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(worker.SendNow({"GET", "/health"}).status, 200);
+        }
+        EXPECT_EQ(first.Accepted(), 3);
+        EXPECT_EQ(second.Accepted(), 3);
+    }
+    // Nothing listens at the first address: every call is answered by the other, whoever's turn it was.
+    sdk::http::Endpoint endpoint{"127.0.0.1", FreeLoopbackPort()};
+    endpoint.more.push_back({second.Host(), second.Port(), false});
+    sdk::http::HttpWorker worker(queue, endpoint);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(worker.SendNow({"GET", "/health"}).status, 200);
+    }
+    EXPECT_EQ(second.Accepted(), 7);
+    // With none listening, the call says where it could not go.
+    sdk::http::HttpWorker none(queue, {"127.0.0.1", FreeLoopbackPort()});
+    sdk::http::Answer answer = none.SendNow({"GET", "/health"});
+    EXPECT_EQ(answer.status, 0);
+    EXPECT_NE(answer.transportError.find("cannot reach http://127.0.0.1:"), std::string::npos)
+        << answer.transportError;
 }
 
 }  // namespace

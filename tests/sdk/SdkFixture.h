@@ -23,7 +23,7 @@ protected:
     explicit SdkFixture(std::vector<std::string> serverArgs = {}) : server(std::move(serverArgs)) {}
 
     sdk::http::Endpoint Endpoint() const {
-        return {server.Host(), server.HttpPort(), server.Tls(), server.TlsCertificate()};
+        return {server.Host(), server.HttpPort(), server.Tls(), server.TlsCertificate(), {}};
     }
 
     // Runs the queue as frames would until `done` holds; false after the time limit.

@@ -1,14 +1,18 @@
-// The global board read from the server's in-memory index answers exactly what the store's own ordered
-// query answers, at every position, across ties, after a restart and after a refused update.
+// The global board the server answers, from its in-memory index or from Redis, is exactly what the store's
+// own ordered query answers, at every position, across ties, after a restart and after a refused update.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "TestStorage.h"
 #include "server/Api.h"
 #include "server/BoardIndex.h"
+#include "server/RedisBoards.h"
+#include "support/RedisServer.h"
 
 namespace tallyra::test {
 namespace {
@@ -42,7 +46,22 @@ void Write(const ServerProcess& server, const std::string& sql) {
     storage->Acquire()->Exec(sql);
 }
 
-class BoardIndexTest : public ::testing::Test {
+// Where the server keeps its boards: in its memory, or in Redis (--redis).
+enum class BoardsIn { Memory, Redis };
+
+std::string BoardsName(const ::testing::TestParamInfo<BoardsIn>& info) {
+    return info.param == BoardsIn::Memory ? "InMemory" : "InRedis";
+}
+
+// A Redis for the boards when the test's parameter asks for one.
+std::unique_ptr<RedisServer> RedisFor(BoardsIn where) {
+    return where == BoardsIn::Redis ? std::make_unique<RedisServer>() : nullptr;
+}
+std::vector<std::string> BoardsArgs(const std::unique_ptr<RedisServer>& redis) {
+    return redis ? std::vector<std::string>{"--redis", redis->Url()} : std::vector<std::string>{};
+}
+
+class BoardIndexTest : public ::testing::TestWithParam<BoardsIn> {
 protected:
     void SetUp() override {
         client->SignUp("Ann", "ann@example.org");
@@ -100,12 +119,13 @@ protected:
         }
     }
 
-    ServerProcess server;
+    std::unique_ptr<RedisServer> redis = RedisFor(GetParam());
+    ServerProcess server{BoardsArgs(redis)};
     std::optional<Api> client{std::in_place, server};
     std::string ticket;
 };
 
-TEST_F(BoardIndexTest, PagesAtAnyPositionMatchTheStoresOrderTiesIncluded) {
+TEST_P(BoardIndexTest, PagesAtAnyPositionMatchTheStoresOrderTiesIncluded) {
     // 3750 first, then 70, then the four at 50 by time and row, then 10 and -5.
     json top = json::parse(Page(0, 100))["leaderboard"];
     ASSERT_EQ(top.size(), 8u);
@@ -118,7 +138,7 @@ TEST_F(BoardIndexTest, PagesAtAnyPositionMatchTheStoresOrderTiesIncluded) {
     ExpectPagesAsTheStoreOrdersThem();
 }
 
-TEST_F(BoardIndexTest, UpdatesAndARestartKeepTheIndexEqualToTheStore) {
+TEST_P(BoardIndexTest, UpdatesAndARestartKeepTheIndexEqualToTheStore) {
     auto post = [&](const std::string& who, json statistics) {
         return client->Post("/backend/statistics", {{"statistics", statistics}}, who).status;
     };
@@ -140,8 +160,16 @@ TEST_F(BoardIndexTest, UpdatesAndARestartKeepTheIndexEqualToTheStore) {
     ExpectPagesAsTheStoreOrdersThem();
 }
 
-TEST(BoardIndexRefusal, AnUpdateTheStoreRollsBackLeavesTheBoardAsItWas) {
-    ServerProcess server({"--statistic-names-per-title", "1"});
+INSTANTIATE_TEST_SUITE_P(Boards, BoardIndexTest, ::testing::Values(BoardsIn::Memory, BoardsIn::Redis),
+                         BoardsName);
+
+class BoardIndexRefusal : public ::testing::TestWithParam<BoardsIn> {};
+
+TEST_P(BoardIndexRefusal, AnUpdateTheStoreRollsBackLeavesTheBoardAsItWas) {
+    auto redis = RedisFor(GetParam());
+    auto args = BoardsArgs(redis);
+    args.insert(args.end(), {"--statistic-names-per-title", "1"});
+    ServerProcess server(args);
     Api api(server);
     api.SignUp("Ann", "ann@example.org");
     std::string ticket = api.Player("ann@example.org");
@@ -161,9 +189,24 @@ TEST(BoardIndexRefusal, AnUpdateTheStoreRollsBackLeavesTheBoardAsItWas) {
               10);
 }
 
-TEST(BoardIndexOrder, AValueToldAfterAHigherOneOfTheSamePlayerChangesNothing) {
+INSTANTIATE_TEST_SUITE_P(Boards, BoardIndexRefusal, ::testing::Values(BoardsIn::Memory, BoardsIn::Redis),
+                         BoardsName);
+
+class BoardIndexOrder : public ::testing::TestWithParam<BoardsIn> {};
+
+TEST_P(BoardIndexOrder, AValueToldAfterAHigherOneOfTheSamePlayerChangesNothing) {
     // Two updates of one player commit 40 then 50, and the second is told to the index first.
-    server::BoardIndex index;
+    auto redis = RedisFor(GetParam());
+    std::unique_ptr<server::RedisClient> client;
+    std::unique_ptr<server::Boards> boards;
+    if (redis) {
+        client = std::make_unique<server::RedisClient>(*server::RedisClient::Parse(redis->Url()),
+                                                       std::chrono::seconds(5));
+        boards = std::make_unique<server::RedisBoards>(*client);
+    } else {
+        boards = std::make_unique<server::BoardIndex>();
+    }
+    server::Boards& index = *boards;
     index.Put("TQ1", "Default", {7, 50, 2000});
     index.Put("TQ1", "Default", {7, 40, 1000});
     index.Put("TQ1", "Default", {8, 45, 1500});
@@ -175,6 +218,9 @@ TEST(BoardIndexOrder, AValueToldAfterAHigherOneOfTheSamePlayerChangesNothing) {
     ASSERT_TRUE(index.RankOf("TQ1", "Default", 8));
     EXPECT_EQ(index.RankOf("TQ1", "Default", 8)->position, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Boards, BoardIndexOrder, ::testing::Values(BoardsIn::Memory, BoardsIn::Redis),
+                         BoardsName);
 
 }  // namespace
 }  // namespace tallyra::test

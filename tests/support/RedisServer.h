@@ -1,15 +1,15 @@
 #pragma once
 
-// A throwaway Redis for tests and benchmarks: redis-server in a fresh temporary folder, listening on
-// 127.0.0.1 only, nothing saved to disk. As root it runs as the `redis` user Debian's package makes (the
-// child switches user itself between fork and exec, so the pid kept here is the server's own); not root, as
-// the caller. Stopped (and its folder removed) when the object goes.
+// A throwaway redis-server for tests: on 127.0.0.1 and a free port, its files in a fresh temporary folder,
+// nothing saved to disk; stopped (SIGTERM, then SIGKILL) and its folder removed when the object goes. As
+// root it runs as Debian's `redis` user, switched to in the child between fork and exec, so the pid kept
+// here is the server's own.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/close_range.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -22,7 +22,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,10 +33,16 @@ class RedisServer {
 public:
     static constexpr const char* kBinary = "/usr/bin/redis-server";
 
-    // Whether redis-server is installed (tools/install-deps.sh installs it); tests skip without it.
     static bool Available() { return access(kBinary, X_OK) == 0; }
+    static std::string MissingMessage() {
+        return std::string(kBinary) + " is not installed: install redis-server (tools/install-deps.sh does)";
+    }
 
+    // Throws std::runtime_error when it cannot start.
     RedisServer() {
+        if (!Available()) {
+            throw std::runtime_error(MissingMessage());
+        }
         char pattern[] = "/tmp/tallyra-redis-XXXXXX";
         if (mkdtemp(pattern) == nullptr) {
             throw std::runtime_error("cannot make a folder for Redis");
@@ -56,18 +61,16 @@ public:
                 throw std::runtime_error("cannot hand " + dir_.string() + " to the redis user");
             }
         }
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 3 && pid_ <= 0; ++attempt) {
             port_ = FreeLoopbackPort();
-            pid_ = Spawn({kBinary, "--port", std::to_string(port_), "--bind", "127.0.0.1", "--save", "",
-                          "--appendonly", "no", "--dir", dir_.string(), "--daemonize", "no", "--logfile",
-                          (dir_ / "redis.log").string()},
-                         uid, gid);
-            if (Ready()) {
-                return;
+            pid_ = Spawn(uid, gid);
+            if (!Ready()) {
+                Kill();
             }
-            Kill();  // most likely the port was taken in between
         }
-        throw std::runtime_error("Redis did not start:\n" + Log());
+        if (pid_ <= 0) {
+            throw std::runtime_error("redis-server did not start:\n" + Log());
+        }
     }
     ~RedisServer() {
         Kill();
@@ -78,7 +81,31 @@ public:
     RedisServer& operator=(const RedisServer&) = delete;
 
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
     std::string Url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
+
+    // Sends one inline command and returns the first line of the answer ("+PONG", ":3", "$-1", ...).
+    std::string Ask(const std::string& command) const {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval limit{2, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        std::string line;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const std::string sent = command + "\r\n";
+            if (send(fd, sent.data(), sent.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(sent.size())) {
+                char c;
+                while (recv(fd, &c, 1, 0) == 1 && c != '\r') {
+                    line += c;
+                }
+            }
+        }
+        close(fd);
+        return line;
+    }
 
     std::string Log() const {
         std::ifstream in(dir_ / "redis.log");
@@ -88,51 +115,11 @@ public:
     }
 
 private:
-    // PONG to a PING within 20 seconds.
-    bool Ready() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                return false;
-            }
-            if (Pings()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-    bool Pings() const {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(port_));
-        bool pong = false;
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            write(fd, "PING\r\n", 6) == 6) {
-            pollfd wait{fd, POLLIN, 0};
-            char answer[16] = {};
-            pong = poll(&wait, 1, 1000) > 0 && read(fd, answer, sizeof answer - 1) > 0 &&
-                   std::string(answer).rfind("+PONG", 0) == 0;
-        }
-        close(fd);
-        return pong;
-    }
-
-    void Kill() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            pid_ = 0;
-        }
-    }
-
-    static pid_t Spawn(const std::vector<std::string>& args, uid_t uid, gid_t gid) {
+    pid_t Spawn(uid_t uid, gid_t gid) {
+        const std::vector<std::string> args = {
+            kBinary, "--bind",      "127.0.0.1", "--port",    std::to_string(port_),
+            "--dir", dir_.string(), "--save",    "",          "--appendonly",
+            "no",    "--daemonize", "no",        "--logfile", (dir_ / "redis.log").string()};
         std::vector<char*> argv;
         for (const auto& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -162,9 +149,44 @@ private:
         return pid;
     }
 
+    // Answers PING within 20 seconds.
+    bool Ready() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return false;
+            }
+            if (Ask("PING") == "+PONG") {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    void Kill() {
+        if (pid_ <= 0) {
+            return;
+        }
+        kill(pid_, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pid_ = 0;
+    }
+
     std::filesystem::path dir_;
-    int port_ = 0;
     pid_t pid_ = 0;
+    int port_ = 0;
 };
 
 }  // namespace tallyra::test

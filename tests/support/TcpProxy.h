@@ -7,6 +7,7 @@
 
 #include <array>
 #include <asio.hpp>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -45,6 +46,8 @@ public:
 
     std::string Host() const { return "127.0.0.1"; }
     int Port() const { return port_; }
+    // The connections accepted so far.
+    int Accepted() const { return accepted_; }
 
     void Stall(Direction direction) {
         asio::post(io_, [this, direction] { stalled_[Index(direction)] = true; });
@@ -156,6 +159,7 @@ private:
             if (error) {
                 return;
             }
+            ++accepted_;
             auto link = std::make_shared<Link>(*this, std::move(socket));
             if (refusing_) {
                 link->Close(true);
@@ -184,6 +188,7 @@ private:
     int port_ = 0;
     std::array<bool, 2> stalled_{};  // on the proxy's thread only, as is refusing_
     bool refusing_ = false;
+    std::atomic<int> accepted_{0};
     std::vector<std::shared_ptr<Link>> links_;
     std::thread thread_;
 };

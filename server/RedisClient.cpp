@@ -1,0 +1,161 @@
+#include "server/RedisClient.h"
+
+#include <hiredis/hiredis.h>
+#include <sqlite3.h>
+#include <sys/time.h>
+
+#include <charconv>
+
+#include "server/StorageError.h"
+
+namespace server {
+
+struct RedisClient::Connection {
+    redisContext* context = nullptr;
+    ~Connection() {
+        if (context != nullptr) {
+            redisFree(context);
+        }
+    }
+};
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+    throw StorageError("redis: " + what, SQLITE_BUSY);
+}
+
+bool ParseInt(std::string_view text, int low, int high, int& out) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc{} && end == text.data() + text.size() && out >= low && out <= high;
+}
+
+}  // namespace
+
+std::optional<RedisClient::Address> RedisClient::Parse(std::string_view url) {
+    constexpr std::string_view kScheme = "redis://";
+    if (url.substr(0, kScheme.size()) != kScheme) {
+        return std::nullopt;
+    }
+    url.remove_prefix(kScheme.size());
+    Address address;
+    if (const auto slash = url.find('/'); slash != std::string_view::npos) {
+        if (!ParseInt(url.substr(slash + 1), 0, 15, address.database)) {
+            return std::nullopt;
+        }
+        url = url.substr(0, slash);
+    }
+    if (url.find('@') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view host = url;
+    if (!url.empty() && url.front() == '[') {
+        const auto close = url.find(']');
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        host = url.substr(1, close - 1);
+        url.remove_prefix(close + 1);
+    } else {
+        host = url.substr(0, url.find(':'));
+        url.remove_prefix(host.size());
+    }
+    if (!url.empty() && (url.front() != ':' || !ParseInt(url.substr(1), 1, 65535, address.port))) {
+        return std::nullopt;
+    }
+    if (host.empty()) {
+        return std::nullopt;
+    }
+    address.host = std::string(host);
+    return address;
+}
+
+RedisClient::RedisClient(Address address, std::chrono::milliseconds timeout)
+    : address_(std::move(address)), timeout_(timeout) {}
+
+RedisClient::~RedisClient() = default;
+
+std::string RedisClient::Description() const {
+    return "redis://" + address_.host + ":" + std::to_string(address_.port) + "/" +
+           std::to_string(address_.database);
+}
+
+std::unique_ptr<RedisClient::Connection> RedisClient::Borrow() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            auto connection = std::move(idle_.back());
+            idle_.pop_back();
+            return connection;
+        }
+    }
+    timeval limit{static_cast<time_t>(timeout_.count() / 1000),
+                  static_cast<suseconds_t>(timeout_.count() % 1000 * 1000)};
+    auto connection = std::make_unique<Connection>();
+    connection->context = redisConnectWithTimeout(address_.host.c_str(), address_.port, limit);
+    if (connection->context == nullptr || connection->context->err != 0) {
+        Fail("cannot reach " + Description() + ": " +
+             (connection->context != nullptr ? connection->context->errstr : "out of memory"));
+    }
+    redisSetTimeout(connection->context, limit);
+    if (address_.database != 0) {
+        auto* reply =
+            static_cast<redisReply*>(redisCommand(connection->context, "SELECT %d", address_.database));
+        const bool ok = reply != nullptr && reply->type != REDIS_REPLY_ERROR;
+        freeReplyObject(reply);
+        if (!ok) {
+            Fail("cannot select database " + std::to_string(address_.database));
+        }
+    }
+    return connection;
+}
+
+void RedisClient::Return(std::unique_ptr<Connection> connection) {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(connection));
+}
+
+RedisClient::Reply RedisClient::Command(const std::vector<std::string>& args) {
+    auto replies = Pipeline({args});
+    return std::move(replies.front());
+}
+
+std::vector<RedisClient::Reply> RedisClient::Pipeline(const std::vector<std::vector<std::string>>& commands) {
+    auto connection = Borrow();
+    std::vector<const char*> argv;
+    std::vector<std::size_t> lengths;
+    for (const auto& args : commands) {
+        argv.clear();
+        lengths.clear();
+        for (const auto& arg : args) {
+            argv.push_back(arg.data());
+            lengths.push_back(arg.size());
+        }
+        if (redisAppendCommandArgv(connection->context, static_cast<int>(argv.size()), argv.data(),
+                                   lengths.data()) != REDIS_OK) {
+            Fail(std::string("cannot send: ") + connection->context->errstr);
+        }
+    }
+    std::vector<Reply> replies;
+    replies.reserve(commands.size());
+    std::string error;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        void* raw = nullptr;
+        if (redisGetReply(connection->context, &raw) != REDIS_OK || raw == nullptr) {
+            // The connection is lost or out of step: it is not returned.
+            Fail(std::string("no answer from ") + Description() + ": " + connection->context->errstr);
+        }
+        Reply reply{{static_cast<redisReply*>(raw), freeReplyObject}};
+        if (reply->type == REDIS_REPLY_ERROR && error.empty()) {
+            error.assign(reply->str, reply->len);
+        }
+        replies.push_back(std::move(reply));
+    }
+    Return(std::move(connection));
+    if (!error.empty()) {
+        Fail(error);
+    }
+    return replies;
+}
+
+}  // namespace server
