@@ -14,9 +14,20 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
 
 jobs=$(nproc)
-cmake -S . -B build-test -G Ninja -DTALLYRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+# A warning in the project's own code fails the build (TALLYRA_WERROR).
+cmake -S . -B build-test -G Ninja -DTALLYRA_SANITIZE=ON -DTALLYRA_WERROR=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
+
+# The tests whose code runs on several threads (the server, the SDK's clients, the room service and the
+# engine's web downloads) again under ThreadSanitizer, in a build that makes only what they need. A race
+# report ends the program that finds it, the test with it.
+cmake -S . -B build-tsan -G Ninja -DTALLYRA_SANITIZE=thread -DTALLYRA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTALLYRA_BUILD_BENCH=OFF
+cmake --build build-tsan -j "$jobs" --target tallyra-server tests_server tests_sdk tests_room tests_engine
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L '^(server|sdk|room)$'
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^WebTest\.'
 
 # Fuzz targets (clang and libFuzzer), each for a bounded time.
 if [ -x tools/fuzz.sh ]; then
