@@ -48,7 +48,7 @@ std::string DailyQuiz::DateOf(long long day) {
     const std::time_t at = static_cast<std::time_t>(day * kSecondsPerDay);
     std::tm parts{};
     gmtime_r(&at, &parts);
-    char text[16];
+    char text[40];  // room for any three ints, so that no date is cut short
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
     return text;
 }

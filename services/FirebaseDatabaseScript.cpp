@@ -24,7 +24,7 @@ std::tm LocalNow() {
 }  // namespace
 
 std::string FirebaseDatabaseScript::DateText(const std::tm& localDate) {
-    char text[16];
+    char text[40];  // room for any three ints, so that no date is cut short
     std::snprintf(text, sizeof text, "%02d/%02d/%04d", localDate.tm_mon + 1, localDate.tm_mday,
                   localDate.tm_year + 1900);
     return text;

@@ -14,7 +14,8 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
 
 jobs=$(nproc)
-cmake -S . -B build-test -G Ninja -DTALLYRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+# A warning in the project's own code fails the build (TALLYRA_WERROR).
+cmake -S . -B build-test -G Ninja -DTALLYRA_SANITIZE=ON -DTALLYRA_WERROR=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
 

@@ -17,6 +17,7 @@
 #include "support/HttpsServer.h"
 #include "support/TestApp.h"
 #include "support/TestCertificate.h"
+#include "support/UntilAnswered.h"
 
 namespace {
 
@@ -92,14 +93,12 @@ protected:
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
 
-    // Runs the main-thread queue, as frames do, until the request is done or five seconds pass.
+    // Runs the main-thread queue, as frames do, until the request is done: for longer than the web's own
+    // 10 s limit, so that a slow answer fails as that limit says and not here.
     void Pump(const std::shared_ptr<engine::WebRequest>& request) {
-        const auto limit = std::chrono::steady_clock::now() + 5s;
-        while (!request->IsDone() && std::chrono::steady_clock::now() < limit) {
-            queue_.RunPending();
-            std::this_thread::sleep_for(1ms);
-        }
-        ASSERT_TRUE(request->IsDone()) << request->Url();
+        ASSERT_TRUE(
+            tallyra::test::UntilAnswered([&] { queue_.RunPending(); }, [&] { return request->IsDone(); }, 60))
+            << request->Url();
     }
 
     std::shared_ptr<engine::WebRequest> Fetch(const std::string& url, engine::Origin origin) {

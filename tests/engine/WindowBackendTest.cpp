@@ -310,6 +310,9 @@ TEST_F(WindowBackendTest, OnlyFramesThatChangeWhatTheWindowShowsArePresented) {
         long long most;
         // More for each second the frames took (frames take longer on a busy machine).
         double morePerSecond = 0;
+        // It changes with the clock for as long as it lasts (a blink), so that whether one more frame shows
+        // a change depends on when that frame runs: the frame after the count is not checked.
+        bool onTheClock = false;
     };
     const Case cases[] = {
         {"nothing changes", [](engine::Object&, engine::InputField&) {}, 30, 0, 0},
@@ -323,7 +326,7 @@ TEST_F(WindowBackendTest, OnlyFramesThatChangeWhatTheWindowShowsArePresented) {
          60, 3, 18},
         // The caret shows or hides every half second.
         {"a focused field's caret blinks", [](engine::Object&, engine::InputField& field) { field.Focus(); },
-         90, 2, 2, 2},
+         90, 2, 2, 2, true},
     };
     for (const Case& c : cases) {
         engine::Object* picture = nullptr;
@@ -348,7 +351,9 @@ TEST_F(WindowBackendTest, OnlyFramesThatChangeWhatTheWindowShowsArePresented) {
         EXPECT_GE(presented, c.least) << c.what;
         EXPECT_LE(double(presented), double(c.most) + c.morePerSecond * seconds)
             << c.what << " in " << seconds << " s";
-        EXPECT_EQ(Presented(1), c.least == c.frames ? 1 : 0) << c.what << ": once it has settled";
+        if (!c.onTheClock) {
+            EXPECT_EQ(Presented(1), c.least == c.frames ? 1 : 0) << c.what << ": once it has settled";
+        }
     }
 }
 

@@ -29,7 +29,8 @@ int Lines(const std::filesystem::path& file) {
 }
 
 TEST(QuestionReport, AReportMadeOfflineReachesTheServerOnceWhenItStarts) {
-    const int port = FreeLoopbackPort();
+    RefusingLoopbackPort notYet;
+    const int port = notYet.Port();
     GameSettings settings;
     settings.serverPort = port;
     GameApp game(540, 960, settings);
@@ -64,6 +65,7 @@ TEST(QuestionReport, AReportMadeOfflineReachesTheServerOnceWhenItStarts) {
     EXPECT_FALSE(game.player.Interactable("ReviewReportButton1"));
     EXPECT_EQ(Lines(game.dir.Path() / sdk::analytics::QuestionReports::kQueueFileName), 1);
 
+    notYet.Release();
     ServerProcess server({"--http-port", std::to_string(port)});
     auto& reports = static_cast<sdk::analytics::QuestionReports&>(
         game.app.Service<sdk::analytics::QuestionReportService>());

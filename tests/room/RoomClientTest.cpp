@@ -10,6 +10,7 @@
 
 #include "sdk/room/RoomClient.h"
 #include "sdk/room/TcpTransport.h"
+#include "support/FreePort.h"
 #include "support/TcpProxy.h"
 #include "support/TestCertificate.h"
 #include "support/UntilAnswered.h"
@@ -18,6 +19,7 @@
 namespace {
 
 namespace room = sdk::room;
+using tallyra::test::RefusingLoopbackPort;
 using tallyra::test::RoomDevice;
 using tallyra::test::ServerProcess;
 using tallyra::test::TestCertificate;
@@ -66,9 +68,10 @@ protected:
         return *devices_.back();
     }
 
-    // Frames on every device until the condition holds (at most 10 seconds of real time).
+    // Frames on every device until the condition holds (at most 30 seconds of real time: a loaded machine
+    // may hold the server's answers back for seconds).
     bool RunUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             for (auto& device : devices_) {
                 device->Frame();
@@ -478,16 +481,11 @@ TEST(RoomClientTls, AServerWhoseCertificateDoesNotVerifyIsRefusedAndNothingIsJoi
 }
 
 TEST(RoomClientTcp, AServerThatIsNotThereFailsTheConnection) {
-    // A port that was just free and nobody listens on.
-    int port;
-    {
-        asio::io_context io;
-        asio::ip::tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
-        port = probe.local_endpoint().port();
-    }
-    RoomDevice device(room::TcpTransportTo("127.0.0.1", port), "A");
+    RefusingLoopbackPort nobody;
+    RoomDevice device(room::TcpTransportTo("127.0.0.1", nobody.Port()), "A");
     device.client.Connect("v0.0.1");
-    ASSERT_TRUE(device.test.app.RunUntil([&] { return !device.events.empty(); }, 600));
+    // The refusal comes back on the transport's own thread, in real time.
+    ASSERT_TRUE(UntilAnswered([&] { device.Frame(); }, [&] { return !device.events.empty(); }, 30));
     EXPECT_EQ(device.events[0], "connection failed: ConnectFailed");
     EXPECT_EQ(device.client.State(), room::ConnectionState::Disconnected);
 }

@@ -333,8 +333,11 @@ TEST_P(RoomServiceTest, ConnectionsPastThePerAddressCapAreRefused) {
 // A lobby of 1,000 listed rooms of about 3 KB each is 3 MB of list, three times the send queue's bound: a
 // newcomer gets all of it, a part at a time as it reads, and stays.
 TEST_P(RoomServiceTest, ANewcomerToABigLobbyGetsTheWholeListAndStays) {
-    ServerProcess big(
-        Args({"--room-max-connections-per-address", "2000", "--room-creates-per-address", "100000"}));
+    // The owners and the newcomer say nothing while the thousand rooms are made and listed, which on a
+    // loaded machine takes longer than the 10 s of silence after which a client is let go (its rooms
+    // leaving the list): they are given the hour.
+    ServerProcess big(Args({"--room-max-connections-per-address", "2000", "--room-creates-per-address",
+                            "100000", "--room-timeout", "3600"}));
     room::RoomOptions options;
     for (const char* key : {"a", "b", "c"}) {
         options.properties[key] = std::string(1000, key[0]);
@@ -361,6 +364,7 @@ TEST_P(RoomServiceTest, ANewcomerToABigLobbyGetsTheWholeListAndStays) {
         auto list = newcomer->Await<msg::RoomList>(std::chrono::seconds(30));
         ASSERT_TRUE(list) << listed.size() << " rooms listed";
         for (const auto& entry : list->entries) {
+            EXPECT_FALSE(entry.removed) << entry.name;
             EXPECT_EQ(entry.properties.size(), 3u);
             listed.insert(entry.name);
         }

@@ -41,8 +41,9 @@ TEST_F(AnalyticsTest, EventsGoOutInBatchesInTheOrderMade) {
 
 TEST_F(AnalyticsTest, EventsMadeOfflineWaitOnDiskAndGoOutLaterOldestFirst) {
     std::string installation;
+    RefusingLoopbackPort nobody;
     sdk::http::Endpoint dead;
-    dead.port = FreeLoopbackPort();
+    dead.port = nobody.Port();
     {
         Analytics offline(log, dead, device.Path(), fast);
         installation = offline.InstallationId();

@@ -132,10 +132,15 @@ TEST_F(BackendTest, DisplayNameStatisticsBothBoardsWithPagingAndTheOwnRank) {
     EXPECT_EQ(error->errorDetails[0].first, "max_results_count");
 }
 
-// Tickets that live a second, so a test can outwait one.
+// Tickets that live a few seconds, so a test can outwait one: long enough that the ticket a renewal brings
+// still holds when the call it renewed for is sent again, however busy the machine.
 class ShortTicketTest : public BackendTest {
 protected:
-    ShortTicketTest() : BackendTest({"--ticket-lifetime", "1"}) {}
+    static constexpr int kTicketSeconds = 5;
+    ShortTicketTest() : BackendTest({"--ticket-lifetime", std::to_string(kTicketSeconds)}) {}
+    static void OutwaitATicket() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTicketSeconds * 1000 + 100));
+    }
 };
 
 TEST_F(ShortTicketTest, AnExpiredTicketIsRenewedOnceAndARevokedLoginGivesTheFirstRefusal) {
@@ -143,7 +148,7 @@ TEST_F(ShortTicketTest, AnExpiredTicketIsRenewedOnceAndARevokedLoginGivesTheFirs
     Backend backend(queue, log, Endpoint());
     backend.SetTitleId("TQ1");
     LogIn("ann", social, backend);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    OutwaitATicket();
     bool posted = false;
     backend.UpdateStatistics(
         {{{"Default", 5}}}, [&](const auto&) { posted = true; },
@@ -153,7 +158,7 @@ TEST_F(ShortTicketTest, AnExpiredTicketIsRenewedOnceAndARevokedLoginGivesTheFirs
 
     // Logged out on the server meanwhile: the renewal is refused and the call fails once, as it was refused.
     social.LogOut();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    OutwaitATicket();
     std::vector<BackendError> errors;
     backend.UpdateStatistics(
         {{{"Default", 6}}}, [&](const auto&) { ADD_FAILURE() << "posted without a login"; },

@@ -132,7 +132,8 @@ TEST(HttpWorker, CallsAreSpreadOverEveryServerAndPassOverOneThatIsDown) {
         EXPECT_EQ(second.Accepted(), 3);
     }
     // Nothing listens at the first address: every call is answered by the other, whoever's turn it was.
-    sdk::http::Endpoint endpoint{"127.0.0.1", FreeLoopbackPort()};
+    RefusingLoopbackPort away;
+    sdk::http::Endpoint endpoint{"127.0.0.1", away.Port()};
     endpoint.more.push_back({second.Host(), second.Port(), false});
     sdk::http::HttpWorker worker(queue, endpoint);
     for (int i = 0; i < 4; ++i) {
@@ -140,7 +141,8 @@ TEST(HttpWorker, CallsAreSpreadOverEveryServerAndPassOverOneThatIsDown) {
     }
     EXPECT_EQ(second.Accepted(), 7);
     // With none listening, the call says where it could not go.
-    sdk::http::HttpWorker none(queue, {"127.0.0.1", FreeLoopbackPort()});
+    RefusingLoopbackPort alsoAway;
+    sdk::http::HttpWorker none(queue, {"127.0.0.1", alsoAway.Port()});
     sdk::http::Answer answer = none.SendNow({"GET", "/health"});
     EXPECT_EQ(answer.status, 0);
     EXPECT_NE(answer.transportError.find("cannot reach http://127.0.0.1:"), std::string::npos)

@@ -20,8 +20,9 @@ protected:
 // Reports made while the server cannot be reached wait on disk through a restart of the device, then go
 // out once each, under the installation's id that analytics uses too.
 TEST_F(QuestionReportsTest, ReportsMadeOfflineOutliveARestartAndArriveOnce) {
+    RefusingLoopbackPort nobody;
     sdk::http::Endpoint dead;
-    dead.port = FreeLoopbackPort();
+    dead.port = nobody.Port();
     {
         QuestionReports offline(log, dead, device.Path(), fast);
         offline.Report({"geeology", "12", "wrong_answer", "Should be basalt"});

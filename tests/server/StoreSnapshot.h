@@ -55,8 +55,9 @@ namespace tallyra::test {
 inline std::string PostgresSnapshot(const std::string& url) {
     PGconn* conn = PQconnectdb(url.c_str());
     if (PQstatus(conn) != CONNECTION_OK) {
+        const std::string why = PQerrorMessage(conn);
         PQfinish(conn);
-        return "cannot connect to " + url;
+        return "cannot connect to " + url + ": " + why;
     }
     std::string text;
     PGresult* tables = PQexec(conn, "SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY 1");

@@ -16,6 +16,7 @@
 #include "support/GameApp.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
+#include "support/UntilAnswered.h"
 
 namespace tallyra::test {
 
@@ -36,16 +37,9 @@ struct ConnectedGame {
 
     sdk::room::RoomClient& Client() { return app.Service<sdk::room::RoomClient>(); }
 
-    // Frames until `done`, for at most 15 s of wall time: the server answers in real time, however fast the
+    // Frames until `done`, for at most 30 s of wall time: the server answers in real time, however fast the
     // virtual clock runs.
-    bool FramesUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            app.Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
+    bool FramesUntil(const std::function<bool()>& done) { return UntilAnswered(app, done, 30); }
 
     bool Connect() {
         return ConnectToRoomService(app, "v0.0.1") && FramesUntil([&] { return Client().IsConnected(); });

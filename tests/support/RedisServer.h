@@ -62,7 +62,10 @@ public:
             }
         }
         for (int attempt = 0; attempt < 3 && pid_ <= 0; ++attempt) {
-            port_ = FreeLoopbackPort();
+            {
+                RefusingLoopbackPort free;
+                port_ = free.Port();
+            }
             pid_ = Spawn(uid, gid);
             if (!Ready()) {
                 Kill();
