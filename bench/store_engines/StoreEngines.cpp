@@ -48,6 +48,8 @@ struct Settings {
     int clients = 32;
     double seconds = 5;
     int serverCores = 2;
+    // The servers' cores start here; the clients and PostgreSQL take the cores after them.
+    int firstCore = 0;
     bool skipSqlite = false;
     // The PostgreSQL servers keep their boards in one Redis (--redis), as several processes must.
     bool redis = false;
@@ -241,15 +243,19 @@ int main(int argc, char** argv) {
     app.add_option("--clients", settings.clients, "HTTP clients at once");
     app.add_option("--seconds", settings.seconds, "seconds of HTTP load per run");
     app.add_option("--server-cores", settings.serverCores, "cores each server process is held to");
+    app.add_option("--first-core", settings.firstCore,
+                   "the first of the servers' cores (the ones below are left to other work)");
     app.add_flag("--postgresql-only", settings.skipSqlite, "measure PostgreSQL alone");
     app.add_flag("--redis", settings.redis, "keep the PostgreSQL servers' boards in one Redis");
     CLI11_PARSE(app, argc, argv);
     spdlog::set_level(spdlog::level::warn);
 
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const cpu_set_t first = Cores(0, settings.serverCores);
-    const cpu_set_t second = Cores(settings.serverCores, settings.serverCores);
-    const cpu_set_t rest = Cores(2 * settings.serverCores, std::max(1, cores - 2 * settings.serverCores));
+    const int from = settings.firstCore;
+    const cpu_set_t first = Cores(from, settings.serverCores);
+    const cpu_set_t second = Cores(from + settings.serverCores, settings.serverCores);
+    const int restFrom = from + 2 * settings.serverCores;
+    const cpu_set_t rest = Cores(restFrom, std::max(1, cores - restFrom));
 
     if (!settings.skipSqlite) {
         std::printf("SQLite, %d players\n", settings.players);
