@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/ServiceProcess.h"
+
 namespace tallyra::test {
 
 class PostgresCluster {
@@ -193,45 +195,27 @@ private:
         if (!Available()) {
             throw std::runtime_error(MissingMessage());
         }
-        char pattern[] = "/tmp/tallyra-postgres-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            throw std::runtime_error("cannot make a folder for PostgreSQL");
-        }
-        dir_ = pattern;
+        ServiceFolder folder = MakeServiceFolder("postgres", "postgres");
+        dir_ = folder.dir;
         owned_ = true;
-        uid_t uid = getuid();
-        gid_t gid = getgid();
-        if (geteuid() == 0) {
-            const passwd* account = getpwnam("postgres");
-            if (account == nullptr) {
-                throw std::runtime_error(
-                    "running as root, and there is no postgres user to run PostgreSQL as");
-            }
-            uid = account->pw_uid;
-            gid = account->pw_gid;
-            user_ = "postgres";
-            if (chown(dir_.c_str(), uid, gid) != 0) {
-                throw std::runtime_error("cannot hand " + dir_.string() + " to the postgres user");
-            }
-        } else {
-            const passwd* account = getpwuid(uid);
-            user_ = account != nullptr ? account->pw_name : "postgres";
-        }
+        user_ = folder.user;
+        const uid_t uid = folder.uid;
+        const gid_t gid = folder.gid;
         const std::string data = (dir_ / "data").string();
         const std::string log = (dir_ / "postgres.log").string();
-        int status = Wait(Spawn({std::string(kBinDir) + "/initdb", "-D", data, "-U", user_, "-A", "trust",
-                                 "-E", "UTF8", "--locale=C", "--no-sync"},
-                                log, uid, gid));
+        int status = Wait(SpawnService({std::string(kBinDir) + "/initdb", "-D", data, "-U", user_, "-A",
+                                        "trust", "-E", "UTF8", "--locale=C", "--no-sync"},
+                                       log, uid, gid));
         if (status != 0) {
             throw std::runtime_error("initdb failed (" + std::to_string(status) + "):\n" + ReadLog());
         }
         for (int attempt = 0; attempt < 3; ++attempt) {
             port_ = FreePort();
-            pid_ =
-                Spawn({std::string(kBinDir) + "/postgres", "-D", data, "-k", dir_.string(), "-h", "127.0.0.1",
-                       "-p", std::to_string(port_), "-c", "fsync=off", "-c", "synchronous_commit=off", "-c",
-                       "full_page_writes=off", "-c", "max_connections=600", "-c", "shared_buffers=64MB"},
-                      log, uid, gid);
+            pid_ = SpawnService(
+                {std::string(kBinDir) + "/postgres", "-D", data, "-k", dir_.string(), "-h", "127.0.0.1", "-p",
+                 std::to_string(port_), "-c", "fsync=off", "-c", "synchronous_commit=off", "-c",
+                 "full_page_writes=off", "-c", "max_connections=600", "-c", "shared_buffers=64MB"},
+                log, uid, gid);
             if (Ready()) {
                 return;
             }
@@ -265,44 +249,6 @@ private:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
-    }
-
-    // Runs `args` with its output appended to `log`, as uid/gid when they are not the caller's.
-    static pid_t Spawn(const std::vector<std::string>& args, const std::string& log, uid_t uid, gid_t gid) {
-        std::vector<char*> argv;
-        for (const auto& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        const bool switchUser = uid != getuid();
-        pid_t pid = fork();
-        if (pid < 0) {
-            throw std::runtime_error("fork failed");
-        }
-        if (pid == 0) {
-            // Only async-signal-safe calls from here to exec.
-            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            if (fd >= 0) {
-                dup2(fd, STDOUT_FILENO);
-                dup2(fd, STDERR_FILENO);
-                close(fd);
-            }
-            int null = open("/dev/null", O_RDONLY);
-            if (null >= 0) {
-                dup2(null, STDIN_FILENO);
-                close(null);
-            }
-            // Nothing else of the parent's: a pipe held open here would keep ctest waiting for the fixture.
-            close_range(3, ~0U, 0);
-            // Its own process group: a terminal's Ctrl-C reaches the test, which stops the server itself.
-            setpgid(0, 0);
-            if (switchUser && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
-                _exit(126);
-            }
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        return pid;
     }
 
     static int Wait(pid_t pid) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "support/FreePort.h"
+#include "support/ServiceProcess.h"
 
 namespace tallyra::test {
 
@@ -43,24 +44,10 @@ public:
         if (!Available()) {
             throw std::runtime_error(MissingMessage());
         }
-        char pattern[] = "/tmp/tallyra-redis-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            throw std::runtime_error("cannot make a folder for Redis");
-        }
-        dir_ = pattern;
-        uid_t uid = getuid();
-        gid_t gid = getgid();
-        if (geteuid() == 0) {
-            const passwd* account = getpwnam("redis");
-            if (account == nullptr) {
-                throw std::runtime_error("running as root, and there is no redis user to run Redis as");
-            }
-            uid = account->pw_uid;
-            gid = account->pw_gid;
-            if (chown(dir_.c_str(), uid, gid) != 0) {
-                throw std::runtime_error("cannot hand " + dir_.string() + " to the redis user");
-            }
-        }
+        ServiceFolder folder = MakeServiceFolder("redis", "redis");
+        dir_ = folder.dir;
+        const uid_t uid = folder.uid;
+        const gid_t gid = folder.gid;
         for (int attempt = 0; attempt < 3 && pid_ <= 0; ++attempt) {
             {
                 RefusingLoopbackPort free;
@@ -123,33 +110,7 @@ private:
             kBinary, "--bind",      "127.0.0.1", "--port",    std::to_string(port_),
             "--dir", dir_.string(), "--save",    "",          "--appendonly",
             "no",    "--daemonize", "no",        "--logfile", (dir_ / "redis.log").string()};
-        std::vector<char*> argv;
-        for (const auto& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        const bool switchUser = uid != getuid();
-        pid_t pid = fork();
-        if (pid < 0) {
-            throw std::runtime_error("fork failed");
-        }
-        if (pid == 0) {
-            // Only async-signal-safe calls from here to exec.
-            int null = open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                dup2(null, STDIN_FILENO);
-                dup2(null, STDOUT_FILENO);
-                close(null);
-            }
-            close_range(3, ~0U, 0);
-            setpgid(0, 0);
-            if (switchUser && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
-                _exit(126);
-            }
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        return pid;
+        return SpawnService(args, "/dev/null", uid, gid);
     }
 
     // Answers PING within 20 seconds.
