@@ -46,14 +46,7 @@ bool InDuel(const GameProcess& game, std::chrono::seconds limit) {
 // Into a duel, a few answers, then a long look at the screen: whether the connection-failure panel is up.
 std::string WatchedDuelScript(const std::string& name, int answerKey) {
     std::ostringstream script;
-    script << "scene\n"
-           << "type nameField " << name << "\n"
-           << "click ContinueAsGuestButton\n"
-           << "wait 1\n"
-           << "click multiPlayerButton\n"
-           << "wait 0.5\n"
-           << "click CloseAdButton\n"
-           << "until-scene Level1 60\n";
+    script << IntoDuelScript(name);
     for (int i = 0; i < 5; ++i) {
         script << "wait 1.5\nkey " << answerKey << "\n";
     }

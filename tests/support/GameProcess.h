@@ -141,12 +141,8 @@ private:
     int ended_ = -1;
 };
 
-// A player's script from the main menu's name panel to the results screen of an online duel. Answers go by
-// the number keys, which do nothing while the question is closed, so the two players need no common beat:
-// each presses `answerKey` every `pace` seconds, `presses` times, and then waits up to `resultSeconds` for
-// the results, whose two score lines it prints.
-inline std::string DuelScript(const std::string& name, int answerKey, double pace, int presses = 45,
-                              int resultSeconds = 120) {
+// A player's way from the main menu's name panel into an online duel's quiz, as script lines.
+inline std::string IntoDuelScript(const std::string& name) {
     std::ostringstream script;
     script << "scene\n"
            << "type nameField " << name << "\n"
@@ -156,6 +152,17 @@ inline std::string DuelScript(const std::string& name, int answerKey, double pac
            << "wait 0.5\n"
            << "click CloseAdButton\n"
            << "until-scene Level1 60\n";
+    return script.str();
+}
+
+// A player's script from the main menu's name panel to the results screen of an online duel. Answers go by
+// the number keys, which do nothing while the question is closed, so the two players need no common beat:
+// each presses `answerKey` every `pace` seconds, `presses` times, and then waits up to `resultSeconds` for
+// the results, whose two score lines it prints.
+inline std::string DuelScript(const std::string& name, int answerKey, double pace, int presses = 45,
+                              int resultSeconds = 120) {
+    std::ostringstream script;
+    script << IntoDuelScript(name);
     for (int i = 0; i < presses; ++i) {
         script << "wait " << pace << "\n"
                << "key " << answerKey << "\n";

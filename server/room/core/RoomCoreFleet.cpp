@@ -123,17 +123,6 @@ void RoomCore::Impl::OnNameAnswered(std::uint64_t id, const NameAnswer& answer) 
     claimedKey.clear();
 }
 
-void RoomCore::Impl::RemoveRemote(Room& room) {
-    Lobby& lobby = *room.lobby;
-    lobby.listed.erase(room.order);
-    lobby.matchmaking.erase(room.order);
-    --lobby.rooms;
-    if (room.state.listed && !lobby.members.empty()) {
-        lobby.dirty.insert(room.state.name);
-        dirtyLobbies.insert(&lobby);
-    }
-}
-
 void RoomCore::Impl::SetRemoteRooms(std::vector<FleetProcess> processes) {
     std::unordered_map<std::string, std::unique_ptr<Room>> next;
     for (auto& process : processes) {
@@ -188,7 +177,7 @@ void RoomCore::Impl::SetRemoteRooms(std::vector<FleetProcess> processes) {
     }
     // What is left has gone from the fleet (its process stopped or died, or the room ended).
     for (auto& [key, room] : remoteRooms) {
-        RemoveRemote(*room);
+        TakeOffLobby(*room);
     }
     remoteRooms = std::move(next);
     // Lobbies left with neither rooms nor members go (as do any made for entries that were skipped).

@@ -199,6 +199,8 @@ struct RoomCore::Impl {
     void ExpireSeats(Clock::time_point now);
     std::string NewToken();
     void DeleteRoom(Room& room);
+    // Off its lobby's lists and count; the lobby's members hear of it with the next update.
+    void TakeOffLobby(Room& room);
     void SendToRoom(Room& room, const Frame& frame, const Peer* except);
     bool Cache(Peer& peer, Room& room, Cached entry, MessageType operation);
     void SetOpen(Peer& peer, bool open);
@@ -227,7 +229,6 @@ struct RoomCore::Impl {
     bool Waiting(Peer& peer, MessageType operation);
     void OnNameAnswered(std::uint64_t request, const NameAnswer& answer);
     void SetRemoteRooms(std::vector<FleetProcess> processes);
-    void RemoveRemote(Room& room);
 };
 
 // Players seated in the room: its members here, or what its process tells.

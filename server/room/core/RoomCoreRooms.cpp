@@ -417,8 +417,7 @@ void RoomCore::Impl::ExpireSeats(Clock::time_point now) {
     }
 }
 
-void RoomCore::Impl::DeleteRoom(Room& room) {
-    keptSeats.erase(&room);
+void RoomCore::Impl::TakeOffLobby(Room& room) {
     Lobby& lobby = *room.lobby;
     lobby.listed.erase(room.order);
     lobby.matchmaking.erase(room.order);
@@ -427,6 +426,12 @@ void RoomCore::Impl::DeleteRoom(Room& room) {
         lobby.dirty.insert(room.state.name);
         dirtyLobbies.insert(&lobby);
     }
+}
+
+void RoomCore::Impl::DeleteRoom(Room& room) {
+    keptSeats.erase(&room);
+    Lobby& lobby = *room.lobby;
+    TakeOffLobby(room);
     if (auto creator = peers.find(room.creator); creator != peers.end()) {
         --creator->second->liveRooms;
     }
