@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include <charconv>
+#include <limits>
 
 #include "server/StorageError.h"
 
@@ -32,27 +33,34 @@ bool ParseInt(std::string_view text, int low, int high, int& out) {
 
 }  // namespace
 
-std::optional<RedisClient::Address> RedisClient::Parse(std::string_view url) {
+std::optional<RedisClient::Address> RedisClient::Parse(std::string_view url, std::string* problem) {
+    auto fail = [&](std::string why) -> std::optional<Address> {
+        if (problem != nullptr) {
+            *problem = std::move(why);
+        }
+        return std::nullopt;
+    };
     constexpr std::string_view kScheme = "redis://";
     if (url.substr(0, kScheme.size()) != kScheme) {
-        return std::nullopt;
+        return fail("a Redis address starts with redis://");
     }
     url.remove_prefix(kScheme.size());
+    if (url.find('@') != std::string_view::npos) {
+        return fail("no user or password in the Redis address: keep Redis on a private network");
+    }
     Address address;
     if (const auto slash = url.find('/'); slash != std::string_view::npos) {
-        if (!ParseInt(url.substr(slash + 1), 0, 15, address.database)) {
-            return std::nullopt;
+        const std::string_view database = url.substr(slash + 1);
+        if (!database.empty() && !ParseInt(database, 0, std::numeric_limits<int>::max(), address.database)) {
+            return fail("bad Redis database number " + std::string(database));
         }
         url = url.substr(0, slash);
-    }
-    if (url.find('@') != std::string_view::npos) {
-        return std::nullopt;
     }
     std::string_view host = url;
     if (!url.empty() && url.front() == '[') {
         const auto close = url.find(']');
         if (close == std::string_view::npos) {
-            return std::nullopt;
+            return fail("no ] after the Redis host's [");
         }
         host = url.substr(1, close - 1);
         url.remove_prefix(close + 1);
@@ -61,10 +69,10 @@ std::optional<RedisClient::Address> RedisClient::Parse(std::string_view url) {
         url.remove_prefix(host.size());
     }
     if (!url.empty() && (url.front() != ':' || !ParseInt(url.substr(1), 1, 65535, address.port))) {
-        return std::nullopt;
+        return fail("bad Redis port " + std::string(url.substr(url.front() == ':' ? 1 : 0)));
     }
     if (host.empty()) {
-        return std::nullopt;
+        return fail("no Redis host");
     }
     address.host = std::string(host);
     return address;

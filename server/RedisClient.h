@@ -24,9 +24,10 @@ public:
         int port = 6379;
         int database = 0;
     };
-    // Nothing for any other form; a user or password among them is refused (they would show in the process
-    // list).
-    static std::optional<Address> Parse(std::string_view url);
+    // Reads redis://HOST[:PORT][/DB] (HOST may be [IPv6]); nothing, and why in *problem, for any other form.
+    // A user or password is refused: it would show in the process list. The boards and the room fleet
+    // both read their address here.
+    static std::optional<Address> Parse(std::string_view url, std::string* problem = nullptr);
 
     RedisClient(Address address, std::chrono::milliseconds timeout);
     ~RedisClient();

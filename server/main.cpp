@@ -7,6 +7,7 @@
 //                  [--room-port 8751] [--room-timeout 10] [--tls-cert FILE --tls-key FILE]
 //                  [--insecure-public] [room and HTTP bounds, see docs/API.md]
 //   tallyra-server --room-only [--redis redis://HOST:PORT --advertise HOST:PORT] [--room-port 8751] [...]
+//   tallyra-server --http-only [--store URL --redis redis://HOST:PORT] [--http-port 8750] [...]
 //   tallyra-server [--data DIR | --store URL] friends add A B
 //   tallyra-server [--data DIR | --store URL] reports
 //
@@ -26,10 +27,12 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "server/HttpBackend.h"
 #include "server/HttpError.h"
+#include "server/RedisClient.h"
 #include "server/Secrets.h"
 #include "server/Storage.h"
 #include "server/TlsContext.h"
@@ -242,8 +245,13 @@ int main(int argc, char** argv) {
     bool roomOnly = false;
     std::string advertise;
     double fleetExpiry = 3;
-    app.add_flag("--room-only", roomOnly,
-                 "run the room service alone (no HTTP backend, no store): one room process of a fleet");
+    bool httpOnly = false;
+    auto* roomOnlyFlag =
+        app.add_flag("--room-only", roomOnly,
+                     "run the room service alone (no HTTP backend, no store): one room process of a fleet");
+    app.add_flag("--http-only", httpOnly,
+                 "run the HTTP backend alone (no room service): one HTTP process of several on one store")
+        ->excludes(roomOnlyFlag);
     app.add_option("--advertise", advertise,
                    "the address (HOST:PORT) the other room processes send this one's players to; "
                    "the room listener's own by default")
@@ -296,17 +304,29 @@ int main(int argc, char** argv) {
         roomOptions.tls = tls;
     }
 
+    if (httpOnly && !advertise.empty()) {
+        std::cerr << "tallyra-server: --advertise belongs to a room process, and --http-only runs none\n";
+        return 2;
+    }
+    // One address serves the boards and the room fleet alike.
+    std::optional<server::RedisClient::Address> redisAddress;
     if (!redis.empty()) {
         std::string problem;
-        auto fleet = server::room::ParseRedisUrl(redis, &problem);
-        if (!fleet) {
-            std::cerr << "tallyra-server: --redis: " << problem << "\n";
+        redisAddress = server::RedisClient::Parse(redis, &problem);
+        if (!redisAddress) {
+            std::cerr << "tallyra-server: --redis takes redis://HOST[:PORT][/DB]: " << problem << "\n";
             return 2;
         }
-        fleet->address = advertise;
-        fleet->expiry = milliseconds(fleetExpiry);
-        fleet->refresh = std::max(std::chrono::milliseconds(50), fleet->expiry / 6);
-        roomOptions.fleet = *fleet;
+    }
+    if (redisAddress && !httpOnly) {
+        server::room::RedisFleetOptions fleet;
+        fleet.host = redisAddress->host;
+        fleet.port = redisAddress->port;
+        fleet.database = redisAddress->database;
+        fleet.address = advertise;
+        fleet.expiry = milliseconds(fleetExpiry);
+        fleet.refresh = std::max(std::chrono::milliseconds(50), fleet.expiry / 6);
+        roomOptions.fleet = fleet;
     } else if (!advertise.empty()) {
         std::cerr << "tallyra-server: --advertise belongs to a room process of a fleet (--redis)\n";
         return 2;
@@ -320,15 +340,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    if (!redis.empty()) {
-        auto address = server::RedisClient::Parse(redis);
-        if (!address) {
-            std::cerr << "tallyra-server: --redis takes redis://HOST[:PORT][/DB] (no user or password: keep "
-                         "Redis on a private network), not "
-                      << redis << "\n";
-            return 2;
-        }
-        httpOptions.backend.redis = std::make_shared<server::RedisClient>(*address, milliseconds(2000));
+    if (redisAddress) {
+        httpOptions.backend.redis = std::make_shared<server::RedisClient>(*redisAddress, milliseconds(2000));
     }
 
     std::unique_ptr<server::Storage> storage;
@@ -382,7 +395,9 @@ int main(int argc, char** argv) {
     roomOptions.core.timeout = std::chrono::milliseconds(static_cast<long long>(roomTimeout * 1000));
     roomOptions.handshakeTimeout = roomOptions.core.timeout;
     roomOptions.core.seatKept = std::chrono::milliseconds(static_cast<long long>(roomSeatKept * 1000));
-    listeners.push_back({std::make_unique<server::room::RoomService>(roomOptions), roomPort});
+    if (!httpOnly) {
+        listeners.push_back({std::make_unique<server::room::RoomService>(roomOptions), roomPort});
+    }
 
     std::string line = "listening";
     for (auto& listener : listeners) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A whole deployment past one machine, on this one, for trying it out: a PostgreSQL cluster and a Redis
-# in a fresh temporary folder, two HTTP processes on that store with their boards in that Redis, and two
-# room processes sharing their lobby through it; everything on 127.0.0.1 and free ports. Prints the
-# addresses and the game's command line, and stops everything (and removes the folder) on Ctrl+C.
+# in a fresh temporary folder, two HTTP processes (--http-only: no room service) on that store with their
+# boards in that Redis, and two room processes sharing their lobby through it; everything on 127.0.0.1
+# and free ports. Prints the addresses and the game's command line, and stops everything (and removes the
+# folder) on Ctrl+C.
 #
 #   tools/cluster.sh [--server PATH]      (default build/server/tallyra-server, built when missing)
 #
@@ -123,7 +124,7 @@ start_server() {
 
 http_urls=()
 for n in 1 2; do
-  start_server "http$n" --store "$store" --redis "$redis" --host 127.0.0.1 --http-port 0 --room-port 0
+  start_server "http$n" --http-only --store "$store" --redis "$redis" --host 127.0.0.1 --http-port 0
   http=$(sed -E 's/.*http=([^ ]+).*/\1/' <<<"$listening")
   http_urls+=("http://$http")
   echo "HTTP process $n:  http://$http"

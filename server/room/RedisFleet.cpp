@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <random>
 
 namespace server::room {
 namespace {
 
 const std::string kProcesses = "tallyra:fleet:processes";
 const std::string kProcessPrefix = "tallyra:fleet:process:";
+const std::string kAlivePrefix = "tallyra:fleet:alive:";
 const std::string kNamePrefix = "tallyra:fleet:name:";
 const std::string kChanged = "tallyra:fleet:changed";
 // Processes read at most; a fleet of more is not one this layout serves.
@@ -20,6 +22,15 @@ constexpr int kMaxProcesses = 256;
 // Deletes a name only while it is still this process's.
 const char* const kReleaseScript =
     "if redis.call('get', KEYS[1]) == ARGV[1] then return redis.call('del', KEYS[1]) end return 0";
+// Holds a name for ARGV[1] for ARGV[2] ms while it is free or already ARGV[1]'s: 1 when it is.
+const char* const kKeepScript =
+    "local v = redis.call('get', KEYS[1]) if v == false or v == ARGV[1] then "
+    "redis.call('set', KEYS[1], ARGV[1], 'PX', ARGV[2]) return 1 end return 0";
+// Hands a name still held by ARGV[1] (a process found dead) to ARGV[2] for ARGV[3] ms; returns the holder
+// afterwards.
+const char* const kTakeScript =
+    "local v = redis.call('get', KEYS[1]) if v == false or v == ARGV[1] then "
+    "redis.call('set', KEYS[1], ARGV[2], 'PX', ARGV[3]) return ARGV[2] end return v";
 
 timeval ToTimeval(std::chrono::milliseconds ms) {
     return timeval{static_cast<time_t>(ms.count() / 1000),
@@ -29,53 +40,6 @@ timeval ToTimeval(std::chrono::milliseconds ms) {
 using Reply = std::unique_ptr<redisReply, decltype(&freeReplyObject)>;
 
 }  // namespace
-
-std::optional<RedisFleetOptions> ParseRedisUrl(const std::string& url, std::string* problem) {
-    auto fail = [&](const std::string& why) -> std::optional<RedisFleetOptions> {
-        if (problem != nullptr) {
-            *problem = why;
-        }
-        return std::nullopt;
-    };
-    const std::string scheme = "redis://";
-    if (url.rfind(scheme, 0) != 0) {
-        return fail("a Redis address starts with redis://");
-    }
-    std::string rest = url.substr(scheme.size());
-    if (rest.find('@') != std::string::npos) {
-        return fail("no password in the Redis address: reach Redis on a private network");
-    }
-    RedisFleetOptions options;
-    if (auto slash = rest.find('/'); slash != std::string::npos) {
-        const std::string db = rest.substr(slash + 1);
-        rest = rest.substr(0, slash);
-        if (!db.empty()) {
-            auto [end, error] = std::from_chars(db.data(), db.data() + db.size(), options.database);
-            if (error != std::errc() || end != db.data() + db.size() || options.database < 0) {
-                return fail("bad Redis database number " + db);
-            }
-        }
-    }
-    auto colon = rest.rfind(':');
-    if (colon == std::string::npos) {
-        options.host = rest;
-    } else {
-        options.host = rest.substr(0, colon);
-        const std::string port = rest.substr(colon + 1);
-        auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), options.port);
-        if (error != std::errc() || end != port.data() + port.size() || options.port <= 0 ||
-            options.port > 65535) {
-            return fail("bad Redis port " + port);
-        }
-    }
-    if (options.host.size() > 2 && options.host.front() == '[' && options.host.back() == ']') {
-        options.host = options.host.substr(1, options.host.size() - 2);
-    }
-    if (options.host.empty()) {
-        return fail("no Redis host");
-    }
-    return options;
-}
 
 // One blocking connection, made again after any failure; only its own thread uses it.
 struct RedisFleet::Connection {
@@ -202,7 +166,19 @@ void RedisFleet::Publish(std::vector<FleetRoom> rooms) {
 
 void RedisFleet::Work() {
     Connection redis(options_);
+    {
+        // Tells this run's generations from those of an earlier process at the same address.
+        std::random_device seed;
+        instance_ = std::to_string(seed()) + std::to_string(seed());
+    }
     auto nextRefresh = std::chrono::steady_clock::now();
+    // The rooms to write are newer than what Redis has (or may have lost).
+    bool entryDirty = true;
+    auto unreached = [this](const std::deque<Question>& questions) {
+        for (const auto& question : questions) {
+            post_([this, request = question.request] { answers_(request, NameAnswer{false, false, {}}); });
+        }
+    };
     for (;;) {
         std::deque<Question> questions;
         std::optional<std::vector<FleetRoom>> published;
@@ -221,17 +197,15 @@ void RedisFleet::Work() {
         }
         const bool due = std::chrono::steady_clock::now() >= nextRefresh;
         if (!redis.Ready()) {
-            for (const auto& question : questions) {
-                post_([this, request = question.request] {
-                    answers_(request, NameAnswer{false, false, {}});
-                });
-            }
+            alive_ = false;
+            unreached(questions);
             if (due) {
                 nextRefresh = std::chrono::steady_clock::now() + options_.refresh;
                 // Unreachable for longer than a process's keys live: what was read of the others is stale.
                 if (!viewEmptied_ &&
                     std::chrono::steady_clock::now() - lastReachedOthers_ > options_.expiry) {
                     viewEmptied_ = true;
+                    seen_.clear();
                     post_([this] { rooms_({}); });
                 }
             }
@@ -248,16 +222,23 @@ void RedisFleet::Work() {
         if (published) {
             written_ = std::move(*published);
         }
-        if (!questions.empty() && !Answer(redis, questions)) {
-            continue;
-        }
-        if (due || changed) {
-            if (!Write(redis, written_, changed)) {
+        entryDirty = entryDirty || changed;
+        // Written before any name is claimed: the others take a name whose holder has no alive key as free.
+        if (due || entryDirty || !alive_) {
+            if (!Write(redis, written_, entryDirty || !alive_, due)) {
+                alive_ = false;
+                unreached(questions);
                 continue;
             }
+            entryDirty = false;
+        }
+        if (!questions.empty() && !Answer(redis, questions)) {
+            alive_ = false;
+            continue;
         }
         if (due || othersChanged) {
             if (!Read(redis)) {
+                alive_ = false;
                 continue;
             }
         }
@@ -271,75 +252,160 @@ void RedisFleet::Work() {
 }
 
 // Every question in one round trip: a claim is SET NX and then GET (whose answer is the holder either way),
-// a look-up is GET.
+// a look-up is GET. A holder not among the others read lately is asked after, in a second round trip, and
+// a name whose holder has no alive key is free: a claim takes it, a look-up finds no room.
 bool RedisFleet::Answer(Connection& redis, std::deque<Question>& questions) {
-    const std::string expiry = std::to_string(options_.expiry.count());
+    const std::string nameExpiry = std::to_string(options_.NameExpiry().count());
     for (const auto& question : questions) {
         const std::string key = kNamePrefix + question.key;
         if (question.claim) {
-            redis.Append({"SET", key, options_.address, "NX", "PX", expiry});
+            redis.Append({"SET", key, options_.address, "NX", "PX", nameExpiry});
         }
         redis.Append({"GET", key});
     }
+    std::vector<NameAnswer> answers;
+    auto answerRest = [&] {
+        // All are answered, or (Redis having gone on the way) none is: those are answered as not reached.
+        for (std::size_t i = 0; i < questions.size(); ++i) {
+            NameAnswer answer = i < answers.size() ? std::move(answers[i]) : NameAnswer{false, false, {}};
+            post_([this, request = questions[i].request, answer = std::move(answer)] {
+                answers_(request, answer);
+            });
+        }
+        return redis.context != nullptr;
+    };
     for (const auto& question : questions) {
         NameAnswer answer;
         if (question.claim) {
             Reply set = redis.GetReply();
             if (!set) {
-                break;
+                answers.clear();
+                return answerRest();
             }
             answer.claimed = set->type == REDIS_REPLY_STATUS;
         }
         Reply get = redis.GetReply();
         if (!get) {
-            break;
+            answers.clear();
+            return answerRest();
         }
         if (get->type == REDIS_REPLY_STRING && get->len <= kMaxAddressBytes) {
             answer.owner.assign(get->str, get->len);
         }
-        answer.claimed = answer.claimed || (question.claim && answer.owner == options_.address);
+        answers.push_back(std::move(answer));
+    }
+    std::vector<std::size_t> unknown;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const std::string& owner = answers[i].owner;
+        if (!owner.empty() && owner != options_.address && !seen_.contains(owner)) {
+            unknown.push_back(i);
+            redis.Append({"EXISTS", kAlivePrefix + owner});
+        }
+    }
+    std::vector<std::size_t> dead;
+    for (std::size_t i : unknown) {
+        Reply exists = redis.GetReply();
+        if (!exists) {
+            answers.clear();
+            return answerRest();
+        }
+        if (exists->type == REDIS_REPLY_INTEGER && exists->integer == 0) {
+            dead.push_back(i);
+        }
+    }
+    for (std::size_t i : dead) {
+        if (questions[i].claim) {
+            redis.Append({"EVAL", kTakeScript, "1", kNamePrefix + questions[i].key, answers[i].owner,
+                          options_.address, nameExpiry});
+        }
+    }
+    for (std::size_t i : dead) {
+        answers[i].owner.clear();
+        if (!questions[i].claim) {
+            continue;
+        }
+        Reply taken = redis.GetReply();
+        if (!taken) {
+            answers.clear();
+            return answerRest();
+        }
+        if (taken->type == REDIS_REPLY_STRING && taken->len <= kMaxAddressBytes) {
+            answers[i].owner.assign(taken->str, taken->len);
+        }
+    }
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        NameAnswer& answer = answers[i];
+        answer.claimed = answer.claimed || (questions[i].claim && answer.owner == options_.address);
         if (answer.owner == options_.address) {
             answer.owner.clear();
         }
-        post_([this, request = question.request, answer = std::move(answer)] { answers_(request, answer); });
-        questions.pop_front();
     }
-    // What was not answered, Redis having gone, is answered as not reached.
-    for (const auto& question : questions) {
-        post_([this, request = question.request] { answers_(request, NameAnswer{false, false, {}}); });
-    }
-    return redis.context != nullptr;
+    return answerRest();
 }
 
-bool RedisFleet::Write(Connection& redis, const std::vector<FleetRoom>& rooms, bool changed) {
+// Each period: the alive key and the entry's expiry extended, this process's place in the list, and a
+// slice of its names renewed. The entry itself, and the names of rooms that came or went, only when
+// `rewrite`.
+bool RedisFleet::Write(Connection& redis, const std::vector<FleetRoom>& rooms, bool rewrite, bool due) {
     const std::string expiry = std::to_string(options_.expiry.count());
-    FleetProcess self{options_.address, rooms};
-    std::vector<std::uint8_t> entry = EncodeFleetProcess(self);
+    const std::string nameExpiry = std::to_string(options_.NameExpiry().count());
+    const std::string entryKey = kProcessPrefix + options_.address;
     std::set<std::string> names;
-    for (const auto& room : rooms) {
-        names.insert(RoomKeyOf(room.version, room.name));
-    }
     int replies = 0;
     redis.Append({"TIME"});
     ++replies;
-    redis.Append(
-        {"SET", kProcessPrefix + options_.address, std::string(entry.begin(), entry.end()), "PX", expiry});
-    ++replies;
-    for (const auto& name : names) {
-        redis.Append({"SET", kNamePrefix + name, options_.address, "PX", expiry});
+    if (rewrite) {
+        ++generation_;
+        FleetProcess self{options_.address, rooms};
+        std::vector<std::uint8_t> entry = EncodeFleetProcess(self);
+        redis.Append({"SET", entryKey, std::string(entry.begin(), entry.end()), "PX", expiry});
+        ++replies;
+        for (const auto& room : rooms) {
+            names.insert(RoomKeyOf(room.version, room.name));
+        }
+        for (const auto& name : names) {
+            if (!names_.contains(name)) {
+                redis.Append({"EVAL", kKeepScript, "1", kNamePrefix + name, options_.address, nameExpiry});
+                ++replies;
+            }
+        }
+        for (const auto& name : names_) {
+            if (!names.contains(name)) {
+                redis.Append({"EVAL", kReleaseScript, "1", kNamePrefix + name, options_.address});
+                ++replies;
+            }
+        }
+    } else {
+        redis.Append({"PEXPIRE", entryKey, expiry});
         ++replies;
     }
-    for (const auto& name : names_) {
-        if (!names.contains(name)) {
-            redis.Append({"EVAL", kReleaseScript, "1", kNamePrefix + name, options_.address});
-            ++replies;
+    const int extended = rewrite ? -1 : 1;
+    redis.Append({"SET", kAlivePrefix + options_.address, instance_ + ":" + std::to_string(generation_), "PX",
+                  expiry});
+    ++replies;
+    if (due && !names_.empty()) {
+        // Each name renewed about three times within its expiry, in slices spread over the periods.
+        const auto periods = std::max<std::int64_t>(1, options_.NameExpiry() / 3 / options_.refresh);
+        const auto slice =
+            static_cast<std::size_t>((static_cast<std::int64_t>(names_.size()) + periods - 1) / periods);
+        auto it = names_.upper_bound(renewedTo_);
+        for (std::size_t i = 0; i < std::min(slice, names_.size()); ++i) {
+            if (it == names_.end()) {
+                it = names_.begin();
+            }
+            if (!rewrite || names.contains(*it)) {
+                redis.Append({"EVAL", kKeepScript, "1", kNamePrefix + *it, options_.address, nameExpiry});
+                ++replies;
+            }
+            renewedTo_ = *it++;
         }
     }
-    if (changed) {
+    if (rewrite) {
         redis.Append({"PUBLISH", kChanged, options_.address});
         ++replies;
     }
     long long nowMs = 0;
+    bool entryLost = false;
     for (int i = 0; i < replies; ++i) {
         Reply reply = redis.GetReply();
         if (!reply) {
@@ -349,8 +415,17 @@ bool RedisFleet::Write(Connection& redis, const std::vector<FleetRoom>& rooms, b
             reply->element[0]->type == REDIS_REPLY_STRING && reply->element[1]->type == REDIS_REPLY_STRING) {
             nowMs = std::atoll(reply->element[0]->str) * 1000 + std::atoll(reply->element[1]->str) / 1000;
         }
+        if (i == extended && reply->type == REDIS_REPLY_INTEGER && reply->integer == 0) {
+            entryLost = true;  // it expired meanwhile (or was removed): written again now
+        }
     }
-    names_ = std::move(names);
+    if (rewrite) {
+        names_ = std::move(names);
+    }
+    alive_ = true;
+    if (entryLost) {
+        return Write(redis, rooms, true, false);
+    }
     Reply added = redis.Command({"ZADD", kProcesses, std::to_string(nowMs), options_.address});
     if (!added) {
         return false;
@@ -361,57 +436,107 @@ bool RedisFleet::Write(Connection& redis, const std::vector<FleetRoom>& rooms, b
     return static_cast<bool>(pruned);
 }
 
+// The listed processes' generations, then only the entries whose generation moved; the room thread is
+// handed the others only when something of theirs changed.
 bool RedisFleet::Read(Connection& redis) {
     Reply listed = redis.Command({"ZRANGE", kProcesses, "0", std::to_string(kMaxProcesses - 1), "REV"});
     if (!listed) {
         return false;
     }
-    std::vector<std::string> keys{"MGET"};
+    std::vector<std::string> addresses;
     if (listed->type == REDIS_REPLY_ARRAY) {
         for (std::size_t i = 0; i < listed->elements; ++i) {
             const redisReply* member = listed->element[i];
             if (member->type == REDIS_REPLY_STRING && member->len <= kMaxAddressBytes &&
                 std::string_view(member->str, member->len) != options_.address) {
-                keys.push_back(kProcessPrefix + std::string(member->str, member->len));
+                addresses.emplace_back(member->str, member->len);
             }
         }
     }
-    std::vector<FleetProcess> others;
-    if (keys.size() > 1) {
+    bool moved = viewEmptied_;
+    std::map<std::string, std::string> live;  // address -> generation
+    if (!addresses.empty()) {
+        std::vector<std::string> keys{"MGET"};
+        for (const auto& address : addresses) {
+            keys.push_back(kAlivePrefix + address);
+        }
+        Reply generations = redis.Command(keys);
+        if (!generations) {
+            return false;
+        }
+        if (generations->type == REDIS_REPLY_ARRAY && generations->elements == addresses.size()) {
+            for (std::size_t i = 0; i < addresses.size(); ++i) {
+                const redisReply* generation = generations->element[i];
+                if (generation->type == REDIS_REPLY_STRING && generation->len <= kMaxAddressBytes) {
+                    live.emplace(addresses[i], std::string(generation->str, generation->len));
+                }
+            }
+        }
+    }
+    // Gone: no alive key (it expired, or the process stopped).
+    for (auto it = seen_.begin(); it != seen_.end();) {
+        if (!live.contains(it->first)) {
+            it = seen_.erase(it);
+            moved = true;
+        } else {
+            ++it;
+        }
+    }
+    std::vector<std::string> stale;
+    std::vector<std::string> keys{"MGET"};
+    for (const auto& [address, generation] : live) {
+        auto it = seen_.find(address);
+        if (it == seen_.end() || it->second.generation != generation) {
+            stale.push_back(address);
+            keys.push_back(kProcessPrefix + address);
+        }
+    }
+    if (!stale.empty()) {
         Reply entries = redis.Command(keys);
         if (!entries) {
             return false;
         }
-        if (entries->type == REDIS_REPLY_ARRAY) {
-            for (std::size_t i = 0; i < entries->elements; ++i) {
-                const redisReply* entry = entries->element[i];
-                if (entry->type != REDIS_REPLY_STRING) {
-                    continue;  // expired: the process is gone
-                }
-                auto process = DecodeFleetProcess(
+        for (std::size_t i = 0; i < stale.size(); ++i) {
+            const redisReply* entry =
+                entries->type == REDIS_REPLY_ARRAY && i < entries->elements ? entries->element[i] : nullptr;
+            std::optional<FleetProcess> process;
+            if (entry != nullptr && entry->type == REDIS_REPLY_STRING) {
+                process = DecodeFleetProcess(
                     std::span(reinterpret_cast<const std::uint8_t*>(entry->str), entry->len));
-                if (process && process->address != options_.address) {
-                    others.push_back(std::move(*process));
-                } else if (!process) {
+                if (!process) {
                     spdlog::warn("room fleet: skipped an unreadable process entry ({} bytes)", entry->len);
                 }
+            }
+            moved = true;
+            if (process && process->address == stale[i]) {
+                seen_[stale[i]] = Seen{live[stale[i]], std::move(*process)};
+            } else {
+                seen_.erase(stale[i]);  // expired meanwhile, or unreadable: read again next time
             }
         }
     }
     lastReachedOthers_ = std::chrono::steady_clock::now();
     viewEmptied_ = false;
-    post_([this, others = std::move(others)]() mutable { rooms_(std::move(others)); });
+    if (moved) {
+        std::vector<FleetProcess> others;
+        others.reserve(seen_.size());
+        for (const auto& [address, seen] : seen_) {
+            others.push_back(seen.process);
+        }
+        post_([this, others = std::move(others)]() mutable { rooms_(std::move(others)); });
+    }
     return true;
 }
 
 void RedisFleet::Remove(Connection& redis) {
     redis.Append({"DEL", kProcessPrefix + options_.address});
+    redis.Append({"DEL", kAlivePrefix + options_.address});
     redis.Append({"ZREM", kProcesses, options_.address});
     for (const auto& name : names_) {
         redis.Append({"EVAL", kReleaseScript, "1", kNamePrefix + name, options_.address});
     }
     redis.Append({"PUBLISH", kChanged, options_.address});
-    const std::size_t replies = 3 + names_.size();
+    const std::size_t replies = 4 + names_.size();
     for (std::size_t i = 0; i < replies; ++i) {
         if (!redis.GetReply()) {
             return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -28,23 +29,29 @@ struct RedisFleetOptions {
     std::chrono::milliseconds refresh{500};
     // One Redis call's bound; past it the connection is dropped and made again.
     std::chrono::milliseconds timeout{1'000};
-};
 
-// Reads redis://HOST:PORT[/DB]; nothing (and *problem) when it is not such an address. No password in it:
-// the fleet's Redis is reached on a private network.
-std::optional<RedisFleetOptions> ParseRedisUrl(const std::string& url, std::string* problem);
+    // A room name's key lives this long unless renewed. Past the expiry it no longer binds: its holder's
+    // alive key is gone, and another process may take the name.
+    std::chrono::milliseconds NameExpiry() const { return expiry * 10; }
+};
 
 // One room process's part of the fleet's shared state in Redis, on threads of its own, so the room thread
 // never waits on Redis: it hands over its rooms and its questions and gets the answers posted back.
 //
 //   tallyra:fleet:processes           sorted set: process address -> Redis time (ms) of its last refresh
-//   tallyra:fleet:process:ADDRESS     its rooms (EncodeFleetProcess), expiring after `expiry`
-//   tallyra:fleet:name:ROOMKEY        the address of the process whose room has that name, expiring alike
+//   tallyra:fleet:alive:ADDRESS       the generation of its entry; expires after `expiry` unless refreshed
+//   tallyra:fleet:process:ADDRESS     its rooms (EncodeFleetProcess), expiring alike
+//   tallyra:fleet:name:ROOMKEY        the address of the process whose room has that name, expiring after
+//                                     `NameExpiry()`; a name whose holder's alive key is gone is free
 //   tallyra:fleet:changed             channel: a process's rooms changed (message: its address)
 //
-// A name is claimed with SET NX; a process refreshes the names of its rooms with every refresh and deletes
-// the names of rooms that have gone (only while they are still its own). Everything read back is bounded
-// (entries, counts, names) and an entry that breaks a bound is skipped.
+// What a refresh costs does not grow with the rooms: the entry is written only when the rooms changed (a
+// new generation), each period only extends the expiry of the entry and the alive key, and the names are
+// renewed a slice at a time, each well within its longer expiry. Readers fetch only the entries whose
+// generation moved, and the room thread hears of the others only when something of theirs changed. A name
+// is claimed with SET NX; a process deletes the names of rooms that have gone (only while they are still
+// its own). Everything read back is bounded (entries, counts, names) and an entry that breaks a bound is
+// skipped.
 class RedisFleet final : public FleetLink {
 public:
     using Post = std::function<void(std::function<void()>)>;  // runs the task on the room thread
@@ -76,9 +83,15 @@ private:
     void Work();
     void Listen();
     bool Answer(Connection& redis, std::deque<Question>& questions);
-    bool Write(Connection& redis, const std::vector<FleetRoom>& rooms, bool changed);
+    bool Write(Connection& redis, const std::vector<FleetRoom>& rooms, bool rewrite, bool due);
     bool Read(Connection& redis);
     void Remove(Connection& redis);
+
+    // What this worker last read of another process.
+    struct Seen {
+        std::string generation;
+        FleetProcess process;
+    };
 
     RedisFleetOptions options_;
     Post post_;
@@ -92,9 +105,16 @@ private:
     std::optional<std::vector<FleetRoom>> published_;
     bool othersChanged_ = false;
 
-    // The worker's own: the rooms last written, and the names they hold.
+    // The worker's own: the rooms last written, their generation, and the names they hold (renewed a
+    // slice at a time, from after `renewedTo_` on).
     std::vector<FleetRoom> written_;
+    std::uint64_t generation_ = 0;
+    std::string instance_;
     std::set<std::string> names_;
+    std::string renewedTo_;
+    bool alive_ = false;  // this process's alive key is written since the connection was made
+    // The other processes as last read, by address.
+    std::map<std::string, Seen> seen_;
     std::chrono::steady_clock::time_point lastReachedOthers_{};
     bool viewEmptied_ = false;
 

@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "RawRoomConnection.h"
+#include "server/room/core/Fleet.h"
 #include "support/RedisServer.h"
 #include "support/RoomProcess.h"
 
@@ -152,6 +154,37 @@ TEST_F(RoomFleet, TheRoomsOfAKilledProcessLeaveTheLobbyWithinTheExpiry) {
     ASSERT_TRUE(ListUntil(*watcher, list, Lists({"Alpha", "Beta"}), seconds(10)));
     second->Kill();
     EXPECT_TRUE(ListUntil(*watcher, list, Lists({"Alpha"}), seconds(10))) << "an expiry of 1 second";
+}
+
+// A name's key outlives the expiry (it is renewed a slice at a time), but binds only while its holder is
+// alive: once a killed process's alive key has expired, the other process makes a room of that name.
+TEST_F(RoomFleet, TheNamesOfAKilledProcessAreFreeWithinTheExpiry) {
+    auto beta = MakeRoom(*second, "Beta");
+    second->Kill();
+    const auto killed = std::chrono::steady_clock::now();
+    const std::string ttl = redis->Ask("PTTL tallyra:fleet:name:" + room::RoomKeyOf("v1", "Beta"));
+    ASSERT_EQ(ttl.rfind(':', 0), 0u) << ttl;
+    EXPECT_GT(std::stoll(ttl.substr(1)), 5000) << "the name's key lives past the bound below";
+
+    auto maker = Welcomed(*first, "maker");
+    bool made = false;
+    while (!made && std::chrono::steady_clock::now() - killed < seconds(5)) {
+        maker->Send(msg::CreateRoom{"Beta", {}});
+        for (auto answer = maker->Next(); answer; answer = maker->Next()) {
+            if (std::holds_alternative<msg::RoomEntered>(*answer)) {
+                made = true;
+                break;
+            }
+            if (auto* refused = std::get_if<msg::Refused>(&*answer)) {
+                EXPECT_EQ(refused->reason, room::Refusal::NameTaken);
+                break;
+            }
+        }
+        if (!made) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    EXPECT_TRUE(made) << "an expiry of 1 second\n" << first->Log();
 }
 
 }  // namespace

@@ -109,5 +109,53 @@ TEST(ServerStart, PlainTextIsServedOnlyOnLoopbackUnlessInsecurePublicIsGiven) {
     }
 }
 
+// An HTTP process of several (--http-only) answers HTTP and runs no room service; it cannot also be a room
+// process, nor be given a room process's address.
+TEST(ServerStart, AnHttpOnlyProcessRunsNoRoomService) {
+    ServerProcess server({"--http-only"});
+    EXPECT_NE(server.HttpPort(), 0);
+    EXPECT_EQ(server.RoomPort(), 0) << "listens for rooms though told not to";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--http-only", "--room-only"},
+          std::vector<std::string>{"--http-only", "--advertise", "127.0.0.1:9"}}) {
+        auto outcome = ServerProcess::RunOnce(Serving(args));
+        EXPECT_NE(outcome.status, 0) << args.back();
+        EXPECT_NE(outcome.errors.find("--http-only"), std::string::npos) << outcome.errors;
+    }
+}
+
+// One reading of --redis serves the boards and the room fleet: a bad address stops either kind of process
+// with the reason, and a password in it is refused without being repeated.
+TEST(ServerStart, ABadRedisAddressStopsTheStartWithTheReason) {
+    struct Case {
+        std::string url;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:6379", "a Redis address starts with redis://"},
+        {"redis://ann:hunter2@127.0.0.1", "no user or password in the Redis address"},
+        {"redis://127.0.0.1:0", "bad Redis port 0"},
+        {"redis://127.0.0.1:6379x", "bad Redis port 6379x"},
+        {"redis://127.0.0.1/two", "bad Redis database number two"},
+        {"redis://[::1:6379", "no ] after the Redis host's ["},
+        {"redis://:6379", "no Redis host"},
+    };
+    for (const auto& c : cases) {
+        for (const bool roomOnly : {false, true}) {
+            std::vector<std::string> args = {"--redis", c.url};
+            if (roomOnly) {
+                args.push_back("--room-only");
+            }
+            auto outcome = ServerProcess::RunOnce(Serving(args));
+            EXPECT_EQ(outcome.status, 2) << c.url;
+            EXPECT_NE(
+                outcome.errors.find("tallyra-server: --redis takes redis://HOST[:PORT][/DB]: " + c.said),
+                std::string::npos)
+                << c.url << (roomOnly ? " (room only)" : "") << ": " << outcome.errors;
+            EXPECT_EQ(outcome.errors.find("hunter2"), std::string::npos) << outcome.errors;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tallyra::test
