@@ -1,9 +1,9 @@
 #include <chrono>
-#include <thread>
 
 #include "sdk/SdkFixture.h"
 #include "sdk/backend/Backend.h"
 #include "sdk/social/Social.h"
+#include "support/ShortTickets.h"
 
 namespace tallyra::test {
 namespace {
@@ -132,15 +132,10 @@ TEST_F(BackendTest, DisplayNameStatisticsBothBoardsWithPagingAndTheOwnRank) {
     EXPECT_EQ(error->errorDetails[0].first, "max_results_count");
 }
 
-// Tickets that live a few seconds, so a test can outwait one: long enough that the ticket a renewal brings
-// still holds when the call it renewed for is sent again, however busy the machine.
+// Tickets that live a few seconds, so a test can outwait one (support/ShortTickets.h).
 class ShortTicketTest : public BackendTest {
 protected:
-    static constexpr int kTicketSeconds = 5;
-    ShortTicketTest() : BackendTest({"--ticket-lifetime", std::to_string(kTicketSeconds)}) {}
-    static void OutwaitATicket() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kTicketSeconds * 1000 + 100));
-    }
+    ShortTicketTest() : BackendTest(ShortTicketArgs()) {}
 };
 
 TEST_F(ShortTicketTest, AnExpiredTicketIsRenewedOnceAndARevokedLoginGivesTheFirstRefusal) {
@@ -148,7 +143,7 @@ TEST_F(ShortTicketTest, AnExpiredTicketIsRenewedOnceAndARevokedLoginGivesTheFirs
     Backend backend(queue, log, Endpoint());
     backend.SetTitleId("TQ1");
     LogIn("ann", social, backend);
-    OutwaitATicket();
+    OutwaitAShortTicket();
     bool posted = false;
     backend.UpdateStatistics(
         {{{"Default", 5}}}, [&](const auto&) { posted = true; },
@@ -158,7 +153,7 @@ TEST_F(ShortTicketTest, AnExpiredTicketIsRenewedOnceAndARevokedLoginGivesTheFirs
 
     // Logged out on the server meanwhile: the renewal is refused and the call fails once, as it was refused.
     social.LogOut();
-    OutwaitATicket();
+    OutwaitAShortTicket();
     std::vector<BackendError> errors;
     backend.UpdateStatistics(
         {{{"Default", 6}}}, [&](const auto&) { ADD_FAILURE() << "posted without a login"; },
