@@ -38,7 +38,7 @@ using asio::ip::tcp;
 constexpr std::size_t kFramesPerWrite = 64;
 // Bytes one read takes. Duel traffic is frames of a few dozen bytes; a bigger frame takes several reads.
 constexpr std::size_t kReadBytes = 2048;
-// Reads of one TLS connection in a row before the others have their turn.
+// Reads of one connection in a row before the others have their turn.
 constexpr int kReadsPerTurn = 8;
 // How long a connection that was let go may take to receive its last frames.
 constexpr auto kCloseFlush = std::chrono::seconds(2);
@@ -120,9 +120,6 @@ struct Connection {
     std::string address;
     std::string host;  // the address without its port, whose count of connections it is in
     FrameDecoder decoder;
-    // Plain TCP only: a read stays pending here. A TLS connection's reads are taken at once, into the
-    // service's one buffer.
-    std::unique_ptr<std::array<std::uint8_t, kReadBytes>> readBuffer;
     SendQueue queue;
     std::unique_ptr<TlsLayer> tls;  // on a TLS listener only
     bool flushPending = false;      // on the list of connections to write to
@@ -159,7 +156,9 @@ struct RoomService::Impl final : Outbox {
 
     RoomServiceOptions options;
     asio::io_context io;
-    std::array<std::uint8_t, kReadBytes> tlsReadBuffer{};
+    // Every connection's reads are taken into this one buffer when its socket has bytes, and handed on at
+    // once: a connection keeps no read buffer of its own.
+    std::array<std::uint8_t, kReadBytes> readBuffer{};
     std::optional<asio::ssl::context> tlsContext;  // set on a TLS listener
     RoomCore core;
     tcp::acceptor acceptor;
@@ -421,11 +420,19 @@ struct RoomService::Impl final : Outbox {
         });
     }
 
-    // Each connection always has one read pending. A read that finds data waiting takes it at once; one that
-    // finds none waits for the socket without re-registering it, so a read costs one system call.
+    // Takes what the socket has for the connection now, a read buffer at a time; when it has nothing, waits
+    // for the socket to have more. After a few reads in a row it lets the other connections have their
+    // turn first.
     void Read(const std::shared_ptr<Connection>& connection) {
-        auto done = [this, connection](std::error_code error, std::size_t got) {
-            if (connection->closed) {
+        if (connection->tls) {
+            ReadTls(connection);
+            return;
+        }
+        for (int reads = 0; reads < kReadsPerTurn; ++reads) {
+            std::error_code error;
+            std::size_t got = connection->socket.read_some(asio::buffer(readBuffer), error);
+            if (error == asio::error::would_block || error == asio::error::try_again) {
+                WaitToRead(connection, tcp::socket::wait_read);
                 return;
             }
             if (error) {
@@ -436,15 +443,38 @@ struct RoomService::Impl final : Outbox {
                 Lost(connection, reason);
                 return;
             }
-            if (Received(connection, std::span<const std::uint8_t>(connection->readBuffer->data(), got))) {
+            if (!Received(connection, std::span<const std::uint8_t>(readBuffer.data(), got))) {
+                return;
+            }
+            if (got < readBuffer.size()) {
+                // The socket had no more: bytes that come from now on wake the wait (the reactor hears of
+                // each arrival), so asking again only to hear "would block" is spared.
+                WaitToRead(connection, tcp::socket::wait_read);
+                return;
+            }
+        }
+        PostRead(connection);
+    }
+
+    void WaitToRead(const std::shared_ptr<Connection>& connection, tcp::socket::wait_type wait) {
+        connection->socket.async_wait(wait, [this, connection](std::error_code waitError) {
+            if (connection->closed) {
+                return;
+            }
+            if (waitError) {
+                Lost(connection, waitError.message());
+                return;
+            }
+            Read(connection);
+        });
+    }
+
+    void PostRead(const std::shared_ptr<Connection>& connection) {
+        asio::post(io, [this, connection] {
+            if (!connection->closed) {
                 Read(connection);
             }
-        };
-        if (connection->tls) {
-            ReadTls(connection);
-        } else {
-            connection->socket.async_read_some(asio::buffer(*connection->readBuffer), std::move(done));
-        }
+        });
     }
 
     // Takes what OpenSSL has for the connection now, a read buffer at a time; when it has nothing, waits
@@ -452,10 +482,9 @@ struct RoomService::Impl final : Outbox {
     void ReadTls(const std::shared_ptr<Connection>& connection) {
         for (int reads = 0; reads < kReadsPerTurn; ++reads) {
             ERR_clear_error();
-            int got =
-                SSL_read(connection->tls->ssl, tlsReadBuffer.data(), static_cast<int>(tlsReadBuffer.size()));
+            int got = SSL_read(connection->tls->ssl, readBuffer.data(), static_cast<int>(readBuffer.size()));
             if (got > 0) {
-                if (!Received(connection, std::span<const std::uint8_t>(tlsReadBuffer.data(),
+                if (!Received(connection, std::span<const std::uint8_t>(readBuffer.data(),
                                                                         static_cast<std::size_t>(got)))) {
                     return;
                 }
@@ -463,18 +492,8 @@ struct RoomService::Impl final : Outbox {
             }
             int error = SSL_get_error(connection->tls->ssl, got);
             if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-                connection->socket.async_wait(
-                    error == SSL_ERROR_WANT_READ ? tcp::socket::wait_read : tcp::socket::wait_write,
-                    [this, connection](std::error_code waitError) {
-                        if (connection->closed) {
-                            return;
-                        }
-                        if (waitError) {
-                            Lost(connection, waitError.message());
-                            return;
-                        }
-                        ReadTls(connection);
-                    });
+                WaitToRead(connection,
+                           error == SSL_ERROR_WANT_READ ? tcp::socket::wait_read : tcp::socket::wait_write);
                 return;
             }
             std::string reason =
@@ -485,11 +504,7 @@ struct RoomService::Impl final : Outbox {
             Lost(connection, reason);
             return;
         }
-        asio::post(io, [this, connection] {
-            if (!connection->closed) {
-                ReadTls(connection);
-            }
-        });
+        PostRead(connection);
     }
 
     // Whether the connection goes on reading.
@@ -591,9 +606,6 @@ struct RoomService::Impl final : Outbox {
         socket.non_blocking(true, error);
         auto connection = std::make_shared<Connection>(std::move(socket));
         connection->host = std::move(host);
-        if (!tlsContext) {
-            connection->readBuffer = std::make_unique<std::array<std::uint8_t, kReadBytes>>();
-        }
         ++perHost[connection->host];
         if (tlsContext) {
             connection->address = std::move(address);

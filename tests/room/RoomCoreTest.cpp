@@ -955,6 +955,42 @@ std::vector<std::string> Replayed(const std::vector<room::ServerMessage>& messag
     return seen;
 }
 
+// The events a room keeps for late arrivals lie back to back; removing some from among the others (a
+// destroyed object's, a leaver's) leaves the rest whole, with their own arguments, in the order they came.
+TEST(RoomCore, KeptEventsStayWholeAndInOrderWhenSomeAmongThemGo) {
+    CoreHarness h;
+    auto [a, b] = h.Duel();
+    h.Send(b, msg::Instantiate{2001, "Player", 0, {}, {}});
+    h.Send(b, msg::Instantiate{2002, "Badge", 0, {}, {}});
+    std::vector<std::string> names = {"object 2001"};
+    std::vector<std::string> arguments;
+    for (std::int32_t i = 0; i < 40; ++i) {
+        h.now += std::chrono::milliseconds(10);  // within the rate
+        std::string text(static_cast<std::size_t>(i * 7 % 23), 'x');
+        h.Send(a, msg::Call{1001, room::Target::AllBuffered, "FromA", {i}});
+        h.Send(b, msg::Call{i % 3 == 0 ? 2002 : 2001, room::Target::OthersBuffered, "FromB", {i, text}});
+        if (i % 3 != 0) {
+            names.push_back("FromB");
+            arguments.push_back(std::to_string(i) + " " + text);
+        }
+    }
+    h.Send(b, msg::Destroy{2002});
+    h.Send(a, msg::LeaveRoom{});
+
+    auto c = h.Player("C");
+    h.Send(c, msg::JoinRoom{"R"});
+    auto told = h.TakeAll(c);
+    EXPECT_EQ(Replayed(told), names);
+    std::vector<std::string> heard;
+    for (const auto& message : told) {
+        if (const auto* call = std::get_if<msg::CallEvent>(&message); call && call->arguments.size() == 2) {
+            heard.push_back(std::to_string(std::get<std::int32_t>(call->arguments[0])) + " " +
+                            std::get<std::string>(call->arguments[1]));
+        }
+    }
+    EXPECT_EQ(heard, arguments);
+}
+
 // The room tells the others at once, keeps the seat with the player's object and calls, and gives it back
 // to the player's new connection with the token: the room's state and what came meanwhile are delivered
 // again, but not the player's own calls.

@@ -3,10 +3,12 @@
 // The room core's state and steps, shared by its two source files. Not part of the core's interface.
 
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <random>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -72,6 +74,34 @@ struct Cached {
     bool object = false;
 };
 
+// A room's buffered calls and creations, in the order they came, in one buffer: each is its sender, its
+// object's identifier and whether it made the object (9 bytes), then its frame as it went on the wire.
+// A duel keeps a hundred-odd calls of a few dozen bytes; one frame each on the heap cost some 150 bytes
+// beyond its own. A later arrival is handed a copy of each frame.
+class CachedEvents {
+public:
+    struct Entry {
+        std::int32_t sender = 0;
+        std::int32_t viewId = 0;
+        bool object = false;
+        std::span<const std::uint8_t> frame;
+    };
+
+    void Add(const Cached& cached);
+    // Removes the entries `drop` is true of, the others keeping their order.
+    void RemoveIf(const std::function<bool(const Entry&)>& drop);
+    void ForEach(const std::function<void(const Entry&)>& visit) const;
+    // Bytes held, records and spare room included.
+    std::size_t Capacity() const { return bytes_.capacity(); }
+
+private:
+    static constexpr std::size_t kRecordBytes = 9;
+    // The entry that starts at `at`, and where the next one starts.
+    Entry At(std::size_t at, std::size_t& next) const;
+
+    std::vector<std::uint8_t> bytes_;
+};
+
 struct Room {
     std::string key;
     std::string version;
@@ -82,7 +112,7 @@ struct Room {
     std::int32_t nextActor = 1;
     std::int32_t master = 0;
     std::string scene;
-    std::deque<Cached> cache;
+    CachedEvents cache;
     std::size_t cachedCalls = 0;
     std::size_t cachedBytes = 0;
     std::unordered_set<std::int32_t> objects;

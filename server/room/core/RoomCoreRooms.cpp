@@ -1,6 +1,7 @@
 // The room core's rooms: entering and leaving, the master client, remote calls, networked objects, the
 // buffered events and the synchronized scene.
 #include <algorithm>
+#include <cstring>
 
 #include "server/room/core/RoomCoreImpl.h"
 
@@ -29,7 +30,60 @@ bool TakesOneMore(const Room& room) {
     return room.state.open && Seated(room) < Capacity(room.state) && room.nextActor <= kMaxActorNumber;
 }
 
+// A kept frame as a frame of its own, to hand the transport.
+Frame Copy(std::span<const std::uint8_t> frame) {
+    return std::make_shared<const std::vector<std::uint8_t>>(frame.begin(), frame.end());
+}
+
 }  // namespace
+
+void CachedEvents::Add(const Cached& cached) {
+    const std::size_t at = bytes_.size();
+    const std::size_t needed = at + kRecordBytes + cached.frame->size();
+    if (needed > bytes_.capacity()) {
+        // A quarter more at a time rather than twice as much: a room's buffer lives as long as its duel.
+        bytes_.reserve(std::max(needed, at + at / 4 + 256));
+    }
+    bytes_.resize(at + kRecordBytes);
+    std::memcpy(bytes_.data() + at, &cached.sender, 4);
+    std::memcpy(bytes_.data() + at + 4, &cached.viewId, 4);
+    bytes_[at + 8] = cached.object ? 1 : 0;
+    bytes_.insert(bytes_.end(), cached.frame->begin(), cached.frame->end());
+}
+
+CachedEvents::Entry CachedEvents::At(std::size_t at, std::size_t& next) const {
+    Entry entry;
+    std::memcpy(&entry.sender, bytes_.data() + at, 4);
+    std::memcpy(&entry.viewId, bytes_.data() + at + 4, 4);
+    entry.object = bytes_[at + 8] != 0;
+    const std::uint8_t* frame = bytes_.data() + at + kRecordBytes;
+    const std::size_t length =
+        kFrameHeaderBytes + ((std::size_t{frame[0]} << 24) | (std::size_t{frame[1]} << 16) |
+                             (std::size_t{frame[2]} << 8) | frame[3]);
+    entry.frame = std::span<const std::uint8_t>(frame, length);
+    next = at + kRecordBytes + length;
+    return entry;
+}
+
+void CachedEvents::ForEach(const std::function<void(const Entry&)>& visit) const {
+    for (std::size_t at = 0, next = 0; at < bytes_.size(); at = next) {
+        visit(At(at, next));
+    }
+}
+
+void CachedEvents::RemoveIf(const std::function<bool(const Entry&)>& drop) {
+    std::size_t kept = 0;
+    for (std::size_t at = 0, next = 0; at < bytes_.size(); at = next) {
+        if (!drop(At(at, next))) {
+            std::memmove(bytes_.data() + kept, bytes_.data() + at, next - at);
+            kept += next - at;
+        }
+    }
+    bytes_.resize(kept);
+    if (bytes_.capacity() > 2 * kept + 256) {
+        bytes_.shrink_to_fit();
+    }
+}
 
 std::string RoomCore::Impl::RoomKey(const std::string& version, const std::string& name) {
     return RoomKeyOf(version, name);
@@ -241,9 +295,7 @@ void RoomCore::Impl::Enter(Peer& peer, Room& room, bool created) {
     }
     entered.rejoinToken = room.members.back().token;
     Send(peer, entered);
-    for (const auto& cached : room.cache) {
-        Deliver(peer, cached.frame);
-    }
+    room.cache.ForEach([&](const CachedEvents::Entry& cached) { Deliver(peer, Copy(cached.frame)); });
     SendToRoom(room, Encode(ServerMessage{msg::PlayerEntered{{actor, peer.name}}}), &peer);
     MarkDirty(room);
 }
@@ -276,11 +328,11 @@ void RoomCore::Impl::RemoveMember(Room& room, std::int32_t actor) {
         room.objects.erase(id);
     }
     std::sort(removed.viewIds.begin(), removed.viewIds.end());
-    std::erase_if(room.cache, [&](const Cached& cached) {
+    room.cache.RemoveIf([&](const CachedEvents::Entry& cached) {
         if (cached.sender != actor && !OwnedBy(cached.viewId, actor)) {
             return false;
         }
-        room.cachedBytes -= cached.frame->size();
+        room.cachedBytes -= cached.frame.size();
         room.cachedCalls -= cached.object ? 0 : 1;
         return true;
     });
@@ -384,11 +436,11 @@ void RoomCore::Impl::OnRejoin(Peer& peer, const msg::Rejoin& rejoin) {
     entered.rejoinToken = member->token;
     Send(peer, entered);
     // What the room kept, but for the player's own calls: it made them, and some never went to it.
-    for (const auto& cached : room->cache) {
+    room->cache.ForEach([&](const CachedEvents::Entry& cached) {
         if (cached.object || cached.sender != member->actor) {
-            Deliver(peer, cached.frame);
+            Deliver(peer, Copy(cached.frame));
         }
-    }
+    });
     Log(peer, "took back its seat", " as actor " + std::to_string(member->actor));
     SendToRoom(*room, Encode(ServerMessage{msg::PlayerBack{member->actor}}), &peer);
 }
@@ -454,7 +506,7 @@ bool RoomCore::Impl::Cache(Peer& peer, Room& room, Cached entry, MessageType ope
     }
     room.cachedBytes += entry.frame->size();
     room.cachedCalls += entry.object ? 0 : 1;
-    room.cache.push_back(std::move(entry));
+    room.cache.Add(entry);
     return true;
 }
 
@@ -579,11 +631,11 @@ void RoomCore::Impl::OnDestroy(Peer& peer, const msg::Destroy& destroy) {
         return;
     }
     room.objects.erase(viewId);
-    std::erase_if(room.cache, [&](const Cached& cached) {
+    room.cache.RemoveIf([&](const CachedEvents::Entry& cached) {
         if (cached.viewId != viewId) {
             return false;
         }
-        room.cachedBytes -= cached.frame->size();
+        room.cachedBytes -= cached.frame.size();
         room.cachedCalls -= cached.object ? 0 : 1;
         return true;
     });
