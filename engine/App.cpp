@@ -81,6 +81,7 @@ App::App(AppOptions options)
     }
     // Only a window plays sound and opens addresses with the desktop; headless Apps stay silent and record.
     const bool window = options_.backend == BackendKind::Window;
+    time_->followsWallClock_ = window || options_.realtime;
     audio_ = std::make_unique<Audio>(*log_, window);
     web_ = std::make_unique<Web>(*log_, *queue_, window);
     scenes_ = std::make_unique<SceneManager>(*this);

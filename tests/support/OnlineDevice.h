@@ -67,10 +67,12 @@ private:
     std::shared_ptr<SentCalls> sent_;
 };
 
-// One phone of an online test: the whole game, headless on its virtual clock, reaching the room service
-// through the in-memory server. Its player has a name on the main menu and the duel's mode and category.
+// One phone of an online test: the whole game, headless on its virtual clock (or, with `wallClock`, with its
+// frames paced by the wall clock, as a window's are), reaching the room service through the in-memory
+// server. Its player has a name on the main menu and the duel's mode and category.
 struct OnlineDevice {
-    OnlineDevice(sdk::room::InMemoryRoomServer& server, const std::string& name) : roomServer(server) {
+    OnlineDevice(sdk::room::InMemoryRoomServer& server, const std::string& name, bool wallClock = false)
+        : roomServer(server), app(Options(dir, wallClock)) {
         app.GetLog().SetEcho(false);
         // A repeatable run; devices of different names draw different room names.
         app.GetRandom().Seed(static_cast<std::uint32_t>(std::hash<std::string>{}(name)));
@@ -88,10 +90,11 @@ struct OnlineDevice {
         menu.mainMenuPlayerName = name;
     }
 
-    static engine::AppOptions Options(const TempDir& dir) {
+    static engine::AppOptions Options(const TempDir& dir, bool wallClock = false) {
         engine::AppOptions options;
         options.dataDir = dir.Path();
         options.assetsDir = TALLYRA_ASSETS_DIR;
+        options.realtime = wallClock;
         return options;
     }
 
@@ -107,7 +110,7 @@ struct OnlineDevice {
     // The room service it reaches; its delayed deliveries are handed over as the devices run.
     sdk::room::InMemoryRoomServer& roomServer;
     TempDir dir;
-    engine::App app{Options(dir)};
+    engine::App app;
     engine::Player player{app};
     std::shared_ptr<SentCalls> sent = std::make_shared<SentCalls>();
 };
