@@ -7,7 +7,9 @@
 // The App runs on the virtual clock with the window backend plugged in, so a timed frame is the frame's own
 // work (input, updates, drawing, presenting) and never a wait for the next display refresh. Every frame is
 // drawn, though the window skips frames that show what it already shows: the figures are those of frames
-// that change.
+// that change. On that clock the quiz's category loads inside the quiz scene's first frame (a frame lasts its
+// step there, whatever it costs); on the window's own clock it loads behind the set-up canvas over frames of
+// its own, which bench/StartUpBench times.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
