@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "server/room/core/Protocol.h"
+#include "net/room/Protocol.h"
 
 namespace room = server::room;
 namespace msg = server::room::msg;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "server/room/core/RoomCore.h"
+#include "net/room/RoomCore.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "server/room/core/Fleet.h"
-#include "server/room/core/FrameDecoder.h"
-#include "server/room/core/Protocol.h"
+#include "net/room/Fleet.h"
+#include "net/room/FrameDecoder.h"
+#include "net/room/Protocol.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "online/RoomConnection.h"
 
 #include "engine/App.h"
+#include "net/room/Limits.h"
+#include "net/room/Utf8.h"
 #include "online/GetNameScript.h"
 #include "sdk/room/RoomClient.h"
-#include "server/room/core/Limits.h"
-#include "server/room/core/Utf8.h"
 
 namespace tallyra {
 

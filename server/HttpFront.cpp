@@ -17,8 +17,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "net/room/LogText.h"
 #include "server/HttpTarget.h"
-#include "server/room/core/LogText.h"
 
 namespace server {
 namespace {

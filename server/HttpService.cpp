@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "net/room/LogText.h"
 #include "server/HttpError.h"
 #include "server/HttpFront.h"
 #include "server/Storage.h"
 #include "server/StorageError.h"
-#include "server/room/core/LogText.h"
 
 namespace server {
 

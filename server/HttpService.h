@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "net/room/LogLimiter.h"
 #include "server/HttpRequest.h"
 #include "server/Service.h"
 #include "server/TlsFiles.h"
-#include "server/room/core/LogLimiter.h"
 
 namespace server {
 

@@ -1,6 +1,6 @@
 #include "server/HttpTarget.h"
 
-#include "server/room/core/Utf8.h"
+#include "net/room/Utf8.h"
 
 namespace server {
 namespace {

@@ -1,7 +1,7 @@
 #include "server/RequestBody.h"
 
+#include "net/room/Utf8.h"
 #include "server/HttpError.h"
-#include "server/room/core/Utf8.h"
 
 namespace server {
 

@@ -7,14 +7,14 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "net/room/LogText.h"
+#include "net/room/Utf8.h"
 #include "server/Clock.h"
 #include "server/HttpError.h"
 #include "server/HttpService.h"
 #include "server/Picture.h"
 #include "server/RequestBody.h"
 #include "server/StorageError.h"
-#include "server/room/core/LogText.h"
-#include "server/room/core/Utf8.h"
 
 namespace server {
 

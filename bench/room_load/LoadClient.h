@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "server/room/core/FrameDecoder.h"
-#include "server/room/core/Protocol.h"
+#include "net/room/FrameDecoder.h"
+#include "net/room/Protocol.h"
 
 namespace room_load {
 

@@ -2,7 +2,7 @@
 // relayed call (the rest of a call's cost on loopback is the kernel's TCP work, which room_load shows).
 #include <benchmark/benchmark.h>
 
-#include "server/room/core/RoomCore.h"
+#include "net/room/RoomCore.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/room/RoomCore.h"
 #include "sdk/room/Transport.h"
-#include "server/room/core/RoomCore.h"
 
 namespace sdk::room {
 

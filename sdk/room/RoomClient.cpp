@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "net/room/Limits.h"
+#include "net/room/Utf8.h"
 #include "sdk/room/RoomClientImpl.h"
-#include "server/room/core/Limits.h"
-#include "server/room/core/Utf8.h"
 
 namespace sdk::room {
 namespace msg = server::room::msg;

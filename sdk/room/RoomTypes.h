@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "server/room/core/Protocol.h"
-#include "server/room/core/Value.h"
+#include "net/room/Protocol.h"
+#include "net/room/Value.h"
 
 namespace sdk::room {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <thread>
 
+#include "net/room/FrameDecoder.h"
 #include "sdk/room/RoomClient.h"
-#include "server/room/core/FrameDecoder.h"
 
 namespace sdk::room {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/room/core/Frame.h"
+#include "net/room/Frame.h"
 
 namespace sdk::room {
 

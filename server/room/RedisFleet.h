@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/room/core/Fleet.h"
+#include "net/room/Fleet.h"
 
 namespace server::room {
 

@@ -24,10 +24,10 @@
 #include <thread>
 #include <unordered_map>
 
+#include "net/room/FrameDecoder.h"
+#include "net/room/LogLimiter.h"
 #include "server/TlsContext.h"
 #include "server/room/SendQueue.h"
-#include "server/room/core/FrameDecoder.h"
-#include "server/room/core/LogLimiter.h"
 
 namespace server::room {
 namespace {

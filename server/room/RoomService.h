@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "net/room/RoomCore.h"
 #include "server/Service.h"
 #include "server/TlsFiles.h"
 #include "server/room/RedisFleet.h"
-#include "server/room/core/RoomCore.h"
 
 namespace server::room {
 

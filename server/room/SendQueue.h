@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "server/room/core/Frame.h"
+#include "net/room/Frame.h"
 
 namespace server::room {
 

@@ -10,10 +10,10 @@
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
 #include "menus/LoadingPanel.h"
+#include "net/room/Protocol.h"
 #include "online/Lobby2ManagerScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "sdk/room/Transport.h"
-#include "server/room/core/Protocol.h"
 #include "support/OnlineDevice.h"
 
 namespace tallyra::test {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/room/core/RoomCore.h"
+#include "net/room/RoomCore.h"
 
 namespace tallyra::test {
 

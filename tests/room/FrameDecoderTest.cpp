@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "server/room/core/FrameDecoder.h"
-#include "server/room/core/Limits.h"
+#include "net/room/FrameDecoder.h"
+#include "net/room/Limits.h"
 
 namespace {
 

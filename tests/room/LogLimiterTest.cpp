@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/room/core/LogLimiter.h"
+#include "net/room/LogLimiter.h"
 
 namespace server {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "server/room/core/LogText.h"
-#include "server/room/core/Utf8.h"
+#include "net/room/LogText.h"
+#include "net/room/Utf8.h"
 
 namespace server {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <msgpack.hpp>
 
-#include "server/room/core/Fleet.h"
-#include "server/room/core/Limits.h"
-#include "server/room/core/Protocol.h"
-#include "server/room/core/Utf8.h"
+#include "net/room/Fleet.h"
+#include "net/room/Limits.h"
+#include "net/room/Protocol.h"
+#include "net/room/Utf8.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "server/room/core/RoomCore.h"
+#include "net/room/RoomCore.h"
 #include "tests/room/CoreHarness.h"
 
 namespace {

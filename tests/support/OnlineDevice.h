@@ -17,13 +17,13 @@
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
 #include "menus/GameControllerMainMenu.h"
+#include "net/room/Frame.h"
+#include "net/room/Protocol.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "scenes/Game.h"
 #include "sdk/analytics/RecordingAnalytics.h"
 #include "sdk/room/InMemoryRoomServer.h"
 #include "sdk/room/RoomClient.h"
-#include "server/room/core/Frame.h"
-#include "server/room/core/Protocol.h"
 #include "support/TempDir.h"
 
 namespace tallyra::test {

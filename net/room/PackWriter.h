@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "server/room/core/Frame.h"
-#include "server/room/core/Value.h"
+#include "net/room/Frame.h"
+#include "net/room/Value.h"
 
 namespace server::room {
 

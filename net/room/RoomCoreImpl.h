@@ -11,8 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "server/room/core/Fleet.h"
-#include "server/room/core/RoomCore.h"
+#include "net/room/Fleet.h"
+#include "net/room/RoomCore.h"
 
 namespace server::room {
 

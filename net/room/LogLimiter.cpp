@@ -1,6 +1,6 @@
-#include "server/room/core/LogLimiter.h"
+#include "net/room/LogLimiter.h"
 
-#include "server/room/core/LogText.h"
+#include "net/room/LogText.h"
 
 namespace server {
 namespace {

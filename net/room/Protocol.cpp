@@ -1,8 +1,8 @@
-#include "server/room/core/Protocol.h"
+#include "net/room/Protocol.h"
 
-#include "server/room/core/Limits.h"
-#include "server/room/core/PackReader.h"
-#include "server/room/core/PackWriter.h"
+#include "net/room/Limits.h"
+#include "net/room/PackReader.h"
+#include "net/room/PackWriter.h"
 
 namespace server::room {
 

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "server/room/core/Frame.h"
-#include "server/room/core/Value.h"
+#include "net/room/Frame.h"
+#include "net/room/Value.h"
 
 namespace server::room {
 

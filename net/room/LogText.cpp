@@ -1,6 +1,6 @@
-#include "server/room/core/LogText.h"
+#include "net/room/LogText.h"
 
-#include "server/room/core/Utf8.h"
+#include "net/room/Utf8.h"
 
 namespace server {
 namespace {

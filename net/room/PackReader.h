@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/room/core/Value.h"
+#include "net/room/Value.h"
 
 namespace server::room {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "server/room/core/Frame.h"
+#include "net/room/Frame.h"
 
 namespace server::room {
 

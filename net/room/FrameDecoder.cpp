@@ -1,8 +1,8 @@
-#include "server/room/core/FrameDecoder.h"
+#include "net/room/FrameDecoder.h"
 
 #include <algorithm>
 
-#include "server/room/core/Limits.h"
+#include "net/room/Limits.h"
 
 namespace server::room {
 namespace {

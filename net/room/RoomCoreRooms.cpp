@@ -2,7 +2,7 @@
 // buffered events and the synchronized scene.
 #include <algorithm>
 
-#include "server/room/core/RoomCoreImpl.h"
+#include "net/room/RoomCoreImpl.h"
 
 namespace server::room {
 namespace {

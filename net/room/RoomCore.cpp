@@ -1,9 +1,9 @@
-#include "server/room/core/RoomCore.h"
+#include "net/room/RoomCore.h"
 
 #include <algorithm>
 
-#include "server/room/core/LogText.h"
-#include "server/room/core/RoomCoreImpl.h"
+#include "net/room/LogText.h"
+#include "net/room/RoomCoreImpl.h"
 
 namespace server::room {
 namespace {

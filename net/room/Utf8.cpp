@@ -1,4 +1,4 @@
-#include "server/room/core/Utf8.h"
+#include "net/room/Utf8.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "server/room/core/PackWriter.h"
+#include "net/room/PackWriter.h"
 
 #include <bit>
 #include <cstring>
 
-#include "server/room/core/Limits.h"
+#include "net/room/Limits.h"
 
 namespace server::room {
 

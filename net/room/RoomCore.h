@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "server/room/core/Fleet.h"
-#include "server/room/core/Limits.h"
-#include "server/room/core/LogLimiter.h"
-#include "server/room/core/Outbox.h"
-#include "server/room/core/Protocol.h"
+#include "net/room/Fleet.h"
+#include "net/room/Limits.h"
+#include "net/room/LogLimiter.h"
+#include "net/room/Outbox.h"
+#include "net/room/Protocol.h"
 
 namespace server::room {
 

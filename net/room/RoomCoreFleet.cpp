@@ -1,6 +1,6 @@
 // The room core as one process of a fleet: the other processes' rooms in this one's lobbies, names
 // claimed through the fleet, and requests for rooms elsewhere answered with a redirect.
-#include "server/room/core/RoomCoreImpl.h"
+#include "net/room/RoomCoreImpl.h"
 
 namespace server::room {
 

@@ -1,11 +1,11 @@
-#include "server/room/core/PackReader.h"
+#include "net/room/PackReader.h"
 
 #include <bit>
 #include <cmath>
 #include <limits>
 
-#include "server/room/core/Limits.h"
-#include "server/room/core/Utf8.h"
+#include "net/room/Limits.h"
+#include "net/room/Utf8.h"
 
 namespace server::room {
 

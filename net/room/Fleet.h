@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "server/room/core/Protocol.h"
+#include "net/room/Protocol.h"
 
 namespace server::room {
 
