@@ -4,8 +4,8 @@
 
 #include "net/room/Protocol.h"
 
-namespace room = server::room;
-namespace msg = server::room::msg;
+namespace room = net::room;
+namespace msg = net::room::msg;
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace room = server::room;
+namespace room = net::room;
 
 class CheckingOutbox final : public room::Outbox {
 public:

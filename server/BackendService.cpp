@@ -142,7 +142,7 @@ BackendService::LoginResult BackendService::LogIn(const std::string& titleId, co
     }
     transaction.Commit();
     if (result.newlyCreated) {
-        spdlog::info("backend: player {} created for title {}", result.playerId, ForLog(titleId));
+        spdlog::info("backend: player {} created for title {}", result.playerId, net::room::ForLog(titleId));
     }
     return result;
 }

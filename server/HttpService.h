@@ -131,7 +131,7 @@ private:
 
     Limits limits_;
     std::vector<Route> routes_;
-    mutable LogLimiter warnings_;
+    mutable net::room::LogLimiter warnings_;
     std::unique_ptr<HttpFront> front_;
     std::string baseUrl_;
 };

@@ -148,7 +148,7 @@ std::int64_t SocialService::CreateAccount(const std::string& name, const std::st
         }
         throw;
     }
-    spdlog::info("social: account {} created from {}", id, ForLog(address));
+    spdlog::info("social: account {} created from {}", id, net::room::ForLog(address));
     return id;
 }
 
@@ -622,8 +622,8 @@ void SocialService::RegisterGraphRoutes(HttpService& http) {
                          if (field != "id" && field != "name" && field != "email") {
                              // The field is shown cut to a bounded length, never inside a character.
                              throw HttpError::BadField(
-                                 "fields",
-                                 "holds an unknown field '" + std::string(room::Utf8Prefix(field, 32)) + "'");
+                                 "fields", "holds an unknown field '" +
+                                               std::string(net::room::Utf8Prefix(field, 32)) + "'");
                          }
                          fields.push_back(field);
                      }

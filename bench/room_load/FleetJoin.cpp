@@ -28,8 +28,8 @@
 
 namespace {
 
-namespace room = server::room;
-namespace msg = server::room::msg;
+namespace room = net::room;
+namespace msg = net::room::msg;
 using Clock = std::chrono::steady_clock;
 
 // One blocking client on loopback.

@@ -6,8 +6,8 @@
 
 namespace {
 
-namespace room = server::room;
-namespace msg = server::room::msg;
+namespace room = net::room;
+namespace msg = net::room::msg;
 
 class CountingOutbox final : public room::Outbox {
 public:

@@ -4,7 +4,7 @@
 #include "net/room/PackReader.h"
 #include "net/room/PackWriter.h"
 
-namespace server::room {
+namespace net::room {
 namespace {
 
 // The entry's layout; an entry of another format is not read.
@@ -84,4 +84,4 @@ std::optional<FleetProcess> DecodeFleetProcess(std::span<const std::uint8_t> byt
     return process;
 }
 
-}  // namespace server::room
+}  // namespace net::room

@@ -12,7 +12,7 @@
 
 #include "net/room/Protocol.h"
 
-namespace server::room {
+namespace net::room {
 
 // One room as the fleet's shared state tells it: this process's rooms go out in this form, and the other
 // processes' rooms come back in it.
@@ -65,4 +65,4 @@ public:
     virtual void AskName(std::uint64_t request, const std::string& roomKey, bool claim) = 0;
 };
 
-}  // namespace server::room
+}  // namespace net::room

@@ -4,7 +4,7 @@
 
 #include "net/room/Limits.h"
 
-namespace server::room {
+namespace net::room {
 namespace {
 
 std::uint32_t ReadLength(const std::uint8_t* bytes) {
@@ -87,4 +87,4 @@ const char* FrameErrorText(FrameDecoder::Error error) {
     return "unknown frame error";
 }
 
-}  // namespace server::room
+}  // namespace net::room

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace server::room {
+namespace net::room {
 
 // Cuts a byte stream into frames: a 4-byte big-endian length, then that many payload bytes. A length of 0
 // or above kMaxFrameBytes is an error that stops the stream for good (there is no way to find the next
@@ -39,4 +39,4 @@ private:
 
 const char* FrameErrorText(FrameDecoder::Error error);
 
-}  // namespace server::room
+}  // namespace net::room

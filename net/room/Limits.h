@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace server::room {
+namespace net::room {
 
 // What the room service accepts from a client. Everything a client can make the server keep is bounded by
 // one of these, so no client can grow the server's memory without bound.
@@ -26,4 +26,4 @@ inline constexpr std::int32_t kMaxPlayersPerRoom = 64;      // the cap when a ro
 inline constexpr std::int32_t kMaxActorNumber = 2'000'000;  // actor x 1000 + 999 stays a 32-bit integer
 inline constexpr std::int32_t kObjectIdsPerActor = 1000;    // identifiers below 1000 are scene objects
 
-}  // namespace server::room
+}  // namespace net::room

@@ -2,7 +2,7 @@
 
 #include "net/room/LogText.h"
 
-namespace server {
+namespace net::room {
 namespace {
 
 std::string KeyOf(std::string_view address, std::string_view kind) {
@@ -112,4 +112,4 @@ std::size_t LogLimiter::TrackedKeys() const {
     return keys_.size() + others_.size();
 }
 
-}  // namespace server
+}  // namespace net::room

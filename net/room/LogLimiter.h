@@ -38,7 +38,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace server {
+namespace net::room {
 
 struct LogLimiterOptions {
     std::size_t linesPerWindow = 5;
@@ -92,4 +92,4 @@ private:
     Clock::time_point lastSweep_{};
 };
 
-}  // namespace server
+}  // namespace net::room

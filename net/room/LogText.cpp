@@ -2,7 +2,7 @@
 
 #include "net/room/Utf8.h"
 
-namespace server {
+namespace net::room {
 namespace {
 
 bool Hidden(char32_t code) {
@@ -50,4 +50,4 @@ std::string ForLog(std::string_view text, std::size_t maxBytes) {
     return out;
 }
 
-}  // namespace server
+}  // namespace net::room

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace server {
+namespace net::room {
 
 // How much of one outside text a log line keeps.
 constexpr std::size_t kLogTextBytes = 200;
@@ -15,4 +15,4 @@ constexpr std::size_t kLogTextBytes = 200;
 // on a character boundary to maxBytes and end in "...(N bytes)".
 std::string ForLog(std::string_view text, std::size_t maxBytes = kLogTextBytes);
 
-}  // namespace server
+}  // namespace net::room

@@ -4,7 +4,7 @@
 
 #include "net/room/Frame.h"
 
-namespace server::room {
+namespace net::room {
 
 using PeerId = std::uint64_t;
 
@@ -22,4 +22,4 @@ public:
     virtual void NotifyWhenDrained(PeerId peer) = 0;
 };
 
-}  // namespace server::room
+}  // namespace net::room

@@ -7,7 +7,7 @@
 #include "net/room/Limits.h"
 #include "net/room/Utf8.h"
 
-namespace server::room {
+namespace net::room {
 
 bool PackReader::Fail(std::string reason) {
     if (error_.empty()) {
@@ -376,4 +376,4 @@ bool PackReader::GetTexts(std::vector<std::string>& texts, std::size_t maxCount,
     return true;
 }
 
-}  // namespace server::room
+}  // namespace net::room

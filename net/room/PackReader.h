@@ -8,7 +8,7 @@
 
 #include "net/room/Value.h"
 
-namespace server::room {
+namespace net::room {
 
 // Reads the MessagePack subset the room protocol uses, strictly and without trusting any count: an array
 // or map header may not announce more elements than bytes remain, so a few bytes can never make the
@@ -56,4 +56,4 @@ private:
     bool truncated_ = false;
 };
 
-}  // namespace server::room
+}  // namespace net::room

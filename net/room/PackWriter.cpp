@@ -5,7 +5,7 @@
 
 #include "net/room/Limits.h"
 
-namespace server::room {
+namespace net::room {
 
 PackWriter::PackWriter() {
     bytes_.assign(kFrameHeaderBytes, 0);
@@ -142,4 +142,4 @@ std::span<const std::uint8_t> PackWriter::Payload() const {
     return std::span<const std::uint8_t>(bytes_).subspan(kFrameHeaderBytes);
 }
 
-}  // namespace server::room
+}  // namespace net::room

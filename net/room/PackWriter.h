@@ -8,7 +8,7 @@
 #include "net/room/Frame.h"
 #include "net/room/Value.h"
 
-namespace server::room {
+namespace net::room {
 
 // Writes MessagePack into a frame: room for the 4-byte length first, the payload after it. Integers take
 // the shortest form, floats are written as float32.
@@ -39,4 +39,4 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-}  // namespace server::room
+}  // namespace net::room

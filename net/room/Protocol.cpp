@@ -4,7 +4,7 @@
 #include "net/room/PackReader.h"
 #include "net/room/PackWriter.h"
 
-namespace server::room {
+namespace net::room {
 
 bool IsBuffered(Target target) {
     return target == Target::AllBuffered || target == Target::OthersBuffered ||
@@ -704,4 +704,4 @@ Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> payload
     }
 }
 
-}  // namespace server::room
+}  // namespace net::room

@@ -11,7 +11,7 @@
 #include "net/room/Frame.h"
 #include "net/room/Value.h"
 
-namespace server::room {
+namespace net::room {
 
 // The room protocol. Every frame's payload is one MessagePack array: the message type, then the message's
 // fields in the order they are declared here. Client and server check the protocol version in the
@@ -340,4 +340,4 @@ struct Decoded {
 Decoded<ClientMessage> DecodeClientMessage(std::span<const std::uint8_t> payload);
 Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> payload);
 
-}  // namespace server::room
+}  // namespace net::room

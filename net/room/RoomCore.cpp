@@ -5,7 +5,7 @@
 #include "net/room/LogText.h"
 #include "net/room/RoomCoreImpl.h"
 
-namespace server::room {
+namespace net::room {
 namespace {
 
 template <class... F>
@@ -532,4 +532,4 @@ const RoomCoreOptions& RoomCore::Options() const {
     return impl_->options;
 }
 
-}  // namespace server::room
+}  // namespace net::room

@@ -14,7 +14,7 @@
 #include "net/room/Outbox.h"
 #include "net/room/Protocol.h"
 
-namespace server::room {
+namespace net::room {
 
 using Clock = std::chrono::steady_clock;
 
@@ -111,4 +111,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace server::room
+}  // namespace net::room

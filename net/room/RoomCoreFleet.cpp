@@ -2,7 +2,7 @@
 // claimed through the fleet, and requests for rooms elsewhere answered with a redirect.
 #include "net/room/RoomCoreImpl.h"
 
-namespace server::room {
+namespace net::room {
 
 std::int32_t Seated(const Room& room) {
     return room.owner.empty() ? static_cast<std::int32_t>(room.members.size()) : room.remotePlayers;
@@ -227,4 +227,4 @@ std::uint64_t RoomCore::OwnChanges() const {
     return impl_->ownChanges;
 }
 
-}  // namespace server::room
+}  // namespace net::room

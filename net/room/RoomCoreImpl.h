@@ -14,7 +14,7 @@
 #include "net/room/Fleet.h"
 #include "net/room/RoomCore.h"
 
-namespace server::room {
+namespace net::room {
 
 struct Room;
 struct Lobby;
@@ -237,4 +237,4 @@ std::int32_t Seated(const Room& room);
 // Encoded size of a room's properties, near enough to bound them.
 std::size_t PropertyBytes(const Properties& properties);
 
-}  // namespace server::room
+}  // namespace net::room

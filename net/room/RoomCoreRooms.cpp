@@ -4,7 +4,7 @@
 
 #include "net/room/RoomCoreImpl.h"
 
-namespace server::room {
+namespace net::room {
 namespace {
 
 std::int32_t Capacity(const RoomState& state) {
@@ -606,4 +606,4 @@ void RoomCore::Impl::OnLoadScene(Peer& peer, msg::LoadScene& load) {
     SendToRoom(room, frame, nullptr);
 }
 
-}  // namespace server::room
+}  // namespace net::room

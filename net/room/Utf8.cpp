@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace server::room {
+namespace net::room {
 
 std::size_t Utf8CharLength(std::string_view text, std::size_t at, char32_t* code) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -72,4 +72,4 @@ std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes) {
     return text.substr(0, end);
 }
 
-}  // namespace server::room
+}  // namespace net::room

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace server::room {
+namespace net::room {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text);
@@ -15,4 +15,4 @@ std::size_t Utf8CharLength(std::string_view text, std::size_t at, char32_t* code
 // The longest start of the text of at most maxBytes bytes that does not end inside a character.
 std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes);
 
-}  // namespace server::room
+}  // namespace net::room

@@ -15,8 +15,8 @@
 namespace server::room {
 
 struct RoomServiceOptions {
-    RoomCoreOptions core = [] {
-        RoomCoreOptions options;
+    net::room::RoomCoreOptions core = [] {
+        net::room::RoomCoreOptions options;
         options.lobbyUpdateInterval = std::chrono::milliseconds(100);
         return options;
     }();

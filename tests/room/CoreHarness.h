@@ -13,7 +13,7 @@
 
 namespace tallyra::test {
 
-namespace room = server::room;
+namespace room = net::room;
 
 // Drives the room core directly: each peer's frames are decoded into a queue the test reads, time is the
 // test's to move.

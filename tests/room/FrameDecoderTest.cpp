@@ -5,7 +5,7 @@
 
 namespace {
 
-using server::room::FrameDecoder;
+using net::room::FrameDecoder;
 
 std::vector<std::uint8_t> Header(std::uint32_t length) {
     return {static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
@@ -49,7 +49,7 @@ TEST(FrameDecoder, MalformedStreams) {
         FrameDecoder::Error error;
         bool midFrame;
     };
-    std::vector<std::uint8_t> overLimit = Header(server::room::kMaxFrameBytes + 1);
+    std::vector<std::uint8_t> overLimit = Header(net::room::kMaxFrameBytes + 1);
     std::vector<std::uint8_t> truncatedBody = Header(10);
     truncatedBody.insert(truncatedBody.end(), {1, 2, 3});
     const Case cases[] = {
@@ -72,7 +72,7 @@ TEST(FrameDecoder, MalformedStreams) {
 }
 
 TEST(FrameDecoder, FramesSurviveAnyCutOfTheStream) {
-    std::vector<std::uint8_t> large(server::room::kMaxFrameBytes);
+    std::vector<std::uint8_t> large(net::room::kMaxFrameBytes);
     for (std::size_t i = 0; i < large.size(); ++i) {
         large[i] = static_cast<std::uint8_t>(i * 7);
     }
@@ -93,7 +93,7 @@ TEST(FrameDecoder, FramesSurviveAnyCutOfTheStream) {
 // A header that announces the largest frame takes no memory for it until the bytes come.
 TEST(FrameDecoder, AnAnnouncedFrameHoldsOnlyWhatCame) {
     FrameDecoder decoder;
-    auto bytes = Header(static_cast<std::uint32_t>(server::room::kMaxFrameBytes));
+    auto bytes = Header(static_cast<std::uint32_t>(net::room::kMaxFrameBytes));
     bytes.resize(bytes.size() + 100, 0x90);
     decoder.Feed(bytes, [](std::span<const std::uint8_t>) { return true; });
     EXPECT_TRUE(decoder.MidFrame());

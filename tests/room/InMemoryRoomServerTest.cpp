@@ -53,7 +53,7 @@ struct Network {
         return seen;
     }
 
-    server::room::Clock::time_point now = server::room::Clock::time_point{} + std::chrono::hours(1);
+    net::room::Clock::time_point now = net::room::Clock::time_point{} + std::chrono::hours(1);
     room::InMemoryRoomServer server;
     std::vector<std::unique_ptr<RoomDevice>> devices;
 };

@@ -7,7 +7,7 @@
 
 #include "net/room/LogLimiter.h"
 
-namespace server {
+namespace net::room {
 namespace {
 
 using namespace std::chrono_literals;
@@ -127,4 +127,4 @@ TEST(LogLimiterTest, ThreadsSharingOneKeyWriteOnlyTheLimit) {
 }
 
 }  // namespace
-}  // namespace server
+}  // namespace net::room

@@ -5,7 +5,7 @@
 #include "net/room/LogText.h"
 #include "net/room/Utf8.h"
 
-namespace server {
+namespace net::room {
 namespace {
 
 struct LogCase {
@@ -50,4 +50,4 @@ TEST(LogTextTest, PrefixesEndOnCharacterBoundaries) {
 }
 
 }  // namespace
-}  // namespace server
+}  // namespace net::room

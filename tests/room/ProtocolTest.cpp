@@ -9,8 +9,8 @@
 
 namespace {
 
-namespace room = server::room;
-namespace msg = server::room::msg;
+namespace room = net::room;
+namespace msg = net::room::msg;
 
 std::span<const std::uint8_t> PayloadOf(const room::Frame& frame) {
     return std::span(*frame).subspan(4);

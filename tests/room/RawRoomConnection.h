@@ -103,16 +103,15 @@ public:
         }
         return true;
     }
-    bool Send(const server::room::ClientMessage& message) {
-        auto frame = server::room::Encode(message);
+    bool Send(const net::room::ClientMessage& message) {
+        auto frame = net::room::Encode(message);
         return SendBytes(*frame);
     }
     // Closes the sending side only: the server sees the end of the stream.
     void Finish() { shutdown(fd_, SHUT_WR); }
 
     // The next message, or nothing when none comes within the limit or the server closed the connection.
-    std::optional<server::room::ServerMessage> Next(
-        std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    std::optional<net::room::ServerMessage> Next(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (messages_.empty() && !closed_) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -131,7 +130,7 @@ public:
             }
             decoder_.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)),
                           [&](auto payload) {
-                              auto decoded = server::room::DecodeServerMessage(payload);
+                              auto decoded = net::room::DecodeServerMessage(payload);
                               if (decoded.message) {
                                   messages_.push_back(std::move(*decoded.message));
                               }
@@ -204,8 +203,8 @@ private:
     SSL_CTX* context_ = nullptr;
     SSL* ssl_ = nullptr;
     bool closed_ = false;
-    server::room::FrameDecoder decoder_;
-    std::vector<server::room::ServerMessage> messages_;
+    net::room::FrameDecoder decoder_;
+    std::vector<net::room::ServerMessage> messages_;
 };
 
 }  // namespace tallyra::test

@@ -10,7 +10,7 @@
 namespace tallyra::test {
 namespace {
 
-namespace msg = server::room::msg;
+namespace msg = net::room::msg;
 using room::MessageType;
 using room::Refusal;
 

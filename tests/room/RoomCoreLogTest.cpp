@@ -9,7 +9,7 @@
 namespace tallyra::test {
 namespace {
 
-namespace msg = server::room::msg;
+namespace msg = net::room::msg;
 
 bool AnyLineBroken(const std::vector<std::string>& log) {
     for (const auto& line : log) {

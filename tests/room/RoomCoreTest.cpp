@@ -9,8 +9,8 @@
 
 namespace {
 
-namespace room = server::room;
-namespace msg = server::room::msg;
+namespace room = net::room;
+namespace msg = net::room::msg;
 using tallyra::test::CoreHarness;
 
 room::RoomOptions TwoPlayers(bool listed = true) {
@@ -809,7 +809,7 @@ TEST(RoomCore, BadMessagesAreRefusedAndOtherRoomsGoOn) {
     };
     for (const auto& payload : refusedPayloads) {
         h.SendPayload(bad, payload);
-        EXPECT_EQ(h.Take<server::room::msg::Refused>(bad).size(), 1u);
+        EXPECT_EQ(h.Take<net::room::msg::Refused>(bad).size(), 1u);
     }
     EXPECT_FALSE(h.Closed(bad));
 

@@ -17,8 +17,8 @@
 namespace tallyra::test {
 namespace {
 
-namespace room = server::room;
-namespace msg = server::room::msg;
+namespace room = net::room;
+namespace msg = net::room::msg;
 using std::chrono::seconds;
 
 // A client of one process, welcomed; one that follows redirects says so.

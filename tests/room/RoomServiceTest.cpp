@@ -16,8 +16,8 @@
 
 namespace {
 
-namespace room = server::room;
-namespace msg = server::room::msg;
+namespace room = net::room;
+namespace msg = net::room::msg;
 using tallyra::test::RawRoomConnection;
 using tallyra::test::ServerProcess;
 using tallyra::test::TestCertificate;
@@ -409,11 +409,11 @@ TEST(RoomServiceTcp, TheConnectionCapFollowsTheDescriptorLimit) {
 
 TEST(RoomServiceTls, HandshakesCountTowardTheCapAndOneNotDoneInTimeIsCut) {
     TestCertificate certificate;
-    room::RoomServiceOptions options;
+    server::room::RoomServiceOptions options;
     options.maxConnections = 2;
     options.handshakeTimeout = std::chrono::milliseconds(500);
     options.tls = {certificate.Certificate(), certificate.Key()};
-    room::RoomService service(options);
+    server::room::RoomService service(options);
     const int port = service.Start("127.0.0.1", 0);
     const auto opened = std::chrono::steady_clock::now();
 

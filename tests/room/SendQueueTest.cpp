@@ -9,7 +9,7 @@
 
 namespace {
 
-using server::room::Frame;
+using net::room::Frame;
 using server::room::SendQueue;
 
 Frame FrameOf(std::size_t size, std::uint8_t first) {
