@@ -27,7 +27,7 @@
 #include "support/GameApp.h"
 #include "support/ServerProcess.h"
 #include "support/UntilAnswered.h"
-#include "tests/room/RoomDevice.h"
+#include "tests/sdk/room/RoomDevice.h"
 
 namespace tallyra::test {
 

@@ -12,7 +12,7 @@
 #include "server/room/RoomService.h"
 #include "support/ServerProcess.h"
 #include "support/TestCertificate.h"
-#include "tests/room/RawRoomConnection.h"
+#include "tests/server/room/RawRoomConnection.h"
 
 namespace {
 

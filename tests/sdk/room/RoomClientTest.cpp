@@ -14,7 +14,7 @@
 #include "support/TcpProxy.h"
 #include "support/TestCertificate.h"
 #include "support/UntilAnswered.h"
-#include "tests/room/RoomDevice.h"
+#include "tests/sdk/room/RoomDevice.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "sdk/room/InMemoryRoomServer.h"
 #include "sdk/room/RoomClient.h"
-#include "tests/room/RoomDevice.h"
+#include "tests/sdk/room/RoomDevice.h"
 
 namespace tallyra::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/room/CoreHarness.h"
+#include "tests/net/room/CoreHarness.h"
 
 namespace tallyra::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "net/room/RoomCore.h"
-#include "tests/room/CoreHarness.h"
+#include "tests/net/room/CoreHarness.h"
 
 namespace {
 
