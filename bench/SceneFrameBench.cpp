@@ -28,7 +28,7 @@
 #include "engine/Random.h"
 #include "engine/Renderer.h"
 #include "engine/SceneManager.h"
-#include "engine/internal/WindowBackend.h"
+#include "engine/internal/WindowPlatform.h"
 #include "scenes/Game.h"
 #include "scenes/GameSettings.h"
 #include "sdk/room/InMemoryRoomServer.h"
@@ -70,12 +70,12 @@ void Run(benchmark::State& state, const char* scene, const Opening& open) {
     options.width = int(state.range(0));
     options.height = int(state.range(1));
     std::string error;
-    auto window = engine::internal::WindowBackend::Create(options, &error);
+    auto window = engine::internal::WindowPlatform::Create(options, &error);
     if (window == nullptr) {
         state.SkipWithError(("no window backend here: " + error).c_str());
         return;
     }
-    engine::internal::WindowBackend* backend = window.get();
+    engine::internal::WindowPlatform* backend = window.get();
     // At the shape asked for, whatever the display holds; every frame drawn, as a frame that changes is.
     backend->Resize(options.width, options.height);
     backend->SetDrawEveryFrame(true);
@@ -84,7 +84,7 @@ void Run(benchmark::State& state, const char* scene, const Opening& open) {
     tallyra::GameSettings settings;
     settings.roomTransports = rooms.Transports();
     engine::App app(options);
-    app.SetBackend(std::move(window));
+    app.SetPlatform(std::move(window));
     app.GetLog().SetEcho(false);
     app.GetRandom().Seed(600);
     tallyra::SetUpGame(app, settings);

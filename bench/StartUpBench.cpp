@@ -17,7 +17,7 @@
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
-#include "engine/internal/WindowBackend.h"
+#include "engine/internal/WindowPlatform.h"
 #include "scenes/Game.h"
 #include "scenes/GameSettings.h"
 #include "sdk/room/InMemoryRoomServer.h"
@@ -77,13 +77,13 @@ void BM_GameToFirstFrame(benchmark::State& state) {
             options.width = kWidth;
             options.height = kHeight;
             std::string error;
-            auto window = engine::internal::WindowBackend::Create(options, &error);
+            auto window = engine::internal::WindowPlatform::Create(options, &error);
             if (window != nullptr) {
                 sdk::room::InMemoryRoomServer rooms;
                 tallyra::GameSettings settings;
                 settings.roomTransports = rooms.Transports();
                 engine::App app(options);
-                app.SetBackend(std::move(window));
+                app.SetPlatform(std::move(window));
                 app.GetLog().SetEcho(false);
                 tallyra::SetUpGame(app, settings);
                 if (app.GetSceneManager().LoadScene(0)) {

@@ -11,9 +11,9 @@ class App;
 
 // What an App needs from the platform it runs on: events in, pictures out. The App calls these at fixed
 // points of its frame (see App::Frame); every hook but ScreenSize may do nothing.
-class Backend {
+class Platform {
 public:
-    virtual ~Backend() = default;
+    virtual ~Platform() = default;
 
     // Input step: hand the platform's events (keys, pointer, text, wheel, resize, quit) to the App's Input.
     virtual void PollEvents(App& app) {}
@@ -22,7 +22,7 @@ public:
     // Around the immediate-mode pass, in which the App calls every active component's OnGUI.
     virtual void BeginGui(App& app) {}
     virtual void EndGui(App& app) {}
-    // Last step of a frame: show it, and wait for the next one when the backend paces itself.
+    // Last step of a frame: show it, and wait for the next one when the platform paces itself.
     virtual void EndFrame(App& app) {}
     // True when EndFrame already waits for the display, so the App must not pace on its own.
     virtual bool PacesItself() const { return false; }

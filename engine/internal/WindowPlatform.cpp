@@ -1,4 +1,4 @@
-#include "engine/internal/WindowBackend.h"
+#include "engine/internal/WindowPlatform.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -133,8 +133,8 @@ WindowArea UsableArea() {
 
 }  // namespace
 
-std::unique_ptr<WindowBackend> WindowBackend::Create(const AppOptions& options, std::string* error) {
-    std::unique_ptr<WindowBackend> backend(new WindowBackend());
+std::unique_ptr<WindowPlatform> WindowPlatform::Create(const AppOptions& options, std::string* error) {
+    std::unique_ptr<WindowPlatform> backend(new WindowPlatform());
     auto fail = [&](const char* what) {
         if (error != nullptr) {
             *error = std::string(what) + ": " + SDL_GetError();
@@ -181,7 +181,7 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const AppOptions& options, 
     return backend;
 }
 
-WindowBackend::~WindowBackend() {
+WindowPlatform::~WindowPlatform() {
     if (window_ != nullptr) {
         RememberSize();
     }
@@ -200,7 +200,7 @@ WindowBackend::~WindowBackend() {
     }
 }
 
-void WindowBackend::FitToFrame(WindowArea placed) {
+void WindowPlatform::FitToFrame(WindowArea placed) {
     // The window manager says what it draws around the window once the window is up (not every driver can).
     int top = 0;
     int left = 0;
@@ -217,7 +217,7 @@ void WindowBackend::FitToFrame(WindowArea placed) {
     SDL_SetWindowPosition(window_, place.x, place.y);
 }
 
-void WindowBackend::MeasureSize() {
+void WindowPlatform::MeasureSize() {
     int pointWidth = 0;
     int pointHeight = 0;
     SDL_GetWindowSize(window_, &pointWidth, &pointHeight);
@@ -232,21 +232,21 @@ void WindowBackend::MeasureSize() {
     stale_ = true;
 }
 
-bool WindowBackend::Fullscreen() const {
+bool WindowPlatform::Fullscreen() const {
     return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
-void WindowBackend::ToggleFullscreen() {
+void WindowPlatform::ToggleFullscreen() {
     SDL_SetWindowFullscreen(window_, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     MeasureSize();
 }
 
-void WindowBackend::Resize(int width, int height) {
+void WindowPlatform::Resize(int width, int height) {
     SDL_SetWindowSize(window_, width, height);
     MeasureSize();
 }
 
-void WindowBackend::RememberSize() {
+void WindowPlatform::RememberSize() {
     if (sizeFile_.empty() ||
         (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) {
         return;
@@ -269,7 +269,7 @@ void WindowBackend::RememberSize() {
     }
 }
 
-void WindowBackend::Bind(App& app) {
+void WindowPlatform::Bind(App& app) {
     if (ui_ != nullptr) {
         return;
     }
@@ -279,7 +279,7 @@ void WindowBackend::Bind(App& app) {
     gui_->AttachWindow(window_, target_);
 }
 
-void WindowBackend::PollEvents(App& app) {
+void WindowPlatform::PollEvents(App& app) {
     Bind(app);
     Input& input = app.GetInput();
     // Mouse positions are in window points (fewer than pixels on HiDPI displays); the UI works in reference
@@ -344,7 +344,7 @@ void WindowBackend::PollEvents(App& app) {
     }
 }
 
-void WindowBackend::Draw(App& app) {
+void WindowPlatform::Draw(App& app) {
     Bind(app);
     // The software renderer draws into the window's surface, which a resize replaces.
     SDL_Surface* pixels = software_ ? SDL_GetWindowSurface(window_) : nullptr;
@@ -353,7 +353,7 @@ void WindowBackend::Draw(App& app) {
     ui_->Draw(app, size_);
 }
 
-void WindowBackend::Render(App& app) {
+void WindowPlatform::Render(App& app) {
     frameUi_ = Renderer::Signature(app, size_);
     drawn_ = drawEveryFrame_ || stale_ || frameUi_ != shownUi_;
     if (drawn_) {
@@ -361,12 +361,12 @@ void WindowBackend::Render(App& app) {
     }
 }
 
-void WindowBackend::BeginGui(App& app) {
+void WindowPlatform::BeginGui(App& app) {
     Bind(app);
     gui_->BeginPass(size_, float(app.GetTime().DeltaTime()));
 }
 
-void WindowBackend::EndGui(App& app) {
+void WindowPlatform::EndGui(App& app) {
     gui_->EndPass();
     frameGui_ = gui_->DrawSignature();
     if (!drawn_ && frameGui_ != shownGui_) {
@@ -378,7 +378,7 @@ void WindowBackend::EndGui(App& app) {
     }
 }
 
-void WindowBackend::EndFrame(App& app) {
+void WindowPlatform::EndFrame(App& app) {
     presented_ = drawn_;
     if (!drawn_) {
         return;
@@ -391,18 +391,18 @@ void WindowBackend::EndFrame(App& app) {
     ++presentedFrames_;
 }
 
-std::string WindowBackend::ClipboardText() const {
+std::string WindowPlatform::ClipboardText() const {
     char* text = SDL_GetClipboardText();  // never null: empty on failure
     std::string copy = text != nullptr ? text : "";
     SDL_free(text);
     return copy;
 }
 
-void WindowBackend::SetClipboardText(const std::string& text) {
+void WindowPlatform::SetClipboardText(const std::string& text) {
     SDL_SetClipboardText(text.c_str());
 }
 
-bool WindowBackend::Capture(App& app, const std::filesystem::path& path, std::string* error) {
+bool WindowPlatform::Capture(App& app, const std::filesystem::path& path, std::string* error) {
     Bind(app);
     // Drawn again into the back buffer and read from there; the frame's own drawing replaces it.
     Draw(app);

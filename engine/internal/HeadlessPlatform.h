@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Backend.h"
+#include "engine/Platform.h"
 
 struct SDL_Surface;
 struct SDL_Renderer;
@@ -18,10 +18,10 @@ namespace engine::internal {
 // No window and no events of its own: input comes only from simulation. The OnGUI pass runs every frame
 // (ImGui lays out without a window); pictures are drawn only for a capture, or every frame once asked,
 // by SDL's software renderer into pixels in memory, so no display is ever needed.
-class HeadlessBackend : public Backend {
+class HeadlessPlatform : public Platform {
 public:
-    HeadlessBackend(int width, int height);
-    ~HeadlessBackend() override;
+    HeadlessPlatform(int width, int height);
+    ~HeadlessPlatform() override;
 
     void Render(App& app) override;
     void BeginGui(App& app) override;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/AppOptions.h"
-#include "engine/Backend.h"
+#include "engine/Platform.h"
 #include "engine/internal/WindowFit.h"
 
 struct SDL_Window;
@@ -32,11 +32,11 @@ namespace engine::internal {
 // screen on the desktop's mode; a full-screen or maximised size is never the one remembered. On HiDPI
 // displays everything is drawn at the drawable's pixel size, and the mouse is mapped from window points to
 // those pixels.
-class WindowBackend : public Backend {
+class WindowPlatform : public Platform {
 public:
     // Null, with `error` set, when no window can be opened (no display, no video driver).
-    static std::unique_ptr<WindowBackend> Create(const AppOptions& options, std::string* error);
-    ~WindowBackend() override;
+    static std::unique_ptr<WindowPlatform> Create(const AppOptions& options, std::string* error);
+    ~WindowPlatform() override;
 
     void PollEvents(App& app) override;
     void Render(App& app) override;
@@ -66,7 +66,7 @@ public:
     static constexpr const char* kSizeFileName = "window.json";
 
 private:
-    WindowBackend() = default;
+    WindowPlatform() = default;
     void Bind(App& app);
     // Places the window again when the window manager's frame differs from the one `placed` assumed.
     void FitToFrame(WindowArea placed);

@@ -4,15 +4,15 @@
 #include <fstream>
 #include <string>
 
-#include "engine/Backend.h"
+#include "engine/Platform.h"
 
 namespace tallyra::test {
 
 // A headless screen whose size a test can change, as a player resizes a window, and that writes a capture
 // the way a platform would: a file at the path, or false when the file cannot be written.
-class TestBackend : public engine::Backend {
+class TestPlatform : public engine::Platform {
 public:
-    TestBackend(float width, float height) : size_{width, height} {}
+    TestPlatform(float width, float height) : size_{width, height} {}
 
     engine::Vec2 ScreenSize() const override { return size_; }
     void Resize(float width, float height) { size_ = {width, height}; }

@@ -1,4 +1,4 @@
-#include "engine/internal/HeadlessBackend.h"
+#include "engine/internal/HeadlessPlatform.h"
 
 #include <SDL.h>
 
@@ -12,10 +12,10 @@
 
 namespace engine::internal {
 
-HeadlessBackend::HeadlessBackend(int width, int height)
+HeadlessPlatform::HeadlessPlatform(int width, int height)
     : size_{static_cast<float>(width), static_cast<float>(height)} {}
 
-HeadlessBackend::~HeadlessBackend() {
+HeadlessPlatform::~HeadlessPlatform() {
     if (gui_ != nullptr) {
         gui_->Detach();
     }
@@ -28,7 +28,7 @@ HeadlessBackend::~HeadlessBackend() {
     }
 }
 
-bool HeadlessBackend::EnsureTarget(App& app, std::string* error) {
+bool HeadlessPlatform::EnsureTarget(App& app, std::string* error) {
     if (target_ != nullptr) {
         return true;
     }
@@ -51,24 +51,24 @@ bool HeadlessBackend::EnsureTarget(App& app, std::string* error) {
     return true;
 }
 
-void HeadlessBackend::Render(App& app) {
+void HeadlessPlatform::Render(App& app) {
     if (drawEveryFrame_ && EnsureTarget(app, nullptr)) {
         ui_->Draw(app, size_);
     }
 }
 
-void HeadlessBackend::BeginGui(App& app) {
+void HeadlessPlatform::BeginGui(App& app) {
     app.GetGui().BeginPass(size_, float(app.GetTime().DeltaTime()));
 }
 
-void HeadlessBackend::EndGui(App& app) {
+void HeadlessPlatform::EndGui(App& app) {
     app.GetGui().EndPass();
     if (drawEveryFrame_ && target_ != nullptr) {
         app.GetGui().Draw();
     }
 }
 
-bool HeadlessBackend::Capture(App& app, const std::filesystem::path& path, std::string* error) {
+bool HeadlessPlatform::Capture(App& app, const std::filesystem::path& path, std::string* error) {
     if (!EnsureTarget(app, error)) {
         return false;
     }
