@@ -23,11 +23,11 @@
 
 #include "engine/App.h"
 #include "engine/Log.h"
-#include "engine/Player.h"
 #include "engine/Prefs.h"
 #include "engine/Random.h"
 #include "engine/Renderer.h"
 #include "engine/SceneManager.h"
+#include "engine/ScriptedPlayer.h"
 #include "engine/internal/WindowPlatform.h"
 #include "scenes/Game.h"
 #include "scenes/GameSettings.h"
@@ -56,7 +56,8 @@ double ThreadCpuMilliseconds() {
 // What the menus store before the scene loads, and what a player does once it shows.
 struct Opening {
     std::function<void(engine::App&)> before = [](engine::App&) {};
-    std::function<void(engine::App&, engine::Player&)> after = [](engine::App&, engine::Player&) {};
+    std::function<void(engine::App&, engine::ScriptedPlayer&)> after = [](engine::App&,
+                                                                          engine::ScriptedPlayer&) {};
 };
 
 void Run(benchmark::State& state, const char* scene, const Opening& open) {
@@ -88,7 +89,7 @@ void Run(benchmark::State& state, const char* scene, const Opening& open) {
     app.GetLog().SetEcho(false);
     app.GetRandom().Seed(600);
     tallyra::SetUpGame(app, settings);
-    engine::Player player(app);
+    engine::ScriptedPlayer player(app);
 
     for (auto _ : state) {
         open.before(app);
@@ -146,7 +147,7 @@ void Register(const char* name, const char* scene, Opening open) {
 }
 
 int RegisterAll() {
-    Register("MainMenu", "MainMenu", {.after = [](engine::App&, engine::Player& player) {
+    Register("MainMenu", "MainMenu", {.after = [](engine::App&, engine::ScriptedPlayer& player) {
                  player.Type("nameField", "Ada");
                  player.Click("ContinueAsGuestButton");
              }});
@@ -161,7 +162,7 @@ int RegisterAll() {
     Register("Result", "Result",
              {.before = [](engine::App& app) { app.GetPrefs().SetString("GameMode", "Vs4"); }});
     // The lobby on an in-memory room service, counting down for an opponent behind its versus panel.
-    Register("Lobby2Scene", "Lobby2Scene", {.after = [](engine::App& app, engine::Player& player) {
+    Register("Lobby2Scene", "Lobby2Scene", {.after = [](engine::App& app, engine::ScriptedPlayer& player) {
                  player.Frames(1);
                  player.Type("NameStartingPanel", "Ada");
                  player.Click("ConnectButton");

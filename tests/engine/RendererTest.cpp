@@ -5,10 +5,10 @@
 
 #include "engine/Input.h"
 #include "engine/Object.h"
-#include "engine/Player.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
+#include "engine/ScriptedPlayer.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
 #include "engine/internal/HeadlessPlatform.h"

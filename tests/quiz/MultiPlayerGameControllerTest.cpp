@@ -86,7 +86,7 @@ protected:
     }
 
     test::GameApp game;
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
     std::map<std::string, std::string> answers;
 };
 

@@ -11,10 +11,10 @@
 
 #include "engine/App.h"
 #include "engine/Log.h"
-#include "engine/Player.h"
 #include "engine/Prefs.h"
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
+#include "engine/ScriptedPlayer.h"
 #include "engine/Time.h"
 #include "menus/GameControllerMainMenu.h"
 #include "net/room/Frame.h"
@@ -108,7 +108,7 @@ struct OnlineDevice {
     sdk::room::InMemoryRoomServer& roomServer;
     TempDir dir;
     engine::App app{Options(dir)};
-    engine::Player player{app};
+    engine::ScriptedPlayer player{app};
     std::shared_ptr<SentCalls> sent = std::make_shared<SentCalls>();
 };
 

@@ -3,8 +3,8 @@
 #include "engine/App.h"
 #include "engine/Input.h"
 #include "engine/Platform.h"
-#include "engine/Player.h"
 #include "engine/SceneManager.h"
+#include "engine/ScriptedPlayer.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
 #include "support/TestApp.h"
@@ -14,7 +14,7 @@ namespace {
 
 struct Fields : ::testing::Test {
     tallyra::test::TestApp t;
-    engine::Player player{t.app};
+    engine::ScriptedPlayer player{t.app};
     engine::Object& canvas = tallyra::test::MakeCanvas(t.app.GetSceneManager().CurrentScene());
     engine::Object& fieldObject = tallyra::test::MakeElement(canvas, "NameField", {540, 1200}, {600, 100});
     engine::Object& shown = canvas.GetScene().CreateObject("Shown", &fieldObject);

@@ -24,9 +24,9 @@ public:
 // Plays an App the way a person would, for tests and the script driver. Elements are found by object name
 // among the loaded scenes. Every action goes through Input and runs the frame(s) it needs; the readers run
 // none.
-class Player {
+class ScriptedPlayer {
 public:
-    explicit Player(App& app) : app_(app) {}
+    explicit ScriptedPlayer(App& app) : app_(app) {}
 
     // A plain load; returns once the scene is current.
     void Load(std::string_view scene);

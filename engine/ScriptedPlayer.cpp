@@ -1,4 +1,4 @@
-#include "engine/Player.h"
+#include "engine/ScriptedPlayer.h"
 
 #include <cstdio>
 
@@ -31,7 +31,7 @@ std::string FormatSeconds(double seconds) {
 
 }  // namespace
 
-Object& Player::Element(std::string_view name) const {
+Object& ScriptedPlayer::Element(std::string_view name) const {
     Object* object = app_.GetSceneManager().FindAny(name);
     if (object == nullptr) {
         throw PlayerError("no element named " + Quoted(name));
@@ -39,7 +39,7 @@ Object& Player::Element(std::string_view name) const {
     return *object;
 }
 
-void Player::Load(std::string_view scene) {
+void ScriptedPlayer::Load(std::string_view scene) {
     SceneManager& scenes = app_.GetSceneManager();
     if (!scenes.IsRegistered(scene)) {
         throw PlayerError("no scene named " + Quoted(scene));
@@ -52,7 +52,7 @@ void Player::Load(std::string_view scene) {
     }
 }
 
-void Player::UntilScene(std::string_view scene, double maxSeconds) {
+void ScriptedPlayer::UntilScene(std::string_view scene, double maxSeconds) {
     SceneManager& scenes = app_.GetSceneManager();
     if (!app_.RunUntil([&] { return scenes.CurrentSceneName() == scene; }, maxSeconds)) {
         throw PlayerError("the scene " + Quoted(scene) + " did not come within " + FormatSeconds(maxSeconds) +
@@ -79,7 +79,7 @@ Selectable& Usable(Object& object, std::string_view name) {
 
 }  // namespace
 
-void Player::Click(std::string_view name) {
+void ScriptedPlayer::Click(std::string_view name) {
     // A button of the OnGUI pass has no object: it is pressed by its label, if the last pass drew it.
     if (app_.GetSceneManager().FindAny(name) == nullptr && app_.GetGui().ButtonCount(name) > 0) {
         app_.GetGui().Click(std::string(name));
@@ -104,7 +104,7 @@ void Player::Click(std::string_view name) {
     app_.Frame();
 }
 
-void Player::Type(std::string_view name, std::string_view text) {
+void ScriptedPlayer::Type(std::string_view name, std::string_view text) {
     Object& object = Element(name);
     auto* field = object.GetComponent<InputField>();
     if (field == nullptr) {
@@ -118,7 +118,7 @@ void Player::Type(std::string_view name, std::string_view text) {
     app_.Frame();
 }
 
-void Player::Key(engine::Key key, const std::vector<engine::Key>& held) {
+void ScriptedPlayer::Key(engine::Key key, const std::vector<engine::Key>& held) {
     Input& input = app_.GetInput();
     for (engine::Key modifier : held) {
         input.KeyEvent(modifier, true);
@@ -130,7 +130,7 @@ void Player::Key(engine::Key key, const std::vector<engine::Key>& held) {
     }
 }
 
-void Player::Slide(std::string_view name, float value) {
+void ScriptedPlayer::Slide(std::string_view name, float value) {
     Object& object = Element(name);
     auto* slider = object.GetComponent<Slider>();
     if (slider == nullptr) {
@@ -141,15 +141,15 @@ void Player::Slide(std::string_view name, float value) {
     app_.Frame();
 }
 
-void Player::Wait(double seconds) {
+void ScriptedPlayer::Wait(double seconds) {
     app_.RunSeconds(seconds);
 }
 
-void Player::Frames(int count) {
+void ScriptedPlayer::Frames(int count) {
     app_.RunFrames(count);
 }
 
-std::string Player::Text(std::string_view name) const {
+std::string ScriptedPlayer::Text(std::string_view name) const {
     Object& object = Element(name);
     if (auto* field = object.GetComponent<InputField>()) {
         return field->GetText();
@@ -165,11 +165,11 @@ std::string Player::Text(std::string_view name) const {
     throw PlayerError(Quoted(name) + " has no text");
 }
 
-bool Player::Shown(std::string_view name) const {
+bool ScriptedPlayer::Shown(std::string_view name) const {
     return Element(name).ActiveInHierarchy();
 }
 
-Color Player::Tint(std::string_view name) const {
+Color ScriptedPlayer::Tint(std::string_view name) const {
     Object& object = Element(name);
     if (auto* control = object.GetComponent<Selectable>();
         control != nullptr && control->targetGraphic != nullptr) {
@@ -184,7 +184,7 @@ Color Player::Tint(std::string_view name) const {
     throw PlayerError(Quoted(name) + " has no colour");
 }
 
-bool Player::Interactable(std::string_view name) const {
+bool ScriptedPlayer::Interactable(std::string_view name) const {
     auto* control = Element(name).GetComponent<Selectable>();
     if (control == nullptr) {
         throw PlayerError(Quoted(name) + " is not a button or other control");
@@ -192,7 +192,7 @@ bool Player::Interactable(std::string_view name) const {
     return control->IsInteractable();
 }
 
-void Player::Screenshot(const std::filesystem::path& path) {
+void ScriptedPlayer::Screenshot(const std::filesystem::path& path) {
     std::string error;
     if (!app_.Screenshot(path, &error)) {
         throw PlayerError("no screenshot written to " + path.string() + ": " + error);
