@@ -1,4 +1,4 @@
-#include "sdk/backend/Backend.h"
+#include "sdk/backend/BackendClient.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,11 +39,11 @@ std::optional<PlayerRank> ReadPlace(const json& answer, const char* board) {
 
 }  // namespace
 
-Backend::Backend(engine::MainThreadQueue& queue, engine::Log& log, http::Endpoint endpoint)
+BackendClient::BackendClient(engine::MainThreadQueue& queue, engine::Log& log, http::Endpoint endpoint)
     : log_(log), worker_(queue, std::move(endpoint)) {}
 
-void Backend::Call(const std::string& path, const std::string& body,
-                   std::function<void(const std::string&)> onOk, Error onError, bool renewable) {
+void BackendClient::Call(const std::string& path, const std::string& body,
+                         std::function<void(const std::string&)> onOk, Error onError, bool renewable) {
     worker_.Send({"POST", path, body, "application/json", ticket_},
                  [this, path, body, renewable, sent = ticket_, onOk = std::move(onOk),
                   onError = std::move(onError)](http::Answer answer) mutable {
@@ -65,9 +65,9 @@ void Backend::Call(const std::string& path, const std::string& body,
                  });
 }
 
-void Backend::RenewThenCall(const std::string& refused, const std::string& path, const std::string& body,
-                            std::function<void(const std::string&)> onOk, Error onError,
-                            const BackendError& refusal) {
+void BackendClient::RenewThenCall(const std::string& refused, const std::string& path,
+                                  const std::string& body, std::function<void(const std::string&)> onOk,
+                                  Error onError, const BackendError& refusal) {
     if (ticket_ != refused && !ticket_.empty()) {
         Call(path, body, std::move(onOk), std::move(onError), false);
         return;
@@ -94,7 +94,7 @@ void Backend::RenewThenCall(const std::string& refused, const std::string& path,
         });
 }
 
-bool Backend::RequireLogin(const Error& onError) {
+bool BackendClient::RequireLogin(const Error& onError) {
     if (IsLoggedIn()) {
         return true;
     }
@@ -104,8 +104,8 @@ bool Backend::RequireLogin(const Error& onError) {
     return false;
 }
 
-void Backend::LoginWithSocialToken(const LoginWithSocialTokenRequest& request, Success<LoginResult> onSuccess,
-                                   Error onError) {
+void BackendClient::LoginWithSocialToken(const LoginWithSocialTokenRequest& request,
+                                         Success<LoginResult> onSuccess, Error onError) {
     json body = {{"title_id", request.titleId.empty() ? titleId_ : request.titleId},
                  {"access_token", request.accessToken},
                  {"create_account", request.createAccount}};
@@ -125,8 +125,8 @@ void Backend::LoginWithSocialToken(const LoginWithSocialTokenRequest& request, S
         std::move(onError), false);
 }
 
-void Backend::UpdateDisplayName(const UpdateDisplayNameRequest& request,
-                                Success<UpdateDisplayNameResult> onSuccess, Error onError) {
+void BackendClient::UpdateDisplayName(const UpdateDisplayNameRequest& request,
+                                      Success<UpdateDisplayNameResult> onSuccess, Error onError) {
     if (!RequireLogin(onError)) {
         return;
     }
@@ -140,8 +140,8 @@ void Backend::UpdateDisplayName(const UpdateDisplayNameRequest& request,
         std::move(onError));
 }
 
-void Backend::UpdateStatistics(const UpdateStatisticsRequest& request,
-                               Success<UpdateStatisticsResult> onSuccess, Error onError) {
+void BackendClient::UpdateStatistics(const UpdateStatisticsRequest& request,
+                                     Success<UpdateStatisticsResult> onSuccess, Error onError) {
     if (!RequireLogin(onError)) {
         return;
     }
@@ -159,8 +159,8 @@ void Backend::UpdateStatistics(const UpdateStatisticsRequest& request,
         std::move(onError));
 }
 
-void Backend::GetLeaderboard(const GetLeaderboardRequest& request, Success<LeaderboardResult> onSuccess,
-                             Error onError) {
+void BackendClient::GetLeaderboard(const GetLeaderboardRequest& request, Success<LeaderboardResult> onSuccess,
+                                   Error onError) {
     if (!RequireLogin(onError)) {
         return;
     }
@@ -177,8 +177,8 @@ void Backend::GetLeaderboard(const GetLeaderboardRequest& request, Success<Leade
         std::move(onError));
 }
 
-void Backend::GetFriendsLeaderboard(const GetFriendsLeaderboardRequest& request,
-                                    Success<LeaderboardResult> onSuccess, Error onError) {
+void BackendClient::GetFriendsLeaderboard(const GetFriendsLeaderboardRequest& request,
+                                          Success<LeaderboardResult> onSuccess, Error onError) {
     if (!RequireLogin(onError)) {
         return;
     }
@@ -196,8 +196,8 @@ void Backend::GetFriendsLeaderboard(const GetFriendsLeaderboardRequest& request,
         std::move(onError));
 }
 
-void Backend::GetPlayerRank(const GetPlayerRankRequest& request, Success<PlayerRankResult> onSuccess,
-                            Error onError) {
+void BackendClient::GetPlayerRank(const GetPlayerRankRequest& request, Success<PlayerRankResult> onSuccess,
+                                  Error onError) {
     if (!RequireLogin(onError)) {
         return;
     }
@@ -216,7 +216,7 @@ void Backend::GetPlayerRank(const GetPlayerRankRequest& request, Success<PlayerR
         std::move(onError));
 }
 
-void Backend::LogOut() {
+void BackendClient::LogOut() {
     ticket_.clear();
     loginToken_.clear();
 }

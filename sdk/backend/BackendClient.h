@@ -17,13 +17,13 @@ namespace sdk::backend {
 // A session ticket lives a while on the server (a day by default). A call refused because its ticket has
 // expired logs in again with the social token of the last login and is sent once more with the new ticket;
 // only when that fails too does its error action run, with the first refusal.
-class Backend {
+class BackendClient {
 public:
     template <class T>
     using Success = std::function<void(const T&)>;
     using Error = std::function<void(const BackendError&)>;
 
-    Backend(engine::MainThreadQueue& queue, engine::Log& log, http::Endpoint endpoint);
+    BackendClient(engine::MainThreadQueue& queue, engine::Log& log, http::Endpoint endpoint);
 
     void SetTitleId(std::string titleId) { titleId_ = std::move(titleId); }
     const std::string& TitleId() const { return titleId_; }
