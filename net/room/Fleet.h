@@ -1,7 +1,8 @@
 #pragma once
 
 // What the room core knows of the other room processes of its fleet, and what it asks of them. The core
-// stays without sockets: the service carries these to and from the shared store (server/room/FleetLink).
+// stays without sockets: the service carries these to and from the shared store (server/room/RedisFleet, a
+// FleetLink).
 
 #include <cstddef>
 #include <cstdint>
