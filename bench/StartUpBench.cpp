@@ -27,10 +27,10 @@
 
 #include "engine/App.h"
 #include "engine/Log.h"
-#include "engine/Player.h"
 #include "engine/Prefs.h"
 #include "engine/SceneManager.h"
-#include "engine/internal/WindowBackend.h"
+#include "engine/ScriptedPlayer.h"
+#include "engine/internal/WindowPlatform.h"
 #include "scenes/Game.h"
 #include "scenes/GameSettings.h"
 #include "sdk/room/InMemoryRoomServer.h"
@@ -90,13 +90,13 @@ void BM_GameToFirstFrame(benchmark::State& state) {
             options.width = kWidth;
             options.height = kHeight;
             std::string error;
-            auto window = engine::internal::WindowBackend::Create(options, &error);
+            auto window = engine::internal::WindowPlatform::Create(options, &error);
             if (window != nullptr) {
                 sdk::room::InMemoryRoomServer rooms;
                 tallyra::GameSettings settings;
                 settings.roomTransports = rooms.Transports();
                 engine::App app(options);
-                app.SetBackend(std::move(window));
+                app.SetPlatform(std::move(window));
                 app.GetLog().SetEcho(false);
                 tallyra::SetUpGame(app, settings);
                 if (app.GetSceneManager().LoadScene(0)) {
@@ -176,7 +176,7 @@ void BM_QuizFromTheClick(benchmark::State& state) {
     {
         engine::AppOptions options;
         // The game's own clock: a window's, which follows the wall clock.
-        options.backend = engine::BackendKind::Window;
+        options.platform = engine::PlatformKind::Window;
         // The bench paces the frames itself, between them: the App waits for none, so a timed frame is the
         // frame's own work.
         options.fixedStep = 1e-6;
@@ -190,7 +190,7 @@ void BM_QuizFromTheClick(benchmark::State& state) {
         engine::App app(options);
         app.GetLog().SetEcho(false);
         tallyra::SetUpGame(app, settings);
-        engine::Player player(app);
+        engine::ScriptedPlayer player(app);
         // A player takes a moment over the first screen before a topic is chosen: what the game does in the
         // background meanwhile (the quiz's pictures decoding) is done by the first click, as it would be.
         app.GetPrefs().SetString("GameMode", "Vs4");

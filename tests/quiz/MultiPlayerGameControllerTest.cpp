@@ -88,7 +88,7 @@ protected:
     }
 
     test::GameApp game;
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
     std::map<std::string, std::string> answers;
 };
 
@@ -650,7 +650,7 @@ DailyStart StartDaily(bool wallClock) {
     app.GetPrefs().SetString("GameMode", "Solo");
     app.GetPrefs().SetString("SelectedCategory", std::string(DailyQuiz::kCategory));
     app.Statics<DailyQuiz::Shared>().day = 20000;
-    engine::Player player(app);
+    engine::ScriptedPlayer player(app);
     player.Load("Level1");
     player.Frames(1);
     DailyStart start;
