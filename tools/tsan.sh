@@ -11,8 +11,8 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
 jobs=$(nproc)
 cmake -S . -B build-tsan -G Ninja -DTALLYRA_SANITIZE=thread -DTALLYRA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTALLYRA_BUILD_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target tallyra-server tests_server tests_sdk tests_room tests_engine
+cmake --build build-tsan -j "$jobs" --target tallyra-server tests_server tests_sdk tests_net tests_engine
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan-suppressions.txt"
-ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L '^(server|sdk|room)$'
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L '^(server|sdk|net)$'
 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^WebTest\.'
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "server/room/core/RoomCore.h"
+#include "net/room/RoomCore.h"
 
 namespace {
 
-namespace room = server::room;
-namespace msg = server::room::msg;
+namespace room = net::room;
+namespace msg = net::room::msg;
 using room::Target;
 
 class NullOutbox final : public room::Outbox {

@@ -7,16 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "net/room/RoomCore.h"
 #include "server/Service.h"
 #include "server/TlsFiles.h"
 #include "server/room/RedisFleet.h"
-#include "server/room/core/RoomCore.h"
 
 namespace server::room {
 
 struct RoomServiceOptions {
-    RoomCoreOptions core = [] {
-        RoomCoreOptions options;
+    net::room::RoomCoreOptions core = [] {
+        net::room::RoomCoreOptions options;
         options.lobbyUpdateInterval = std::chrono::milliseconds(100);
         return options;
     }();
