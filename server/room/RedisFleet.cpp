@@ -192,7 +192,7 @@ void RedisFleet::AskName(std::uint64_t request, const std::string& roomKey, bool
     wake_.notify_one();
 }
 
-void RedisFleet::Publish(std::vector<FleetRoom> rooms) {
+void RedisFleet::Publish(std::vector<net::room::FleetRoom> rooms) {
     {
         std::lock_guard lock(mutex_);
         published_ = std::move(rooms);
@@ -205,7 +205,7 @@ void RedisFleet::Work() {
     auto nextRefresh = std::chrono::steady_clock::now();
     for (;;) {
         std::deque<Question> questions;
-        std::optional<std::vector<FleetRoom>> published;
+        std::optional<std::vector<net::room::FleetRoom>> published;
         bool othersChanged = false;
         {
             std::unique_lock lock(mutex_);
@@ -223,7 +223,7 @@ void RedisFleet::Work() {
         if (!redis.Ready()) {
             for (const auto& question : questions) {
                 post_([this, request = question.request] {
-                    answers_(request, NameAnswer{false, false, {}});
+                    answers_(request, net::room::NameAnswer{false, false, {}});
                 });
             }
             if (due) {
@@ -282,7 +282,7 @@ bool RedisFleet::Answer(Connection& redis, std::deque<Question>& questions) {
         redis.Append({"GET", key});
     }
     for (const auto& question : questions) {
-        NameAnswer answer;
+        net::room::NameAnswer answer;
         if (question.claim) {
             Reply set = redis.GetReply();
             if (!set) {
@@ -294,7 +294,7 @@ bool RedisFleet::Answer(Connection& redis, std::deque<Question>& questions) {
         if (!get) {
             break;
         }
-        if (get->type == REDIS_REPLY_STRING && get->len <= kMaxAddressBytes) {
+        if (get->type == REDIS_REPLY_STRING && get->len <= net::room::kMaxAddressBytes) {
             answer.owner.assign(get->str, get->len);
         }
         answer.claimed = answer.claimed || (question.claim && answer.owner == options_.address);
@@ -306,18 +306,20 @@ bool RedisFleet::Answer(Connection& redis, std::deque<Question>& questions) {
     }
     // What was not answered, Redis having gone, is answered as not reached.
     for (const auto& question : questions) {
-        post_([this, request = question.request] { answers_(request, NameAnswer{false, false, {}}); });
+        post_([this, request = question.request] {
+            answers_(request, net::room::NameAnswer{false, false, {}});
+        });
     }
     return redis.context != nullptr;
 }
 
-bool RedisFleet::Write(Connection& redis, const std::vector<FleetRoom>& rooms, bool changed) {
+bool RedisFleet::Write(Connection& redis, const std::vector<net::room::FleetRoom>& rooms, bool changed) {
     const std::string expiry = std::to_string(options_.expiry.count());
-    FleetProcess self{options_.address, rooms};
-    std::vector<std::uint8_t> entry = EncodeFleetProcess(self);
+    net::room::FleetProcess self{options_.address, rooms};
+    std::vector<std::uint8_t> entry = net::room::EncodeFleetProcess(self);
     std::set<std::string> names;
     for (const auto& room : rooms) {
-        names.insert(RoomKeyOf(room.version, room.name));
+        names.insert(net::room::RoomKeyOf(room.version, room.name));
     }
     int replies = 0;
     redis.Append({"TIME"});
@@ -370,13 +372,13 @@ bool RedisFleet::Read(Connection& redis) {
     if (listed->type == REDIS_REPLY_ARRAY) {
         for (std::size_t i = 0; i < listed->elements; ++i) {
             const redisReply* member = listed->element[i];
-            if (member->type == REDIS_REPLY_STRING && member->len <= kMaxAddressBytes &&
+            if (member->type == REDIS_REPLY_STRING && member->len <= net::room::kMaxAddressBytes &&
                 std::string_view(member->str, member->len) != options_.address) {
                 keys.push_back(kProcessPrefix + std::string(member->str, member->len));
             }
         }
     }
-    std::vector<FleetProcess> others;
+    std::vector<net::room::FleetProcess> others;
     if (keys.size() > 1) {
         Reply entries = redis.Command(keys);
         if (!entries) {
@@ -388,7 +390,7 @@ bool RedisFleet::Read(Connection& redis) {
                 if (entry->type != REDIS_REPLY_STRING) {
                     continue;  // expired: the process is gone
                 }
-                auto process = DecodeFleetProcess(
+                auto process = net::room::DecodeFleetProcess(
                     std::span(reinterpret_cast<const std::uint8_t*>(entry->str), entry->len));
                 if (process && process->address != options_.address) {
                     others.push_back(std::move(*process));

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/room/core/Fleet.h"
+#include "net/room/Fleet.h"
 
 namespace server::room {
 
@@ -45,11 +45,11 @@ std::optional<RedisFleetOptions> ParseRedisUrl(const std::string& url, std::stri
 // A name is claimed with SET NX; a process refreshes the names of its rooms with every refresh and deletes
 // the names of rooms that have gone (only while they are still its own). Everything read back is bounded
 // (entries, counts, names) and an entry that breaks a bound is skipped.
-class RedisFleet final : public FleetLink {
+class RedisFleet final : public net::room::FleetLink {
 public:
     using Post = std::function<void(std::function<void()>)>;  // runs the task on the room thread
-    using RoomsSink = std::function<void(std::vector<FleetProcess> others)>;
-    using AnswerSink = std::function<void(std::uint64_t request, NameAnswer answer)>;
+    using RoomsSink = std::function<void(std::vector<net::room::FleetProcess> others)>;
+    using AnswerSink = std::function<void(std::uint64_t request, net::room::NameAnswer answer)>;
 
     RedisFleet(RedisFleetOptions options, Post post, RoomsSink rooms, AnswerSink answers);
     ~RedisFleet() override;
@@ -63,7 +63,7 @@ public:
     const std::string& Address() const override { return options_.address; }
     void AskName(std::uint64_t request, const std::string& roomKey, bool claim) override;
     // This process's rooms now; the newest replaces any not yet written.
-    void Publish(std::vector<FleetRoom> rooms);
+    void Publish(std::vector<net::room::FleetRoom> rooms);
 
 private:
     struct Question {
@@ -76,7 +76,7 @@ private:
     void Work();
     void Listen();
     bool Answer(Connection& redis, std::deque<Question>& questions);
-    bool Write(Connection& redis, const std::vector<FleetRoom>& rooms, bool changed);
+    bool Write(Connection& redis, const std::vector<net::room::FleetRoom>& rooms, bool changed);
     bool Read(Connection& redis);
     void Remove(Connection& redis);
 
@@ -89,11 +89,11 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     std::deque<Question> questions_;
-    std::optional<std::vector<FleetRoom>> published_;
+    std::optional<std::vector<net::room::FleetRoom>> published_;
     bool othersChanged_ = false;
 
     // The worker's own: the rooms last written, and the names they hold.
-    std::vector<FleetRoom> written_;
+    std::vector<net::room::FleetRoom> written_;
     std::set<std::string> names_;
     std::chrono::steady_clock::time_point lastReachedOthers_{};
     bool viewEmptied_ = false;

@@ -1,7 +1,7 @@
 #include <chrono>
 
 #include "sdk/SdkFixture.h"
-#include "sdk/backend/Backend.h"
+#include "sdk/backend/BackendClient.h"
 #include "sdk/social/Social.h"
 #include "support/ShortTickets.h"
 
@@ -17,7 +17,7 @@ protected:
     }
 
     // A social account logged in through `social`, then into `backend`.
-    std::string LogIn(const std::string& name, sdk::social::Social& social, Backend& backend) {
+    std::string LogIn(const std::string& name, sdk::social::Social& social, BackendClient& backend) {
         bool done = false;
         social.CreateAccount(name, name + "@example.org", "password1", [&](const auto&) {
             social.LogInWithPassword(name + "@example.org", "password1", {"public_profile"},
@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(BackendTest, CallsBeforeTheLoginAnswerNotLoggedIn) {
-    Backend backend(queue, log, Endpoint());
+    BackendClient backend(queue, log, Endpoint());
     std::optional<BackendError> error;
     backend.UpdateStatistics({{{"Default", 5}}}, nullptr, [&](const BackendError& e) { error = e; });
     ASSERT_TRUE(error);
@@ -50,7 +50,7 @@ TEST_F(BackendTest, CallsBeforeTheLoginAnswerNotLoggedIn) {
 }
 
 TEST_F(BackendTest, AForgedTokenAnswersTheErrorAction) {
-    Backend backend(queue, log, Endpoint());
+    BackendClient backend(queue, log, Endpoint());
     backend.SetTitleId("TQ1");
     std::optional<BackendError> error;
     backend.LoginWithSocialToken(
@@ -66,7 +66,7 @@ TEST_F(BackendTest, DisplayNameStatisticsBothBoardsWithPagingAndTheOwnRank) {
     sdk::social::Social annSocial(queue, log, Endpoint(), device.Path() / "ann");
     sdk::social::Social bobSocial(queue, log, Endpoint(), device.Path() / "bob");
     sdk::social::Social cySocial(queue, log, Endpoint(), device.Path() / "cy");
-    Backend ann(queue, log, Endpoint()), bob(queue, log, Endpoint()), cy(queue, log, Endpoint());
+    BackendClient ann(queue, log, Endpoint()), bob(queue, log, Endpoint()), cy(queue, log, Endpoint());
     for (auto* b : {&ann, &bob, &cy}) {
         b->SetTitleId("TQ1");
     }
@@ -76,7 +76,7 @@ TEST_F(BackendTest, DisplayNameStatisticsBothBoardsWithPagingAndTheOwnRank) {
     EXPECT_FALSE(ann.PlayerId().empty());
 
     int answers = 0;
-    std::vector<std::pair<Backend*, std::pair<std::string, int>>> players = {
+    std::vector<std::pair<BackendClient*, std::pair<std::string, int>>> players = {
         {&ann, {annId, 30}}, {&bob, {bobId, 50}}, {&cy, {cyId, 70}}};
     for (auto& [backend, entry] : players) {
         backend->UpdateDisplayName(
@@ -140,7 +140,7 @@ protected:
 
 TEST_F(ShortTicketTest, AnExpiredTicketIsRenewedOnceAndARevokedLoginGivesTheFirstRefusal) {
     sdk::social::Social social(queue, log, Endpoint(), device.Path());
-    Backend backend(queue, log, Endpoint());
+    BackendClient backend(queue, log, Endpoint());
     backend.SetTitleId("TQ1");
     LogIn("ann", social, backend);
     OutwaitAShortTicket();
