@@ -121,11 +121,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::AppOptions options;
-    options.backend = headless ? engine::BackendKind::Headless : engine::BackendKind::Window;
+    options.platform = headless ? engine::PlatformKind::Headless : engine::PlatformKind::Window;
     options.realtime = realtime;
     options.dataDir = dataDir;
     options.assetsDir = assetsDir;
-    if (!headless && !engine::App::HasBackend(engine::BackendKind::Window)) {
+    if (!headless && !engine::App::HasPlatform(engine::PlatformKind::Window)) {
         std::cerr << "tallyra: this build has no window backend yet; run with --headless\n";
         return 1;
     }

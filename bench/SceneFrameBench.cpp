@@ -7,7 +7,9 @@
 // The App runs on the virtual clock with the window backend plugged in, so a timed frame is the frame's own
 // work (input, updates, drawing, presenting) and never a wait for the next display refresh. Every frame is
 // drawn, though the window skips frames that show what it already shows: the figures are those of frames
-// that change.
+// that change. On that clock the quiz's category loads inside the quiz scene's first frame (a frame lasts its
+// step there, whatever it costs); on the window's own clock it loads behind the set-up canvas over frames of
+// its own, which bench/StartUpBench times.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,12 +25,12 @@
 
 #include "engine/App.h"
 #include "engine/Log.h"
-#include "engine/Player.h"
 #include "engine/Prefs.h"
 #include "engine/Random.h"
 #include "engine/Renderer.h"
 #include "engine/SceneManager.h"
-#include "engine/internal/WindowBackend.h"
+#include "engine/ScriptedPlayer.h"
+#include "engine/internal/WindowPlatform.h"
 #include "scenes/Game.h"
 #include "scenes/GameSettings.h"
 #include "sdk/room/InMemoryRoomServer.h"
@@ -56,7 +58,8 @@ double ThreadCpuMilliseconds() {
 // What the menus store before the scene loads, and what a player does once it shows.
 struct Opening {
     std::function<void(engine::App&)> before = [](engine::App&) {};
-    std::function<void(engine::App&, engine::Player&)> after = [](engine::App&, engine::Player&) {};
+    std::function<void(engine::App&, engine::ScriptedPlayer&)> after = [](engine::App&,
+                                                                          engine::ScriptedPlayer&) {};
 };
 
 void Run(benchmark::State& state, const char* scene, const Opening& open) {
@@ -70,12 +73,12 @@ void Run(benchmark::State& state, const char* scene, const Opening& open) {
     options.width = int(state.range(0));
     options.height = int(state.range(1));
     std::string error;
-    auto window = engine::internal::WindowBackend::Create(options, &error);
+    auto window = engine::internal::WindowPlatform::Create(options, &error);
     if (window == nullptr) {
         state.SkipWithError(("no window backend here: " + error).c_str());
         return;
     }
-    engine::internal::WindowBackend* backend = window.get();
+    engine::internal::WindowPlatform* backend = window.get();
     // At the shape asked for, whatever the display holds; every frame drawn, as a frame that changes is.
     backend->Resize(options.width, options.height);
     backend->SetDrawEveryFrame(true);
@@ -84,11 +87,11 @@ void Run(benchmark::State& state, const char* scene, const Opening& open) {
     tallyra::GameSettings settings;
     settings.roomTransports = rooms.Transports();
     engine::App app(options);
-    app.SetBackend(std::move(window));
+    app.SetPlatform(std::move(window));
     app.GetLog().SetEcho(false);
     app.GetRandom().Seed(600);
     tallyra::SetUpGame(app, settings);
-    engine::Player player(app);
+    engine::ScriptedPlayer player(app);
 
     for (auto _ : state) {
         open.before(app);
@@ -146,7 +149,7 @@ void Register(const char* name, const char* scene, Opening open) {
 }
 
 int RegisterAll() {
-    Register("MainMenu", "MainMenu", {.after = [](engine::App&, engine::Player& player) {
+    Register("MainMenu", "MainMenu", {.after = [](engine::App&, engine::ScriptedPlayer& player) {
                  player.Type("nameField", "Ada");
                  player.Click("ContinueAsGuestButton");
              }});
@@ -161,7 +164,7 @@ int RegisterAll() {
     Register("Result", "Result",
              {.before = [](engine::App& app) { app.GetPrefs().SetString("GameMode", "Vs4"); }});
     // The lobby on an in-memory room service, counting down for an opponent behind its versus panel.
-    Register("Lobby2Scene", "Lobby2Scene", {.after = [](engine::App& app, engine::Player& player) {
+    Register("Lobby2Scene", "Lobby2Scene", {.after = [](engine::App& app, engine::ScriptedPlayer& player) {
                  player.Frames(1);
                  player.Type("NameStartingPanel", "Ada");
                  player.Click("ConnectButton");

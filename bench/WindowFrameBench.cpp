@@ -13,8 +13,8 @@
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
-#include "engine/internal/HeadlessBackend.h"
-#include "engine/internal/WindowBackend.h"
+#include "engine/internal/HeadlessPlatform.h"
+#include "engine/internal/WindowPlatform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -84,13 +84,13 @@ void BuildScene(engine::Scene& scene) {
     }
 }
 
-std::unique_ptr<engine::App> MakeApp(engine::BackendKind kind, const fs::path& dataDir) {
+std::unique_ptr<engine::App> MakeApp(engine::PlatformKind kind, const fs::path& dataDir) {
     // No display is needed: SDL's dummy video driver and its software renderer, unless the caller set others.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("SDL_RENDER_DRIVER", "software", 0);
     engine::AppOptions options;
-    options.backend = kind;
+    options.platform = kind;
     options.dataDir = dataDir;
     auto app = std::make_unique<engine::App>(options);
     app->GetLog().SetEcho(false);
@@ -107,12 +107,12 @@ struct DataDir {
 
 void BM_WindowFrame500(benchmark::State& state) {
     DataDir dir;
-    auto app = MakeApp(engine::BackendKind::Window, dir.path);
-    if (app->Options().backend != engine::BackendKind::Window) {
+    auto app = MakeApp(engine::PlatformKind::Window, dir.path);
+    if (app->Options().platform != engine::PlatformKind::Window) {
         state.SkipWithError("no window backend here");
         return;
     }
-    auto& backend = dynamic_cast<engine::internal::WindowBackend&>(app->GetBackend());
+    auto& backend = dynamic_cast<engine::internal::WindowPlatform&>(app->GetPlatform());
     backend.Resize(540, 960);         // the display may be smaller
     backend.SetDrawEveryFrame(true);  // the same picture every frame: the window would skip it otherwise
     backend.Render(*app);             // fills the text cache
@@ -125,8 +125,8 @@ BENCHMARK(BM_WindowFrame500)->Unit(benchmark::kMillisecond);
 
 void BM_HeadlessDraw500(benchmark::State& state) {
     DataDir dir;
-    auto app = MakeApp(engine::BackendKind::Headless, dir.path);
-    auto& backend = dynamic_cast<engine::internal::HeadlessBackend&>(app->GetBackend());
+    auto app = MakeApp(engine::PlatformKind::Headless, dir.path);
+    auto& backend = dynamic_cast<engine::internal::HeadlessPlatform&>(app->GetPlatform());
     backend.SetDrawEveryFrame(true);
     backend.Render(*app);
     for (auto _ : state) {

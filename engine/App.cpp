@@ -21,9 +21,9 @@
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
 #include "engine/Web.h"
-#include "engine/internal/BackendFactory.h"
 #include "engine/internal/FontSet.h"
-#include "engine/internal/HeadlessBackend.h"
+#include "engine/internal/HeadlessPlatform.h"
+#include "engine/internal/PlatformFactory.h"
 #include "engine/internal/SequenceRunner.h"
 #include "engine/internal/TweenRunner.h"
 #include "engine/ui/EventSystem.h"
@@ -70,17 +70,18 @@ App::App(AppOptions options)
     tweens_ = std::make_unique<internal::TweenRunner>();
     events_ = std::make_unique<EventSystem>(*this);
     gui_ = std::make_unique<Gui>(internal::FontSet::Find(assetsDir_));
-    std::string backendError;
-    AppOptions backendOptions = options_;
-    backendOptions.dataDir = dataDir_;  // the window keeps its size there
-    backend_ = internal::CreateBackend(backendOptions, &backendError);
-    if (!backend_) {
-        log_->Error("The window could not be opened (" + backendError + "); running headless");
-        options_.backend = BackendKind::Headless;
-        backend_ = std::make_unique<internal::HeadlessBackend>(options_.width, options_.height);
+    std::string platformError;
+    AppOptions platformOptions = options_;
+    platformOptions.dataDir = dataDir_;  // the window keeps its size there
+    platform_ = internal::CreatePlatform(platformOptions, &platformError);
+    if (!platform_) {
+        log_->Error("The window could not be opened (" + platformError + "); running headless");
+        options_.platform = PlatformKind::Headless;
+        platform_ = std::make_unique<internal::HeadlessPlatform>(options_.width, options_.height);
     }
     // Only a window plays sound and opens addresses with the desktop; headless Apps stay silent and record.
-    const bool window = options_.backend == BackendKind::Window;
+    const bool window = options_.platform == PlatformKind::Window;
+    time_->followsWallClock_ = window || options_.realtime;
     audio_ = std::make_unique<Audio>(*log_, window);
     web_ = std::make_unique<Web>(*log_, *queue_, window);
     scenes_ = std::make_unique<SceneManager>(*this);
@@ -124,20 +125,20 @@ App::~App() {
     scenes_.reset();
     web_.reset();
     audio_.reset();
-    backend_.reset();
+    platform_.reset();
 }
 
-void App::SetBackend(std::unique_ptr<Backend> backend) {
-    backend_ = std::move(backend);
+void App::SetPlatform(std::unique_ptr<Platform> platform) {
+    platform_ = std::move(platform);
 }
 
-bool App::HasBackend(BackendKind kind) {
-    return internal::BackendAvailable(kind);
+bool App::HasPlatform(PlatformKind kind) {
+    return internal::PlatformAvailable(kind);
 }
 
 void App::Frame() {
     AdvanceClock();
-    backend_->PollEvents(*this);
+    platform_->PollEvents(*this);
     input_->BeginFrame();
     events_->Process();
     queue_->RunPending();
@@ -145,22 +146,22 @@ void App::Frame() {
     RunUpdates();
     tweens_->Update(time_->DeltaTime());
     sequences_->ResumeTimed();
-    backend_->Render(*this);
-    backend_->BeginGui(*this);
+    platform_->Render(*this);
+    platform_->BeginGui(*this);
     RunGuiPass();
-    backend_->EndGui(*this);
+    platform_->EndGui(*this);
     sequences_->ResumeEndOfFrame();
     for (Scene* scene : scenes_->LoadedScenes()) {
         scene->DestroyRequested();
     }
     scenes_->ProcessLoads();
-    backend_->EndFrame(*this);
+    platform_->EndFrame(*this);
 }
 
 void App::AdvanceClock() {
     const double step = options_.fixedStep;
-    const bool headless = options_.backend == BackendKind::Headless;
-    const bool paced = headless ? options_.realtime : !backend_->PacesItself();
+    const bool headless = options_.platform == PlatformKind::Headless;
+    const bool paced = headless ? options_.realtime : !platform_->PacesItself();
     if (frameIndex_ == 0) {
         wallStart_ = WallSeconds();
         nextFrameWall_ = wallStart_ + step;
@@ -286,7 +287,7 @@ Vec2 App::CameraViewSize() {
 }
 
 bool App::Screenshot(const fs::path& path, std::string* error) {
-    return backend_->Capture(*this, path, error);
+    return platform_->Capture(*this, path, error);
 }
 
 fs::path App::DefaultDataDir() {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/AppOptions.h"
-#include "engine/Backend.h"
 #include "engine/Math.h"
+#include "engine/Platform.h"
 
 namespace engine {
 
@@ -36,13 +36,13 @@ class TweenRunner;
 }  // namespace internal
 
 // One running game: one "device". It owns the engine (log, prefs, clock, input, random numbers, scenes,
-// the main-thread queue, the UI event system, the backend), the services later attached to it, and the
+// the main-thread queue, the UI event system, the platform), the services later attached to it, and the
 // game's class-level state. Nothing of a game lives in C++ statics, so two Apps in one process are two
 // independent devices (two phones in one room, in a test).
 //
-// A frame runs, in order: the input step (backend events, then UI pointer and focus handling, so button
+// A frame runs, in order: the input step (platform events, then UI pointer and focus handling, so button
 // handlers run here); work posted to the main-thread queue (service answers, remote calls); Start of new
-// components; Update; punch tweens; sequences whose seconds or condition waits are over; the backend's
+// components; Update; punch tweens; sequences whose seconds or condition waits are over; the platform's
 // render and the OnGUI pass; end-of-frame waits; destroys; a requested scene load.
 //
 // Paused (SetPaused), the current scene stands still, as a phone's game does under a full-screen advert:
@@ -67,11 +67,11 @@ public:
     EventSystem& GetEventSystem() { return *events_; }
     Audio& GetAudio() { return *audio_; }
     Web& GetWeb() { return *web_; }
-    // The OnGUI pass (Dear ImGui); the backend draws it.
+    // The OnGUI pass (Dear ImGui); the platform draws it.
     Gui& GetGui() { return *gui_; }
-    Backend& GetBackend() { return *backend_; }
-    // Replaces the backend (the window backend plugs in here; tests may plug their own).
-    void SetBackend(std::unique_ptr<Backend> backend);
+    Platform& GetPlatform() { return *platform_; }
+    // Replaces the platform (the window platform plugs in here; tests may plug their own).
+    void SetPlatform(std::unique_ptr<Platform> platform);
     const AppOptions& Options() const { return options_; }
 
     // One frame. Headless: the clock moves one fixed step (and, with `realtime`, waits for the wall clock).
@@ -99,10 +99,10 @@ public:
     // The packaged, read-only assets (quiz.db, pictures, sounds, fonts).
     const std::filesystem::path& AssetsDir() const { return assetsDir_; }
     // In pixels.
-    Vec2 ScreenSize() const { return backend_->ScreenSize(); }
+    Vec2 ScreenSize() const { return platform_->ScreenSize(); }
     // The width and height of the first active camera's view in world units (10 units high without one).
     Vec2 CameraViewSize();
-    // Writes the screen as a PNG file; false with `error` set when the backend cannot.
+    // Writes the screen as a PNG file; false with `error` set when the platform cannot.
     bool Screenshot(const std::filesystem::path& path, std::string* error = nullptr);
 
     // This App's one instance of T, default-constructed on first use and kept until the App ends. Every field
@@ -118,8 +118,8 @@ public:
     template <class T>
     T& Service();
 
-    // Whether this build has that kind of backend (the window backend may be missing).
-    static bool HasBackend(BackendKind kind);
+    // Whether this build has that kind of platform (the window platform may be missing).
+    static bool HasPlatform(PlatformKind kind);
     static std::filesystem::path DefaultDataDir();
     static std::filesystem::path DefaultAssetsDir();
 
@@ -154,8 +154,8 @@ private:
     std::unique_ptr<internal::SequenceRunner> sequences_;
     std::unique_ptr<internal::TweenRunner> tweens_;
     std::unique_ptr<EventSystem> events_;
-    std::unique_ptr<Gui> gui_;  // outlives the backend, which draws it
-    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<Gui> gui_;  // outlives the platform, which draws it
+    std::unique_ptr<Platform> platform_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Web> web_;

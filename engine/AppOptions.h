@@ -4,12 +4,12 @@
 
 namespace engine {
 
-enum class BackendKind { Headless, Window };
+enum class PlatformKind { Headless, Window };
 
 // How an App runs. Empty folders take the defaults: the data folder is the user's XDG data folder
 // ($XDG_DATA_HOME/tallyra, else ~/.local/share/tallyra), the assets folder the packaged one.
 struct AppOptions {
-    BackendKind backend = BackendKind::Headless;
+    PlatformKind platform = PlatformKind::Headless;
     std::filesystem::path dataDir;
     std::filesystem::path assetsDir;
     // Seconds the headless clock moves each frame.

@@ -56,7 +56,7 @@ public:
     void Click(Vec2 position);
     void TypeText(std::string text);
 
-    // Backend events.
+    // Platform events.
     void KeyEvent(Key key, bool down);
     void PointerMove(Vec2 position);
     void PointerButton(bool down, Vec2 position);

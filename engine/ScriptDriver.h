@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "engine/Player.h"
+#include "engine/ScriptedPlayer.h"
 
 namespace engine {
 
@@ -38,7 +38,7 @@ public:
 
 private:
     App& app_;
-    Player player_;
+    ScriptedPlayer player_;
     std::ostream& out_;
     std::ostream& err_;
 };

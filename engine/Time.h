@@ -19,6 +19,9 @@ public:
     double RealNow() const { return realNow_; }
     // Frames begun so far; 1 during the first frame.
     long long FrameCount() const { return frameCount_; }
+    // Whether the frames follow the wall clock (a window, or a real-time headless App), so that a frame that
+    // runs long is late; on the virtual clock a frame lasts its fixed step whatever its work costs.
+    bool FollowsWallClock() const { return followsWallClock_; }
 
 private:
     friend class App;
@@ -33,6 +36,7 @@ private:
     double deltaTime_ = 0;
     double realNow_ = 0;
     long long frameCount_ = 0;
+    bool followsWallClock_ = false;
 };
 
 }  // namespace engine

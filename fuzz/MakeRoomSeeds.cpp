@@ -2,10 +2,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "server/room/core/Protocol.h"
+#include "net/room/Protocol.h"
 
-namespace room = server::room;
-namespace msg = server::room::msg;
+namespace room = net::room;
+namespace msg = net::room::msg;
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "server/room/core/RoomCore.h"
+#include "net/room/RoomCore.h"
 
 namespace {
 
-namespace room = server::room;
+namespace room = net::room;
 
 class CheckingOutbox final : public room::Outbox {
 public:

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "server/room/core/Fleet.h"
-#include "server/room/core/FrameDecoder.h"
-#include "server/room/core/Protocol.h"
+#include "net/room/Fleet.h"
+#include "net/room/FrameDecoder.h"
+#include "net/room/Protocol.h"
 
 namespace {
 
@@ -20,13 +20,13 @@ void CheckRoundTrip(std::span<const std::uint8_t> payload, Decode decode) {
         }
         return;
     }
-    auto frame = server::room::Encode(*decoded.message);
+    auto frame = net::room::Encode(*decoded.message);
     auto again = decode(std::span(*frame).subspan(4));
     if (!again.message || again.message->index() != decoded.message->index()) {
         std::fprintf(stderr, "a decoded message does not survive encoding: %s\n", again.error.text.c_str());
         std::abort();
     }
-    auto frameAgain = server::room::Encode(*again.message);
+    auto frameAgain = net::room::Encode(*again.message);
     if (*frameAgain != *frame) {
         std::fprintf(stderr, "encoding is not stable\n");
         std::abort();
@@ -34,13 +34,13 @@ void CheckRoundTrip(std::span<const std::uint8_t> payload, Decode decode) {
 }
 
 void CheckFleetEntry(std::span<const std::uint8_t> payload) {
-    auto process = server::room::DecodeFleetProcess(payload);
+    auto process = net::room::DecodeFleetProcess(payload);
     if (!process) {
         return;
     }
-    auto bytes = server::room::EncodeFleetProcess(*process);
-    auto again = server::room::DecodeFleetProcess(bytes);
-    if (!again || server::room::EncodeFleetProcess(*again) != bytes) {
+    auto bytes = net::room::EncodeFleetProcess(*process);
+    auto again = net::room::DecodeFleetProcess(bytes);
+    if (!again || net::room::EncodeFleetProcess(*again) != bytes) {
         std::fprintf(stderr, "a fleet entry does not survive encoding\n");
         std::abort();
     }
@@ -55,16 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte says how the stream is cut into reads.
     std::size_t chunk = data[0] == 0 ? size : data[0];
     std::span<const std::uint8_t> stream(data + 1, size - 1);
-    server::room::FrameDecoder decoder;
+    net::room::FrameDecoder decoder;
     auto onFrame = [](std::span<const std::uint8_t> payload) {
-        CheckRoundTrip<server::room::ClientMessage>(payload, server::room::DecodeClientMessage);
-        CheckRoundTrip<server::room::ServerMessage>(payload, server::room::DecodeServerMessage);
+        CheckRoundTrip<net::room::ClientMessage>(payload, net::room::DecodeClientMessage);
+        CheckRoundTrip<net::room::ServerMessage>(payload, net::room::DecodeServerMessage);
         CheckFleetEntry(payload);
         return true;
     };
     while (!stream.empty()) {
         std::size_t take = std::min(chunk, stream.size());
-        if (decoder.Feed(stream.first(take), onFrame) != server::room::FrameDecoder::Error::None) {
+        if (decoder.Feed(stream.first(take), onFrame) != net::room::FrameDecoder::Error::None) {
             break;
         }
         stream = stream.subspan(take);

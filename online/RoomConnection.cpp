@@ -1,10 +1,10 @@
 #include "online/RoomConnection.h"
 
 #include "engine/App.h"
+#include "net/room/Limits.h"
+#include "net/room/Utf8.h"
 #include "online/GetNameScript.h"
 #include "sdk/room/RoomClient.h"
-#include "server/room/core/Limits.h"
-#include "server/room/core/Utf8.h"
 
 namespace tallyra {
 
@@ -51,8 +51,8 @@ bool ConnectToRoomService(engine::App& app, const std::string& gameVersion) {
         return false;
     }
     const std::string& name = app.Statics<GetNameScript::Shared>().Username;
-    const std::string_view fitted = server::room::Utf8Prefix(name, server::room::kMaxNameBytes);
-    client->SetNickName(server::room::IsValidUtf8(fitted) ? std::string(fitted) : std::string());
+    const std::string_view fitted = net::room::Utf8Prefix(name, net::room::kMaxNameBytes);
+    client->SetNickName(net::room::IsValidUtf8(fitted) ? std::string(fitted) : std::string());
     return client->Connect(gameVersion);
 }
 

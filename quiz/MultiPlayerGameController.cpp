@@ -13,6 +13,7 @@
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
+#include "engine/WaitForWork.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -155,11 +156,26 @@ void MultiPlayerGameController::Start() {
     SetShown(Player1NameContaniner, true);
     SetText(Player1NameText, results.Player1Name);
 
-    Delete();
-    insert();
+    StartSequence(LoadCategoryThenBegin());
+}
+
+// The rest of the first frame. The category's load (`delete`, `insert` and the count) is the one slow part:
+// it runs off the main thread while the set-up canvas shows, and the first frame goes on, in the order it
+// always had, in the frame after it is done (at once on the virtual clock). Until then the controller's
+// Update does nothing, and the room's calls wait at the canvas's identity.
+engine::Sequence MultiPlayerGameController::LoadCategoryThenBegin() {
+    engine::App& app = GetApp();
+    // What the load reads of the App is read here, on the main thread.
+    const std::string key = app.GetPrefs().GetString("SelectedCategory");
+    const long long day = app.Statics<DailyQuiz::Shared>().day;
+    engine::Log& log = app.GetLog();
     QueryResult table;
-    RunStore(GetApp().GetLog(), [&] { table = sqlDB->ExecuteQuery("SELECT * FROM quiz"); });
-    app.GetLog().Info("Total questions in database quiz = " + std::to_string(table.rows.size()));
+    co_await engine::WaitForWork{[&] {
+        DeleteRows(log);
+        InsertCategory(key, day, log);
+        RunStore(log, [&] { table = sqlDB->ExecuteQuery("SELECT * FROM quiz"); });
+    }};
+    log.Info("Total questions in database quiz = " + std::to_string(table.rows.size()));
     QuestionsArrayLength = static_cast<int>(table.rows.size());
     RandomIndexes.assign(static_cast<size_t>(QuestionsArrayLength), 0);
 
@@ -223,27 +239,36 @@ void MultiPlayerGameController::Start() {
     }
 
     StartSequence(ScrollbarAdjustment());
+    firstFrameDone_ = true;
     BindDuelCalls();
 }
 
 void MultiPlayerGameController::Delete() {
-    RunStore(GetApp().GetLog(), [&] { sqlDB->ExecuteStatement("Delete from quiz"); });
+    DeleteRows(GetApp().GetLog());
 }
 
 void MultiPlayerGameController::insert() {
-    const std::string key = GetApp().GetPrefs().GetString("SelectedCategory");
+    InsertCategory(GetApp().GetPrefs().GetString("SelectedCategory"),
+                   GetApp().Statics<DailyQuiz::Shared>().day, GetApp().GetLog());
+}
+
+void MultiPlayerGameController::DeleteRows(engine::Log& log) {
+    RunStore(log, [&] { sqlDB->ExecuteStatement("Delete from quiz"); });
+}
+
+void MultiPlayerGameController::InsertCategory(const std::string& key, long long day, engine::Log& log) {
     // The daily quiz: the day's rows from several sets, each row keeping its own set's id.
     dailySets_.clear();
     if (key == DailyQuiz::kCategory) {
-        RunStore(GetApp().GetLog(), [&] {
-            for (const DailyQuiz::Row& row : DailyQuiz::Draw(GetApp().Statics<DailyQuiz::Shared>().day)) {
+        RunStore(log, [&] {
+            for (const DailyQuiz::Row& row : DailyQuiz::Draw(day)) {
                 sqlDB->ExecuteStatement(std::string(row.statement));
                 dailySets_.emplace_back(row.set);
             }
         });
         return;
     }
-    RunStore(GetApp().GetLog(), [&] {
+    RunStore(log, [&] {
         for (std::string_view statement : QuestionBank::StatementsFor(key)) {
             sqlDB->ExecuteStatement(std::string(statement));
         }
@@ -419,6 +444,10 @@ void MultiPlayerGameController::CloseShownQuestion() {
 }
 
 void MultiPlayerGameController::Update() {
+    // The first frame is still loading the category (LoadCategoryThenBegin).
+    if (!firstFrameDone_) {
+        return;
+    }
     engine::App& app = GetApp();
     Shared& results = Results();
 

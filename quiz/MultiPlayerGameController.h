@@ -16,6 +16,7 @@ class AudioSource;
 class Button;
 class Canvas;
 class Image;
+class Log;
 class Object;
 class Scrollbar;
 class Sprite;
@@ -351,6 +352,13 @@ private:
     void SendSelectionDelayToAll(int position);
     void SendPictureShakerToOthers(const std::string& color);
     void SendScoreToOthers();
+
+    // The first frame from the category's load on; Update waits for its end.
+    engine::Sequence LoadCategoryThenBegin();
+    // `delete` and `insert` with what they read of the App given: the load runs them off the main thread.
+    void DeleteRows(engine::Log& log);
+    void InsertCategory(const std::string& key, long long day, engine::Log& log);
+    bool firstFrameDone_ = false;
 
     void DeveloperKeysBeforeCountdown();
     void DeveloperKeysAfterCountdown();

@@ -1,6 +1,7 @@
 #include "scenes/Game.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "engine/App.h"
@@ -139,6 +140,29 @@ std::optional<std::string> FetchPackaged(engine::App& app, const std::string& ur
     return std::string(request->Text());
 }
 
+// The quiz scene's own pictures (the answer marks, the opponents' portraits) decode in the background while
+// the player is on the first screen, so that the frame that builds the quiz scene finds them decoded. They
+// start in the first screen's second frame: start-up to the first frame keeps the machine to itself.
+void PrefetchQuizPictures(engine::App& app) {
+    auto hook = std::make_shared<int>(0);
+    *hook = app.GetSceneManager().AddLoadedHook([&app, hook](engine::Scene&) {
+        app.GetSceneManager().RemoveLoadedHook(*hook);
+        app.GetMainThreadQueue().Post([&app] {
+            // Work posted while the queue runs waits for the next frame.
+            app.GetMainThreadQueue().Post([&app] {
+                PrefetchSprites(app, {"images/panel.png", "images/tick.png", "images/cross.png",
+                                      "images/opponents/generic.png", "images/opponents/male_1.png",
+                                      "images/opponents/male_2.png", "images/opponents/male_3.png",
+                                      "images/opponents/male_4.png", "images/opponents/male_5.png",
+                                      "images/opponents/male_6.png", "images/opponents/female_1.png",
+                                      "images/opponents/female_2.png", "images/opponents/female_3.png",
+                                      "images/opponents/female_4.png", "images/opponents/female_5.png",
+                                      "images/opponents/female_6.png"});
+            });
+        });
+    });
+}
+
 }  // namespace
 
 void RegisterScenes(engine::SceneManager& scenes) {
@@ -174,6 +198,7 @@ void SetUpGame(engine::App& app, const GameSettings& settings) {
         MakeAdManager(app, settings);
     }
     RegisterScenes(app.GetSceneManager());
+    PrefetchQuizPictures(app);
 }
 
 }  // namespace tallyra

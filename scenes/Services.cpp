@@ -5,7 +5,7 @@
 #include "engine/App.h"
 #include "sdk/analytics/Analytics.h"
 #include "sdk/analytics/QuestionReports.h"
-#include "sdk/backend/Backend.h"
+#include "sdk/backend/BackendClient.h"
 #include "sdk/database/Database.h"
 #include "sdk/social/InGameLoginDialog.h"
 #include "sdk/social/Social.h"
@@ -34,8 +34,8 @@ void SetUpServices(engine::App& app, const GameSettings& settings) {
         made->SetLoginDialog(std::make_unique<sdk::social::InGameLoginDialog>(app));
         return made;
     });
-    Attach<sdk::backend::Backend>(
-        app, [&] { return std::make_unique<sdk::backend::Backend>(queue, log, endpoint); });
+    Attach<sdk::backend::BackendClient>(
+        app, [&] { return std::make_unique<sdk::backend::BackendClient>(queue, log, endpoint); });
     Attach<sdk::database::Database>(app, [&] {
         return std::make_unique<sdk::database::Database>(queue, log, endpoint, [&social] {
             const auto& token = social.CurrentAccessToken();

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "net/room/LogText.h"
 #include "server/BoardIndex.h"
 #include "server/Clock.h"
 #include "server/HttpError.h"
@@ -15,7 +16,6 @@
 #include "server/RedisBoards.h"
 #include "server/RequestBody.h"
 #include "server/StorageError.h"
-#include "server/room/core/LogText.h"
 
 namespace server {
 
@@ -142,7 +142,7 @@ BackendService::LoginResult BackendService::LogIn(const std::string& titleId, co
     }
     transaction.Commit();
     if (result.newlyCreated) {
-        spdlog::info("backend: player {} created for title {}", result.playerId, ForLog(titleId));
+        spdlog::info("backend: player {} created for title {}", result.playerId, net::room::ForLog(titleId));
     }
     return result;
 }

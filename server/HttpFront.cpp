@@ -17,8 +17,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "net/room/LogText.h"
 #include "server/HttpTarget.h"
-#include "server/room/core/LogText.h"
 
 namespace server {
 namespace {
@@ -379,7 +379,7 @@ private:
     }
 
     void Refuse(int status, const std::string& code, const std::string& message) {
-        Log("refused request", "refused: " + std::to_string(status) + " " + ForLog(message));
+        Log("refused request", "refused: " + std::to_string(status) + " " + ::net::room::ForLog(message));
         if (parser_) {
             version_ = parser_->is_header_done() ? parser_->get().version() : 11;
         }
@@ -580,7 +580,7 @@ int HttpFront::Start(const std::string& host, int port) {
                     loop.run();
                     return;
                 } catch (const std::exception& error) {
-                    spdlog::error("http: a connection failed: {}", ForLog(error.what()));
+                    spdlog::error("http: a connection failed: {}", ::net::room::ForLog(error.what()));
                 } catch (...) {
                     spdlog::error("http: a connection failed");
                 }

@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "net/room/LogText.h"
 #include "server/HttpError.h"
 #include "server/HttpFront.h"
 #include "server/Storage.h"
 #include "server/StorageError.h"
-#include "server/room/core/LogText.h"
 
 namespace server {
 
@@ -114,8 +114,8 @@ HttpResponse HttpService::Run(const Route& route, const HttpRequest& request) co
         throw;
     } catch (const HttpError& error) {
         Warn(request.remoteAddress, "refused request",
-             "refused " + request.method + " " + ForLog(request.path) + " from " + Peer(request) + ": " +
-                 std::to_string(error.Status()) + " " + ForLog(error.Message()));
+             "refused " + request.method + " " + net::room::ForLog(request.path) + " from " + Peer(request) +
+                 ": " + std::to_string(error.Status()) + " " + net::room::ForLog(error.Message()));
         HttpResponse refusal;
         Reply(refusal, ErrorBody(error.Code(), error.Message(), error.GetDetails()), error.Status());
         if (error.RetryAfterSeconds() > 0) {
@@ -123,8 +123,8 @@ HttpResponse HttpService::Run(const Route& route, const HttpRequest& request) co
         }
         refuse(std::move(refusal));
     } catch (const StorageError& error) {
-        spdlog::error("store failed on {} {}: {}", request.method, ForLog(request.path),
-                      ForLog(error.what()));
+        spdlog::error("store failed on {} {}: {}", request.method, net::room::ForLog(request.path),
+                      net::room::ForLog(error.what()));
         bool busy = error.Code() == SQLITE_BUSY;
         HttpResponse refusal = busy ? Refusal(503, "Busy", "the store is busy, try again")
                                     : Refusal(500, "ServerError", "the store failed");
@@ -133,10 +133,12 @@ HttpResponse HttpService::Run(const Route& route, const HttpRequest& request) co
         }
         refuse(std::move(refusal));
     } catch (const std::exception& error) {
-        spdlog::error("failed on {} {}: {}", request.method, ForLog(request.path), ForLog(error.what()));
+        spdlog::error("failed on {} {}: {}", request.method, net::room::ForLog(request.path),
+                      net::room::ForLog(error.what()));
         refuse(Refusal(500, "ServerError", "the server failed to answer"));
     } catch (...) {
-        spdlog::error("failed on {} {}: an exception of no known type", request.method, ForLog(request.path));
+        spdlog::error("failed on {} {}: an exception of no known type", request.method,
+                      net::room::ForLog(request.path));
         refuse(Refusal(500, "ServerError", "the server failed to answer"));
     }
     return response;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "net/room/LogLimiter.h"
 #include "server/HttpRequest.h"
 #include "server/Service.h"
 #include "server/TlsFiles.h"
-#include "server/room/core/LogLimiter.h"
 
 namespace server {
 
@@ -131,7 +131,7 @@ private:
 
     Limits limits_;
     std::vector<Route> routes_;
-    mutable LogLimiter warnings_;
+    mutable net::room::LogLimiter warnings_;
     std::unique_ptr<HttpFront> front_;
     std::string baseUrl_;
 };

@@ -1,6 +1,6 @@
 #include "server/HttpTarget.h"
 
-#include "server/room/core/Utf8.h"
+#include "net/room/Utf8.h"
 
 namespace server {
 namespace {
@@ -43,7 +43,7 @@ std::optional<std::string> Decode(std::string_view text, bool plusIsSpace, std::
         *why = "the address holds a NUL character";
         return std::nullopt;
     }
-    if (!room::IsValidUtf8(out)) {
+    if (!net::room::IsValidUtf8(out)) {
         *why = "the address is not UTF-8";
         return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #include "server/RequestBody.h"
 
+#include "net/room/Utf8.h"
 #include "server/HttpError.h"
-#include "server/room/core/Utf8.h"
 
 namespace server {
 
@@ -82,7 +82,7 @@ bool RequestBody::Printable(const std::string& text) {
 bool RequestBody::TypedNameAllowed(const std::string& text) {
     for (std::size_t at = 0; at < text.size();) {
         char32_t c = 0;
-        std::size_t length = room::Utf8CharLength(text, at, &c);
+        std::size_t length = net::room::Utf8CharLength(text, at, &c);
         if (length == 0) {
             return false;
         }

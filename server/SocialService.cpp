@@ -7,14 +7,14 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "net/room/LogText.h"
+#include "net/room/Utf8.h"
 #include "server/Clock.h"
 #include "server/HttpError.h"
 #include "server/HttpService.h"
 #include "server/Picture.h"
 #include "server/RequestBody.h"
 #include "server/StorageError.h"
-#include "server/room/core/LogText.h"
-#include "server/room/core/Utf8.h"
 
 namespace server {
 
@@ -148,7 +148,7 @@ std::int64_t SocialService::CreateAccount(const std::string& name, const std::st
         }
         throw;
     }
-    spdlog::info("social: account {} created from {}", id, ForLog(address));
+    spdlog::info("social: account {} created from {}", id, net::room::ForLog(address));
     return id;
 }
 
@@ -622,8 +622,8 @@ void SocialService::RegisterGraphRoutes(HttpService& http) {
                          if (field != "id" && field != "name" && field != "email") {
                              // The field is shown cut to a bounded length, never inside a character.
                              throw HttpError::BadField(
-                                 "fields",
-                                 "holds an unknown field '" + std::string(room::Utf8Prefix(field, 32)) + "'");
+                                 "fields", "holds an unknown field '" +
+                                               std::string(net::room::Utf8Prefix(field, 32)) + "'");
                          }
                          fields.push_back(field);
                      }

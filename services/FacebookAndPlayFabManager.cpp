@@ -6,7 +6,7 @@
 #include "engine/Web.h"
 #include "menus/GameControllerMainMenu.h"
 #include "sdk/analytics/AnalyticsService.h"
-#include "sdk/backend/Backend.h"
+#include "sdk/backend/BackendClient.h"
 #include "sdk/social/Social.h"
 #include "services/ImageUtils.h"
 
@@ -83,8 +83,8 @@ sdk::social::Social& FacebookAndPlayFabManager::Social() {
     return GetApp().Service<sdk::social::Social>();
 }
 
-sdk::backend::Backend& FacebookAndPlayFabManager::Backend() {
-    return GetApp().Service<sdk::backend::Backend>();
+sdk::backend::BackendClient& FacebookAndPlayFabManager::Backend() {
+    return GetApp().Service<sdk::backend::BackendClient>();
 }
 
 }  // namespace tallyra

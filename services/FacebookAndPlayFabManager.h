@@ -19,7 +19,7 @@ class Texture;
 }  // namespace engine
 
 namespace sdk::backend {
-class Backend;
+class BackendClient;
 }
 namespace sdk::social {
 class Social;
@@ -174,7 +174,7 @@ private:
                      GraphAction error);
 
     sdk::social::Social& Social();
-    sdk::backend::Backend& Backend();
+    sdk::backend::BackendClient& Backend();
 
     // The own picture came while the leaderboard flag was set but the main menu was not the current scene;
     // the flag is served once the menu is current again.

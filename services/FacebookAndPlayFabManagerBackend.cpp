@@ -4,7 +4,7 @@
 #include "engine/App.h"
 #include "engine/ComponentRef.h"
 #include "engine/Log.h"
-#include "sdk/backend/Backend.h"
+#include "sdk/backend/BackendClient.h"
 #include "sdk/social/Social.h"
 #include "services/FacebookAndPlayFabManager.h"
 

@@ -8,7 +8,7 @@
 #include "engine/Log.h"
 #include "engine/Web.h"
 #include "engine/WebRequest.h"
-#include "sdk/backend/Backend.h"
+#include "sdk/backend/BackendClient.h"
 #include "sdk/social/Social.h"
 #include "services/FacebookAndPlayFabManager.h"
 

@@ -23,3 +23,6 @@ ctest --test-dir build-test --output-on-failure -j "$jobs"
 if [ -x tools/fuzz.sh ]; then
   tools/fuzz.sh
 fi
+
+# The tests whose code runs on several threads, again under ThreadSanitizer.
+tools/tsan.sh

@@ -21,15 +21,15 @@
 #include <string>
 #include <vector>
 
-#include "server/room/core/FrameDecoder.h"
-#include "server/room/core/Protocol.h"
+#include "net/room/FrameDecoder.h"
+#include "net/room/Protocol.h"
 #include "support/RedisServer.h"
 #include "support/RoomProcess.h"
 
 namespace {
 
-namespace room = server::room;
-namespace msg = server::room::msg;
+namespace room = net::room;
+namespace msg = net::room::msg;
 using Clock = std::chrono::steady_clock;
 
 // One blocking client on loopback.

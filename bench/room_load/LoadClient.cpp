@@ -4,8 +4,8 @@
 
 namespace room_load {
 
-namespace msg = server::room::msg;
-using server::room::Target;
+namespace msg = net::room::msg;
+using net::room::Target;
 
 LoadClient::LoadClient(asio::io_context& io, const DuelPlan& plan, Progress& progress,
                        std::vector<RoundTrip>& roundTrips, int index, asio::ssl::context* tls,
@@ -49,12 +49,12 @@ void LoadClient::Connect(const asio::ip::tcp::endpoint& server) {
 }
 
 void LoadClient::Greet() {
-    Send(msg::Hello{server::room::kProtocolVersion, plan_.gameVersion, "Guest" + std::to_string(index_)});
+    Send(msg::Hello{net::room::kProtocolVersion, plan_.gameVersion, "Guest" + std::to_string(index_)});
     Read();
 }
 
 void LoadClient::Match(const std::string& roomName) {
-    server::room::RoomOptions options;
+    net::room::RoomOptions options;
     options.listed = false;
     options.maxPlayers = 2;
     Send(msg::JoinOrCreateRoom{roomName, options});
@@ -161,11 +161,11 @@ void LoadClient::Fail() {
     }
 }
 
-void LoadClient::Send(const server::room::ClientMessage& message) {
+void LoadClient::Send(const net::room::ClientMessage& message) {
     if (closed_) {
         return;
     }
-    queue_.push_back(server::room::Encode(message));
+    queue_.push_back(net::room::Encode(message));
     sentSinceTick_ = true;
     if (writing_.empty()) {
         Write();
@@ -207,7 +207,7 @@ void LoadClient::Read() {
         self->heardSinceTick_ = true;
         auto result =
             self->decoder_.Feed(std::span<const std::uint8_t>(self->buffer_.data(), got), [&](auto payload) {
-                auto decoded = server::room::DecodeServerMessage(payload);
+                auto decoded = net::room::DecodeServerMessage(payload);
                 if (!decoded.message) {
                     self->Fail();
                     return false;
@@ -215,7 +215,7 @@ void LoadClient::Read() {
                 self->OnMessage(*decoded.message);
                 return !self->closed_;
             });
-        if (result == server::room::FrameDecoder::Error::None && !self->closed_) {
+        if (result == net::room::FrameDecoder::Error::None && !self->closed_) {
             self->Read();
         }
     };
@@ -226,7 +226,7 @@ void LoadClient::Read() {
     }
 }
 
-void LoadClient::OnMessage(server::room::ServerMessage& message) {
+void LoadClient::OnMessage(net::room::ServerMessage& message) {
     if (std::get_if<msg::Welcome>(&message)) {
         ++progress_.welcomed;
         // Devices connect at any moment, so their keep-alive ticks fall anywhere in the period; the fleet's

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "server/room/core/FrameDecoder.h"
-#include "server/room/core/Protocol.h"
+#include "net/room/FrameDecoder.h"
+#include "net/room/Protocol.h"
 
 namespace room_load {
 
@@ -71,10 +71,10 @@ public:
 
 private:
     void Greet();
-    void Send(const server::room::ClientMessage& message);
+    void Send(const net::room::ClientMessage& message);
     void Write();
     void Read();
-    void OnMessage(server::room::ServerMessage& message);
+    void OnMessage(net::room::ServerMessage& message);
     void StartDuel();
     void NextQuestion();
     void Fail();
@@ -95,10 +95,10 @@ private:
     Progress& progress_;
     std::vector<RoundTrip>& roundTrips_;  // this thread's
     int index_;
-    server::room::FrameDecoder decoder_;
+    net::room::FrameDecoder decoder_;
     std::array<std::uint8_t, 4096> buffer_{};
-    std::deque<server::room::Frame> queue_;
-    std::vector<server::room::Frame> writing_;
+    std::deque<net::room::Frame> queue_;
+    std::vector<net::room::Frame> writing_;
     int actor_ = 0;
     int players_ = 0;
     bool paired_ = false;

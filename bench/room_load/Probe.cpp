@@ -7,8 +7,8 @@
 namespace room_load {
 namespace {
 
-namespace room = server::room;
-namespace msg = server::room::msg;
+namespace room = net::room;
+namespace msg = net::room::msg;
 using asio::ip::tcp;
 
 // A blocking device: writes whole frames, reads until the message it waits for; over TLS with a context.

@@ -2,12 +2,12 @@
 // relayed call (the rest of a call's cost on loopback is the kernel's TCP work, which room_load shows).
 #include <benchmark/benchmark.h>
 
-#include "server/room/core/RoomCore.h"
+#include "net/room/RoomCore.h"
 
 namespace {
 
-namespace room = server::room;
-namespace msg = server::room::msg;
+namespace room = net::room;
+namespace msg = net::room::msg;
 
 class CountingOutbox final : public room::Outbox {
 public:

@@ -57,9 +57,9 @@ long RaiseDescriptorLimit() {
     return limit.rlim_cur == RLIM_INFINITY ? 1L << 30 : static_cast<long>(limit.rlim_cur);
 }
 
-// Descriptors a process needs besides its room connections: this one's threads and probes, the server's
-// store, logs and HTTP (what the server keeps out of its room connections).
-constexpr long kDescriptorsBesides = 1024;
+// Descriptors a process needs besides its room connections: this one's probes, control and standard
+// files (some 20 when counted), the server's store, logs, listeners and event loop (some 70).
+constexpr long kDescriptorsBesides = 160;
 
 // Puts the calling thread, and so the server it starts next, on the first `serverCores` of the cores this
 // process may use, and returns the rest for the load; empty when there are too few cores to split. The

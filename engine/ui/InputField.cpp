@@ -3,9 +3,9 @@
 #include <cctype>
 
 #include "engine/App.h"
-#include "engine/Backend.h"
 #include "engine/Input.h"
 #include "engine/Object.h"
+#include "engine/Platform.h"
 #include "engine/Time.h"
 #include "engine/ui/Text.h"
 
@@ -178,14 +178,14 @@ void InputField::Edit() {
             SelectAll();
         }
         if ((input.GetKeyDown(Key::C) || input.GetKeyDown(Key::X)) && HasSelection() && !password) {
-            GetApp().GetBackend().SetClipboardText(
+            GetApp().GetPlatform().SetClipboardText(
                 text_.substr(SelectionStart(), SelectionEnd() - SelectionStart()));
             if (input.GetKeyDown(Key::X)) {
                 EraseSelection();
             }
         }
         if (input.GetKeyDown(Key::V)) {
-            Insert(GetApp().GetBackend().ClipboardText());
+            Insert(GetApp().GetPlatform().ClipboardText());
         }
     }
     if (!input.TextEntered().empty()) {

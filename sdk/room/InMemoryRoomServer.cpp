@@ -10,8 +10,8 @@
 
 namespace sdk::room {
 
-using server::room::PeerId;
-namespace msg = server::room::msg;
+using net::room::PeerId;
+namespace msg = net::room::msg;
 
 namespace {
 
@@ -21,7 +21,7 @@ using Payload = std::vector<std::uint8_t>;
 struct Pending {
     PeerId peer = 0;
     Payload payload;
-    server::room::Clock::time_point due{};
+    net::room::Clock::time_point due{};
 };
 
 // What goes wrong on the way to the connections of one player name.
@@ -35,7 +35,7 @@ struct Faults {
     bool unreachable = false;
 };
 
-server::room::RoomCoreOptions NeverSilent(server::room::RoomCoreOptions options) {
+net::room::RoomCoreOptions NeverSilent(net::room::RoomCoreOptions options) {
     options.timeout = std::chrono::hours(24 * 365);
     options.helloTimeout = options.timeout;
     return options;
@@ -46,8 +46,8 @@ struct Connection {
     std::string player;  // from its hello; empty until then
 };
 
-std::optional<server::room::ServerMessage> Decode(const Payload& payload) {
-    return server::room::DecodeServerMessage(payload).message;
+std::optional<net::room::ServerMessage> Decode(const Payload& payload) {
+    return net::room::DecodeServerMessage(payload).message;
 }
 
 // Who a delivery comes from, for reordering: a player's actor, or 0 for the room itself.
@@ -93,16 +93,16 @@ std::deque<Pending> Mixed(std::deque<Pending> held, std::uint32_t seed) {
 
 }  // namespace
 
-struct InMemoryRoomServer::Impl final : server::room::Outbox {
-    Impl(server::room::RoomCoreOptions options, ClockFunction clock)
-        : clock(clock ? std::move(clock) : ClockFunction([] { return server::room::Clock::now(); })),
+struct InMemoryRoomServer::Impl final : net::room::Outbox {
+    Impl(net::room::RoomCoreOptions options, ClockFunction clock)
+        : clock(clock ? std::move(clock) : ClockFunction([] { return net::room::Clock::now(); })),
           core(
               *this, [this](std::string_view line) { log.emplace_back(line); }, NeverSilent(options)) {}
 
     mutable std::mutex mutex;
     ClockFunction clock;
     std::vector<std::string> log;
-    server::room::RoomCore core;
+    net::room::RoomCore core;
     std::unordered_map<PeerId, Connection> connections;
     std::unordered_map<std::string, Faults> faults;
     // Connections cut from inside the core's own calls; the core hears of them when its call is over.
@@ -184,7 +184,7 @@ struct InMemoryRoomServer::Impl final : server::room::Outbox {
     }
 
     // Outbox: under the mutex, from inside the core. The handlers only queue for the client.
-    void Send(PeerId peer, const server::room::Frame& frame) override {
+    void Send(PeerId peer, const net::room::Frame& frame) override {
         if (!connections.contains(peer)) {
             return;
         }
@@ -240,7 +240,7 @@ public:
         opened();
     }
 
-    void Send(const server::room::Frame& frame) override {
+    void Send(const net::room::Frame& frame) override {
         std::lock_guard lock(server_->mutex);
         auto connection = server_->connections.find(peer_);
         if (peer_ == 0 || connection == server_->connections.end()) {
@@ -248,7 +248,7 @@ public:
         }
         std::span<const std::uint8_t> payload = std::span(*frame).subspan(4);
         if (connection->second.player.empty()) {
-            auto decoded = server::room::DecodeClientMessage(payload);
+            auto decoded = net::room::DecodeClientMessage(payload);
             if (decoded.message) {
                 if (const auto* hello = std::get_if<msg::Hello>(&*decoded.message)) {
                     connection->second.player = hello->playerName;
@@ -284,7 +284,7 @@ private:
 
 }  // namespace
 
-InMemoryRoomServer::InMemoryRoomServer(server::room::RoomCoreOptions options, ClockFunction clock)
+InMemoryRoomServer::InMemoryRoomServer(net::room::RoomCoreOptions options, ClockFunction clock)
     : impl_(std::make_shared<Impl>(options, std::move(clock))) {}
 
 InMemoryRoomServer::~InMemoryRoomServer() = default;
@@ -317,7 +317,7 @@ void InMemoryRoomServer::Stop() {
         peers.push_back(peer);
     }
     for (PeerId peer : peers) {
-        impl_->core.Drop(peer, server::room::GoodbyeReason::ShuttingDown, "server stopping");
+        impl_->core.Drop(peer, net::room::GoodbyeReason::ShuttingDown, "server stopping");
     }
     impl_->FinishCuts();
 }
@@ -389,7 +389,7 @@ std::size_t InMemoryRoomServer::Waiting(const std::string& player) const {
 }
 
 InMemoryRoomServer::DeliveryMatch InMemoryRoomServer::CallNamed(std::string name) {
-    return [name = std::move(name)](const server::room::ServerMessage& message) {
+    return [name = std::move(name)](const net::room::ServerMessage& message) {
         const auto* call = std::get_if<msg::CallEvent>(&message);
         return call != nullptr && call->name == name;
     };

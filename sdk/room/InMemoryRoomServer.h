@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/room/RoomCore.h"
 #include "sdk/room/Transport.h"
-#include "server/room/core/RoomCore.h"
 
 namespace sdk::room {
 
@@ -23,8 +23,8 @@ namespace sdk::room {
 // client's deliveries, what the room sends it; what the client sends still reaches the room at once.
 class InMemoryRoomServer {
 public:
-    using ClockFunction = std::function<server::room::Clock::time_point()>;
-    using DeliveryMatch = std::function<bool(const server::room::ServerMessage& message)>;
+    using ClockFunction = std::function<net::room::Clock::time_point()>;
+    using DeliveryMatch = std::function<bool(const net::room::ServerMessage& message)>;
 
     // How held deliveries are handed over. Mixed: another interleaving of their senders, as a relay of
     // several processes may deliver them; each sender's own deliveries still come in the order sent. The
@@ -34,7 +34,7 @@ public:
 
     // clock: the core's idea of now (time-outs, rate) and the clock of delays; the steady clock when not
     // given.
-    explicit InMemoryRoomServer(server::room::RoomCoreOptions options = {}, ClockFunction clock = {});
+    explicit InMemoryRoomServer(net::room::RoomCoreOptions options = {}, ClockFunction clock = {});
     ~InMemoryRoomServer();
     InMemoryRoomServer(const InMemoryRoomServer&) = delete;
     InMemoryRoomServer& operator=(const InMemoryRoomServer&) = delete;

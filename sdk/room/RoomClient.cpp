@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <chrono>
 
+#include "net/room/Limits.h"
+#include "net/room/Utf8.h"
 #include "sdk/room/RoomClientImpl.h"
-#include "server/room/core/Limits.h"
-#include "server/room/core/Utf8.h"
 
 namespace sdk::room {
-namespace msg = server::room::msg;
+namespace msg = net::room::msg;
 namespace {
 
 // Why a name cannot be sent, or nothing.
@@ -16,27 +16,26 @@ std::string NameProblem(const std::string& name, const char* what, bool mayBeEmp
     if (!mayBeEmpty && name.empty()) {
         return std::string("empty ") + what;
     }
-    if (name.size() > server::room::kMaxNameBytes) {
-        return std::string(what) + " above " + std::to_string(server::room::kMaxNameBytes) + " bytes";
+    if (name.size() > net::room::kMaxNameBytes) {
+        return std::string(what) + " above " + std::to_string(net::room::kMaxNameBytes) + " bytes";
     }
-    if (!server::room::IsValidUtf8(name)) {
+    if (!net::room::IsValidUtf8(name)) {
         return std::string(what) + " is not UTF-8";
     }
     return {};
 }
 
 std::string ArgumentsProblem(const Arguments& arguments) {
-    if (arguments.size() > server::room::kMaxArguments) {
-        return "more than " + std::to_string(server::room::kMaxArguments) + " arguments";
+    if (arguments.size() > net::room::kMaxArguments) {
+        return "more than " + std::to_string(net::room::kMaxArguments) + " arguments";
     }
     for (const auto& argument : arguments) {
-        if (const auto* text = std::get_if<std::string>(&argument);
-            text && !server::room::IsValidUtf8(*text)) {
+        if (const auto* text = std::get_if<std::string>(&argument); text && !net::room::IsValidUtf8(*text)) {
             return "a text argument is not UTF-8";
         }
         if (const auto* numbers = std::get_if<std::vector<std::int32_t>>(&argument);
-            numbers && numbers->size() > server::room::kMaxArrayLength) {
-            return "an integer array above " + std::to_string(server::room::kMaxArrayLength) + " elements";
+            numbers && numbers->size() > net::room::kMaxArrayLength) {
+            return "an integer array above " + std::to_string(net::room::kMaxArrayLength) + " elements";
         }
     }
     return {};
@@ -46,14 +45,14 @@ std::string OptionsProblem(const RoomOptions& options) {
     if (options.maxPlayers < 0) {
         return "a negative maximum of players";
     }
-    if (options.properties.size() > server::room::kMaxProperties) {
-        return "more than " + std::to_string(server::room::kMaxProperties) + " room properties";
+    if (options.properties.size() > net::room::kMaxProperties) {
+        return "more than " + std::to_string(net::room::kMaxProperties) + " room properties";
     }
     for (const auto& [key, value] : options.properties) {
         if (auto problem = NameProblem(key, "a property name", false); !problem.empty()) {
             return problem;
         }
-        if (const auto* text = std::get_if<std::string>(&value); text && !server::room::IsValidUtf8(*text)) {
+        if (const auto* text = std::get_if<std::string>(&value); text && !net::room::IsValidUtf8(*text)) {
             return "a property text is not UTF-8";
         }
     }
@@ -82,9 +81,9 @@ bool RoomClient::Impl::CanRequest(const char* what, bool needRoom) {
     return true;
 }
 
-void RoomClient::Impl::SendMessage(const server::room::ClientMessage& message) {
+void RoomClient::Impl::SendMessage(const net::room::ClientMessage& message) {
     if (transport) {
-        transport->Send(server::room::Encode(message));
+        transport->Send(net::room::Encode(message));
     }
 }
 
@@ -413,13 +412,12 @@ bool RoomClient::Call(int viewId, const std::string& name, Target target, Argume
     if (!problem.empty()) {
         return s.Refuse(what, problem);
     }
-    auto frame =
-        server::room::Encode(server::room::ClientMessage{msg::Call{viewId, target, name, arguments}});
-    if (frame->size() - server::room::kFrameHeaderBytes > server::room::kMaxFrameBytes - 16) {
+    auto frame = net::room::Encode(net::room::ClientMessage{msg::Call{viewId, target, name, arguments}});
+    if (frame->size() - net::room::kFrameHeaderBytes > net::room::kMaxFrameBytes - 16) {
         return s.Refuse(what, "arguments too large for one message");
     }
     s.transport->Send(frame);
-    if (server::room::SenderRunsAtOnce(target)) {
+    if (net::room::SenderRunsAtOnce(target)) {
         s.RunCall({viewId, name, std::move(arguments), s.localActor});
     }
     return true;
@@ -452,11 +450,11 @@ int RoomClient::Instantiate(const std::string& prefab, const Vector3& position, 
         s.Refuse(what, problem);
         return 0;
     }
-    int base = s.localActor * server::room::kObjectIdsPerActor;
+    int base = s.localActor * net::room::kObjectIdsPerActor;
     int viewId = 0;
-    for (int tries = 0; tries < server::room::kObjectIdsPerActor - 1 && viewId == 0; ++tries) {
+    for (int tries = 0; tries < net::room::kObjectIdsPerActor - 1 && viewId == 0; ++tries) {
         int candidate = base + s.nextObject;
-        s.nextObject = s.nextObject % (server::room::kObjectIdsPerActor - 1) + 1;
+        s.nextObject = s.nextObject % (net::room::kObjectIdsPerActor - 1) + 1;
         if (!s.objects.contains(candidate)) {
             viewId = candidate;
         }

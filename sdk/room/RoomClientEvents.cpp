@@ -5,7 +5,7 @@
 #include "sdk/room/RoomClientImpl.h"
 
 namespace sdk::room {
-namespace msg = server::room::msg;
+namespace msg = net::room::msg;
 namespace {
 
 template <class... F>
@@ -15,8 +15,8 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-DisconnectCause CauseOf(server::room::GoodbyeReason reason) {
-    using server::room::GoodbyeReason;
+DisconnectCause CauseOf(net::room::GoodbyeReason reason) {
+    using net::room::GoodbyeReason;
     switch (reason) {
         case GoodbyeReason::ProtocolVersion:
             return DisconnectCause::ProtocolVersion;
@@ -35,7 +35,7 @@ DisconnectCause CauseOf(server::room::GoodbyeReason reason) {
     return DisconnectCause::ClosedByServer;
 }
 
-RoomInfo InfoOf(server::room::RoomListEntry& entry) {
+RoomInfo InfoOf(net::room::RoomListEntry& entry) {
     return {std::move(entry.name), entry.playerCount, entry.maxPlayers, entry.open,
             std::move(entry.properties)};
 }
@@ -91,7 +91,7 @@ void RoomClient::Impl::Pump() {
 void RoomClient::Impl::Handle(TransportEvent& event) {
     switch (event.kind) {
         case TransportEvent::Kind::Opened:
-            SendMessage(msg::Hello{server::room::kProtocolVersion, gameVersion, nickName});
+            SendMessage(msg::Hello{net::room::kProtocolVersion, gameVersion, nickName});
             if (redirects) {
                 SendMessage(msg::FollowRedirects{});
             }
@@ -127,9 +127,9 @@ void RoomClient::Impl::Handle(TransportEvent& event) {
             break;
         }
         case TransportEvent::Kind::Received: {
-            auto decoded = server::room::DecodeServerMessage(event.payload);
+            auto decoded = net::room::DecodeServerMessage(event.payload);
             if (!decoded.message) {
-                if (decoded.error.kind == server::room::DecodeError::Kind::UnknownType) {
+                if (decoded.error.kind == net::room::DecodeError::Kind::UnknownType) {
                     log.Warning("Room service: ignored a message: " + decoded.error.text);
                     break;
                 }
@@ -286,10 +286,10 @@ void RoomClient::Impl::RemoveObject(int viewId) {
     }
 }
 
-void RoomClient::Impl::RoomRequestFailed(server::room::MessageType operation, server::room::Refusal reason,
+void RoomClient::Impl::RoomRequestFailed(net::room::MessageType operation, net::room::Refusal reason,
                                          const std::string& text) {
     state = lobby ? ConnectionState::InLobby : ConnectionState::ConnectedToMaster;
-    if (operation == server::room::MessageType::CreateRoom) {
+    if (operation == net::room::MessageType::CreateRoom) {
         Tell([&](RoomListener& l) { l.OnCreateRoomFailed(reason, text); });
     } else {
         Tell([&](RoomListener& l) { l.OnJoinRoomFailed(reason, text); });
@@ -326,8 +326,8 @@ bool SplitAddress(const std::string& address, std::string& host, int& port) {
 }  // namespace
 
 void RoomClient::Impl::FollowRedirect(const msg::Redirect& redirect) {
-    using server::room::MessageType;
-    using server::room::Refusal;
+    using net::room::MessageType;
+    using net::room::Refusal;
     if (state != ConnectionState::JoiningRoom) {
         return;
     }
@@ -355,8 +355,8 @@ void RoomClient::Impl::FollowRedirect(const msg::Redirect& redirect) {
     OpenTransport();
 }
 
-void RoomClient::Impl::Apply(server::room::ServerMessage& message) {
-    using server::room::MessageType;
+void RoomClient::Impl::Apply(net::room::ServerMessage& message) {
+    using net::room::MessageType;
     std::visit(Overloaded{
                    [&](msg::Welcome&) {
                        welcomed = true;

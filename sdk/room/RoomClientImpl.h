@@ -41,7 +41,7 @@ struct RoomClient::Impl : std::enable_shared_from_this<Impl> {
     // The options of the last room request the game made, made again where a redirect sends it; the
     // request to make once the redirected connection is accepted; redirects followed for it so far.
     RoomOptions requestOptions;
-    std::optional<server::room::ClientMessage> redirected;
+    std::optional<net::room::ClientMessage> redirected;
     int redirectHops = 0;
     std::uint64_t connection = 0;  // events of older connections are dropped
     std::unique_ptr<Transport> transport;
@@ -77,7 +77,7 @@ struct RoomClient::Impl : std::enable_shared_from_this<Impl> {
     // Requests (RoomClient.cpp)
     bool Refuse(const std::string& what, const std::string& why);
     bool CanRequest(const char* what, bool needRoom);
-    void SendMessage(const server::room::ClientMessage& message);
+    void SendMessage(const net::room::ClientMessage& message);
     // A new connection whose events come to this client.
     void OpenTransport();
     void CloseTransport();
@@ -90,7 +90,7 @@ struct RoomClient::Impl : std::enable_shared_from_this<Impl> {
     void Deliver(TransportEvent event);
     void Pump();
     void Handle(TransportEvent& event);
-    void Apply(server::room::ServerMessage& message);
+    void Apply(net::room::ServerMessage& message);
     void EndConnection(DisconnectCause cause);
     // The seat is kept for us: connect again and take it back, or give up when the window is over.
     bool CanRejoin(DisconnectCause cause) const;
@@ -99,11 +99,11 @@ struct RoomClient::Impl : std::enable_shared_from_this<Impl> {
     void PostRejoinTick();
     void AttemptFailed(const std::string& reason);
     void GiveUpRejoin();
-    void Rejoined(server::room::msg::RoomEntered& entered);
+    void Rejoined(net::room::msg::RoomEntered& entered);
     // The room is another process's: connect there and make the request again.
-    void FollowRedirect(const server::room::msg::Redirect& redirect);
+    void FollowRedirect(const net::room::msg::Redirect& redirect);
     // A room request failed: back to the lobby or the master, the game told.
-    void RoomRequestFailed(server::room::MessageType operation, server::room::Refusal reason,
+    void RoomRequestFailed(net::room::MessageType operation, net::room::Refusal reason,
                            const std::string& text);
     void RunCall(const RemoteCall& call);
     // The room's player of that actor (an unnamed one when it is not listed).

@@ -4,23 +4,23 @@
 #include <string>
 #include <vector>
 
-#include "server/room/core/Protocol.h"
-#include "server/room/core/Value.h"
+#include "net/room/Protocol.h"
+#include "net/room/Value.h"
 
 namespace sdk::room {
 
 // The plain values of remote calls and room properties: a 32-bit integer, a text, an array of 32-bit
 // integers.
-using Argument = server::room::Value;
-using Arguments = server::room::Arguments;
-using Properties = server::room::Properties;
-using Target = server::room::Target;
-using LobbyType = server::room::LobbyType;
-using LobbyId = server::room::LobbyId;
-using RoomOptions = server::room::RoomOptions;
-using Refusal = server::room::Refusal;
-using Vector3 = server::room::Vector3;
-using Quaternion = server::room::Quaternion;
+using Argument = net::room::Value;
+using Arguments = net::room::Arguments;
+using Properties = net::room::Properties;
+using Target = net::room::Target;
+using LobbyType = net::room::LobbyType;
+using LobbyId = net::room::LobbyId;
+using RoomOptions = net::room::RoomOptions;
+using Refusal = net::room::Refusal;
+using Vector3 = net::room::Vector3;
+using Quaternion = net::room::Quaternion;
 
 enum class ConnectionState {
     Disconnected,

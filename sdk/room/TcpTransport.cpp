@@ -10,8 +10,8 @@
 #include <optional>
 #include <thread>
 
+#include "net/room/FrameDecoder.h"
 #include "sdk/room/RoomClient.h"
-#include "server/room/core/FrameDecoder.h"
 
 namespace sdk::room {
 
@@ -42,9 +42,9 @@ struct TcpTransport::Impl : std::enable_shared_from_this<Impl> {
     asio::steady_timer pingTimer;
     std::thread thread;
     Handler handler;
-    server::room::FrameDecoder decoder;
-    std::deque<server::room::Frame> queue;
-    std::vector<server::room::Frame> writing;
+    net::room::FrameDecoder decoder;
+    std::deque<net::room::Frame> queue;
+    std::vector<net::room::Frame> writing;
     std::array<std::uint8_t, std::size_t{16} * 1024> buffer{};
     Clock::time_point lastHeard;
     // What crossed the connection since the last keep-alive tick.
@@ -213,8 +213,8 @@ struct TcpTransport::Impl : std::enable_shared_from_this<Impl> {
             handler.received(std::vector<std::uint8_t>(payload.begin(), payload.end()));
             return true;
         });
-        if (result != server::room::FrameDecoder::Error::None) {
-            Finish(std::string("bad stream from the server: ") + server::room::FrameErrorText(result), true);
+        if (result != net::room::FrameDecoder::Error::None) {
+            Finish(std::string("bad stream from the server: ") + net::room::FrameErrorText(result), true);
             return;
         }
         Read();
@@ -234,8 +234,7 @@ struct TcpTransport::Impl : std::enable_shared_from_this<Impl> {
                 return;
             }
             if (!sentSinceTick || !heardSinceTick) {
-                Queue(
-                    server::room::Encode(server::room::ClientMessage{server::room::msg::Ping{++pingToken}}));
+                Queue(net::room::Encode(net::room::ClientMessage{net::room::msg::Ping{++pingToken}}));
             }
             sentSinceTick = false;
             heardSinceTick = false;
@@ -243,7 +242,7 @@ struct TcpTransport::Impl : std::enable_shared_from_this<Impl> {
         });
     }
 
-    void Queue(server::room::Frame frame) {
+    void Queue(net::room::Frame frame) {
         if (done) {
             return;
         }
@@ -313,7 +312,7 @@ void TcpTransport::Open(Handler handler) {
     impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
 }
 
-void TcpTransport::Send(const server::room::Frame& frame) {
+void TcpTransport::Send(const net::room::Frame& frame) {
     asio::post(impl_->io, [impl = impl_.get(), frame] { impl->Queue(frame); });
 }
 

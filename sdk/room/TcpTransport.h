@@ -35,7 +35,7 @@ public:
     ~TcpTransport() override;
 
     void Open(Handler handler) override;
-    void Send(const server::room::Frame& frame) override;
+    void Send(const net::room::Frame& frame) override;
     void Close() override;
 
     struct Impl;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/room/core/Frame.h"
+#include "net/room/Frame.h"
 
 namespace sdk::room {
 
@@ -23,7 +23,7 @@ public:
 
     virtual ~Transport() = default;
     virtual void Open(Handler handler) = 0;
-    virtual void Send(const server::room::Frame& frame) = 0;
+    virtual void Send(const net::room::Frame& frame) = 0;
     virtual void Close() = 0;
 };
 

@@ -156,7 +156,7 @@ void RedisFleet::AskName(std::uint64_t request, const std::string& roomKey, bool
     wake_.notify_one();
 }
 
-void RedisFleet::Publish(std::vector<FleetRoom> rooms) {
+void RedisFleet::Publish(std::vector<net::room::FleetRoom> rooms) {
     {
         std::lock_guard lock(mutex_);
         published_ = std::move(rooms);
@@ -176,12 +176,14 @@ void RedisFleet::Work() {
     bool entryDirty = true;
     auto unreached = [this](const std::deque<Question>& questions) {
         for (const auto& question : questions) {
-            post_([this, request = question.request] { answers_(request, NameAnswer{false, false, {}}); });
+            post_([this, request = question.request] {
+                answers_(request, net::room::NameAnswer{false, false, {}});
+            });
         }
     };
     for (;;) {
         std::deque<Question> questions;
-        std::optional<std::vector<FleetRoom>> published;
+        std::optional<std::vector<net::room::FleetRoom>> published;
         bool othersChanged = false;
         {
             std::unique_lock lock(mutex_);
@@ -263,11 +265,12 @@ bool RedisFleet::Answer(Connection& redis, std::deque<Question>& questions) {
         }
         redis.Append({"GET", key});
     }
-    std::vector<NameAnswer> answers;
+    std::vector<net::room::NameAnswer> answers;
     auto answerRest = [&] {
         // All are answered, or (Redis having gone on the way) none is: those are answered as not reached.
         for (std::size_t i = 0; i < questions.size(); ++i) {
-            NameAnswer answer = i < answers.size() ? std::move(answers[i]) : NameAnswer{false, false, {}};
+            net::room::NameAnswer answer =
+                i < answers.size() ? std::move(answers[i]) : net::room::NameAnswer{false, false, {}};
             post_([this, request = questions[i].request, answer = std::move(answer)] {
                 answers_(request, answer);
             });
@@ -275,7 +278,7 @@ bool RedisFleet::Answer(Connection& redis, std::deque<Question>& questions) {
         return redis.context != nullptr;
     };
     for (const auto& question : questions) {
-        NameAnswer answer;
+        net::room::NameAnswer answer;
         if (question.claim) {
             Reply set = redis.GetReply();
             if (!set) {
@@ -289,7 +292,7 @@ bool RedisFleet::Answer(Connection& redis, std::deque<Question>& questions) {
             answers.clear();
             return answerRest();
         }
-        if (get->type == REDIS_REPLY_STRING && get->len <= kMaxAddressBytes) {
+        if (get->type == REDIS_REPLY_STRING && get->len <= net::room::kMaxAddressBytes) {
             answer.owner.assign(get->str, get->len);
         }
         answers.push_back(std::move(answer));
@@ -329,12 +332,12 @@ bool RedisFleet::Answer(Connection& redis, std::deque<Question>& questions) {
             answers.clear();
             return answerRest();
         }
-        if (taken->type == REDIS_REPLY_STRING && taken->len <= kMaxAddressBytes) {
+        if (taken->type == REDIS_REPLY_STRING && taken->len <= net::room::kMaxAddressBytes) {
             answers[i].owner.assign(taken->str, taken->len);
         }
     }
     for (std::size_t i = 0; i < answers.size(); ++i) {
-        NameAnswer& answer = answers[i];
+        net::room::NameAnswer& answer = answers[i];
         answer.claimed = answer.claimed || (questions[i].claim && answer.owner == options_.address);
         if (answer.owner == options_.address) {
             answer.owner.clear();
@@ -346,7 +349,8 @@ bool RedisFleet::Answer(Connection& redis, std::deque<Question>& questions) {
 // Each period: the alive key and the entry's expiry extended, this process's place in the list, and a
 // slice of its names renewed. The entry itself, and the names of rooms that came or went, only when
 // `rewrite`.
-bool RedisFleet::Write(Connection& redis, const std::vector<FleetRoom>& rooms, bool rewrite, bool due) {
+bool RedisFleet::Write(Connection& redis, const std::vector<net::room::FleetRoom>& rooms, bool rewrite,
+                       bool due) {
     const std::string expiry = std::to_string(options_.expiry.count());
     const std::string nameExpiry = std::to_string(options_.NameExpiry().count());
     const std::string entryKey = kProcessPrefix + options_.address;
@@ -356,12 +360,12 @@ bool RedisFleet::Write(Connection& redis, const std::vector<FleetRoom>& rooms, b
     ++replies;
     if (rewrite) {
         ++generation_;
-        FleetProcess self{options_.address, rooms};
-        std::vector<std::uint8_t> entry = EncodeFleetProcess(self);
+        net::room::FleetProcess self{options_.address, rooms};
+        std::vector<std::uint8_t> entry = net::room::EncodeFleetProcess(self);
         redis.Append({"SET", entryKey, std::string(entry.begin(), entry.end()), "PX", expiry});
         ++replies;
         for (const auto& room : rooms) {
-            names.insert(RoomKeyOf(room.version, room.name));
+            names.insert(net::room::RoomKeyOf(room.version, room.name));
         }
         for (const auto& name : names) {
             if (!names_.contains(name)) {
@@ -447,7 +451,7 @@ bool RedisFleet::Read(Connection& redis) {
     if (listed->type == REDIS_REPLY_ARRAY) {
         for (std::size_t i = 0; i < listed->elements; ++i) {
             const redisReply* member = listed->element[i];
-            if (member->type == REDIS_REPLY_STRING && member->len <= kMaxAddressBytes &&
+            if (member->type == REDIS_REPLY_STRING && member->len <= net::room::kMaxAddressBytes &&
                 std::string_view(member->str, member->len) != options_.address) {
                 addresses.emplace_back(member->str, member->len);
             }
@@ -467,7 +471,8 @@ bool RedisFleet::Read(Connection& redis) {
         if (generations->type == REDIS_REPLY_ARRAY && generations->elements == addresses.size()) {
             for (std::size_t i = 0; i < addresses.size(); ++i) {
                 const redisReply* generation = generations->element[i];
-                if (generation->type == REDIS_REPLY_STRING && generation->len <= kMaxAddressBytes) {
+                if (generation->type == REDIS_REPLY_STRING &&
+                    generation->len <= net::room::kMaxAddressBytes) {
                     live.emplace(addresses[i], std::string(generation->str, generation->len));
                 }
             }
@@ -499,9 +504,9 @@ bool RedisFleet::Read(Connection& redis) {
         for (std::size_t i = 0; i < stale.size(); ++i) {
             const redisReply* entry =
                 entries->type == REDIS_REPLY_ARRAY && i < entries->elements ? entries->element[i] : nullptr;
-            std::optional<FleetProcess> process;
+            std::optional<net::room::FleetProcess> process;
             if (entry != nullptr && entry->type == REDIS_REPLY_STRING) {
-                process = DecodeFleetProcess(
+                process = net::room::DecodeFleetProcess(
                     std::span(reinterpret_cast<const std::uint8_t*>(entry->str), entry->len));
                 if (!process) {
                     spdlog::warn("room fleet: skipped an unreadable process entry ({} bytes)", entry->len);
@@ -518,7 +523,7 @@ bool RedisFleet::Read(Connection& redis) {
     lastReachedOthers_ = std::chrono::steady_clock::now();
     viewEmptied_ = false;
     if (moved) {
-        std::vector<FleetProcess> others;
+        std::vector<net::room::FleetProcess> others;
         others.reserve(seen_.size());
         for (const auto& [address, seen] : seen_) {
             others.push_back(seen.process);

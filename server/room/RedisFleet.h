@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/room/core/Fleet.h"
+#include "net/room/Fleet.h"
 
 namespace server::room {
 
@@ -52,11 +52,11 @@ struct RedisFleetOptions {
 // is claimed with SET NX; a process deletes the names of rooms that have gone (only while they are still
 // its own). Everything read back is bounded (entries, counts, names) and an entry that breaks a bound is
 // skipped.
-class RedisFleet final : public FleetLink {
+class RedisFleet final : public net::room::FleetLink {
 public:
     using Post = std::function<void(std::function<void()>)>;  // runs the task on the room thread
-    using RoomsSink = std::function<void(std::vector<FleetProcess> others)>;
-    using AnswerSink = std::function<void(std::uint64_t request, NameAnswer answer)>;
+    using RoomsSink = std::function<void(std::vector<net::room::FleetProcess> others)>;
+    using AnswerSink = std::function<void(std::uint64_t request, net::room::NameAnswer answer)>;
 
     RedisFleet(RedisFleetOptions options, Post post, RoomsSink rooms, AnswerSink answers);
     ~RedisFleet() override;
@@ -70,7 +70,7 @@ public:
     const std::string& Address() const override { return options_.address; }
     void AskName(std::uint64_t request, const std::string& roomKey, bool claim) override;
     // This process's rooms now; the newest replaces any not yet written.
-    void Publish(std::vector<FleetRoom> rooms);
+    void Publish(std::vector<net::room::FleetRoom> rooms);
 
 private:
     struct Question {
@@ -83,14 +83,14 @@ private:
     void Work();
     void Listen();
     bool Answer(Connection& redis, std::deque<Question>& questions);
-    bool Write(Connection& redis, const std::vector<FleetRoom>& rooms, bool rewrite, bool due);
+    bool Write(Connection& redis, const std::vector<net::room::FleetRoom>& rooms, bool rewrite, bool due);
     bool Read(Connection& redis);
     void Remove(Connection& redis);
 
     // What this worker last read of another process.
     struct Seen {
         std::string generation;
-        FleetProcess process;
+        net::room::FleetProcess process;
     };
 
     RedisFleetOptions options_;
@@ -102,12 +102,12 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     std::deque<Question> questions_;
-    std::optional<std::vector<FleetRoom>> published_;
+    std::optional<std::vector<net::room::FleetRoom>> published_;
     bool othersChanged_ = false;
 
     // The worker's own: the rooms last written, their generation, and the names they hold (renewed a
     // slice at a time, from after `renewedTo_` on).
-    std::vector<FleetRoom> written_;
+    std::vector<net::room::FleetRoom> written_;
     std::uint64_t generation_ = 0;
     std::string instance_;
     std::set<std::string> names_;

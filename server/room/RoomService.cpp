@@ -24,10 +24,10 @@
 #include <thread>
 #include <unordered_map>
 
+#include "net/room/FrameDecoder.h"
+#include "net/room/LogLimiter.h"
 #include "server/TlsContext.h"
 #include "server/room/SendQueue.h"
-#include "server/room/core/FrameDecoder.h"
-#include "server/room/core/LogLimiter.h"
 
 namespace server::room {
 namespace {
@@ -38,7 +38,7 @@ using asio::ip::tcp;
 constexpr std::size_t kFramesPerWrite = 64;
 // Bytes one read takes. Duel traffic is frames of a few dozen bytes; a bigger frame takes several reads.
 constexpr std::size_t kReadBytes = 2048;
-// Reads of one TLS connection in a row before the others have their turn.
+// Reads of one connection in a row before the others have their turn.
 constexpr int kReadsPerTurn = 8;
 // How long a connection that was let go may take to receive its last frames.
 constexpr auto kCloseFlush = std::chrono::seconds(2);
@@ -115,14 +115,11 @@ std::string TlsErrorText(int sslError) {
 }
 
 struct Connection {
-    PeerId id = 0;  // 0 until it enters the core
+    net::room::PeerId id = 0;  // 0 until it enters the core
     tcp::socket socket;
     std::string address;
     std::string host;  // the address without its port, whose count of connections it is in
-    FrameDecoder decoder;
-    // Plain TCP only: a read stays pending here. A TLS connection's reads are taken at once, into the
-    // service's one buffer.
-    std::unique_ptr<std::array<std::uint8_t, kReadBytes>> readBuffer;
+    net::room::FrameDecoder decoder;
     SendQueue queue;
     std::unique_ptr<TlsLayer> tls;  // on a TLS listener only
     bool flushPending = false;      // on the list of connections to write to
@@ -148,7 +145,7 @@ std::string ReadEndText(const std::error_code& error) {
 
 }  // namespace
 
-struct RoomService::Impl final : Outbox {
+struct RoomService::Impl final : net::room::Outbox {
     explicit Impl(RoomServiceOptions options)
         : options(options),
           core(
@@ -159,16 +156,18 @@ struct RoomService::Impl final : Outbox {
 
     RoomServiceOptions options;
     asio::io_context io;
-    std::array<std::uint8_t, kReadBytes> tlsReadBuffer{};
+    // Every connection's reads are taken into this one buffer when its socket has bytes, and handed on at
+    // once: a connection keeps no read buffer of its own.
+    std::array<std::uint8_t, kReadBytes> readBuffer{};
     std::optional<asio::ssl::context> tlsContext;  // set on a TLS listener
-    RoomCore core;
+    net::room::RoomCore core;
     tcp::acceptor acceptor;
     asio::steady_timer ticker;
     asio::steady_timer retryAccept;
-    std::unordered_map<PeerId, std::shared_ptr<Connection>> connections;
+    std::unordered_map<net::room::PeerId, std::shared_ptr<Connection>> connections;
     // Open connections by host, handshakes included; a host with none is not kept.
     std::unordered_map<std::string, std::size_t> perHost;
-    PeerId nextId = 1;
+    net::room::PeerId nextId = 1;
     std::thread thread;
     bool running = false;
     // Connections with frames queued since the last flush. What one read of a client makes is written when
@@ -178,7 +177,7 @@ struct RoomService::Impl final : Outbox {
     bool flushPosted = false;
     // Connections let go whose last frames are still going out, by when they are closed regardless: a
     // client that reads nothing cannot keep its descriptor.
-    std::deque<std::pair<Clock::time_point, PeerId>> closing;
+    std::deque<std::pair<net::room::Clock::time_point, net::room::PeerId>> closing;
     // The fleet's shared state, when this is one process of a fleet; what was last handed to it.
     std::unique_ptr<RedisFleet> fleet;
     std::uint64_t publishedChanges = ~std::uint64_t{0};
@@ -191,7 +190,7 @@ struct RoomService::Impl final : Outbox {
     }
 
     // The service's own warnings (refused connections, failed accepts), bounded like the core's lines.
-    LogLimiter logLimiter{options.core.logLimits};
+    net::room::LogLimiter logLimiter{options.core.logLimits};
 
     void Warn(const std::string& host, std::string_view kind, const std::string& line) {
         auto decision = logLimiter.Check(host, kind);
@@ -205,7 +204,7 @@ struct RoomService::Impl final : Outbox {
 
     // TLS connections by when their handshake must be done, oldest first (all have the same limit). They
     // are not in `connections` until it is, but count toward the cap.
-    std::deque<std::pair<Clock::time_point, std::weak_ptr<Connection>>> handshakeDeadlines;
+    std::deque<std::pair<net::room::Clock::time_point, std::weak_ptr<Connection>>> handshakeDeadlines;
     std::size_t handshakes = 0;
     // A TLS handshake needs some 50 KB for a moment; a burst of them leaves that much free but resident
     // per handshake under way at once. Once a burst is over, the room thread hands it back to the system.
@@ -215,7 +214,8 @@ struct RoomService::Impl final : Outbox {
     int spare = -1;
     std::size_t refusedForDescriptors = 0;
     // Made beforehand: nothing is made when the process has no descriptor left.
-    const Frame serverFull = Encode(ServerMessage{msg::Goodbye{GoodbyeReason::ServerFull, "server full"}});
+    const net::room::Frame serverFull = net::room::Encode(net::room::ServerMessage{
+        net::room::msg::Goodbye{net::room::GoodbyeReason::ServerFull, "server full"}});
 
     void TrimAfterHandshakes() {
         if (handshakesSinceTrim == 0 || (handshakes > 0 && handshakesSinceTrim < 1024)) {
@@ -227,7 +227,7 @@ struct RoomService::Impl final : Outbox {
 
     // ---- Outbox: called from inside the core ----
 
-    void Send(PeerId peer, const Frame& frame) override {
+    void Send(net::room::PeerId peer, const net::room::Frame& frame) override {
         auto it = connections.find(peer);
         if (it == connections.end()) {
             return;
@@ -240,7 +240,7 @@ struct RoomService::Impl final : Outbox {
             // The core may not be entered from here; the drop runs right after the current step.
             connection.overflowed = true;
             asio::post(io, [this, peer] {
-                core.Drop(peer, GoodbyeReason::ProtocolError, "stopped reading: send queue full");
+                core.Drop(peer, net::room::GoodbyeReason::ProtocolError, "stopped reading: send queue full");
                 CloseNow(peer);
             });
             return;
@@ -259,7 +259,7 @@ struct RoomService::Impl final : Outbox {
         }
     }
 
-    void NotifyWhenDrained(PeerId peer) override {
+    void NotifyWhenDrained(net::room::PeerId peer) override {
         auto it = connections.find(peer);
         if (it == connections.end()) {
             return;
@@ -280,7 +280,7 @@ struct RoomService::Impl final : Outbox {
         }
     }
 
-    void Close(PeerId peer) override {
+    void Close(net::room::PeerId peer) override {
         auto it = connections.find(peer);
         if (it == connections.end()) {
             return;
@@ -290,13 +290,13 @@ struct RoomService::Impl final : Outbox {
             // Not from inside the core's step: the read loop that called it may still hold the connection.
             asio::post(io, [this, peer] { CloseNow(peer); });
         } else {
-            closing.emplace_back(Clock::now() + kCloseFlush, peer);
+            closing.emplace_back(net::room::Clock::now() + kCloseFlush, peer);
         }
     }
 
     // ---- connections ----
 
-    void CloseNow(PeerId peer) {
+    void CloseNow(net::room::PeerId peer) {
         auto it = connections.find(peer);
         if (it == connections.end()) {
             return;
@@ -421,11 +421,19 @@ struct RoomService::Impl final : Outbox {
         });
     }
 
-    // Each connection always has one read pending. A read that finds data waiting takes it at once; one that
-    // finds none waits for the socket without re-registering it, so a read costs one system call.
+    // Takes what the socket has for the connection now, a read buffer at a time; when it has nothing, waits
+    // for the socket to have more. After a few reads in a row it lets the other connections have their
+    // turn first.
     void Read(const std::shared_ptr<Connection>& connection) {
-        auto done = [this, connection](std::error_code error, std::size_t got) {
-            if (connection->closed) {
+        if (connection->tls) {
+            ReadTls(connection);
+            return;
+        }
+        for (int reads = 0; reads < kReadsPerTurn; ++reads) {
+            std::error_code error;
+            std::size_t got = connection->socket.read_some(asio::buffer(readBuffer), error);
+            if (error == asio::error::would_block || error == asio::error::try_again) {
+                WaitToRead(connection, tcp::socket::wait_read);
                 return;
             }
             if (error) {
@@ -436,15 +444,38 @@ struct RoomService::Impl final : Outbox {
                 Lost(connection, reason);
                 return;
             }
-            if (Received(connection, std::span<const std::uint8_t>(connection->readBuffer->data(), got))) {
+            if (!Received(connection, std::span<const std::uint8_t>(readBuffer.data(), got))) {
+                return;
+            }
+            if (got < readBuffer.size()) {
+                // The socket had no more: bytes that come from now on wake the wait (the reactor hears of
+                // each arrival), so asking again only to hear "would block" is spared.
+                WaitToRead(connection, tcp::socket::wait_read);
+                return;
+            }
+        }
+        PostRead(connection);
+    }
+
+    void WaitToRead(const std::shared_ptr<Connection>& connection, tcp::socket::wait_type wait) {
+        connection->socket.async_wait(wait, [this, connection](std::error_code waitError) {
+            if (connection->closed) {
+                return;
+            }
+            if (waitError) {
+                Lost(connection, waitError.message());
+                return;
+            }
+            Read(connection);
+        });
+    }
+
+    void PostRead(const std::shared_ptr<Connection>& connection) {
+        asio::post(io, [this, connection] {
+            if (!connection->closed) {
                 Read(connection);
             }
-        };
-        if (connection->tls) {
-            ReadTls(connection);
-        } else {
-            connection->socket.async_read_some(asio::buffer(*connection->readBuffer), std::move(done));
-        }
+        });
     }
 
     // Takes what OpenSSL has for the connection now, a read buffer at a time; when it has nothing, waits
@@ -452,10 +483,9 @@ struct RoomService::Impl final : Outbox {
     void ReadTls(const std::shared_ptr<Connection>& connection) {
         for (int reads = 0; reads < kReadsPerTurn; ++reads) {
             ERR_clear_error();
-            int got =
-                SSL_read(connection->tls->ssl, tlsReadBuffer.data(), static_cast<int>(tlsReadBuffer.size()));
+            int got = SSL_read(connection->tls->ssl, readBuffer.data(), static_cast<int>(readBuffer.size()));
             if (got > 0) {
-                if (!Received(connection, std::span<const std::uint8_t>(tlsReadBuffer.data(),
+                if (!Received(connection, std::span<const std::uint8_t>(readBuffer.data(),
                                                                         static_cast<std::size_t>(got)))) {
                     return;
                 }
@@ -463,18 +493,8 @@ struct RoomService::Impl final : Outbox {
             }
             int error = SSL_get_error(connection->tls->ssl, got);
             if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-                connection->socket.async_wait(
-                    error == SSL_ERROR_WANT_READ ? tcp::socket::wait_read : tcp::socket::wait_write,
-                    [this, connection](std::error_code waitError) {
-                        if (connection->closed) {
-                            return;
-                        }
-                        if (waitError) {
-                            Lost(connection, waitError.message());
-                            return;
-                        }
-                        ReadTls(connection);
-                    });
+                WaitToRead(connection,
+                           error == SSL_ERROR_WANT_READ ? tcp::socket::wait_read : tcp::socket::wait_write);
                 return;
             }
             std::string reason =
@@ -485,24 +505,21 @@ struct RoomService::Impl final : Outbox {
             Lost(connection, reason);
             return;
         }
-        asio::post(io, [this, connection] {
-            if (!connection->closed) {
-                ReadTls(connection);
-            }
-        });
+        PostRead(connection);
     }
 
     // Whether the connection goes on reading.
     bool Received(const std::shared_ptr<Connection>& connection, std::span<const std::uint8_t> bytes) {
-        auto now = Clock::now();
+        auto now = net::room::Clock::now();
         auto result = connection->decoder.Feed(bytes, [&](std::span<const std::uint8_t> payload) {
             core.Received(connection->id, payload, now);
             return !connection->closed && !connection->closeAfterWrites && !connection->overflowed;
         });
         // What this read made leaves now, before the next client is read.
         Flush();
-        if (result != FrameDecoder::Error::None) {
-            core.Drop(connection->id, GoodbyeReason::ProtocolError, FrameErrorText(result));
+        if (result != net::room::FrameDecoder::Error::None) {
+            core.Drop(connection->id, net::room::GoodbyeReason::ProtocolError,
+                      net::room::FrameErrorText(result));
             return false;
         }
         return !connection->closed && !connection->closeAfterWrites && !connection->overflowed;
@@ -581,7 +598,8 @@ struct RoomService::Impl final : Outbox {
             Warn(host, "refused", "peer " + address + " refused: " + full);
             // A TLS client could not read a plain goodbye: it only sees the connection end.
             if (!tlsContext) {
-                Frame goodbye = Encode(ServerMessage{msg::Goodbye{GoodbyeReason::ServerFull, "server full"}});
+                net::room::Frame goodbye = net::room::Encode(net::room::ServerMessage{
+                    net::room::msg::Goodbye{net::room::GoodbyeReason::ServerFull, "server full"}});
                 asio::write(socket, asio::buffer(*goodbye), error);
             }
             socket.close(error);
@@ -591,9 +609,6 @@ struct RoomService::Impl final : Outbox {
         socket.non_blocking(true, error);
         auto connection = std::make_shared<Connection>(std::move(socket));
         connection->host = std::move(host);
-        if (!tlsContext) {
-            connection->readBuffer = std::make_unique<std::array<std::uint8_t, kReadBytes>>();
-        }
         ++perHost[connection->host];
         if (tlsContext) {
             connection->address = std::move(address);
@@ -607,7 +622,7 @@ struct RoomService::Impl final : Outbox {
         connection->id = nextId++;
         connection->address = address;
         connections.emplace(connection->id, connection);
-        core.Connected(connection->id, std::move(address), Clock::now());
+        core.Connected(connection->id, std::move(address), net::room::Clock::now());
         Read(connection);
     }
 
@@ -616,7 +631,7 @@ struct RoomService::Impl final : Outbox {
     void Handshake(const std::shared_ptr<Connection>& connection) {
         connection->tls = std::make_unique<TlsLayer>(connection->socket, tlsContext->native_handle());
         ++handshakes;
-        handshakeDeadlines.emplace_back(Clock::now() + options.handshakeTimeout, connection);
+        handshakeDeadlines.emplace_back(net::room::Clock::now() + options.handshakeTimeout, connection);
         StepHandshake(connection);
     }
 
@@ -677,7 +692,7 @@ struct RoomService::Impl final : Outbox {
         connection.socket.close(ignored);
     }
 
-    void CutLateHandshakes(Clock::time_point now) {
+    void CutLateHandshakes(net::room::Clock::time_point now) {
         while (!handshakeDeadlines.empty() && handshakeDeadlines.front().first <= now) {
             auto connection = handshakeDeadlines.front().second.lock();
             handshakeDeadlines.pop_front();
@@ -694,7 +709,7 @@ struct RoomService::Impl final : Outbox {
             if (error) {
                 return;
             }
-            auto now = Clock::now();
+            auto now = net::room::Clock::now();
             core.Tick(now);
             for (const auto& note : logLimiter.Expire(now)) {
                 spdlog::warn("room: {}", note);
@@ -715,11 +730,11 @@ struct RoomService::Impl final : Outbox {
         acceptor.close(ignored);
         ticker.cancel();
         retryAccept.cancel();
-        std::vector<PeerId> ids;
+        std::vector<net::room::PeerId> ids;
         for (const auto& [id, connection] : connections) {
             ids.push_back(id);
         }
-        for (PeerId id : ids) {
+        for (net::room::PeerId id : ids) {
             core.Disconnected(id, "server stopping");
             CloseNow(id);
         }
@@ -793,8 +808,12 @@ int RoomService::Start(const std::string& host, int port) {
         Impl* impl = impl_.get();
         impl->fleet = std::make_unique<RedisFleet>(
             fleetOptions, [impl](std::function<void()> task) { asio::post(impl->io, std::move(task)); },
-            [impl](std::vector<FleetProcess> others) { impl->core.SetFleetRooms(std::move(others)); },
-            [impl](std::uint64_t request, NameAnswer answer) { impl->core.NameAnswered(request, answer); });
+            [impl](std::vector<net::room::FleetProcess> others) {
+                impl->core.SetFleetRooms(std::move(others));
+            },
+            [impl](std::uint64_t request, net::room::NameAnswer answer) {
+                impl->core.NameAnswered(request, answer);
+            });
         impl->core.JoinFleet(*impl->fleet);
         impl->fleet->Start();
         spdlog::info("room: one process of the fleet at {}, sharing its lobby through Redis at {}:{}",

@@ -7,16 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "net/room/RoomCore.h"
 #include "server/Service.h"
 #include "server/TlsFiles.h"
 #include "server/room/RedisFleet.h"
-#include "server/room/core/RoomCore.h"
 
 namespace server::room {
 
 struct RoomServiceOptions {
-    RoomCoreOptions core = [] {
-        RoomCoreOptions options;
+    net::room::RoomCoreOptions core = [] {
+        net::room::RoomCoreOptions options;
         options.lobbyUpdateInterval = std::chrono::milliseconds(100);
         return options;
     }();
@@ -41,10 +41,11 @@ struct RoomServiceOptions {
 };
 
 // The room service over TCP: length-prefixed MessagePack frames, the room core on one thread of its own
-// (asio). Each connection keeps one small read pending and writes without waiting where the socket has
-// room, so a relay costs a read and a write per receiver and nothing more. With TLS files the same frames
-// go inside TLS (OpenSSL through asio's stream): a connection meets the core once its handshake is done,
-// and writes what has gathered with one write under way at a time.
+// (asio). Each connection waits for its socket to have bytes and reads them into the service's one buffer,
+// and writes without waiting where the socket has room, so a relay costs a read and a write per receiver
+// and nothing more. With TLS files the same frames go inside TLS (OpenSSL on the socket): a connection
+// meets the core once its handshake is done, and writes what has gathered with one write under way at a
+// time.
 class RoomService : public Service {
 public:
     explicit RoomService(RoomServiceOptions options = {});

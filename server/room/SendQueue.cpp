@@ -8,7 +8,7 @@ constexpr std::size_t kKeptFrames = 16;
 
 }  // namespace
 
-void SendQueue::Push(Frame frame) {
+void SendQueue::Push(net::room::Frame frame) {
     bytes_ += frame->size();
     frames_.push_back(std::move(frame));
 }
@@ -37,7 +37,7 @@ void SendQueue::Written(std::size_t written) {
     }
     if (Empty()) {
         if (frames_.capacity() > kKeptFrames) {
-            std::vector<Frame>().swap(frames_);
+            std::vector<net::room::Frame>().swap(frames_);
         } else {
             frames_.clear();
         }

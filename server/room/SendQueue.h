@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "server/room/core/Frame.h"
+#include "net/room/Frame.h"
 
 namespace server::room {
 
@@ -13,7 +13,7 @@ namespace server::room {
 // offered, so the oldest frame can be half written; the next write starts where the last one stopped.
 class SendQueue {
 public:
-    void Push(Frame frame);
+    void Push(net::room::Frame frame);
 
     bool Empty() const { return head_ == frames_.size(); }
     // Bytes not written yet.
@@ -27,7 +27,7 @@ public:
 private:
     // Frames from head_ on are unwritten. A queue that empties lets its room go once it had grown, so an
     // idle connection's queue holds nothing.
-    std::vector<Frame> frames_;
+    std::vector<net::room::Frame> frames_;
     std::size_t head_ = 0;
     std::size_t frontWritten_ = 0;  // bytes of the oldest frame already written
     std::size_t bytes_ = 0;

@@ -2,9 +2,9 @@
 
 #include "engine/Gui.h"
 #include "engine/Object.h"
-#include "engine/Player.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
+#include "engine/ScriptedPlayer.h"
 #include "engine/Texture.h"
 #include "support/TestApp.h"
 
@@ -78,7 +78,7 @@ TEST_F(GuiTest, AnInjectedClickPressesThatButtonOnceInTheNextPass) {
 }
 
 TEST_F(GuiTest, PlayerClicksAGuiButtonByItsLabel) {
-    engine::Player player(t.app);
+    engine::ScriptedPlayer player(t.app);
     player.Click("Create Room");
     EXPECT_EQ(list->created, 1);
     EXPECT_THROW(player.Click("No Such Button"), engine::PlayerError);

@@ -5,13 +5,13 @@
 
 #include "engine/Input.h"
 #include "engine/Object.h"
-#include "engine/Player.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
+#include "engine/ScriptedPlayer.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
-#include "engine/internal/HeadlessBackend.h"
+#include "engine/internal/HeadlessPlatform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -192,7 +192,7 @@ TEST_F(RendererTest, HeadlessScreenshotShowsImagesTextsAndMasks) {
 }
 
 TEST_F(RendererTest, HeadlessDrawsNothingUntilAsked) {
-    auto& backend = dynamic_cast<engine::internal::HeadlessBackend&>(t.app.GetBackend());
+    auto& backend = dynamic_cast<engine::internal::HeadlessPlatform&>(t.app.GetPlatform());
     t.app.RunFrames(3);
     EXPECT_EQ(backend.GetRenderer(), nullptr);
     Shoot();
@@ -201,7 +201,7 @@ TEST_F(RendererTest, HeadlessDrawsNothingUntilAsked) {
 }
 
 TEST_F(RendererTest, TextsRenderOnceAndAreDrawnFromTheCacheAfter) {
-    auto& backend = dynamic_cast<engine::internal::HeadlessBackend&>(t.app.GetBackend());
+    auto& backend = dynamic_cast<engine::internal::HeadlessPlatform&>(t.app.GetPlatform());
     backend.SetDrawEveryFrame(true);
     t.app.Frame();
     const auto first = backend.GetRenderer()->LastStats();

@@ -247,8 +247,12 @@ TEST_F(WebTest, AStalledServerTimesOutAtTheLimit) {
     EXPECT_EQ(request->Error(), "no answer within 0.3 s");
     EXPECT_GE(took, 300ms);
     EXPECT_LT(took, 8s);  // well short of the 10 s default, with room for a loaded machine
-    // The worker is free again once the connection is aborted.
-    EXPECT_TRUE(Fetch(Address("/hello"), engine::Origin::Program)->Succeeded());
+    // The worker is free again once the connection is aborted (the stall never ends, so a worker still
+    // held by it would not answer at all). The next download has the default limit: 0.3 s is no bound for
+    // an answer on a loaded machine.
+    web_->SetLimits({});
+    auto next = Fetch(Address("/hello"), engine::Origin::Program);
+    EXPECT_TRUE(next->Succeeded()) << next->Error();
 }
 
 TEST_F(WebTest, DestroyingTheWebAbortsDownloadsInFlight) {

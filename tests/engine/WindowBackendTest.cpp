@@ -14,8 +14,8 @@
 #include "engine/Texture.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
-#include "engine/internal/WindowBackend.h"
 #include "engine/internal/WindowFit.h"
+#include "engine/internal/WindowPlatform.h"
 #include "engine/ui/InputField.h"
 #include "support/MathPrinters.h"
 #include "support/TempDir.h"
@@ -49,9 +49,9 @@ struct WindowBackendTest : ::testing::Test {
     void Open() {
         engine::AppOptions options;
         options.dataDir = dir.Path();
-        options.backend = engine::BackendKind::Window;
+        options.platform = engine::PlatformKind::Window;
         app = std::make_unique<engine::App>(options);
-        if (app->Options().backend != engine::BackendKind::Window) {
+        if (app->Options().platform != engine::PlatformKind::Window) {
             GTEST_SKIP() << "no video driver here";
         }
         app->GetSceneManager().Register("Menu", 0, [this](engine::Scene& scene) {
@@ -65,7 +65,7 @@ struct WindowBackendTest : ::testing::Test {
     }
 
     SDL_Window* Window() {
-        return dynamic_cast<engine::internal::WindowBackend&>(app->GetBackend()).Window();
+        return dynamic_cast<engine::internal::WindowPlatform&>(app->GetPlatform()).Window();
     }
     // The window's client area on the desktop, in points.
     engine::internal::WindowArea Placed() {
@@ -83,8 +83,8 @@ struct WindowBackendTest : ::testing::Test {
     static engine::internal::WindowArea Fitted(std::optional<engine::internal::WindowSize> remembered) {
         return engine::internal::WindowFit::Place(Usable(), remembered, {540, 960});
     }
-    engine::internal::WindowBackend& Backend() {
-        return dynamic_cast<engine::internal::WindowBackend&>(app->GetBackend());
+    engine::internal::WindowPlatform& Backend() {
+        return dynamic_cast<engine::internal::WindowPlatform&>(app->GetPlatform());
     }
     // A pixel as the window shows it, 0xRRGGBBAA: the software renderer draws into the window's own surface,
     // which a present puts on the display.
@@ -266,7 +266,7 @@ TEST_F(WindowBackendTest, AWindowMadeSmallerThanTheLeastSizeIsNotKeptSo) {
     SDL_SetWindowSize(Window(), 300, 400);
     app->Frame();
     app.reset();
-    std::ifstream file(dir.Path() / engine::internal::WindowBackend::kSizeFileName);
+    std::ifstream file(dir.Path() / engine::internal::WindowPlatform::kSizeFileName);
     std::stringstream kept;
     kept << file.rdbuf();
     EXPECT_EQ(kept.str(), "{\"height\":480,\"width\":320}\n");
@@ -286,7 +286,7 @@ TEST_F(WindowBackendTest, ARememberedSizeIsFittedToTheDisplayAndABrokenFileIsPas
           Case{R"({"width": 3000, "height": 3000})", WindowSize{3000, 3000}},
           Case{R"({"width": "wide", "height": 900})", std::nullopt}, Case{"{not json", std::nullopt}}) {
         app.reset();
-        std::ofstream(dir.Path() / engine::internal::WindowBackend::kSizeFileName) << c.file;
+        std::ofstream(dir.Path() / engine::internal::WindowPlatform::kSizeFileName) << c.file;
         Open();
         const engine::internal::WindowArea placed = Placed();
         EXPECT_EQ(placed, Fitted(c.read)) << c.file;

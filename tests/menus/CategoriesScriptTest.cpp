@@ -74,7 +74,7 @@ protected:
     }
 
     test::GameApp game;
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
     OrderedAnalytics* events = nullptr;
 };
 

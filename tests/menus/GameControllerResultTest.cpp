@@ -128,7 +128,7 @@ protected:
     }
 
     test::GameApp game;
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
 };
 
 struct LayoutCase {

@@ -30,7 +30,7 @@ protected:
     }
 
     test::GameApp game;
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
 };
 
 struct ModeCase {

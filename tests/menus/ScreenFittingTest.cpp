@@ -8,7 +8,7 @@
 #include "menus/ResolutionGuiAdjustmentScript.h"
 #include "menus/ScrollbarValueAdjusterScript.h"
 #include "support/BareApp.h"
-#include "support/TestBackend.h"
+#include "support/TestPlatform.h"
 
 namespace tallyra::test {
 namespace {
@@ -21,15 +21,15 @@ struct Shape {
 // A test App on a screen the test can resize.
 struct ResizableApp : BareApp {
     explicit ResizableApp(Shape shape) {
-        auto backend = std::make_unique<TestBackend>(shape.width, shape.height);
+        auto backend = std::make_unique<TestPlatform>(shape.width, shape.height);
         screen = backend.get();
-        app.SetBackend(std::move(backend));
+        app.SetPlatform(std::move(backend));
     }
     void Resize(Shape shape) {
         screen->Resize(shape.width, shape.height);
         player.Frames(1);
     }
-    TestBackend* screen;
+    TestPlatform* screen;
 };
 
 struct AspectCase {

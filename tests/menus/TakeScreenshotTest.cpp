@@ -6,14 +6,14 @@
 #include "engine/Prefs.h"
 #include "menus/TakeScreenshot.h"
 #include "support/BareApp.h"
-#include "support/TestBackend.h"
+#include "support/TestPlatform.h"
 
 namespace tallyra::test {
 namespace {
 
 // A scene holding the screenshot taker, on a screen that can be captured.
 struct TakeScreenshotTest : testing::Test {
-    TakeScreenshotTest() { game.app.SetBackend(std::make_unique<TestBackend>(540, 960)); }
+    TakeScreenshotTest() { game.app.SetPlatform(std::make_unique<TestPlatform>(540, 960)); }
 
     void Start() {
         game.Load(

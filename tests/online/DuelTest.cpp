@@ -98,5 +98,41 @@ TEST(Duel, DroppedConnectionsAreTakenBackOnBothDevices) {
     EXPECT_EQ(duel.b.Controller()->counter, question + 1);
 }
 
+// A device whose frames follow the wall clock loads the category off its main thread, behind its set-up
+// canvas, in frames of its own: the room's calls that come meanwhile wait for the load, and both devices
+// play the same questions in the same order.
+TEST(Duel, ADeviceThatLoadsOverSeveralFramesPlaysTheSameQuestions) {
+    OnlineDevice* clockOwner = nullptr;
+    sdk::room::InMemoryRoomServer server{{}, RoomClockOf(clockOwner)};
+    OnlineDevice a{server, "Ayla"};
+    OnlineDevice b{server, "Bram", true};
+    clockOwner = &a;
+    a.EnterLobby();
+    RunBoth({&a, &b}, 3);
+    b.EnterLobby();
+    bool loadingSeen = false;
+    ASSERT_TRUE(RunBothUntil(
+        {&a, &b},
+        [&] {
+            MultiPlayerGameController* controller = b.Controller();
+            if (controller != nullptr && controller->Started() && b.player.Text("Question").empty()) {
+                loadingSeen = loadingSeen || b.player.Shown("GameSettingCanvas");
+            }
+            return Duel::Playing(a) && Duel::Playing(b);
+        },
+        30));
+    EXPECT_TRUE(loadingSeen);
+    EXPECT_EQ(a.Controller()->RandomIndexes, b.Controller()->RandomIndexes);
+    for (int question = 0; question < 2; ++question) {
+        ASSERT_EQ(Duel::Question(a), Duel::Question(b)) << "question " << question;
+        OnlineDevice& answering = question % 2 == 0 ? a : b;
+        const std::string before = Duel::Question(answering);
+        answering.player.Click("ButtonA");
+        RunBoth({&a, &b}, 1.5);
+        EXPECT_NE(Duel::Question(answering), before);
+    }
+    EXPECT_EQ(a.Controller()->counter, b.Controller()->counter);
+}
+
 }  // namespace
 }  // namespace tallyra::test

@@ -10,10 +10,10 @@
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
 #include "menus/LoadingPanel.h"
+#include "net/room/Protocol.h"
 #include "online/Lobby2ManagerScript.h"
 #include "online/NetworkManagerDuringQuiz.h"
 #include "sdk/room/Transport.h"
-#include "server/room/core/Protocol.h"
 #include "support/OnlineDevice.h"
 
 namespace tallyra::test {
@@ -34,8 +34,8 @@ bool InQuiz(OnlineDevice& device) {
 
 // Room-list updates every 2 seconds of the first device's clock, as a busy service sends them: a room made
 // this moment is not yet listed on the other device.
-server::room::RoomCoreOptions EveryTwoSeconds() {
-    server::room::RoomCoreOptions options;
+net::room::RoomCoreOptions EveryTwoSeconds() {
+    net::room::RoomCoreOptions options;
     options.lobbyUpdateInterval = std::chrono::seconds(2);
     return options;
 }
@@ -43,7 +43,7 @@ server::room::RoomCoreOptions EveryTwoSeconds() {
 struct Lobby {
     explicit Lobby(bool slowLobbyUpdates = false)
         : first(&a),
-          server(slowLobbyUpdates ? EveryTwoSeconds() : server::room::RoomCoreOptions{},
+          server(slowLobbyUpdates ? EveryTwoSeconds() : net::room::RoomCoreOptions{},
                  slowLobbyUpdates ? RoomClockOf(first) : sdk::room::InMemoryRoomServer::ClockFunction{}) {}
     OnlineDevice* first = nullptr;
     sdk::room::InMemoryRoomServer server;
@@ -223,7 +223,7 @@ enum class Squat { Closed, Full };
 
 struct Squatters {
     Squatters(sdk::room::InMemoryRoomServer& server, Squat squat) {
-        namespace room = server::room;
+        namespace room = net::room;
         for (int i = 1; i <= 89; ++i) {
             const std::string name = "Room" + std::to_string(i);
             room::RoomOptions options;
@@ -238,8 +238,8 @@ struct Squatters {
     }
     // One more connection, greeted, that then sends `messages`.
     sdk::room::Transport& Speak(sdk::room::InMemoryRoomServer& server,
-                                const std::vector<server::room::ClientMessage>& messages) {
-        namespace room = server::room;
+                                const std::vector<net::room::ClientMessage>& messages) {
+        namespace room = net::room;
         auto transport = server.Transports()();
         transport->Open(
             {[] {}, [](const std::string&) {}, [](std::vector<std::uint8_t>) {}, [](const std::string&) {}});

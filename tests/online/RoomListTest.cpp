@@ -32,8 +32,8 @@ RowTexts FirstRow(OnlineDevice& device) {
 }
 
 // A service that holds one room at most.
-server::room::RoomCoreOptions OneRoom() {
-    server::room::RoomCoreOptions options;
+net::room::RoomCoreOptions OneRoom() {
+    net::room::RoomCoreOptions options;
     options.maxRooms = 1;
     return options;
 }

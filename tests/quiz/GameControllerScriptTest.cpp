@@ -61,7 +61,7 @@ protected:
     }
 
     test::GameApp game;
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
 };
 
 TEST_F(SinglePlayerTest, AsksSixOfTheSevenTestQuestionsThenShowsTheResults) {

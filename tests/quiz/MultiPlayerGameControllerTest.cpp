@@ -3,6 +3,7 @@
 
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "engine/Input.h"
 #include "engine/Object.h"
@@ -11,6 +12,7 @@
 #include "engine/Texture.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "menus/DailyQuiz.h"
 #include "menus/DeveloperKeys.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "quiz/QuestionBank.h"
@@ -86,7 +88,7 @@ protected:
     }
 
     test::GameApp game;
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
     std::map<std::string, std::string> answers;
 };
 
@@ -617,6 +619,69 @@ TEST_F(QuizTest, OpponentsNeverGetTheFirstOrLastNameAndTheirPictureFollowsTheNam
     }
     EXPECT_EQ(player.Text("Bot2NameText"), r.Bot2Name);
     EXPECT_TRUE(player.Shown("Bot4NameContaniner"));
+}
+
+}  // namespace
+}  // namespace tallyra
+
+namespace tallyra {
+namespace {
+
+// The daily quiz's questions, in its fixed order, as a quiz scene shows them: the set-up canvas while the
+// category loads, then the first question.
+struct DailyStart {
+    bool setUpShownFirst = false;  // after the quiz scene's first frame
+    std::string questionFirst;     // after that frame
+    std::string question;          // once the set-up canvas has gone
+    std::vector<int> order;
+    int rows = 0;
+};
+
+// A game whose frames follow the wall clock (a real-time headless App, as a window's would), or one on the
+// virtual clock, starts the day's quiz.
+DailyStart StartDaily(bool wallClock) {
+    test::TempDir dir;
+    engine::AppOptions options = test::GameApp::Options(dir);
+    options.realtime = wallClock;
+    engine::App app(options);
+    app.GetLog().SetEcho(false);
+    app.SetService<sdk::analytics::AnalyticsService>(std::make_unique<sdk::analytics::RecordingAnalytics>());
+    SetUpGame(app, {});
+    app.GetPrefs().SetString("GameMode", "Solo");
+    app.GetPrefs().SetString("SelectedCategory", std::string(DailyQuiz::kCategory));
+    app.Statics<DailyQuiz::Shared>().day = 20000;
+    engine::ScriptedPlayer player(app);
+    player.Load("Level1");
+    player.Frames(1);
+    DailyStart start;
+    start.setUpShownFirst = player.Shown("GameSettingCanvas");
+    start.questionFirst = player.Text("Question");
+    EXPECT_TRUE(app.RunUntil([&] { return !player.Shown("GameSettingCanvas"); }, 60))
+        << "the set-up canvas never went";
+    start.question = player.Text("Question");
+    const auto* controller = app.GetSceneManager().FindObjectOfType<MultiPlayerGameController>();
+    start.order = controller->RandomIndexes;
+    start.rows = controller->QuestionsArrayLength;
+    return start;
+}
+
+// On the wall clock the category loads off the main thread: the quiz scene's first frame shows the set-up
+// canvas and no question yet, and the first question follows in a later frame. The virtual clock loads it
+// inside that frame. Both ask the same questions in the same order.
+TEST(QuizStart, OnTheWallClockTheSetUpCanvasShowsWhileTheCategoryLoads) {
+    const DailyStart wall = StartDaily(true);
+    EXPECT_TRUE(wall.setUpShownFirst);
+    EXPECT_EQ(wall.questionFirst, "");
+    EXPECT_NE(wall.question, "");
+
+    const DailyStart virtualClock = StartDaily(false);
+    EXPECT_FALSE(virtualClock.setUpShownFirst);
+    EXPECT_EQ(virtualClock.questionFirst, virtualClock.question);
+
+    EXPECT_EQ(wall.question, virtualClock.question);
+    EXPECT_EQ(wall.order, virtualClock.order);
+    EXPECT_EQ(wall.rows, 10);
+    EXPECT_EQ(virtualClock.rows, 10);
 }
 
 }  // namespace

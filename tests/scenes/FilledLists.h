@@ -15,7 +15,7 @@
 
 #include "engine/App.h"
 #include "engine/Object.h"
-#include "engine/Player.h"
+#include "engine/ScriptedPlayer.h"
 #include "online/Lobby2ManagerScript.h"
 #include "scenes/GameSettings.h"
 #include "sdk/room/RoomClient.h"
@@ -27,7 +27,7 @@
 #include "support/GameApp.h"
 #include "support/ServerProcess.h"
 #include "support/UntilAnswered.h"
-#include "tests/room/RoomDevice.h"
+#include "tests/sdk/room/RoomDevice.h"
 
 namespace tallyra::test {
 

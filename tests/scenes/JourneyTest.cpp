@@ -122,7 +122,7 @@ protected:
     }
 
     test::GameApp game;
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
 };
 
 TEST_F(Journey, FromAFreshInstallThroughEveryModeAndBack) {

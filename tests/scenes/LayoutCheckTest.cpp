@@ -21,7 +21,7 @@
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
-#include "engine/internal/HeadlessBackend.h"
+#include "engine/internal/HeadlessPlatform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -858,7 +858,7 @@ TEST_P(LayoutCheck, EverythingShowsInsideTheWindowFitsItsBoxAndNoButtonsOverlap)
     const std::string picture = std::string(screen.scene) + "-" + screen.state + "-" +
                                 std::to_string(shape.width) + "x" + std::to_string(shape.height) + ".png";
     game.player.Screenshot(folder / picture);
-    auto* renderer = dynamic_cast<engine::internal::HeadlessBackend&>(game.app.GetBackend()).GetRenderer();
+    auto* renderer = dynamic_cast<engine::internal::HeadlessPlatform&>(game.app.GetPlatform()).GetRenderer();
     ASSERT_NE(renderer, nullptr);
 
     const std::vector<std::string> faults = LayoutFaults(game.app, *renderer);
@@ -924,7 +924,7 @@ TEST(LayoutFaults, FindsAnElementOutsideATextTooBigAndOverlappingButtons) {
         fs::create_directories(fs::path(TALLYRA_BINARY_DIR) / "layout");
         game.player.Screenshot(fs::path(TALLYRA_BINARY_DIR) / "layout" / "fixture.png");
         auto* renderer =
-            dynamic_cast<engine::internal::HeadlessBackend&>(game.app.GetBackend()).GetRenderer();
+            dynamic_cast<engine::internal::HeadlessPlatform&>(game.app.GetPlatform()).GetRenderer();
         const auto faults = LayoutFaults(game.app, *renderer);
         if (!faulty) {
             EXPECT_TRUE(faults.empty()) << faults.front();

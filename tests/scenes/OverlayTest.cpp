@@ -64,7 +64,7 @@ protected:
     }
 
     test::GameApp game;
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
 };
 
 class OverlayTest : public OverlayScreen, public ::testing::WithParamInterface<OverlayCase> {};
@@ -132,7 +132,7 @@ TEST_P(EscapeOnAnOverlay, ClosesItAndLeavesTheScreenBeneath) {
         test::Board::MakeOnce(test::SharedServer());
     }
     test::GameApp game(540, 960, c.services ? test::OnServer(test::SharedServer()) : GameSettings{});
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
     // Shown, and not gone (a closed dialog is destroyed).
     auto shown = [&](const char* name) {
         return game.app.GetSceneManager().FindAny(name) != nullptr && player.Shown(name);

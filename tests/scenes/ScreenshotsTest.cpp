@@ -8,9 +8,9 @@
 #include "engine/App.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
-#include "engine/Player.h"
 #include "engine/Prefs.h"
 #include "engine/SceneManager.h"
+#include "engine/ScriptedPlayer.h"
 #include "scenes/Game.h"
 #include "sdk/analytics/RecordingAnalytics.h"
 #include "support/GameApp.h"
@@ -27,7 +27,7 @@ void RunTakingAScreenshot(const test::TempDir& dir) {
     GameSettings settings;
     settings.developerKeys = true;
     SetUpGame(app, settings);
-    engine::Player player(app);
+    engine::ScriptedPlayer player(app);
     app.GetPrefs().SetString("GameMode", "Solo");
     app.GetPrefs().SetString("SelectedCategory", "Velorian");
     player.Load("Level1");

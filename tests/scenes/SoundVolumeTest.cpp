@@ -54,7 +54,7 @@ TEST_P(SoundSlider, EverySoundOfTheScreenFollowsIt) {
     GameSettings settings;
     settings.roomTransports = rooms.Transports();
     test::GameApp game(540, 960, settings);
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
 
     // The slider is set on the main menu's settings panel.
     game.app.GetSceneManager().LoadScene(0);

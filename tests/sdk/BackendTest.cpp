@@ -1,9 +1,9 @@
 #include <chrono>
-#include <thread>
 
 #include "sdk/SdkFixture.h"
-#include "sdk/backend/Backend.h"
+#include "sdk/backend/BackendClient.h"
 #include "sdk/social/Social.h"
+#include "support/ShortTickets.h"
 
 namespace tallyra::test {
 namespace {
@@ -17,7 +17,7 @@ protected:
     }
 
     // A social account logged in through `social`, then into `backend`.
-    std::string LogIn(const std::string& name, sdk::social::Social& social, Backend& backend) {
+    std::string LogIn(const std::string& name, sdk::social::Social& social, BackendClient& backend) {
         bool done = false;
         social.CreateAccount(name, name + "@example.org", "password1", [&](const auto&) {
             social.LogInWithPassword(name + "@example.org", "password1", {"public_profile"},
@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(BackendTest, CallsBeforeTheLoginAnswerNotLoggedIn) {
-    Backend backend(queue, log, Endpoint());
+    BackendClient backend(queue, log, Endpoint());
     std::optional<BackendError> error;
     backend.UpdateStatistics({{{"Default", 5}}}, nullptr, [&](const BackendError& e) { error = e; });
     ASSERT_TRUE(error);
@@ -50,7 +50,7 @@ TEST_F(BackendTest, CallsBeforeTheLoginAnswerNotLoggedIn) {
 }
 
 TEST_F(BackendTest, AForgedTokenAnswersTheErrorAction) {
-    Backend backend(queue, log, Endpoint());
+    BackendClient backend(queue, log, Endpoint());
     backend.SetTitleId("TQ1");
     std::optional<BackendError> error;
     backend.LoginWithSocialToken(
@@ -66,7 +66,7 @@ TEST_F(BackendTest, DisplayNameStatisticsBothBoardsWithPagingAndTheOwnRank) {
     sdk::social::Social annSocial(queue, log, Endpoint(), device.Path() / "ann");
     sdk::social::Social bobSocial(queue, log, Endpoint(), device.Path() / "bob");
     sdk::social::Social cySocial(queue, log, Endpoint(), device.Path() / "cy");
-    Backend ann(queue, log, Endpoint()), bob(queue, log, Endpoint()), cy(queue, log, Endpoint());
+    BackendClient ann(queue, log, Endpoint()), bob(queue, log, Endpoint()), cy(queue, log, Endpoint());
     for (auto* b : {&ann, &bob, &cy}) {
         b->SetTitleId("TQ1");
     }
@@ -76,7 +76,7 @@ TEST_F(BackendTest, DisplayNameStatisticsBothBoardsWithPagingAndTheOwnRank) {
     EXPECT_FALSE(ann.PlayerId().empty());
 
     int answers = 0;
-    std::vector<std::pair<Backend*, std::pair<std::string, int>>> players = {
+    std::vector<std::pair<BackendClient*, std::pair<std::string, int>>> players = {
         {&ann, {annId, 30}}, {&bob, {bobId, 50}}, {&cy, {cyId, 70}}};
     for (auto& [backend, entry] : players) {
         backend->UpdateDisplayName(
@@ -132,23 +132,18 @@ TEST_F(BackendTest, DisplayNameStatisticsBothBoardsWithPagingAndTheOwnRank) {
     EXPECT_EQ(error->errorDetails[0].first, "max_results_count");
 }
 
-// Tickets that live a few seconds, so a test can outwait one: long enough that the ticket a renewal brings
-// still holds when the call it renewed for is sent again, however busy the machine.
+// Tickets that live a few seconds, so a test can outwait one (support/ShortTickets.h).
 class ShortTicketTest : public BackendTest {
 protected:
-    static constexpr int kTicketSeconds = 5;
-    ShortTicketTest() : BackendTest({"--ticket-lifetime", std::to_string(kTicketSeconds)}) {}
-    static void OutwaitATicket() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kTicketSeconds * 1000 + 100));
-    }
+    ShortTicketTest() : BackendTest(ShortTicketArgs()) {}
 };
 
 TEST_F(ShortTicketTest, AnExpiredTicketIsRenewedOnceAndARevokedLoginGivesTheFirstRefusal) {
     sdk::social::Social social(queue, log, Endpoint(), device.Path());
-    Backend backend(queue, log, Endpoint());
+    BackendClient backend(queue, log, Endpoint());
     backend.SetTitleId("TQ1");
     LogIn("ann", social, backend);
-    OutwaitATicket();
+    OutwaitAShortTicket();
     bool posted = false;
     backend.UpdateStatistics(
         {{{"Default", 5}}}, [&](const auto&) { posted = true; },
@@ -158,7 +153,7 @@ TEST_F(ShortTicketTest, AnExpiredTicketIsRenewedOnceAndARevokedLoginGivesTheFirs
 
     // Logged out on the server meanwhile: the renewal is refused and the call fails once, as it was refused.
     social.LogOut();
-    OutwaitATicket();
+    OutwaitAShortTicket();
     std::vector<BackendError> errors;
     backend.UpdateStatistics(
         {{{"Default", 6}}}, [&](const auto&) { ADD_FAILURE() << "posted without a login"; },

@@ -10,8 +10,8 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
-#include "engine/Player.h"
 #include "engine/SceneManager.h"
+#include "engine/ScriptedPlayer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "sdk/social/InGameLoginDialog.h"
@@ -68,7 +68,7 @@ protected:
 
     ServerProcess server;
     TestApp app;
-    engine::Player player{app.app};
+    engine::ScriptedPlayer player{app.app};
     sdk::social::Social social{app.app.GetMainThreadQueue(),
                                app.app.GetLog(),
                                {server.Host(), server.HttpPort()},

@@ -11,9 +11,9 @@
 
 #include "engine/App.h"
 #include "engine/Log.h"
-#include "engine/Player.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
+#include "engine/ScriptedPlayer.h"
 #include "scenes/Game.h"
 #include "sdk/analytics/RecordingAnalytics.h"
 #include "sdk/social/Social.h"
@@ -106,7 +106,7 @@ public:
     }
 
     engine::App app;
-    engine::Player player{app};
+    engine::ScriptedPlayer player{app};
     TestLoginDialog* dialog = nullptr;
 };
 

@@ -35,7 +35,7 @@ protected:
     }
 
     test::GameApp game;
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
 };
 
 // The house advert's picture is asked for when the advert first shows, not at start, and only once.
@@ -121,7 +121,7 @@ TEST_F(AdManagerTest, ThePlayButtonOfTheAdvertOpensThePageItOffers) {
 }
 
 // What a player reads on the quiz screen; the same reading twice means nothing moved.
-std::vector<std::string> QuizScreen(engine::Player& player) {
+std::vector<std::string> QuizScreen(engine::ScriptedPlayer& player) {
     std::vector<std::string> screen;
     for (const char* name :
          {"Timer", "Question", "Remaining_Questions", "Correct_Answers", "Wrong_Answers", "Player1ScoreText",
@@ -143,7 +143,7 @@ void QuickStart(test::GameApp& game) {
 
 // A quick-start quiz played to its results (adverts closed), then try again.
 void TryAgain(test::GameApp& game) {
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
     QuickStart(game);
     const auto answers = test::RightAnswers("QuickStart");
     while (game.CurrentScene() == "Level1") {
@@ -197,7 +197,7 @@ TEST(AdvertOverTheLobby, TheSearchBeginsWhenTheAdvertCloses) {
     GameSettings settings;
     settings.roomTransports = rooms.Transports();
     test::GameApp game(540, 960, settings);
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
     game.StandIn("Level1", 2);
     player.Load("MainMenu");
     player.Type("nameField", "Ada");

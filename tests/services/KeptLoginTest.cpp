@@ -4,16 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 #include "engine/Time.h"
 #include "services/AccountsDevice.h"
 #include "services/RecordingProxy.h"
 #include "services/ServerWorld.h"
 #include "support/ServerProcess.h"
+#include "support/ShortTickets.h"
 #include "support/TcpProxy.h"
 #include "support/TempDir.h"
 
@@ -21,15 +20,14 @@ namespace tallyra::test {
 namespace {
 
 TEST(KeptLogin, AScorePostedAfterTheTicketExpiredLandsOnTheBoard) {
-    ServerProcess server({"--ticket-lifetime", "2"});
+    ServerProcess server(ShortTicketArgs());
     RecordingProxy proxy(server);
     ServerWorld world(server);
     world.SignUp("Ann Lee", "ann@example.org");
     TempDir dir;
     AccountsDevice phone(proxy, dir.Path());
     phone.LogIn("ann@example.org");
-    std::this_thread::sleep_for(
-        std::chrono::milliseconds(3100));  // The ticket's life, on the server's clock.
+    OutwaitAShortTicket();
 
     phone.Manager().UpdateStat("Default", 42);
     ASSERT_TRUE(phone.Until([&] { return phone.app.GetLog().Contains("Tallyra.UpdateStat => Success!"); }));

@@ -272,7 +272,7 @@ TEST_F(LoginFlowTest, APlayerLogsInThroughTheGamesOwnDialog) {
 TEST_F(LoginFlowTest, BackFromAQuizTheMenuShowsTheAccountAndOnlyTheLogoutButton) {
     phone->LogIn("ann@example.org");
     const std::string guest = phone->app.Statics<GameControllerMainMenu::Shared>().mainMenuPlayerName;
-    engine::Player& player = phone->player;
+    engine::ScriptedPlayer& player = phone->player;
     player.Click("gameModesButton");
     player.Click("SoloButton");
     player.Frames(1);

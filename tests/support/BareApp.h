@@ -5,9 +5,9 @@
 
 #include "engine/App.h"
 #include "engine/Log.h"
-#include "engine/Player.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
+#include "engine/ScriptedPlayer.h"
 #include "support/TempDir.h"
 
 namespace tallyra::test {
@@ -47,7 +47,7 @@ struct BareApp {
 
     TempDir dir;
     engine::App app;
-    engine::Player player;
+    engine::ScriptedPlayer player;
 };
 
 }  // namespace tallyra::test

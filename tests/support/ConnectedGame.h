@@ -7,7 +7,7 @@
 
 #include "engine/App.h"
 #include "engine/Log.h"
-#include "engine/Player.h"
+#include "engine/ScriptedPlayer.h"
 #include "online/RoomConnection.h"
 #include "scenes/Game.h"
 #include "scenes/GameSettings.h"
@@ -48,7 +48,7 @@ struct ConnectedGame {
     ServerProcess server;
     TempDir dir;
     engine::App app{GameApp::Options(dir)};
-    engine::Player player{app};
+    engine::ScriptedPlayer player{app};
 };
 
 }  // namespace tallyra::test

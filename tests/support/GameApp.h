@@ -4,9 +4,9 @@
 
 #include "engine/App.h"
 #include "engine/Log.h"
-#include "engine/Player.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
+#include "engine/ScriptedPlayer.h"
 #include "scenes/Game.h"
 #include "scenes/GameSettings.h"
 #include "sdk/analytics/RecordingAnalytics.h"
@@ -52,7 +52,7 @@ struct GameApp {
 
     TempDir dir;
     engine::App app;
-    engine::Player player{app};
+    engine::ScriptedPlayer player{app};
 };
 
 }  // namespace tallyra::test

@@ -11,19 +11,19 @@
 
 #include "engine/App.h"
 #include "engine/Log.h"
-#include "engine/Player.h"
 #include "engine/Prefs.h"
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
+#include "engine/ScriptedPlayer.h"
 #include "engine/Time.h"
 #include "menus/GameControllerMainMenu.h"
+#include "net/room/Frame.h"
+#include "net/room/Protocol.h"
 #include "quiz/MultiPlayerGameController.h"
 #include "scenes/Game.h"
 #include "sdk/analytics/RecordingAnalytics.h"
 #include "sdk/room/InMemoryRoomServer.h"
 #include "sdk/room/RoomClient.h"
-#include "server/room/core/Frame.h"
-#include "server/room/core/Protocol.h"
 #include "support/TempDir.h"
 
 namespace tallyra::test {
@@ -46,12 +46,12 @@ public:
     NotingTransport(std::unique_ptr<sdk::room::Transport> inner, std::shared_ptr<SentCalls> sent)
         : inner_(std::move(inner)), sent_(std::move(sent)) {}
     void Open(Handler handler) override { inner_->Open(std::move(handler)); }
-    void Send(const server::room::Frame& frame) override {
-        std::span<const std::uint8_t> payload(frame->data() + server::room::kFrameHeaderBytes,
-                                              frame->size() - server::room::kFrameHeaderBytes);
-        auto decoded = server::room::DecodeClientMessage(payload);
+    void Send(const net::room::Frame& frame) override {
+        std::span<const std::uint8_t> payload(frame->data() + net::room::kFrameHeaderBytes,
+                                              frame->size() - net::room::kFrameHeaderBytes);
+        auto decoded = net::room::DecodeClientMessage(payload);
         if (decoded.message) {
-            if (const auto* call = std::get_if<server::room::msg::Call>(&*decoded.message)) {
+            if (const auto* call = std::get_if<net::room::msg::Call>(&*decoded.message)) {
                 std::lock_guard lock(sent_->mutex);
                 sent_->names.push_back(call->name);
             }
@@ -67,10 +67,12 @@ private:
     std::shared_ptr<SentCalls> sent_;
 };
 
-// One phone of an online test: the whole game, headless on its virtual clock, reaching the room service
-// through the in-memory server. Its player has a name on the main menu and the duel's mode and category.
+// One phone of an online test: the whole game, headless on its virtual clock (or, with `wallClock`, with its
+// frames paced by the wall clock, as a window's are), reaching the room service through the in-memory
+// server. Its player has a name on the main menu and the duel's mode and category.
 struct OnlineDevice {
-    OnlineDevice(sdk::room::InMemoryRoomServer& server, const std::string& name) : roomServer(server) {
+    OnlineDevice(sdk::room::InMemoryRoomServer& server, const std::string& name, bool wallClock = false)
+        : roomServer(server), app(Options(dir, wallClock)) {
         app.GetLog().SetEcho(false);
         // A repeatable run; devices of different names draw different room names.
         app.GetRandom().Seed(static_cast<std::uint32_t>(std::hash<std::string>{}(name)));
@@ -88,10 +90,11 @@ struct OnlineDevice {
         menu.mainMenuPlayerName = name;
     }
 
-    static engine::AppOptions Options(const TempDir& dir) {
+    static engine::AppOptions Options(const TempDir& dir, bool wallClock = false) {
         engine::AppOptions options;
         options.dataDir = dir.Path();
         options.assetsDir = TALLYRA_ASSETS_DIR;
+        options.realtime = wallClock;
         return options;
     }
 
@@ -107,8 +110,8 @@ struct OnlineDevice {
     // The room service it reaches; its delayed deliveries are handed over as the devices run.
     sdk::room::InMemoryRoomServer& roomServer;
     TempDir dir;
-    engine::App app{Options(dir)};
-    engine::Player player{app};
+    engine::App app;
+    engine::ScriptedPlayer player{app};
     std::shared_ptr<SentCalls> sent = std::make_shared<SentCalls>();
 };
 
@@ -118,7 +121,7 @@ using Devices = std::vector<OnlineDevice*>;
 // times (kept seats, batched lobby updates) goes by the devices' own time.
 inline sdk::room::InMemoryRoomServer::ClockFunction RoomClockOf(OnlineDevice* const& device) {
     return [&device] {
-        return server::room::Clock::time_point(std::chrono::duration_cast<server::room::Clock::duration>(
+        return net::room::Clock::time_point(std::chrono::duration_cast<net::room::Clock::duration>(
             std::chrono::duration<double>(device != nullptr ? device->app.GetTime().Now() : 0)));
     };
 }

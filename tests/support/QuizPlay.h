@@ -7,15 +7,15 @@
 #include <string>
 
 #include "engine/App.h"
-#include "engine/Player.h"
 #include "engine/Prefs.h"
+#include "engine/ScriptedPlayer.h"
 #include "support/BankAnswers.h"
 #include "support/GameApp.h"
 
 namespace tallyra::test {
 
 // Answers the shown question right, as a player who knows the answers would.
-inline void AnswerRight(engine::Player& player, const std::map<std::string, std::string>& answers) {
+inline void AnswerRight(engine::ScriptedPlayer& player, const std::map<std::string, std::string>& answers) {
     const std::string& right = answers.at(player.Text("Question"));
     for (const char* letter : {"A", "B", "C", "D"}) {
         if (player.Text(std::string("Option") + letter) == right) {
@@ -29,7 +29,7 @@ inline void AnswerRight(engine::Player& player, const std::map<std::string, std:
 // From the main menu (a name given): a quiz of the Geology set against three computer opponents, its first
 // five questions each answered at once, up to the advert of the question change after the fifth.
 inline void PlayVs4ToTheHalfwayAdvert(GameApp& game) {
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
     player.Click("gameModesButton");
     player.Click("VS4Button");
     player.Frames(1);
@@ -48,7 +48,7 @@ inline void PlayVs4ToTheHalfwayAdvert(GameApp& game) {
 // answered, is answered with the button `choose` names (given the question's number from 0 and its text).
 inline void AnswerToResults(GameApp& game,
                             const std::function<std::string(int, const std::string&)>& choose) {
-    engine::Player& player = game.player;
+    engine::ScriptedPlayer& player = game.player;
     std::string last;
     int asked = 0;
     while (game.CurrentScene() != "Result") {

@@ -6,7 +6,7 @@
 #include "engine/App.h"
 #include "engine/Input.h"
 #include "engine/Object.h"
-#include "engine/Player.h"
+#include "engine/ScriptedPlayer.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -17,7 +17,7 @@ namespace tallyra::test {
 // Turns the mouse wheel over the scrolling list that holds the named control until the control can be
 // pressed at its centre, as a player scrolls to a row below the fold. PlayerError when it never comes.
 inline void ScrollTo(engine::App& app, std::string_view name, int maxSteps = 200) {
-    engine::Player player(app);
+    engine::ScriptedPlayer player(app);
     engine::Object& element = player.Element(name);
     engine::ScrollRect* list = nullptr;
     for (engine::Object* above = element.Parent(); above != nullptr && list == nullptr;

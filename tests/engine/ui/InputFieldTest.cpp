@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/App.h"
-#include "engine/Backend.h"
 #include "engine/Input.h"
-#include "engine/Player.h"
+#include "engine/Platform.h"
 #include "engine/SceneManager.h"
+#include "engine/ScriptedPlayer.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
 #include "support/TestApp.h"
@@ -14,7 +14,7 @@ namespace {
 
 struct Fields : ::testing::Test {
     tallyra::test::TestApp t;
-    engine::Player player{t.app};
+    engine::ScriptedPlayer player{t.app};
     engine::Object& canvas = tallyra::test::MakeCanvas(t.app.GetSceneManager().CurrentScene());
     engine::Object& fieldObject = tallyra::test::MakeElement(canvas, "NameField", {540, 1200}, {600, 100});
     engine::Object& shown = canvas.GetScene().CreateObject("Shown", &fieldObject);
@@ -95,7 +95,7 @@ TEST_P(FieldKeys, EditTheTextAsOnADesktop) {
     field.contentType = c.type;
     field.characterLimit = c.limit;
     field.SetTextWithoutNotify(c.start);
-    t.app.GetBackend().SetClipboardText(c.clipboard);
+    t.app.GetPlatform().SetClipboardText(c.clipboard);
     player.Click("NameField");
     for (const Stroke& stroke : c.strokes) {
         if (stroke.key == Key::None) {
@@ -106,7 +106,7 @@ TEST_P(FieldKeys, EditTheTextAsOnADesktop) {
     }
     EXPECT_EQ(field.GetText(), c.text);
     EXPECT_EQ(field.CaretPosition(), c.caret);
-    EXPECT_EQ(t.app.GetBackend().ClipboardText(), c.clipboardAfter);
+    EXPECT_EQ(t.app.GetPlatform().ClipboardText(), c.clipboardAfter);
     EXPECT_TRUE(field.IsFocused()) << "no key of these ends the edit";
 }
 

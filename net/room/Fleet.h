@@ -1,0 +1,69 @@
+#pragma once
+
+// What the room core knows of the other room processes of its fleet, and what it asks of them. The core
+// stays without sockets: the service carries these to and from the shared store (server/room/RedisFleet, a
+// FleetLink).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "net/room/Protocol.h"
+
+namespace net::room {
+
+// One room as the fleet's shared state tells it: this process's rooms go out in this form, and the other
+// processes' rooms come back in it.
+struct FleetRoom {
+    std::string version;
+    LobbyId lobby;
+    std::string name;
+    std::int32_t players = 0;
+    std::int32_t maxPlayers = 0;
+    bool open = true;
+    bool listed = true;
+    bool matchmaking = false;
+    Properties properties;  // only the listed ones
+
+    friend bool operator==(const FleetRoom&, const FleetRoom&) = default;
+};
+
+// The key of a room of this name in this game version: rooms of different versions never meet.
+std::string RoomKeyOf(const std::string& version, const std::string& name);
+
+// Another room process: where its clients connect, and its rooms.
+struct FleetProcess {
+    std::string address;
+    std::vector<FleetRoom> rooms;
+};
+
+// A process's rooms in the shared state stay below these; a process's entry past them is not read at all.
+inline constexpr std::size_t kMaxFleetRoomsPerProcess = 200'000;
+inline constexpr std::size_t kMaxFleetEntryBytes = std::size_t{32} * 1024 * 1024;
+
+// A process's entry in the shared state: its address and rooms, MessagePack like the protocol's frames.
+std::vector<std::uint8_t> EncodeFleetProcess(const FleetProcess& process);
+// Nothing when the bytes are not such an entry, or break a bound (names, counts, properties, sizes).
+std::optional<FleetProcess> DecodeFleetProcess(std::span<const std::uint8_t> bytes);
+
+// The fleet's answer about one room name.
+struct NameAnswer {
+    bool reached = true;   // false: the shared state could not be asked; nothing is known
+    bool claimed = false;  // the name is this process's now
+    std::string owner;     // the address of the process that holds the name, when another does
+};
+
+// What the core asks of the fleet. Answers come back on the core's thread, through RoomCore::NameAnswered.
+class FleetLink {
+public:
+    virtual ~FleetLink() = default;
+    // The address this process's clients are sent to ("HOST:PORT").
+    virtual const std::string& Address() const = 0;
+    // Claim the room key for a room of this process (claim), or ask who holds it (!claim).
+    virtual void AskName(std::uint64_t request, const std::string& roomKey, bool claim) = 0;
+};
+
+}  // namespace net::room

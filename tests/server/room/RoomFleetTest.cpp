@@ -1,0 +1,191 @@
+// Room processes that share one lobby through Redis: the real tallyra-server --room-only twice, on a real
+// redis-server, reached over TCP on 127.0.0.1 by clients that speak the protocol byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "RawRoomConnection.h"
+#include "server/room/core/Fleet.h"
+#include "support/RedisServer.h"
+#include "support/RoomProcess.h"
+
+namespace tallyra::test {
+namespace {
+
+namespace room = net::room;
+namespace msg = net::room::msg;
+using std::chrono::seconds;
+
+// A client of one process, welcomed; one that follows redirects says so.
+std::unique_ptr<RawRoomConnection> Welcomed(const RoomProcess& process, const std::string& name,
+                                            bool followsRedirects = false) {
+    auto connection = std::make_unique<RawRoomConnection>(process.Host(), process.Port());
+    connection->Send(msg::Hello{room::kProtocolVersion, "v1", name});
+    if (followsRedirects) {
+        connection->Send(msg::FollowRedirects{});
+    }
+    EXPECT_TRUE(connection->Await<msg::Welcome>()) << name;
+    return connection;
+}
+
+// Reads the lobby member's room list (`list`, as it stands) as it is updated until `holds` says it is what
+// is waited for, within `limit` of the wall clock.
+bool ListUntil(RawRoomConnection& member, std::vector<room::RoomListEntry>& list,
+               const std::function<bool(const std::vector<room::RoomListEntry>&)>& holds,
+               std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!holds(list)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        auto update = member.Await<msg::RoomList>(left);
+        if (!update) {
+            return holds(list);
+        }
+        if (update->reset) {
+            list.clear();
+        }
+        for (auto& entry : update->entries) {
+            auto it =
+                std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == entry.name; });
+            if (it != list.end()) {
+                list.erase(it);
+            }
+            if (!entry.removed) {
+                list.push_back(std::move(entry));
+            }
+        }
+    }
+    return true;
+}
+
+auto Lists(std::vector<std::string> names) {
+    return [names](const std::vector<room::RoomListEntry>& list) {
+        return list.size() == names.size() &&
+               std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+                   return std::any_of(list.begin(), list.end(),
+                                      [&](const auto& e) { return e.name == name && e.playerCount == 1; });
+               });
+    };
+}
+
+class RoomFleet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!RedisServer::Available()) {
+            GTEST_SKIP() << "redis-server is not installed (tools/install-deps.sh installs it)";
+        }
+        redis = std::make_unique<RedisServer>();
+        first = std::make_unique<RoomProcess>(redis->Url(), std::vector<std::string>{"--fleet-expiry", "1"});
+        second = std::make_unique<RoomProcess>(redis->Url(), std::vector<std::string>{"--fleet-expiry", "1"});
+    }
+
+    std::unique_ptr<RawRoomConnection> MakeRoom(const RoomProcess& process, const std::string& name) {
+        auto owner = Welcomed(process, name + "-owner");
+        owner->Send(msg::CreateRoom{name, {}});
+        EXPECT_TRUE(owner->Await<msg::RoomEntered>()) << name << "\n" << process.Log();
+        return owner;
+    }
+
+    std::unique_ptr<RedisServer> redis;
+    std::unique_ptr<RoomProcess> first;
+    std::unique_ptr<RoomProcess> second;
+};
+
+TEST_F(RoomFleet, EachProcesssLobbyListsTheRoomsOfBoth) {
+    auto alpha = MakeRoom(*first, "Alpha");
+    auto beta = MakeRoom(*second, "Beta");
+    for (RoomProcess* process : {first.get(), second.get()}) {
+        auto watcher = Welcomed(*process, "watcher");
+        watcher->Send(msg::JoinLobby{});
+        std::vector<room::RoomListEntry> list;
+        EXPECT_TRUE(ListUntil(*watcher, list, Lists({"Alpha", "Beta"}), seconds(10))) << process->Log();
+    }
+}
+
+// A name one process has is taken on the other; a join by that name through the other is sent to the
+// owner, where it enters; a client that does not follow redirects is told the room is not there.
+TEST_F(RoomFleet, ANameIsTheFleetsAndAJoinThroughTheOtherProcessIsSentToTheOwner) {
+    auto gamma = MakeRoom(*first, "Gamma");
+
+    auto rival = Welcomed(*second, "rival");
+    rival->Send(msg::CreateRoom{"Gamma", {}});
+    auto refused = rival->Await<msg::Refused>(seconds(5));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->reason, room::Refusal::NameTaken);
+
+    auto old = Welcomed(*second, "old");
+    old->Send(msg::JoinRoom{"Gamma"});
+    auto notHere = old->Await<msg::Refused>(seconds(5));
+    ASSERT_TRUE(notHere);
+    EXPECT_EQ(notHere->reason, room::Refusal::NotFound);
+
+    auto guest = Welcomed(*second, "guest", true);
+    guest->Send(msg::JoinRoom{"Gamma"});
+    auto redirect = guest->Await<msg::Redirect>(seconds(5));
+    ASSERT_TRUE(redirect);
+    EXPECT_EQ(redirect->address, first->Address());
+    EXPECT_EQ(redirect->room, "Gamma");
+    auto there = std::make_unique<RawRoomConnection>(first->Host(), first->Port());
+    there->Send(msg::Hello{room::kProtocolVersion, "v1", "guest"});
+    ASSERT_TRUE(there->Await<msg::Welcome>());
+    there->Send(msg::JoinRoom{"Gamma"});
+    auto entered = there->Await<msg::RoomEntered>();
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(entered->players.size(), 2u);
+}
+
+// A process killed outright refreshes nothing more: its rooms leave the other's lobby within the expiry.
+TEST_F(RoomFleet, TheRoomsOfAKilledProcessLeaveTheLobbyWithinTheExpiry) {
+    auto alpha = MakeRoom(*first, "Alpha");
+    auto beta = MakeRoom(*second, "Beta");
+    auto watcher = Welcomed(*first, "watcher");
+    watcher->Send(msg::JoinLobby{});
+    std::vector<room::RoomListEntry> list;
+    ASSERT_TRUE(ListUntil(*watcher, list, Lists({"Alpha", "Beta"}), seconds(10)));
+    second->Kill();
+    EXPECT_TRUE(ListUntil(*watcher, list, Lists({"Alpha"}), seconds(10))) << "an expiry of 1 second";
+}
+
+// A name's key outlives the expiry (it is renewed a slice at a time), but binds only while its holder is
+// alive: once a killed process's alive key has expired, the other process makes a room of that name.
+TEST_F(RoomFleet, TheNamesOfAKilledProcessAreFreeWithinTheExpiry) {
+    auto beta = MakeRoom(*second, "Beta");
+    second->Kill();
+    const auto killed = std::chrono::steady_clock::now();
+    const std::string ttl = redis->Ask("PTTL tallyra:fleet:name:" + room::RoomKeyOf("v1", "Beta"));
+    ASSERT_EQ(ttl.rfind(':', 0), 0u) << ttl;
+    EXPECT_GT(std::stoll(ttl.substr(1)), 5000) << "the name's key lives past the bound below";
+
+    auto maker = Welcomed(*first, "maker");
+    bool made = false;
+    while (!made && std::chrono::steady_clock::now() - killed < seconds(5)) {
+        maker->Send(msg::CreateRoom{"Beta", {}});
+        for (auto answer = maker->Next(); answer; answer = maker->Next()) {
+            if (std::holds_alternative<msg::RoomEntered>(*answer)) {
+                made = true;
+                break;
+            }
+            if (auto* refused = std::get_if<msg::Refused>(&*answer)) {
+                EXPECT_EQ(refused->reason, room::Refusal::NameTaken);
+                break;
+            }
+        }
+        if (!made) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    EXPECT_TRUE(made) << "an expiry of 1 second\n" << first->Log();
+}
+
+}  // namespace
+}  // namespace tallyra::test
