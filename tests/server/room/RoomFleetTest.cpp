@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "RawRoomConnection.h"
-#include "server/room/core/Fleet.h"
+#include "net/room/Fleet.h"
 #include "support/RedisServer.h"
 #include "support/RoomProcess.h"
 
