@@ -6,6 +6,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <span>
@@ -167,7 +168,7 @@ struct RoomCore::Impl {
     Clock::time_point now{};
     // Every peer, the one heard from longest ago first: time-outs look at the front only.
     std::list<Peer*> byLastHeard;
-    std::random_device tokens;  // the system's unpredictable source
+    std::optional<std::random_device> tokens;  // the system's unpredictable source, opened at the first token
 
     // The fleet this process is part of, or none (a lone server: nothing below is used).
     FleetLink* fleet = nullptr;
@@ -228,6 +229,7 @@ struct RoomCore::Impl {
     void OnRejoin(Peer& peer, const msg::Rejoin& rejoin);
     void ExpireSeats(Clock::time_point now);
     std::string NewToken();
+    std::random_device& TokenSource();
     void DeleteRoom(Room& room);
     // Off its lobby's lists and count; the lobby's members hear of it with the next update.
     void TakeOffLobby(Room& room);

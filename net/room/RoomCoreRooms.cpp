@@ -2,6 +2,7 @@
 // buffered events and the synchronized scene.
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "net/room/RoomCoreImpl.h"
 
@@ -379,11 +380,27 @@ bool SameSecret(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+// The kernel's generator, through getentropy: as unpredictable as the default source and far cheaper. The
+// default is the RDSEED instruction where the processor has it, about 23 us a word, so 90 us of the room
+// thread for every token while rooms are matched; getentropy takes under a microsecond a word. A standard
+// library built without it falls back to the default.
+std::random_device& RoomCore::Impl::TokenSource() {
+    if (!tokens) {
+        try {
+            tokens.emplace("getentropy");
+        } catch (const std::exception&) {
+            tokens.emplace();
+        }
+    }
+    return *tokens;
+}
+
 std::string RoomCore::Impl::NewToken() {
     static constexpr char kHex[] = "0123456789abcdef";
+    std::random_device& source = TokenSource();
     std::string token;
     for (int word = 0; word < 4; ++word) {
-        std::uint32_t bits = tokens();
+        std::uint32_t bits = source();
         for (int i = 0; i < 8; ++i) {
             token += kHex[bits & 0xF];
             bits >>= 4;
