@@ -216,9 +216,7 @@ void RedisBoards::Fill(Database& db) const {
 void RedisBoards::Keep(const std::string& titleId, const std::string& name, const Entry& entry) const {
     std::lock_guard lock(keptMutex_);
     unsure_ = true;
-    if (refill_) {
-        return;  // the refill reads it from the store
-    }
+    // Kept even while a refill is due: one that runs now may have read the store before this committed.
     // The store only raises a value, and a tie went to whoever reached it first: keep the best of each.
     auto [at, added] = kept_.try_emplace({titleId, name, entry.player}, entry);
     if (!added && (entry.value > at->second.value ||
@@ -290,7 +288,7 @@ auto RedisBoards::Reaching(Call call) const -> decltype(call()) {
     try {
         Mend();
         return call();
-    } catch (const StorageError&) {
+    } catch (...) {
         unsure_ = true;
         throw;
     }
@@ -319,7 +317,8 @@ void RedisBoards::Put(const std::string& titleId, const std::string& name, const
     try {
         Mend();
         RunScript(put_, {PutCommand(titleId, name, entry)});
-    } catch (const StorageError&) {
+    } catch (...) {
+        // The store has it, whatever failed here (Redis, or a refill's store connection).
         Keep(titleId, name, entry);
         throw;
     }
