@@ -75,8 +75,9 @@ BackendService::BackendService(Storage& storage, Secrets& secrets, SocialService
       secrets_(secrets),
       social_(social),
       options_(options),
-      boards_(options_.redis ? std::unique_ptr<Boards>(std::make_unique<RedisBoards>(*options_.redis))
-                             : std::make_unique<BoardIndex>()) {}
+      boards_(options_.redis
+                  ? std::unique_ptr<Boards>(std::make_unique<RedisBoards>(*options_.redis, &storage_))
+                  : std::make_unique<BoardIndex>()) {}
 
 BackendService::LoginResult BackendService::LogIn(const std::string& titleId, const std::string& accessToken,
                                                   bool createAccount) {

@@ -2,6 +2,7 @@
 
 #include <hiredis/hiredis.h>
 #include <openssl/sha.h>
+#include <spdlog/spdlog.h>
 
 #include <charconv>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "server/Database.h"
+#include "server/Storage.h"
 #include "server/StorageError.h"
 
 namespace server {
@@ -108,8 +110,36 @@ std::string BoardTag(const std::string& titleId, const std::string& name) {
 
 }  // namespace
 
-RedisBoards::RedisBoards(RedisClient& redis)
-    : redis_(redis), put_{kPutScript, Sha1Hex(kPutScript)}, rank_{kRankScript, Sha1Hex(kRankScript)} {}
+RedisBoards::RedisBoards(RedisClient& redis, Storage* storage)
+    : redis_(redis),
+      storage_(storage),
+      put_{kPutScript, Sha1Hex(kPutScript)},
+      rank_{kRankScript, Sha1Hex(kRankScript)} {
+    mender_ = std::thread([this] {
+        std::unique_lock lock(stopMutex_);
+        while (!stopped_.wait_for(lock, kMendPeriod, [this] { return stop_; })) {
+            if (!unsure_) {
+                continue;
+            }
+            lock.unlock();
+            try {
+                Mend();
+            } catch (const std::exception&) {
+                // Redis, or the store, is still away: a later turn tries again.
+            }
+            lock.lock();
+        }
+    });
+}
+
+RedisBoards::~RedisBoards() {
+    {
+        std::lock_guard lock(stopMutex_);
+        stop_ = true;
+    }
+    stopped_.notify_all();
+    mender_.join();
+}
 
 std::string RedisBoards::OrderKey(const std::string& titleId, const std::string& name) {
     return BoardTag(titleId, name) + ":order";
@@ -146,6 +176,10 @@ std::vector<std::string> RedisBoards::PutCommand(const std::string& titleId, con
 }
 
 void RedisBoards::Load(Database& db) {
+    Fill(db);
+}
+
+void RedisBoards::Fill(Database& db) const {
     auto rows = db.Prepare("SELECT title_id, name, player, value, updated_at FROM backend_statistics");
     // The batch's commands, the last one of each board still open for more entries.
     std::vector<std::vector<std::string>> batch;
@@ -176,10 +210,118 @@ void RedisBoards::Load(Database& db) {
         }
     }
     flush();
+    redis_.Command({"SET", kFilledKey, "1"});
+}
+
+void RedisBoards::Keep(const std::string& titleId, const std::string& name, const Entry& entry) const {
+    std::lock_guard lock(keptMutex_);
+    unsure_ = true;
+    // Kept even while a refill is due: one that runs now may have read the store before this committed.
+    // The store only raises a value, and a tie went to whoever reached it first: keep the best of each.
+    auto [at, added] = kept_.try_emplace({titleId, name, entry.player}, entry);
+    if (!added && (entry.value > at->second.value ||
+                   (entry.value == at->second.value && entry.updatedAt < at->second.updatedAt))) {
+        at->second = entry;
+    }
+    if (kept_.size() > kKeptBound) {
+        kept_.clear();
+        refill_ = true;
+        ++overflows_;
+    }
+}
+
+void RedisBoards::Mend() const {
+    if (!unsure_) {
+        return;
+    }
+    std::unique_lock mending(mending_, std::try_to_lock);
+    if (!mending.owns_lock()) {
+        throw StorageError("redis: the boards are being mended", SQLITE_BUSY);
+    }
+    std::map<KeptKey, Entry> kept;
+    bool refill = false;
+    std::uint64_t overflows = 0;
+    {
+        std::lock_guard lock(keptMutex_);
+        if (!unsure_) {
+            return;
+        }
+        kept = kept_;
+        refill = refill_;
+        overflows = overflows_;
+    }
+    const bool lost = storage_ != nullptr && ToInt(*redis_.Command({"EXISTS", kFilledKey})) == 0;
+    if ((refill || lost) && storage_ != nullptr) {
+        spdlog::warn("backend: leaderboards refilled from the store into {}: {}", redis_.Description(),
+                     lost ? "it had lost them" : "more updates missed it than are kept");
+        auto db = storage_->Acquire();
+        Fill(*db);
+    } else if (!kept.empty()) {
+        std::vector<std::vector<std::string>> commands;
+        for (const auto& [key, entry] : kept) {
+            commands.push_back(PutCommand(std::get<0>(key), std::get<1>(key), entry));
+            if (commands.size() == kEntriesPerCall) {
+                RunScript(put_, commands);
+                commands.clear();
+            }
+        }
+        if (!commands.empty()) {
+            RunScript(put_, commands);
+        }
+    }
+    std::lock_guard lock(keptMutex_);
+    // What was kept while this ran, or dropped and kept again, is mended by a later call.
+    for (const auto& [key, entry] : kept) {
+        auto at = kept_.find(key);
+        if (at != kept_.end() && at->second.value == entry.value && at->second.updatedAt == entry.updatedAt) {
+            kept_.erase(at);
+        }
+    }
+    if (overflows_ == overflows) {
+        refill_ = false;
+    }
+    unsure_ = refill_ || !kept_.empty();
+}
+
+template <typename Call>
+auto RedisBoards::Reaching(Call call) const -> decltype(call()) {
+    try {
+        Mend();
+        return call();
+    } catch (...) {
+        unsure_ = true;
+        throw;
+    }
+}
+
+RedisClient::Reply RedisBoards::Read(const Script* script, const std::vector<std::string>& command) const {
+    return Reaching([&] {
+        std::vector<std::vector<std::string>> commands = {command};
+        if (storage_ != nullptr) {
+            commands.insert(commands.begin(), {"EXISTS", kFilledKey});
+        }
+        auto run = [&] {
+            return script != nullptr ? RunScript(*script, commands) : redis_.Pipeline(commands);
+        };
+        auto replies = run();
+        if (storage_ != nullptr && ToInt(*replies.front()) == 0) {
+            unsure_ = true;
+            Mend();
+            replies = run();
+        }
+        return std::move(replies.back());
+    });
 }
 
 void RedisBoards::Put(const std::string& titleId, const std::string& name, const Entry& entry) {
-    RunScript(put_, {PutCommand(titleId, name, entry)});
+    try {
+        Mend();
+        RunScript(put_, {PutCommand(titleId, name, entry)});
+    } catch (...) {
+        // The store has it, whatever failed here (Redis, or a refill's store connection).
+        Keep(titleId, name, entry);
+        throw;
+    }
 }
 
 std::vector<Boards::Entry> RedisBoards::Page(const std::string& titleId, const std::string& name, int start,
@@ -188,8 +330,8 @@ std::vector<Boards::Entry> RedisBoards::Page(const std::string& titleId, const s
     if (start < 0 || count <= 0) {
         return page;
     }
-    auto reply = redis_.Command({"ZREVRANGE", OrderKey(titleId, name), std::to_string(start),
-                                 std::to_string(static_cast<std::int64_t>(start) + count - 1), "WITHSCORES"});
+    auto reply = Read(nullptr, {"ZREVRANGE", OrderKey(titleId, name), std::to_string(start),
+                                std::to_string(static_cast<std::int64_t>(start) + count - 1), "WITHSCORES"});
     if (reply->type != REDIS_REPLY_ARRAY) {
         return page;
     }
@@ -217,8 +359,8 @@ std::optional<Boards::Rank> RedisBoards::RankIn(const std::string& titleId, cons
     for (std::int64_t other : others) {
         command.push_back(std::to_string(other));
     }
-    auto replies = RunScript(rank_, {command});
-    const redisReply& reply = *replies.front();
+    auto answer = Read(&rank_, command);
+    const redisReply& reply = *answer;
     if (reply.type != REDIS_REPLY_ARRAY || reply.elements != 3) {
         return std::nullopt;
     }
@@ -238,7 +380,7 @@ std::optional<Boards::Rank> RedisBoards::RankAmong(const std::string& titleId, c
 }
 
 std::size_t RedisBoards::Size(const std::string& titleId, const std::string& name) const {
-    auto reply = redis_.Command({"ZCARD", OrderKey(titleId, name)});
+    auto reply = Read(nullptr, {"ZCARD", OrderKey(titleId, name)});
     return static_cast<std::size_t>(ToInt(*reply));
 }
 

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/time.h>
 
+#include <cerrno>
 #include <charconv>
 #include <limits>
 
@@ -88,15 +89,17 @@ std::string RedisClient::Description() const {
            std::to_string(address_.database);
 }
 
-std::unique_ptr<RedisClient::Connection> RedisClient::Borrow() {
+std::unique_ptr<RedisClient::Connection> RedisClient::Borrow(bool& reused) {
     {
         std::lock_guard lock(mutex_);
         if (!idle_.empty()) {
             auto connection = std::move(idle_.back());
             idle_.pop_back();
+            reused = true;
             return connection;
         }
     }
+    reused = false;
     timeval limit{static_cast<time_t>(timeout_.count() / 1000),
                   static_cast<suseconds_t>(timeout_.count() % 1000 * 1000)};
     auto connection = std::make_unique<Connection>();
@@ -129,7 +132,34 @@ RedisClient::Reply RedisClient::Command(const std::vector<std::string>& args) {
 }
 
 std::vector<RedisClient::Reply> RedisClient::Pipeline(const std::vector<std::vector<std::string>>& commands) {
-    auto connection = Borrow();
+    for (int attempt = 0;; ++attempt) {
+        bool reused = false;
+        auto connection = Borrow(reused);
+        std::vector<Reply> replies;
+        std::string lost;
+        bool timedOut = false;
+        if (Exchange(*connection, commands, replies, lost, timedOut)) {
+            Return(std::move(connection));
+            for (const auto& reply : replies) {
+                if (reply->type == REDIS_REPLY_ERROR) {
+                    Fail(std::string(reply->str, reply->len));
+                }
+            }
+            return replies;
+        }
+        // The connection is lost or out of step: it is not returned. One kept from before a Redis restart
+        // fails once, and so do the others kept with it: they are dropped, and the commands go again on a
+        // new connection. A Redis that does not answer in time is not asked twice.
+        if (!reused || attempt > 0 || timedOut) {
+            Fail(lost);
+        }
+        std::lock_guard lock(mutex_);
+        idle_.clear();
+    }
+}
+
+bool RedisClient::Exchange(Connection& connection, const std::vector<std::vector<std::string>>& commands,
+                           std::vector<Reply>& replies, std::string& lost, bool& timedOut) {
     std::vector<const char*> argv;
     std::vector<std::size_t> lengths;
     for (const auto& args : commands) {
@@ -139,31 +169,23 @@ std::vector<RedisClient::Reply> RedisClient::Pipeline(const std::vector<std::vec
             argv.push_back(arg.data());
             lengths.push_back(arg.size());
         }
-        if (redisAppendCommandArgv(connection->context, static_cast<int>(argv.size()), argv.data(),
+        if (redisAppendCommandArgv(connection.context, static_cast<int>(argv.size()), argv.data(),
                                    lengths.data()) != REDIS_OK) {
-            Fail(std::string("cannot send: ") + connection->context->errstr);
+            lost = std::string("cannot send: ") + connection.context->errstr;
+            return false;
         }
     }
-    std::vector<Reply> replies;
     replies.reserve(commands.size());
-    std::string error;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         void* raw = nullptr;
-        if (redisGetReply(connection->context, &raw) != REDIS_OK || raw == nullptr) {
-            // The connection is lost or out of step: it is not returned.
-            Fail(std::string("no answer from ") + Description() + ": " + connection->context->errstr);
+        if (redisGetReply(connection.context, &raw) != REDIS_OK || raw == nullptr) {
+            timedOut = connection.context->err == REDIS_ERR_IO && (errno == EAGAIN || errno == EWOULDBLOCK);
+            lost = std::string("no answer from ") + Description() + ": " + connection.context->errstr;
+            return false;
         }
-        Reply reply{{static_cast<redisReply*>(raw), freeReplyObject}};
-        if (reply->type == REDIS_REPLY_ERROR && error.empty()) {
-            error.assign(reply->str, reply->len);
-        }
-        replies.push_back(std::move(reply));
+        replies.push_back(Reply{{static_cast<redisReply*>(raw), freeReplyObject}});
     }
-    Return(std::move(connection));
-    if (!error.empty()) {
-        Fail(error);
-    }
-    return replies;
+    return true;
 }
 
 }  // namespace server

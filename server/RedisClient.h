@@ -50,7 +50,11 @@ public:
 
 private:
     struct Connection;
-    std::unique_ptr<Connection> Borrow();
+    std::unique_ptr<Connection> Borrow(bool& reused);
+    // Sends the commands and reads their replies; false, and why in `lost`, when the connection failed
+    // (`timedOut` when Redis did not answer in time).
+    bool Exchange(Connection& connection, const std::vector<std::vector<std::string>>& commands,
+                  std::vector<Reply>& replies, std::string& lost, bool& timedOut);
     void Return(std::unique_ptr<Connection> connection);
 
     Address address_;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -92,6 +94,74 @@ TEST_F(ClusterTest, AScorePostedThroughOneProcessIsOnTheBoardReadThroughTheOther
     ServerProcess third({"--redis", redis->Url()}, *first);
     Api three(third);
     EXPECT_EQ(Board(three, bob), passed);
+}
+
+// A score whose store write commits while Redis cannot take it is on the boards once Redis is back, through
+// either process and with neither restarted: whether Redis refused the write (out of memory) or was itself
+// restarted and came back empty.
+TEST_F(ClusterTest, AScoreCommittedWhileRedisWasAwayIsOnTheBoardOnceRedisIsBack) {
+    struct Outage {
+        const char* what;
+        std::function<void(RedisServer&)> begin;
+        std::function<void(RedisServer&)> end;
+    };
+    const std::vector<Outage> outages = {
+        {"refusing writes", [](RedisServer& r) { EXPECT_EQ(r.Ask("CONFIG SET maxmemory 1"), "+OK"); },
+         [](RedisServer& r) { EXPECT_EQ(r.Ask("CONFIG SET maxmemory 0"), "+OK"); }},
+        {"restarted empty", [](RedisServer& r) { r.Stop(); }, [](RedisServer& r) { r.Restart(); }},
+    };
+    Api one(*first);
+    Api two(*second);
+    for (std::size_t i = 0; i < outages.size(); ++i) {
+        SCOPED_TRACE(outages[i].what);
+        const std::string ann = "ann" + std::to_string(i) + "@example.org";
+        const std::string bob = "bob" + std::to_string(i) + "@example.org";
+        one.SignUp("Ann", ann);
+        one.SignUp("Bob", bob);
+        const std::string annTicket = one.Player(ann);
+        const std::string bobTicket = two.Player(bob);
+        const std::string annId =
+            one.Post("/backend/login",
+                     {{"title_id", "TQ1"}, {"access_token", one.LogIn(ann)}, {"create_account", false}})
+                .json["player_id"];
+        const std::string bobId =
+            two.Post("/backend/login",
+                     {{"title_id", "TQ1"}, {"access_token", two.LogIn(bob)}, {"create_account", false}})
+                .json["player_id"];
+        const std::string board = "Outage" + std::to_string(i);
+        auto post = [&](Api& api, const std::string& ticket, int value) {
+            return api.Post("/backend/statistics",
+                            {{"statistics", {{{"statistic_name", board}, {"value", value}}}}}, ticket);
+        };
+        ASSERT_EQ(post(two, bobTicket, 300).status, 200);
+
+        outages[i].begin(*redis);
+        // The store takes the score, the boards cannot: the client is told to come back later.
+        const Answer during = post(one, annTicket, 450);
+        EXPECT_EQ(during.status, 503) << during.body;
+        outages[i].end(*redis);
+
+        const json expected = json::parse(R"([[")" + annId + R"(",0,450],[")" + bobId + R"(",1,300]])");
+        // Read first through the process that did not take the score while the other serves nothing: each
+        // process mends on its own within a few seconds.
+        for (Api* api : {&two, &one}) {
+            json entries;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            do {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                Answer a = api->Post(
+                    "/backend/leaderboard",
+                    {{"statistic_name", board}, {"start_position", 0}, {"max_results_count", 10}}, bobTicket);
+                entries = json::array();
+                for (const auto& entry : a.json["leaderboard"]) {
+                    entries.push_back({entry["player_id"], entry["position"], entry["value"]});
+                }
+            } while (entries != expected && std::chrono::steady_clock::now() < deadline);
+            EXPECT_EQ(entries, expected);
+            Answer rank = api->Post("/backend/rank", {{"statistic_name", board}}, annTicket);
+            EXPECT_EQ(rank.json["leaderboard"], json::parse(R"({"position":0,"value":450})")) << rank.body;
+        }
+    }
 }
 
 TEST_F(ClusterTest, TheLoginLimitHoldsAcrossBothProcesses) {

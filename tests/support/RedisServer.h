@@ -46,14 +46,14 @@ public:
         }
         ServiceFolder folder = MakeServiceFolder("redis", "redis");
         dir_ = folder.dir;
-        const uid_t uid = folder.uid;
-        const gid_t gid = folder.gid;
+        uid_ = folder.uid;
+        gid_ = folder.gid;
         for (int attempt = 0; attempt < 3 && pid_ <= 0; ++attempt) {
             {
                 RefusingLoopbackPort free;
                 port_ = free.Port();
             }
-            pid_ = Spawn(uid, gid);
+            pid_ = Spawn(uid_, gid_);
             if (!Ready()) {
                 Kill();
             }
@@ -69,6 +69,18 @@ public:
     }
     RedisServer(const RedisServer&) = delete;
     RedisServer& operator=(const RedisServer&) = delete;
+
+    // Stops the server, as a crash or a restart would; nothing it held is kept.
+    void Stop() { Kill(); }
+    // Starts it again on the same port, empty. Throws std::runtime_error when it cannot.
+    void Restart() {
+        Kill();
+        pid_ = Spawn(uid_, gid_);
+        if (!Ready()) {
+            Kill();
+            throw std::runtime_error("redis-server did not start again:\n" + Log());
+        }
+    }
 
     int Port() const { return port_; }
     pid_t Pid() const { return pid_; }
@@ -149,6 +161,8 @@ private:
     }
 
     std::filesystem::path dir_;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
     pid_t pid_ = 0;
     int port_ = 0;
 };
