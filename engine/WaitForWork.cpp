@@ -20,16 +20,12 @@ void WaitForWork::Run() noexcept {
 }
 
 bool WaitForWork::await_suspend(Sequence::Handle handle) {
-    internal::SequenceState& state = *handle.promise().state;
-    if (!state.time->FollowsWallClock()) {
+    if (!handle.promise().state->time->FollowsWallClock()) {
         Run();
         return false;
     }
-    // A condition wait, as WaitUntil arms one: tested once a frame from the next frame on.
-    state.wait = internal::WaitKind::Until;
-    state.leaf = handle;
-    state.frameSet = state.time->FrameCount();
-    state.condition = [done = done_] { return done->load(std::memory_order_acquire); };
+    // Tested once a frame from the next frame on, as any WaitUntil.
+    WaitUntil{[done = done_] { return done->load(std::memory_order_acquire); }}.await_suspend(handle);
     thread_ = std::thread([this] { Run(); });
     return true;
 }
