@@ -3,11 +3,13 @@
 // processes share (--store postgresql://...).
 //
 //   tallyra-server [--data DIR | --store postgresql://HOST:PORT/NAME [--redis redis://HOST:PORT]]
-//                  [--host 127.0.0.1] [--http-port 8750]
+//                  [--redis-password-file FILE] [--host 127.0.0.1] [--http-port 8750]
 //                  [--room-port 8751] [--room-timeout 10] [--tls-cert FILE --tls-key FILE]
 //                  [--insecure-public] [room and HTTP bounds, see docs/API.md]
-//   tallyra-server --room-only [--redis redis://HOST:PORT --advertise HOST:PORT] [--room-port 8751] [...]
-//   tallyra-server --http-only [--store URL --redis redis://HOST:PORT] [--http-port 8750] [...]
+//   tallyra-server --room-only [--redis redis://HOST:PORT [--redis-password-file FILE]
+//                  --advertise HOST:PORT] [--room-port 8751] [...]
+//   tallyra-server --http-only [--store URL --redis redis://HOST:PORT [--redis-password-file FILE]]
+//                  [--http-port 8750] [...]
 //   tallyra-server [--data DIR | --store URL] friends add A B
 //   tallyra-server [--data DIR | --store URL] reports
 //
@@ -32,6 +34,7 @@
 
 #include "server/HttpBackend.h"
 #include "server/HttpError.h"
+#include "server/PrivateFiles.h"
 #include "server/RedisClient.h"
 #include "server/Secrets.h"
 #include "server/Storage.h"
@@ -121,6 +124,12 @@ int main(int argc, char** argv) {
            "a Redis server (redis://HOST:PORT[/DB]) that the processes of a fleet share: the HTTP service "
            "keeps the leaderboards there, the room service the lobby it shares with the other room processes")
         ->type_name("URL");
+    std::filesystem::path redisPasswordFile;
+    app.add_option(
+           "--redis-password-file", redisPasswordFile,
+           "a file whose first line is the password of --redis (its requirepass), read once at start; "
+           "only the server's user may read it")
+        ->type_name("FILE");
     app.add_option("--host", host, "address to listen on");
     app.add_option("--http-port", httpPort, "HTTP port; 0 picks a free one")->check(CLI::Range(0, 65535));
     app.add_option("--room-port", roomPort, "room service port; 0 picks a free one")
@@ -318,11 +327,24 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (!redisPasswordFile.empty()) {
+        if (!redisAddress) {
+            std::cerr << "tallyra-server: --redis-password-file goes with --redis\n";
+            return 2;
+        }
+        try {
+            redisAddress->password = server::ReadSecretFile(redisPasswordFile, "Redis password file");
+        } catch (const std::exception& error) {
+            std::cerr << "tallyra-server: --redis-password-file: " << error.what() << "\n";
+            return 2;
+        }
+    }
     if (redisAddress && !httpOnly) {
         server::room::RedisFleetOptions fleet;
         fleet.host = redisAddress->host;
         fleet.port = redisAddress->port;
         fleet.database = redisAddress->database;
+        fleet.password = redisAddress->password;
         fleet.address = advertise;
         fleet.expiry = milliseconds(fleetExpiry);
         fleet.refresh = std::max(std::chrono::milliseconds(50), fleet.expiry / 6);

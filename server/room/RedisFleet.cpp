@@ -65,6 +65,18 @@ struct RedisFleet::Connection {
             return false;
         }
         redisSetTimeout(context, timeout);
+        // Before anything else: a Redis with requirepass answers nothing else (not even SELECT) until then.
+        if (!options.password.empty()) {
+            Reply authenticated = Command({"AUTH", options.password});
+            if (!authenticated) {
+                return false;
+            }
+            if (authenticated->type == REDIS_REPLY_ERROR) {
+                // Redis's reason (WRONGPASS, ...) does not repeat the password.
+                Fail("Redis refused the password: " + std::string(authenticated->str, authenticated->len));
+                return false;
+            }
+        }
         if (options.database != 0) {
             Reply selected = Command({"SELECT", std::to_string(options.database)});
             if (!selected || selected->type == REDIS_REPLY_ERROR) {

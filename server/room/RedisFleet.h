@@ -21,6 +21,8 @@ struct RedisFleetOptions {
     std::string host = "127.0.0.1";
     int port = 6379;
     int database = 0;
+    // Given with AUTH first on every connection when not empty (Redis's requirepass); never logged.
+    std::string password;
     // The address this process's clients are sent to ("HOST:PORT"); it also names the process in Redis.
     std::string address;
     // A process that stops refreshing its keys (it died) has its rooms and names gone after this.

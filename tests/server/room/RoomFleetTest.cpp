@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,8 +15,10 @@
 
 #include "RawRoomConnection.h"
 #include "net/room/Fleet.h"
+#include "server/Api.h"
 #include "support/RedisServer.h"
 #include "support/RoomProcess.h"
+#include "support/TempDir.h"
 
 namespace tallyra::test {
 namespace {
@@ -185,6 +189,86 @@ TEST_F(RoomFleet, TheNamesOfAKilledProcessAreFreeWithinTheExpiry) {
         }
     }
     EXPECT_TRUE(made) << "an expiry of 1 second\n" << first->Log();
+}
+
+// A file of the caller's alone (0600) holding `text`, as an operator keeps a password.
+std::string SecretFile(const TempDir& dir, const std::string& name, const std::string& text) {
+    const auto path = dir.Path() / name;
+    std::ofstream(path) << text;
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    return path.string();
+}
+
+// A Redis that asks for a password (requirepass), given in --redis-password-file: the boards and both
+// connections of a room process's fleet authenticate before anything else. The change channel (the
+// listener's connection) is what brings the other process's new room within the bound here: the periodic
+// read is 50 s away. A password Redis does not take is a connection that failed: a process that fills the
+// boards at start does not start, the boards of a running one answer 503, a room process keeps trying. No
+// process ever shows the password.
+TEST(RedisWithAPassword, TheBoardsAndTheFleetAuthenticateAndNeverShowThePassword) {
+    if (!RedisServer::Available()) {
+        GTEST_SKIP() << RedisServer::MissingMessage();
+    }
+    // Spaces and quotes: the password goes as one binary-safe argument.
+    const std::string password = "open \"sesame\" 4Qz";
+    RedisServer redis(password);
+    TempDir dir;
+    const std::string right = SecretFile(dir, "right", password + "\n");
+    const std::string stale = SecretFile(dir, "stale", password + " of last year\n");
+
+    const std::vector<std::string> fleet = {"--redis-password-file", right, "--fleet-expiry", "300"};
+    RoomProcess first(redis.Url(), fleet);
+    RoomProcess second(redis.Url(), fleet);
+    auto owner = Welcomed(first, "owner");
+    owner->Send(msg::CreateRoom{"Alpha", {}});
+    ASSERT_TRUE(owner->Await<msg::RoomEntered>()) << "its name is claimed in Redis\n" << first.Log();
+    auto watcher = Welcomed(second, "watcher");
+    watcher->Send(msg::JoinLobby{});
+    std::vector<room::RoomListEntry> list;
+    EXPECT_TRUE(ListUntil(*watcher, list, Lists({"Alpha"}), seconds(15))) << second.Log();
+
+    ServerProcess server({"--redis", redis.Url(), "--redis-password-file", right});
+    Api api(server);
+    api.SignUp("Ann", "ann@example.org");
+    const std::string ticket = api.Player("ann@example.org");
+    auto board = [&] {
+        return api.Post("/backend/leaderboard",
+                        {{"statistic_name", "Default"}, {"start_position", 0}, {"max_results_count", 10}},
+                        ticket);
+    };
+    const Answer posted = api.Post(
+        "/backend/statistics", {{"statistics", {{{"statistic_name", "Default"}, {"value", 120}}}}}, ticket);
+    EXPECT_EQ(posted.status, 200) << posted.body;
+    const Answer read = board();
+    EXPECT_EQ(read.status, 200) << read.body;
+    ASSERT_EQ(read.json["leaderboard"].size(), 1u) << read.body;
+    EXPECT_EQ(read.json["leaderboard"][0]["value"], 120);
+
+    const auto refusedAtStart = ServerProcess::RunOnce(
+        {"--http-only", "--http-port", "0", "--redis", redis.Url(), "--redis-password-file", stale});
+    EXPECT_EQ(refusedAtStart.status, 1);
+    EXPECT_NE(refusedAtStart.errors.find("refused the password"), std::string::npos) << refusedAtStart.errors;
+
+    RoomProcess refused(redis.Url(), {"--redis-password-file", stale});
+    const auto deadline = std::chrono::steady_clock::now() + seconds(10);
+    while (refused.Log().find("refused the password") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(refused.Log().find("room fleet: Redis refused the password"), std::string::npos)
+        << refused.Log();
+
+    // Redis comes back asking for another password: the kept connection is gone, the new one refused.
+    redis.Restart(password + " rotated");
+    const Answer during = board();
+    EXPECT_EQ(during.status, 503) << during.body;
+    EXPECT_NE(server.Log().find("refused the password"), std::string::npos) << server.Log();
+
+    for (const std::string& output :
+         {first.Log(), second.Log(), server.Log(), refused.Log(), refusedAtStart.errors}) {
+        EXPECT_EQ(output.find(password), std::string::npos) << output;
+    }
 }
 
 }  // namespace
