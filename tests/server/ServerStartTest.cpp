@@ -160,9 +160,9 @@ TEST(ServerStart, ABadRedisAddressStopsTheStartWithTheReason) {
 }
 
 // The Redis password is read at start from --redis-password-file, which goes with --redis: a file that
-// gives no password stops any kind of process with the reason, before anything is opened, and nothing that
-// is in the file is repeated.
-TEST(ServerStart, ARedisPasswordFileThatGivesNoPasswordStopsTheStartWithTheReason) {
+// gives no password stops any kind of process with the reason, before anything is opened; one that others
+// may read is made private first, as the store's files are. Nothing that is in the file is repeated.
+TEST(ServerStart, ARedisPasswordFileThatGivesNoPasswordStopsTheStartAndALooseOneIsMadePrivate) {
     TempDir dir;
     auto file = [&](const std::string& name, const std::string& text) {
         const auto path = dir.Path() / name;
@@ -204,6 +204,20 @@ TEST(ServerStart, ARedisPasswordFileThatGivesNoPasswordStopsTheStartWithTheReaso
             EXPECT_EQ(outcome.errors.find("hunter2"), std::string::npos) << outcome.errors;
         }
     }
+    // One that others may read is read, made the server's user's alone first and said so: the start goes
+    // on to Redis, which is not there.
+    const std::string loose = file("loose", "hunter2\n");
+    std::filesystem::permissions(loose,
+                                 std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    auto outcome = ServerProcess::RunOnce(Serving({"--redis", redis, "--redis-password-file", loose}));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.errors.find("Redis password file " + loose + " was 0644; made 0600"), std::string::npos)
+        << outcome.errors;
+    EXPECT_NE(outcome.errors.find("cannot reach redis://127.0.0.1:1/0"), std::string::npos) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("hunter2"), std::string::npos) << outcome.errors;
+    EXPECT_EQ(std::filesystem::status(loose).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace
