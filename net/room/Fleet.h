@@ -81,12 +81,14 @@ enum class SeatAnswer {
     Closed,     // the room takes no one
     Gone,       // the room or its process has gone
     Unknown,    // the shared state has no count for that room (it is a moment old, or the state lost it)
-    Unreached,  // the shared state could not be asked
+    Unreached,  // the shared state could not be asked: a room of this process seats the player as a lone
+                // server would, and one elsewhere is left to its process
 };
 
-// What a process tells the fleet of its own rooms' seats; nothing comes back.
+// What a process tells the fleet of its own rooms' seats; nothing comes back. Taken: a seat taken while
+// the fleet could not be asked.
 struct SeatNews {
-    enum class Kind { Made, Open, Freed, Gone };
+    enum class Kind { Made, Open, Taken, Freed, Gone };
     Kind kind = Kind::Made;
     std::string roomKey;
     std::int32_t capacity = 0;  // Made

@@ -123,21 +123,25 @@ void RoomCore::Impl::OnSeatAnswered(std::uint64_t id, SeatAnswer answer) {
         Redirect(peer, operation, request.owner, name, request.ticket);
         return;
     }
-    if (answer == SeatAnswer::Unknown && !request.owner.empty()) {
-        // A room a moment old, or a shared state that lost its counts: its own process seats the player.
+    const bool unasked = answer == SeatAnswer::Unknown || answer == SeatAnswer::Unreached;
+    if (unasked && !request.owner.empty()) {
+        // A room a moment old, a shared state that lost its counts or cannot be reached: the room's own
+        // process seats the player when it comes, if it can.
         Redirect(peer, operation, request.owner, name);
         return;
     }
-    if (answer == SeatAnswer::Seated) {
+    if (answer == SeatAnswer::Seated || unasked) {
         if (here == nullptr) {
             Refuse(peer, operation, Refusal::NotFound, "no room named \"" + name + "\"");
             return;
         }
-        // What changed here while the fleet was asked: the seat is given back.
+        // What changed here while the fleet was asked: the seat is given back (one the fleet took).
         const bool full = static_cast<std::int32_t>(here->members.size()) >= Capacity(here->state) ||
                           here->nextActor > kMaxActorNumber;
         if (peer.room || !here->state.open || full) {
-            TellSeats(SeatNews::Kind::Freed, *here);
+            if (answer == SeatAnswer::Seated) {
+                TellSeats(SeatNews::Kind::Freed, *here);
+            }
             if (peer.room) {
                 Refuse(peer, operation, Refusal::NotAllowed, "already in a room");
             } else if (!here->state.open) {
@@ -148,10 +152,11 @@ void RoomCore::Impl::OnSeatAnswered(std::uint64_t id, SeatAnswer answer) {
             return;
         }
         Enter(peer, *here, false);
-        return;
-    }
-    if (answer == SeatAnswer::Unreached || answer == SeatAnswer::Unknown) {
-        Refuse(peer, operation, Refusal::NotAllowed, kUnreached);
+        if (answer != SeatAnswer::Seated) {
+            // Without the fleet this process seats its own players as a lone server would, and the fleet
+            // counts the seat once it hears of it.
+            TellSeats(SeatNews::Kind::Taken, *here);
+        }
         return;
     }
     if (request.options.matchmaking) {

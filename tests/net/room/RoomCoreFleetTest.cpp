@@ -2,6 +2,7 @@
 // tells them, and the fleet's answers about names held back, given late or never, as the test decides.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -225,7 +226,12 @@ TEST_F(FleetCore, ASeatIsTakenThroughTheFleetBeforeAPlayerEnters) {
     ASSERT_EQ(entered.size(), 1u);
     EXPECT_EQ(entered[0].players.size(), 2u);
 
-    // A seat taken for a player gone meanwhile, and one left, are told back; so is the room's end.
+    // A seat taken for a player gone meanwhile, and one left, are told back; so is the room's end. Without
+    // the fleet, the room seats its own players, and the fleet is told.
+    core.Send(b, msg::LeaveRoom{});
+    core.Send(b, msg::JoinRoom{"Here"});
+    AnswerSeat(room::SeatAnswer::Unreached);
+    ASSERT_EQ(core.Take<msg::RoomEntered>(b).size(), 1u);
     core.Send(b, msg::LeaveRoom{});
     auto c = Follower("C");
     core.Send(c, msg::JoinRoom{"Here"});
@@ -237,7 +243,8 @@ TEST_F(FleetCore, ASeatIsTakenThroughTheFleetBeforeAPlayerEnters) {
         told.push_back(news.kind);
     }
     using Kind = room::SeatNews::Kind;
-    EXPECT_EQ(told, (std::vector<Kind>{Kind::Made, Kind::Freed, Kind::Freed, Kind::Gone}));
+    EXPECT_EQ(told, (std::vector<Kind>{Kind::Made, Kind::Freed, Kind::Taken, Kind::Freed, Kind::Freed,
+                                       Kind::Gone}));
 }
 
 // What the fleet says of a seat in another process's room decides where the player goes.
@@ -245,12 +252,12 @@ TEST_F(FleetCore, ARoomElsewhereWithoutASeatIsRefusedHereAndASearchIsSeatedElsew
     Others({RoomThere("Far", 1), RoomThere("Search", 1, true)});
     struct Case {
         room::SeatAnswer answer;
-        Refusal refused;  // or, for Unknown, a redirect without a seat
+        std::optional<Refusal> refused;  // none: sent there without a seat, for that process to seat
     };
     const std::vector<Case> cases = {
-        {room::SeatAnswer::Full, Refusal::Full},       {room::SeatAnswer::Closed, Refusal::Closed},
-        {room::SeatAnswer::Gone, Refusal::NotFound},   {room::SeatAnswer::Unreached, Refusal::NotAllowed},
-        {room::SeatAnswer::Unknown, Refusal::Invalid},
+        {room::SeatAnswer::Full, Refusal::Full},     {room::SeatAnswer::Closed, Refusal::Closed},
+        {room::SeatAnswer::Gone, Refusal::NotFound}, {room::SeatAnswer::Unreached, std::nullopt},
+        {room::SeatAnswer::Unknown, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto what = static_cast<int>(c.answer);
@@ -259,7 +266,7 @@ TEST_F(FleetCore, ARoomElsewhereWithoutASeatIsRefusedHereAndASearchIsSeatedElsew
         AnswerSeat(c.answer);
         auto told = core.TakeAll(follower);
         ASSERT_EQ(told.size(), 1u) << what;
-        if (c.answer == room::SeatAnswer::Unknown) {
+        if (!c.refused) {
             auto* redirect = std::get_if<msg::Redirect>(&told[0]);
             ASSERT_NE(redirect, nullptr) << what;
             EXPECT_EQ(redirect->address, kThere);
@@ -268,7 +275,7 @@ TEST_F(FleetCore, ARoomElsewhereWithoutASeatIsRefusedHereAndASearchIsSeatedElsew
         }
         auto* refused = std::get_if<msg::Refused>(&told[0]);
         ASSERT_NE(refused, nullptr) << what;
-        EXPECT_EQ(refused->reason, c.refused) << what;
+        EXPECT_EQ(refused->reason, *c.refused) << what;
     }
 
     // A search whose room there has no seat makes one here, which the next search is seated in.
