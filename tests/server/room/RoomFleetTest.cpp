@@ -246,6 +246,38 @@ TEST_F(RoomFleet, TheLastSeatIsHeldInTheFleetForOnePlayerSentToItsProcess) {
     EXPECT_EQ(refused->reason, room::Refusal::Full);
 }
 
+// A Redis that lost its data (restarted empty) has no count of a room's seats: the join through the other
+// process is sent on without a seat, the owner counts its room's seats again as it seats the player, and
+// the count holds from then on.
+TEST_F(RoomFleet, AfterRedisLostItsDataTheOwnerCountsItsRoomsSeatsAgain) {
+    room::RoomOptions pair;
+    pair.maxPlayers = 2;
+    auto owner = Welcomed(*first, "kept-owner");
+    owner->Send(msg::CreateRoom{"Kept", pair});
+    ASSERT_TRUE(owner->Await<msg::RoomEntered>()) << first->Log();
+    redis->Restart();
+
+    auto guest = Welcomed(*second, "guest", true);
+    std::optional<msg::Redirect> redirect;
+    const auto deadline = std::chrono::steady_clock::now() + seconds(10);
+    while (!redirect && std::chrono::steady_clock::now() < deadline) {
+        guest->Send(msg::JoinRoom{"Kept"});
+        redirect = AskForSeat(*guest).redirect;  // refused while the room is not listed again yet
+        if (!redirect) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_TRUE(redirect) << second->Log();
+    auto there = Follow(*first, *redirect, "guest");
+    auto entered = there->Await<msg::RoomEntered>();
+    ASSERT_TRUE(entered) << first->Log();
+    EXPECT_EQ(entered->players.size(), 2u);
+
+    auto third = Welcomed(*second, "third", true);
+    third->Send(msg::JoinRoom{"Kept"});
+    EXPECT_EQ(AskForSeat(*third).refused, room::Refusal::Full) << second->Log();
+}
+
 // A process killed outright refreshes nothing more: its rooms leave the other's lobby within the expiry.
 TEST_F(RoomFleet, TheRoomsOfAKilledProcessLeaveTheLobbyWithinTheExpiry) {
     auto alpha = MakeRoom(*first, "Alpha");
