@@ -85,15 +85,16 @@ enum class SeatAnswer {
                 // server would, and one elsewhere is left to its process
 };
 
-// What a process tells the fleet of its own rooms' seats; nothing comes back. Taken: a seat taken while
-// the fleet could not be asked.
+// What a process tells the fleet of its own rooms' seats; nothing comes back. Counted: a seat was taken
+// while the fleet could not be asked, so the room's seats are counted again (kept seats held).
 struct SeatNews {
-    enum class Kind { Made, Open, Taken, Freed, Gone };
+    enum class Kind { Made, Open, Counted, Freed, Gone };
     Kind kind = Kind::Made;
     std::string roomKey;
-    std::int32_t capacity = 0;  // Made
-    bool open = true;           // Made, Open
-    std::int32_t seated = 0;    // Made
+    std::int32_t capacity = 0;  // Made, Counted
+    bool open = true;           // Made, Open, Counted
+    // Made, Counted: the players seated, with the seats asked of the fleet before this news (taken first).
+    std::int32_t seated = 0;
 };
 
 // What the core asks of the fleet. Answers come back on the core's thread, through RoomCore::NameAnswered

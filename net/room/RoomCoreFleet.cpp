@@ -155,7 +155,7 @@ void RoomCore::Impl::OnSeatAnswered(std::uint64_t id, SeatAnswer answer) {
         if (answer != SeatAnswer::Seated) {
             // Without the fleet this process seats its own players as a lone server would, and the fleet
             // counts the seat once it hears of it.
-            TellSeats(SeatNews::Kind::Taken, *here);
+            TellSeats(SeatNews::Kind::Counted, *here);
         }
         return;
     }
@@ -205,7 +205,7 @@ void RoomCore::Impl::TellSeats(SeatNews::Kind kind, const Room& room) {
     news.roomKey = room.key;
     news.capacity = Capacity(room.state);
     news.open = room.state.open;
-    news.seated = static_cast<std::int32_t>(room.members.size());
+    news.seated = static_cast<std::int32_t>(room.members.size()) + room.seatsAsked;
     fleet->TellSeats(news);
 }
 

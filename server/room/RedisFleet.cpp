@@ -82,19 +82,20 @@ end
 return 'seated'
 )lua";
 // What the process ARGV[1] tells of its room's seats KEYS[1] (ARGV[2]): made (counted anew from capacity
-// ARGV[3], open ARGV[4] and seated ARGV[5], kept ARGV[6] ms), open (ARGV[4]), a seat taken without asking,
-// a seat freed, or gone.
+// ARGV[3], open ARGV[4] and seated ARGV[5], kept ARGV[6] ms), counted (alike, but the held seats are kept
+// and a count of another process is left alone), open (ARGV[4]), a seat freed, or gone.
 const char* const kSeatNewsScript = R"lua(
-if ARGV[2] == 'made' then
+local owner = redis.call('hget', KEYS[1], 'owner')
+if ARGV[2] == 'made' or (ARGV[2] == 'counted' and owner == false) then
   redis.call('del', KEYS[1])
   redis.call('hset', KEYS[1], 'owner', ARGV[1], 'capacity', ARGV[3], 'open', ARGV[4], 'seated', ARGV[5])
   redis.call('pexpire', KEYS[1], ARGV[6])
   return 1
 end
-if redis.call('hget', KEYS[1], 'owner') ~= ARGV[1] then return 0 end
+if owner ~= ARGV[1] then return 0 end
+if ARGV[2] == 'counted' then return redis.call('hset', KEYS[1], 'open', ARGV[4], 'seated', ARGV[5]) end
 if ARGV[2] == 'gone' then return redis.call('del', KEYS[1]) end
 if ARGV[2] == 'open' then return redis.call('hset', KEYS[1], 'open', ARGV[4]) end
-if ARGV[2] == 'taken' then return redis.call('hincrby', KEYS[1], 'seated', 1) end
 if (tonumber(redis.call('hget', KEYS[1], 'seated')) or 0) > 0 then
   redis.call('hincrby', KEYS[1], 'seated', -1)
 end
@@ -500,11 +501,11 @@ bool RedisFleet::Seats(Connection& redis, std::deque<SeatWork>& seats) {
         }
         const auto& news = std::get<net::room::SeatNews>(work);
         using Kind = net::room::SeatNews::Kind;
-        const char* kind = news.kind == Kind::Made    ? "made"
-                           : news.kind == Kind::Open  ? "open"
-                           : news.kind == Kind::Taken ? "taken"
-                           : news.kind == Kind::Gone  ? "gone"
-                                                      : "freed";
+        const char* kind = news.kind == Kind::Made      ? "made"
+                           : news.kind == Kind::Open    ? "open"
+                           : news.kind == Kind::Counted ? "counted"
+                           : news.kind == Kind::Gone    ? "gone"
+                                                        : "freed";
         redis.Append({"EVAL", kSeatNewsScript, "1", kSeatsPrefix + news.roomKey, options_.address, kind,
                       std::to_string(news.capacity), news.open ? "1" : "0", std::to_string(news.seated),
                       nameExpiry});
@@ -622,6 +623,9 @@ bool RedisFleet::Write(Connection& redis, const std::vector<net::room::FleetRoom
     }
     alive_ = true;
     if (entryLost) {
+        // Redis lost this process's keys (it restarted empty, or was flushed): its names are claimed again
+        // with the entry, so that they stay its own.
+        names_.clear();
         return Write(redis, rooms, true, false);
     }
     Reply added = redis.Command({"ZADD", kProcesses, std::to_string(nowMs), options_.address});

@@ -243,7 +243,7 @@ TEST_F(FleetCore, ASeatIsTakenThroughTheFleetBeforeAPlayerEnters) {
         told.push_back(news.kind);
     }
     using Kind = room::SeatNews::Kind;
-    EXPECT_EQ(told, (std::vector<Kind>{Kind::Made, Kind::Freed, Kind::Taken, Kind::Freed, Kind::Freed,
+    EXPECT_EQ(told, (std::vector<Kind>{Kind::Made, Kind::Freed, Kind::Counted, Kind::Freed, Kind::Freed,
                                        Kind::Gone}));
 }
 

@@ -248,7 +248,7 @@ TEST_F(RoomFleet, TheLastSeatIsHeldInTheFleetForOnePlayerSentToItsProcess) {
 
 // A Redis that lost its data (restarted empty) has no count of a room's seats: the join through the other
 // process is sent on without a seat, the owner counts its room's seats again as it seats the player, and
-// the count holds from then on.
+// the count holds from then on. The room's name is claimed again with the room.
 TEST_F(RoomFleet, AfterRedisLostItsDataTheOwnerCountsItsRoomsSeatsAgain) {
     room::RoomOptions pair;
     pair.maxPlayers = 2;
@@ -268,14 +268,26 @@ TEST_F(RoomFleet, AfterRedisLostItsDataTheOwnerCountsItsRoomsSeatsAgain) {
         }
     }
     ASSERT_TRUE(redirect) << second->Log();
+    // Its name is the owner's again too.
+    auto rival = Welcomed(*second, "rival");
+    rival->Send(msg::CreateRoom{"Kept", {}});
+    EXPECT_EQ(AskForSeat(*rival).refused, room::Refusal::NameTaken);
     auto there = Follow(*first, *redirect, "guest");
     auto entered = there->Await<msg::RoomEntered>();
     ASSERT_TRUE(entered) << first->Log();
     EXPECT_EQ(entered->players.size(), 2u);
 
+    // Had the owner's own connection to Redis broken with the restart, it seated the guest alone and
+    // counts the room again once Redis answers: the room is full within moments either way.
     auto third = Welcomed(*second, "third", true);
-    third->Send(msg::JoinRoom{"Kept"});
-    EXPECT_EQ(AskForSeat(*third).refused, room::Refusal::Full) << second->Log();
+    std::optional<room::Refusal> refused;
+    const auto counted = std::chrono::steady_clock::now() + seconds(5);
+    while (refused != room::Refusal::Full && std::chrono::steady_clock::now() < counted) {
+        third->Send(msg::JoinRoom{"Kept"});
+        refused = AskForSeat(*third).refused;  // a redirect (not followed) until it is counted
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(refused, room::Refusal::Full) << first->Log() << second->Log();
 }
 
 // A process killed outright refreshes nothing more: its rooms leave the other's lobby within the expiry.
