@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <asio/ip/address.hpp>
 #include <chrono>
 #include <cstdio>
@@ -348,6 +349,10 @@ int main(int argc, char** argv) {
         fleet.address = advertise;
         fleet.expiry = milliseconds(fleetExpiry);
         fleet.refresh = std::max(std::chrono::milliseconds(50), fleet.expiry / 6);
+        // Time for a player sent to another process to get there, in step with how soon a process is
+        // taken for dead.
+        fleet.seatHold =
+            std::clamp(fleet.expiry * 3, std::chrono::milliseconds(3'000), std::chrono::milliseconds(10'000));
         roomOptions.fleet = fleet;
     } else if (!advertise.empty()) {
         std::cerr << "tallyra-server: --advertise belongs to a room process of a fleet (--redis)\n";
@@ -363,7 +368,8 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     if (redisAddress) {
-        httpOptions.backend.redis = std::make_shared<server::RedisClient>(*redisAddress, milliseconds(2000));
+        httpOptions.backend.redis =
+            std::make_shared<server::RedisClient>(*redisAddress, std::chrono::milliseconds(2000));
     }
 
     std::unique_ptr<server::Storage> storage;

@@ -170,12 +170,16 @@ struct CreateRoom {
     std::string name;
     RoomOptions options;
 };
+// `seat`: the ticket of a seat another room process of the fleet holds for this client in that room, as its
+// Redirect gave it; empty otherwise, and then not sent (a field more only when there is one).
 struct JoinRoom {
     std::string name;
+    std::string seat;
 };
 struct JoinOrCreateRoom {
     std::string name;
     RoomOptions options;
+    std::string seat;
 };
 struct LeaveRoom {};
 struct SetRoomOpen {
@@ -300,10 +304,13 @@ struct PlayerBack {
 // The room asked for (by name, or the one a matchmaking search is seated in) belongs to another room
 // process of the fleet: the client connects to `address` ("HOST:PORT") and makes the same request there
 // (JoinRoom for a join by name; JoinOrCreateRoom with its own options for the others), naming `room`.
+// `seat`, when there is one, is the ticket of the seat held there for the client a few seconds: the client
+// brings it with the request. Sent as a fourth field only when not empty.
 struct Redirect {
     MessageType operation = MessageType::JoinRoom;
     std::string address;
     std::string room;
+    std::string seat;
 };
 
 }  // namespace msg
