@@ -85,16 +85,20 @@ enum class SeatAnswer {
                 // server would, and one elsewhere is left to its process
 };
 
-// What a process tells the fleet of its own rooms' seats; nothing comes back. Counted: a seat was taken
-// while the fleet could not be asked, so the room's seats are counted again (kept seats held).
+// What a process tells the fleet of its rooms' seats; nothing comes back, and each may be told twice.
+// Made: a room of this process, counted anew. Counted: its seats as they are now (a seat freed, the room
+// opened or closed, a seat taken while the fleet could not be asked). Gone: the room ended. Released: a
+// seat this process held in another's room for a player who asks for another room now.
 struct SeatNews {
-    enum class Kind { Made, Open, Counted, Freed, Gone };
+    enum class Kind { Made, Counted, Gone, Released };
     Kind kind = Kind::Made;
     std::string roomKey;
     std::int32_t capacity = 0;  // Made, Counted
-    bool open = true;           // Made, Open, Counted
+    bool open = true;           // Made, Counted
     // Made, Counted: the players seated, with the seats asked of the fleet before this news (taken first).
     std::int32_t seated = 0;
+    // Counted: a held seat taken while the fleet could not be asked, no longer held; Released: the hold.
+    std::string ticket;
 };
 
 // What the core asks of the fleet. Answers come back on the core's thread, through RoomCore::NameAnswered

@@ -49,6 +49,9 @@ struct RoomCoreOptions {
     double roomsPerConnectionMinute = 10;
     double roomsPerAddressMinute = 120;
     std::size_t roomsPerConnection = 4;
+    // In a fleet: seats one address may have held a minute in other processes' rooms for its players on
+    // their way there (each connection holds one at a time); past it a join elsewhere is refused.
+    double seatHoldsPerAddressMinute = 120;
     // Rooms the service holds at once, the operator's measure of what one process is given to carry; 0
     // sets no bound beyond the connections'. A creation past it is refused and the connection goes on.
     std::size_t maxRooms = 0;

@@ -65,6 +65,7 @@ void RoomCore::Impl::SeatHere(Peer& peer, Room& room, MessageType operation, std
     request.roomKey = room.key;
     request.roomOrder = room.order;
     request.roomName = room.state.name;
+    request.ticket = ticket;
     fleetRequests.emplace(id, std::move(request));
     fleet->AskSeat(id, question);
 }
@@ -75,6 +76,24 @@ void RoomCore::Impl::HoldThere(Peer& peer, MessageType operation, const std::str
         Redirect(peer, operation, owner, roomName);  // refused: it cannot go there
         return;
     }
+    // A held seat keeps others out for a few seconds, so holds are counted like rooms made.
+    const double perMinute = this->options.seatHoldsPerAddressMinute;
+    auto allowance = holdAllowances.try_emplace(peer.host, RoomAllowance{perMinute, now}).first;
+    if (!Refill(allowance->second.rooms, allowance->second.at, perMinute, now)) {
+        Refuse(peer, operation, Refusal::NotAllowed,
+               "more than " + std::to_string(static_cast<int>(perMinute)) +
+                   " seats a minute held elsewhere for one address");
+        return;
+    }
+    allowance->second.rooms -= 1;
+    if (!peer.heldTicket.empty()) {
+        // One seat held a connection: the one it asked for before is let go.
+        SeatNews release;
+        release.kind = SeatNews::Kind::Released;
+        release.roomKey = std::move(peer.heldKey);
+        release.ticket = std::move(peer.heldTicket);
+        fleet->TellSeats(release);
+    }
     const std::uint64_t id = nextFleetRequest++;
     peer.fleetRequest = id;
     SeatQuestion question;
@@ -82,6 +101,8 @@ void RoomCore::Impl::HoldThere(Peer& peer, MessageType operation, const std::str
     question.owner = owner;
     question.hold = true;
     question.ticket = NewToken();
+    peer.heldKey = question.roomKey;
+    peer.heldTicket = question.ticket;
     FleetRequest request{peer.id, operation, std::move(name), std::move(options), false};
     request.seat = true;
     request.roomKey = question.roomKey;
@@ -111,7 +132,7 @@ void RoomCore::Impl::OnSeatAnswered(std::uint64_t id, SeatAnswer answer) {
     if (found == peers.end() || found->second->fleetRequest != id) {
         // Nobody takes the seat taken for it; one held elsewhere runs out by itself.
         if (here != nullptr && answer == SeatAnswer::Seated) {
-            TellSeats(SeatNews::Kind::Freed, *here);
+            TellSeats(SeatNews::Kind::Counted, *here);
         }
         return;
     }
@@ -140,7 +161,7 @@ void RoomCore::Impl::OnSeatAnswered(std::uint64_t id, SeatAnswer answer) {
                           here->nextActor > kMaxActorNumber;
         if (peer.room || !here->state.open || full) {
             if (answer == SeatAnswer::Seated) {
-                TellSeats(SeatNews::Kind::Freed, *here);
+                TellSeats(SeatNews::Kind::Counted, *here);
             }
             if (peer.room) {
                 Refuse(peer, operation, Refusal::NotAllowed, "already in a room");
@@ -155,9 +176,13 @@ void RoomCore::Impl::OnSeatAnswered(std::uint64_t id, SeatAnswer answer) {
         if (answer != SeatAnswer::Seated) {
             // Without the fleet this process seats its own players as a lone server would, and the fleet
             // counts the seat once it hears of it.
-            TellSeats(SeatNews::Kind::Counted, *here);
+            TellSeats(SeatNews::Kind::Counted, *here, request.ticket);
         }
         return;
+    }
+    if (here != nullptr) {
+        // A count sent while this seat was asked for had it taken: counted again without it.
+        TellSeats(SeatNews::Kind::Counted, *here);
     }
     if (request.options.matchmaking) {
         // No seat there after all: the search is seated in another room of its kind, or makes one.
@@ -196,7 +221,7 @@ void RoomCore::Impl::OnSeatAnswered(std::uint64_t id, SeatAnswer answer) {
     Refuse(peer, operation, Refusal::NotFound, "no room named \"" + name + "\"");
 }
 
-void RoomCore::Impl::TellSeats(SeatNews::Kind kind, const Room& room) {
+void RoomCore::Impl::TellSeats(SeatNews::Kind kind, const Room& room, const std::string& ticket) {
     if (fleet == nullptr || !room.owner.empty()) {
         return;
     }
@@ -206,6 +231,7 @@ void RoomCore::Impl::TellSeats(SeatNews::Kind kind, const Room& room) {
     news.capacity = Capacity(room.state);
     news.open = room.state.open;
     news.seated = static_cast<std::int32_t>(room.members.size()) + room.seatsAsked;
+    news.ticket = ticket;
     fleet->TellSeats(news);
 }
 

@@ -49,6 +49,9 @@ struct Peer {
     // In a fleet: it said FollowRedirects, and the room request it waits on the fleet's answer for (0: none).
     bool followsRedirects = false;
     std::uint64_t fleetRequest = 0;
+    // The seat held for it in another process's room, let go when it asks for another.
+    std::string heldKey;
+    std::string heldTicket;
 };
 
 // Rooms an address may still make now, refilled over the minute.
@@ -56,6 +59,9 @@ struct RoomAllowance {
     double rooms = 0;
     Clock::time_point at;
 };
+
+// Refills an allowance of `perMinute` (at most that many at once) to now; whether one is there to take.
+bool Refill(double& allowance, Clock::time_point& at, double perMinute, Clock::time_point now);
 
 // A seat of a room. While its player's connection is broken the seat is kept without a peer until
 // awayUntil; the token lets the player take it back.
@@ -175,6 +181,8 @@ struct RoomCore::Impl {
     std::uint64_t nextOrder = 1;
     // Addresses that made rooms lately; one whose allowance is whole again is forgotten.
     std::unordered_map<std::string, RoomAllowance> roomAllowances;
+    // Addresses that held seats elsewhere lately, alike.
+    std::unordered_map<std::string, RoomAllowance> holdAllowances;
     Clock::time_point lastAllowancePrune{};
     Clock::time_point lastLobbyUpdate{};
     // The time of the step being taken: the last Connected, Received or Tick.
@@ -277,8 +285,8 @@ struct RoomCore::Impl {
     void HoldThere(Peer& peer, MessageType operation, const std::string& owner, const std::string& roomName,
                    std::string name, RoomOptions options);
     void OnSeatAnswered(std::uint64_t request, SeatAnswer answer);
-    // What the fleet is told of a room of this process: made, opened or closed, a seat freed, gone.
-    void TellSeats(SeatNews::Kind kind, const Room& room);
+    // What the fleet is told of a room of this process: made, counted again, gone.
+    void TellSeats(SeatNews::Kind kind, const Room& room, const std::string& ticket = {});
     // Asks the fleet about the name and holds the request until it answers.
     void AskFleet(Peer& peer, MessageType operation, std::string name, RoomOptions options, bool claim);
     // A join of a name this process has no room of: sent to the process that has it, or refused.

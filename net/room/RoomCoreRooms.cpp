@@ -7,17 +7,11 @@
 #include "net/room/RoomCoreImpl.h"
 
 namespace net::room {
+
 std::int32_t Capacity(const RoomState& state) {
     return state.maxPlayers == 0 ? kMaxPlayersPerRoom : std::min(state.maxPlayers, kMaxPlayersPerRoom);
 }
 
-namespace {
-
-bool OwnedBy(std::int32_t viewId, std::int32_t actor) {
-    return viewId >= kObjectIdsPerActor && viewId / kObjectIdsPerActor == actor;
-}
-
-// Refills an allowance of `perMinute` (at most that many at once) to now; whether one is there to take.
 bool Refill(double& allowance, Clock::time_point& at, double perMinute, Clock::time_point now) {
     double elapsed = std::chrono::duration<double>(now - at).count();
     if (elapsed > 0) {
@@ -25,6 +19,12 @@ bool Refill(double& allowance, Clock::time_point& at, double perMinute, Clock::t
         at = now;
     }
     return allowance >= 1;
+}
+
+namespace {
+
+bool OwnedBy(std::int32_t viewId, std::int32_t actor) {
+    return viewId >= kObjectIdsPerActor && viewId / kObjectIdsPerActor == actor;
 }
 
 bool TakesOneMore(const Room& room) {
@@ -224,6 +224,10 @@ void RoomCore::Impl::PruneAllowances() {
         Refill(it->second.rooms, it->second.at, options.roomsPerAddressMinute, now);
         it = it->second.rooms >= options.roomsPerAddressMinute ? roomAllowances.erase(it) : std::next(it);
     }
+    for (auto it = holdAllowances.begin(); it != holdAllowances.end();) {
+        Refill(it->second.rooms, it->second.at, options.seatHoldsPerAddressMinute, now);
+        it = it->second.rooms >= options.seatHoldsPerAddressMinute ? holdAllowances.erase(it) : std::next(it);
+    }
 }
 
 void RoomCore::Impl::JoinRoom(Peer& peer, const std::string& name, MessageType operation,
@@ -325,7 +329,7 @@ void RoomCore::Impl::RemoveMember(Room& room, std::int32_t actor) {
         DeleteRoom(room);
         return;
     }
-    TellSeats(SeatNews::Kind::Freed, room);
+    TellSeats(SeatNews::Kind::Counted, room);
     // The leaver's objects go, and with them every buffered event they sent or that was meant for them.
     msg::ObjectsRemoved removed;
     for (std::int32_t id : room.objects) {
@@ -550,7 +554,7 @@ void RoomCore::Impl::SetOpen(Peer& peer, bool open) {
     }
     Room& room = *peer.room;
     room.state.open = open;
-    TellSeats(SeatNews::Kind::Open, room);
+    TellSeats(SeatNews::Kind::Counted, room);
     SendToRoom(room, Encode(ServerMessage{msg::RoomChanged{room.state.open, room.state.properties}}),
                nullptr);
     MarkDirty(room);

@@ -81,10 +81,12 @@ else
 end
 return 'seated'
 )lua";
-// What the process ARGV[1] tells of its room's seats KEYS[1] (ARGV[2]): made (counted anew from capacity
-// ARGV[3], open ARGV[4] and seated ARGV[5], kept ARGV[6] ms), counted (alike, but the held seats are kept
-// and a count of another process is left alone), open (ARGV[4]), a seat freed, or gone.
+// What the process ARGV[1] tells of a room's seats KEYS[1] (ARGV[2]): made (counted anew from capacity
+// ARGV[3], open ARGV[4] and seated ARGV[5], kept ARGV[6] ms), counted (alike, but the held seats are kept,
+// the one under ticket ARGV[7] excepted, and another process's count is left alone), gone, or released
+// (the seat held under ticket ARGV[7], in a room of any process). Each may run twice to the same effect.
 const char* const kSeatNewsScript = R"lua(
+if ARGV[2] == 'released' then return redis.call('hdel', KEYS[1], 'hold:' .. ARGV[7]) end
 local owner = redis.call('hget', KEYS[1], 'owner')
 if ARGV[2] == 'made' or (ARGV[2] == 'counted' and owner == false) then
   redis.call('del', KEYS[1])
@@ -93,13 +95,9 @@ if ARGV[2] == 'made' or (ARGV[2] == 'counted' and owner == false) then
   return 1
 end
 if owner ~= ARGV[1] then return 0 end
-if ARGV[2] == 'counted' then return redis.call('hset', KEYS[1], 'open', ARGV[4], 'seated', ARGV[5]) end
 if ARGV[2] == 'gone' then return redis.call('del', KEYS[1]) end
-if ARGV[2] == 'open' then return redis.call('hset', KEYS[1], 'open', ARGV[4]) end
-if (tonumber(redis.call('hget', KEYS[1], 'seated')) or 0) > 0 then
-  redis.call('hincrby', KEYS[1], 'seated', -1)
-end
-return 1
+if ARGV[7] ~= '' then redis.call('hdel', KEYS[1], 'hold:' .. ARGV[7]) end
+return redis.call('hset', KEYS[1], 'open', ARGV[4], 'seated', ARGV[5])
 )lua";
 // News of seats kept while Redis cannot be reached, at most; past it the oldest go (a seat freed and not
 // told only makes its room look fuller than it is until it ends).
@@ -494,9 +492,10 @@ void RedisFleet::SeatsUnreached(std::deque<SeatWork>& seats) {
     }
 }
 
-// Every seat asked and every piece of news in one round trip, in order. What did not get an answer is not
-// sent again: a seat taken twice would hand out one that is not there, and a seat freed that was not told
-// only makes its room look fuller.
+// Every seat asked and every piece of news in one round trip, in order. A seat asked that did not get an
+// answer is answered as not reached and not asked again (a seat taken twice would hand out one that is not
+// there); news that did not get an answer is told again first next time, which is safe, since news says
+// how things are rather than what changed.
 bool RedisFleet::Seats(Connection& redis, std::deque<SeatWork>& seats) {
     const std::string hold = std::to_string(options_.seatHold.count());
     const std::string nameExpiry = std::to_string(options_.NameExpiry().count());
@@ -514,21 +513,23 @@ bool RedisFleet::Seats(Connection& redis, std::deque<SeatWork>& seats) {
         const auto& news = std::get<net::room::SeatNews>(work);
         using Kind = net::room::SeatNews::Kind;
         const char* kind = news.kind == Kind::Made      ? "made"
-                           : news.kind == Kind::Open    ? "open"
                            : news.kind == Kind::Counted ? "counted"
                            : news.kind == Kind::Gone    ? "gone"
-                                                        : "freed";
+                                                        : "released";
         redis.Append({"EVAL", kSeatNewsScript, "1", kSeatsPrefix + news.roomKey, options_.address, kind,
                       std::to_string(news.capacity), news.open ? "1" : "0", std::to_string(news.seated),
-                      nameExpiry});
+                      nameExpiry, news.ticket});
     }
     bool reached = true;
-    for (const auto& work : seats) {
+    std::deque<SeatWork> untold;
+    for (auto& work : seats) {
         Reply reply = reached ? redis.GetReply() : Reply(nullptr, freeReplyObject);
         reached = reached && static_cast<bool>(reply);
         const auto* asked = std::get_if<SeatAsked>(&work);
         if (asked == nullptr) {
-            if (reply && reply->type == REDIS_REPLY_ERROR) {
+            if (!reply) {
+                untold.push_back(std::move(work));
+            } else if (reply->type == REDIS_REPLY_ERROR) {
                 spdlog::warn("room fleet: Redis refused news of a room's seats: {}",
                              std::string_view(reply->str, reply->len));
             }
@@ -547,6 +548,12 @@ bool RedisFleet::Seats(Connection& redis, std::deque<SeatWork>& seats) {
             spdlog::warn("room fleet: Redis refused a seat: {}", std::string_view(reply->str, reply->len));
         }
         post_([this, request = asked->request, answer] { seatAnswers_(request, answer); });
+    }
+    if (!untold.empty()) {
+        std::lock_guard lock(mutex_);
+        for (auto it = untold.rbegin(); it != untold.rend(); ++it) {
+            seats_.push_front(std::move(*it));
+        }
     }
     return reached;
 }

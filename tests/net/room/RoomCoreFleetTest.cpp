@@ -194,7 +194,8 @@ TEST_F(FleetCore, AChosenNameIsClaimedInTheFleetBeforeTheRoomIsMade) {
 }
 
 // In a fleet a seat is the fleet's to give, in this process's rooms as in the others': a join waits for it,
-// and the fleet's count is told of every seat that comes back.
+// and the fleet is told the room's count whenever it changes otherwise (a seat freed, taken without the
+// fleet, or asked for and refused while a count went out).
 TEST_F(FleetCore, ASeatIsTakenThroughTheFleetBeforeAPlayerEnters) {
     room::RoomOptions pair;
     pair.maxPlayers = 2;
@@ -227,9 +228,10 @@ TEST_F(FleetCore, ASeatIsTakenThroughTheFleetBeforeAPlayerEnters) {
     EXPECT_EQ(entered[0].players.size(), 2u);
 
     // A seat taken for a player gone meanwhile, and one left, are told back; so is the room's end. Without
-    // the fleet, the room seats its own players, and the fleet is told.
+    // the fleet, the room seats its own players (the held seat it brought is held no more), and the fleet
+    // is told.
     core.Send(b, msg::LeaveRoom{});
-    core.Send(b, msg::JoinRoom{"Here"});
+    core.Send(b, msg::JoinRoom{"Here", "b-ticket"});
     AnswerSeat(room::SeatAnswer::Unreached);
     ASSERT_EQ(core.Take<msg::RoomEntered>(b).size(), 1u);
     core.Send(b, msg::LeaveRoom{});
@@ -238,13 +240,75 @@ TEST_F(FleetCore, ASeatIsTakenThroughTheFleetBeforeAPlayerEnters) {
     core.Core().Disconnected(c, "gone");
     AnswerSeat(room::SeatAnswer::Seated);
     core.Send(a, msg::LeaveRoom{});
-    std::vector<room::SeatNews::Kind> told;
-    for (const auto& news : fleet.news) {
-        told.push_back(news.kind);
-    }
     using Kind = room::SeatNews::Kind;
-    EXPECT_EQ(told, (std::vector<Kind>{Kind::Made, Kind::Freed, Kind::Counted, Kind::Freed, Kind::Freed,
-                                       Kind::Gone}));
+    struct Told {
+        Kind kind;
+        std::int32_t seated;
+        std::string ticket;
+        bool operator==(const Told&) const = default;
+    };
+    std::vector<Told> told;
+    for (const auto& news : fleet.news) {
+        told.push_back({news.kind, news.kind == Kind::Gone ? 0 : news.seated, news.ticket});
+    }
+    const std::vector<Told> expected = {
+        {Kind::Made, 1, ""},    {Kind::Counted, 1, ""},
+        {Kind::Counted, 1, ""}, {Kind::Counted, 2, "b-ticket"},
+        {Kind::Counted, 1, ""}, {Kind::Counted, 1, ""},
+        {Kind::Gone, 0, ""},
+    };
+    ASSERT_EQ(told.size(), expected.size());
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        EXPECT_TRUE(told[i] == expected[i]) << "news " << i << ": kind " << static_cast<int>(told[i].kind)
+                                            << ", seated " << told[i].seated << ", ticket " << told[i].ticket;
+    }
+}
+
+// A held seat keeps others out for a while, so one connection holds one at a time (the last is let go when
+// it asks for another) and one address a few a minute.
+TEST(FleetCoreHolds, AConnectionHoldsOneSeatElsewhereAtATimeAndAnAddressAFewAMinute) {
+    room::RoomCoreOptions options;
+    options.seatHoldsPerAddressMinute = 3;
+    CoreHarness core(options);
+    NotedFleet fleet;
+    core.Core().JoinFleet(fleet);
+    core.Core().SetFleetRooms({room::FleetProcess{kThere, {RoomThere("One"), RoomThere("Two")}}});
+    auto hoarder = core.Connect("10.0.0.9:5000");
+    core.Send(hoarder, msg::Hello{room::kProtocolVersion, "v0.0.1", "H"});
+    core.Send(hoarder, msg::FollowRedirects{});
+    core.TakeAll(hoarder);
+    std::vector<std::string> tickets;
+    for (const char* name : {"One", "Two", "One"}) {
+        core.Send(hoarder, msg::JoinRoom{name});
+        ASSERT_EQ(fleet.seats.size(), 1u) << name;
+        tickets.push_back(fleet.seats.back().second.ticket);
+        core.Core().SeatAnswered(fleet.seats.back().first, room::SeatAnswer::Seated);
+        fleet.seats.clear();
+        core.Drain();
+        ASSERT_EQ(core.Take<msg::Redirect>(hoarder).size(), 1u) << name;
+    }
+    ASSERT_EQ(fleet.news.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(fleet.news[i].kind, room::SeatNews::Kind::Released);
+        EXPECT_EQ(fleet.news[i].ticket, tickets[i]);
+        EXPECT_EQ(fleet.news[i].roomKey, room::RoomKeyOf("v0.0.1", i == 0 ? "One" : "Two"));
+    }
+    // Another connection of the same address has no hold left this minute; a minute on, it has again.
+    auto other = core.Connect("10.0.0.9:5001");
+    core.Send(other, msg::Hello{room::kProtocolVersion, "v0.0.1", "O"});
+    core.Send(other, msg::FollowRedirects{});
+    core.TakeAll(other);
+    core.Send(other, msg::JoinRoom{"Two"});
+    EXPECT_TRUE(fleet.seats.empty());
+    auto refused = core.Take<msg::Refused>(other);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].reason, Refusal::NotAllowed);
+    for (int i = 0; i < 5; ++i) {
+        core.now += std::chrono::seconds(5);  // three a minute: one more after 20 s
+        core.Send(other, msg::Ping{1});
+    }
+    core.Send(other, msg::JoinRoom{"Two"});
+    EXPECT_EQ(fleet.seats.size(), 1u);
 }
 
 // What the fleet says of a seat in another process's room decides where the player goes.

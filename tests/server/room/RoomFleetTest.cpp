@@ -248,6 +248,20 @@ TEST_F(RoomFleet, TheLastSeatIsHeldInTheFleetForOnePlayerSentToItsProcess) {
     auto refused = late->Await<msg::Refused>();
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->reason, room::Refusal::Full);
+
+    // A seat its player leaves is given back to the fleet: a player of the other process is sent to it.
+    local->Send(msg::LeaveRoom{});
+    ASSERT_TRUE(local->Await<msg::RoomLeft>());
+    auto next = Welcomed(*second, "next", true);
+    SeatAsked again;
+    const auto freed = std::chrono::steady_clock::now() + seconds(5);
+    while (!again.redirect && std::chrono::steady_clock::now() < freed) {
+        next->Send(msg::JoinRoom{"Trio"});
+        again = AskForSeat(*next);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(again.redirect) << first->Log();
+    EXPECT_FALSE(again.redirect->seat.empty());
 }
 
 // A Redis that lost its data (restarted empty) has no count of a room's seats: the join through the other
