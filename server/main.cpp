@@ -239,6 +239,10 @@ int main(int argc, char** argv) {
     app.add_option("--room-creates-per-address", roomOptions.core.roomsPerAddressMinute,
                    "rooms the connections of one address may make a minute")
         ->check(CLI::Range(1.0, 1e9));
+    app.add_option("--room-seat-holds-per-address", roomOptions.core.seatHoldsPerAddressMinute,
+                   "seats held in other room processes' rooms a minute for the players of one address (a "
+                   "fleet)")
+        ->check(CLI::Range(1.0, 1e9));
     app.add_option("--room-live-rooms-per-connection", roomOptions.core.roomsPerConnection,
                    "rooms made by one room connection alive at once")
         ->check(CLI::Range(1, 1'000'000));
