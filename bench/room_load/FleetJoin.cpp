@@ -94,6 +94,7 @@ public:
     void Hello(const std::string& name) {
         Send(msg::Hello{room::kProtocolVersion, "bench", name});
         Send(msg::FollowRedirects{});
+        Send(msg::BringSeats{});
         Await<msg::Welcome>();
     }
 

@@ -150,6 +150,7 @@ struct ClientEncoder {
         out.String(m.token);
     }
     void operator()(const msg::FollowRedirects&) { Head(out, MessageType::FollowRedirects, 0); }
+    void operator()(const msg::BringSeats&) { Head(out, MessageType::BringSeats, 0); }
 };
 
 struct ServerEncoder {
@@ -538,6 +539,8 @@ Decoded<ClientMessage> DecodeClientMessage(std::span<const std::uint8_t> payload
             });
         case MessageType::FollowRedirects:
             return read(0, [&] { return ClientMessage{msg::FollowRedirects{}}; });
+        case MessageType::BringSeats:
+            return read(0, [&] { return ClientMessage{msg::BringSeats{}}; });
         default:
             return Finish<ClientMessage>(in, std::nullopt, type, fields, 0);
     }

@@ -129,6 +129,7 @@ enum class MessageType : std::int32_t {
     Ping = 14,
     Rejoin = 15,
     FollowRedirects = 16,
+    BringSeats = 17,
 
     Welcome = 100,
     Goodbye = 101,
@@ -221,6 +222,11 @@ struct Rejoin {
 // Sent right after Hello; a client that never sends it is never redirected. A server of no fleet has
 // nothing to redirect to (one older than this message refuses it, which changes nothing).
 struct FollowRedirects {};
+// This client brings the seat held for it: a Redirect to it may carry a held seat's ticket, which it sends
+// with the request made there. Sent after FollowRedirects; a client that never sends it is sent on without
+// a held seat, for the room's process to seat on arrival as before. A server older than the message
+// refuses it (invalid), which changes nothing else.
+struct BringSeats {};
 
 // Server to client.
 struct Welcome {
@@ -315,10 +321,11 @@ struct Redirect {
 
 }  // namespace msg
 
-using ClientMessage = std::variant<msg::Hello, msg::JoinLobby, msg::LeaveLobby, msg::CreateRoom,
-                                   msg::JoinRoom, msg::JoinOrCreateRoom, msg::LeaveRoom, msg::SetRoomOpen,
-                                   msg::SetRoomProperties, msg::Call, msg::Instantiate, msg::Destroy,
-                                   msg::LoadScene, msg::Ping, msg::Rejoin, msg::FollowRedirects>;
+using ClientMessage =
+    std::variant<msg::Hello, msg::JoinLobby, msg::LeaveLobby, msg::CreateRoom, msg::JoinRoom,
+                 msg::JoinOrCreateRoom, msg::LeaveRoom, msg::SetRoomOpen, msg::SetRoomProperties, msg::Call,
+                 msg::Instantiate, msg::Destroy, msg::LoadScene, msg::Ping, msg::Rejoin, msg::FollowRedirects,
+                 msg::BringSeats>;
 using ServerMessage =
     std::variant<msg::Welcome, msg::Goodbye, msg::Refused, msg::LobbyJoined, msg::LobbyLeft, msg::RoomList,
                  msg::RoomEntered, msg::RoomLeft, msg::PlayerEntered, msg::PlayerLeft, msg::RoomChanged,

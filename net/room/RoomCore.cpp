@@ -169,6 +169,7 @@ void RoomCore::Impl::Dispatch(Peer& peer, ClientMessage& message) {
                        }
                    },
                    [&](msg::FollowRedirects&) { peer.followsRedirects = true; },
+                   [&](msg::BringSeats&) { peer.bringsSeats = true; },
                    [&](msg::LeaveRoom&) {
                        if (!notInRoom(MessageType::LeaveRoom)) {
                            LeaveRoom(peer, true);

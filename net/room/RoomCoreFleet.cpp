@@ -72,8 +72,10 @@ void RoomCore::Impl::SeatHere(Peer& peer, Room& room, MessageType operation, std
 
 void RoomCore::Impl::HoldThere(Peer& peer, MessageType operation, const std::string& owner,
                                const std::string& roomName, std::string name, RoomOptions options) {
-    if (!peer.followsRedirects) {
-        Redirect(peer, operation, owner, roomName);  // refused: it cannot go there
+    if (!peer.followsRedirects || !peer.bringsSeats) {
+        // Refused (it cannot go there), or sent on as before: a seat held for a client that cannot bring
+        // its ticket would keep that very client out.
+        Redirect(peer, operation, owner, roomName);
         return;
     }
     // A held seat keeps others out for a few seconds, so holds are counted like rooms made.

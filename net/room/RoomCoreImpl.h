@@ -48,6 +48,7 @@ struct Peer {
     std::uint64_t listFrom = 0;
     // In a fleet: it said FollowRedirects, and the room request it waits on the fleet's answer for (0: none).
     bool followsRedirects = false;
+    bool bringsSeats = false;  // it said BringSeats: it takes the seat held for it with its ticket
     std::uint64_t fleetRequest = 0;
     // The seat held for it in another process's room, let go when it asks for another.
     std::string heldKey;

@@ -94,6 +94,7 @@ void RoomClient::Impl::Handle(TransportEvent& event) {
             SendMessage(msg::Hello{net::room::kProtocolVersion, gameVersion, nickName});
             if (redirects) {
                 SendMessage(msg::FollowRedirects{});
+                SendMessage(msg::BringSeats{});
             }
             break;
         case TransportEvent::Kind::Failed:

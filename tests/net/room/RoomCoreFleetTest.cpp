@@ -58,6 +58,7 @@ protected:
         auto id = core.Connect();
         core.Send(id, msg::Hello{room::kProtocolVersion, "v0.0.1", name});
         core.Send(id, msg::FollowRedirects{});
+        core.Send(id, msg::BringSeats{});
         core.TakeAll(id);
         return id;
     }
@@ -142,6 +143,17 @@ TEST_F(FleetCore, ARequestForARoomElsewhereIsRedirectedToItsProcess) {
         EXPECT_EQ(redirects[0].operation, c.operation) << c.what;
         EXPECT_EQ(redirects[0].seat, held.ticket) << c.what;
     }
+    // One that follows redirects but does not bring a held seat's ticket is sent on as before, no seat held
+    // for it there (that seat would keep it out).
+    auto older = core.Player("Older");
+    core.Send(older, msg::FollowRedirects{});
+    core.Send(older, msg::JoinRoom{"Far"});
+    EXPECT_TRUE(fleet.seats.empty());
+    auto sentOn = core.Take<msg::Redirect>(older);
+    ASSERT_EQ(sentOn.size(), 1u);
+    EXPECT_EQ(sentOn[0].address, kThere);
+    EXPECT_TRUE(sentOn[0].seat.empty());
+
     auto old = core.Player("Old");
     core.Send(old, msg::JoinRoom{"Far"});
     auto refused = core.Take<msg::Refused>(old);
@@ -276,6 +288,7 @@ TEST(FleetCoreHolds, AConnectionHoldsOneSeatElsewhereAtATimeAndAnAddressAFewAMin
     auto hoarder = core.Connect("10.0.0.9:5000");
     core.Send(hoarder, msg::Hello{room::kProtocolVersion, "v0.0.1", "H"});
     core.Send(hoarder, msg::FollowRedirects{});
+    core.Send(hoarder, msg::BringSeats{});
     core.TakeAll(hoarder);
     std::vector<std::string> tickets;
     for (const char* name : {"One", "Two", "One"}) {
@@ -297,6 +310,7 @@ TEST(FleetCoreHolds, AConnectionHoldsOneSeatElsewhereAtATimeAndAnAddressAFewAMin
     auto other = core.Connect("10.0.0.9:5001");
     core.Send(other, msg::Hello{room::kProtocolVersion, "v0.0.1", "O"});
     core.Send(other, msg::FollowRedirects{});
+    core.Send(other, msg::BringSeats{});
     core.TakeAll(other);
     core.Send(other, msg::JoinRoom{"Two"});
     EXPECT_TRUE(fleet.seats.empty());

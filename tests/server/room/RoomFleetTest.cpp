@@ -35,6 +35,7 @@ std::unique_ptr<RawRoomConnection> Welcomed(const RoomProcess& process, const st
     connection->Send(msg::Hello{room::kProtocolVersion, "v1", name});
     if (followsRedirects) {
         connection->Send(msg::FollowRedirects{});
+        connection->Send(msg::BringSeats{});
     }
     EXPECT_TRUE(connection->Await<msg::Welcome>()) << name;
     return connection;
