@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
     }
     tallyra::test::RedisServer redis;
     tallyra::test::RoomProcess owner(redis.Url());
-    tallyra::test::RoomProcess other(redis.Url());
+    // Every join comes from 127.0.0.1: the bound on seats one address may hold a minute is lifted.
+    tallyra::test::RoomProcess other(redis.Url(), {"--room-seat-holds-per-address", "1000000000"});
     Client host(owner.Port());
     host.Hello("host");
     host.Send(msg::CreateRoom{"Bench", {}});
