@@ -41,16 +41,29 @@ public:
 // The fleet's side: questions are kept until the input answers them.
 struct FuzzFleet final : room::FleetLink {
     const std::string& Address() const override { return address; }
-    void AskName(std::uint64_t request, const std::string&, bool) override { asked.push_back(request); }
+    void AskName(std::uint64_t request, const std::string&, bool) override {
+        asked.push_back({request, false});
+    }
+    void AskSeat(std::uint64_t request, const room::SeatQuestion&) override {
+        asked.push_back({request, true});
+    }
+    void TellSeats(const room::SeatNews&) override {}
     void AnswerOne(room::RoomCore& core, std::uint8_t how) {
-        const std::uint64_t request = asked.front();
+        const auto [request, seat] = asked.front();
         asked.erase(asked.begin());
+        if (seat) {
+            static const room::SeatAnswer seats[] = {room::SeatAnswer::Seated,  room::SeatAnswer::Full,
+                                                     room::SeatAnswer::Closed,  room::SeatAnswer::Gone,
+                                                     room::SeatAnswer::Unknown, room::SeatAnswer::Unreached};
+            core.SeatAnswered(request, seats[how % 6]);
+            return;
+        }
         static const room::NameAnswer answers[] = {
             {true, true, {}}, {true, false, "127.0.0.1:2"}, {false, false, {}}, {true, false, {}}};
         core.NameAnswered(request, answers[how & 3]);
     }
     std::string address = "127.0.0.1:1";
-    std::vector<std::uint64_t> asked;
+    std::vector<std::pair<std::uint64_t, bool>> asked;  // request, whether for a seat
 };
 
 std::vector<room::FleetProcess> OtherRooms(bool some) {

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "server/StorageError.h"
@@ -47,20 +49,25 @@ public:
     Opened& operator=(const Opened&) = delete;
 
     bool Missing() const { return fd_ < 0 && error_ == ENOENT; }
+    int Fd() const { return fd_; }
     void MustBeOpen() const {
         if (fd_ < 0) {
             Fail("open", path_, error_);
         }
     }
 
-    // Gives it exactly `mode`; when others could use it before, says so in the log.
-    void Tighten(const char* what, mode_t mode) const {
+    struct stat Examine() const {
         MustBeOpen();
         struct stat info {};
         if (fstat(fd_, &info) != 0) {
             Fail("examine", path_, errno);
         }
-        const mode_t was = info.st_mode & 07777;
+        return info;
+    }
+
+    // Gives it exactly `mode`; when others could use it before, says so in the log.
+    void Tighten(const char* what, mode_t mode) const {
+        const mode_t was = Examine().st_mode & 07777;
         if (was == mode) {
             return;
         }
@@ -106,6 +113,43 @@ void TightenIfPresent(const std::filesystem::path& file) {
     if (!opened.Missing()) {
         opened.Tighten("store file", kFileMode);
     }
+}
+
+std::string ReadSecretFile(const std::filesystem::path& file, const char* what) {
+    constexpr std::size_t kMaxLine = 64 * 1024;
+    Opened opened(file, O_RDONLY);
+    const struct stat info = opened.Examine();
+    if (!S_ISREG(info.st_mode)) {
+        throw std::runtime_error(file.string() + " is not a file");
+    }
+    // Its owner's bits are left as they are: a secret file need not be writable.
+    opened.Tighten(what, info.st_mode & 07777 & ~kOthers);
+    std::string text;
+    char chunk[4096];
+    while (text.find('\n') == std::string::npos && text.size() <= kMaxLine) {
+        const ssize_t got = read(opened.Fd(), chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    text.resize(std::min(text.find('\n'), text.size()));
+    if (!text.empty() && text.back() == '\r') {
+        text.pop_back();
+    }
+    if (text.size() > kMaxLine) {
+        throw std::runtime_error("the first line of " + file.string() + " is longer than 64 KiB");
+    }
+    if (text.empty()) {
+        throw std::runtime_error("the first line of " + file.string() + " is empty");
+    }
+    return text;
 }
 
 }  // namespace server

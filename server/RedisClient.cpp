@@ -47,7 +47,9 @@ std::optional<RedisClient::Address> RedisClient::Parse(std::string_view url, std
     }
     url.remove_prefix(kScheme.size());
     if (url.find('@') != std::string_view::npos) {
-        return fail("no user or password in the Redis address: keep Redis on a private network");
+        return fail(
+            "no user or password in the Redis address: give the password in a file with "
+            "--redis-password-file");
     }
     Address address;
     if (const auto slash = url.find('/'); slash != std::string_view::npos) {
@@ -109,6 +111,20 @@ std::unique_ptr<RedisClient::Connection> RedisClient::Borrow(bool& reused) {
              (connection->context != nullptr ? connection->context->errstr : "out of memory"));
     }
     redisSetTimeout(connection->context, limit);
+    // Before anything else: a Redis with requirepass answers nothing else (not even SELECT) until then.
+    if (!address_.password.empty()) {
+        const char* argv[] = {"AUTH", address_.password.data()};
+        const std::size_t lengths[] = {4, address_.password.size()};
+        Reply reply{{static_cast<redisReply*>(redisCommandArgv(connection->context, 2, argv, lengths)),
+                     freeReplyObject}};
+        if (!reply.reply) {
+            Fail("no answer from " + Description() + " to the password: " + connection->context->errstr);
+        }
+        if (reply->type == REDIS_REPLY_ERROR) {
+            // Redis's reason (WRONGPASS, ...) does not repeat the password.
+            Fail(Description() + " refused the password: " + std::string(reply->str, reply->len));
+        }
+    }
     if (address_.database != 0) {
         auto* reply =
             static_cast<redisReply*>(redisCommand(connection->context, "SELECT %d", address_.database));

@@ -15,18 +15,21 @@ namespace server {
 
 // Connections to one Redis server (redis://HOST[:PORT][/DB]), shared by every thread of the process: each
 // call borrows an idle connection or opens one, and a connection that failed is dropped and opened anew on a
-// later call. Every failure (unreachable, timed out, an error reply) throws StorageError with SQLITE_BUSY, so
-// a request that met it answers 503 Busy.
+// later call. Every failure (unreachable, timed out, the password refused, an error reply) throws
+// StorageError with SQLITE_BUSY, so a request that met it answers 503 Busy.
 class RedisClient {
 public:
     struct Address {
         std::string host = "127.0.0.1";
         int port = 6379;
         int database = 0;
+        // Given with AUTH first on every new connection when not empty (Redis's requirepass). Never in a
+        // log line or an error: it is no part of Description().
+        std::string password;
     };
     // Reads redis://HOST[:PORT][/DB] (HOST may be [IPv6]); nothing, and why in *problem, for any other form.
-    // A user or password is refused: it would show in the process list. The boards and the room fleet
-    // both read their address here.
+    // A user or password is refused: it would show in the process list (a password comes from a file,
+    // --redis-password-file). The boards and the room fleet both read their address here.
     static std::optional<Address> Parse(std::string_view url, std::string* problem = nullptr);
 
     RedisClient(Address address, std::chrono::milliseconds timeout);

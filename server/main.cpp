@@ -3,11 +3,13 @@
 // processes share (--store postgresql://...).
 //
 //   tallyra-server [--data DIR | --store postgresql://HOST:PORT/NAME [--redis redis://HOST:PORT]]
-//                  [--host 127.0.0.1] [--http-port 8750]
+//                  [--redis-password-file FILE] [--host 127.0.0.1] [--http-port 8750]
 //                  [--room-port 8751] [--room-timeout 10] [--tls-cert FILE --tls-key FILE]
 //                  [--insecure-public] [room and HTTP bounds, see docs/API.md]
-//   tallyra-server --room-only [--redis redis://HOST:PORT --advertise HOST:PORT] [--room-port 8751] [...]
-//   tallyra-server --http-only [--store URL --redis redis://HOST:PORT] [--http-port 8750] [...]
+//   tallyra-server --room-only [--redis redis://HOST:PORT [--redis-password-file FILE]
+//                  --advertise HOST:PORT] [--room-port 8751] [...]
+//   tallyra-server --http-only [--store URL --redis redis://HOST:PORT [--redis-password-file FILE]]
+//                  [--http-port 8750] [...]
 //   tallyra-server [--data DIR | --store URL] friends add A B
 //   tallyra-server [--data DIR | --store URL] reports
 //
@@ -20,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <asio/ip/address.hpp>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +35,7 @@
 
 #include "server/HttpBackend.h"
 #include "server/HttpError.h"
+#include "server/PrivateFiles.h"
 #include "server/RedisClient.h"
 #include "server/Secrets.h"
 #include "server/Storage.h"
@@ -121,6 +125,12 @@ int main(int argc, char** argv) {
            "a Redis server (redis://HOST:PORT[/DB]) that the processes of a fleet share: the HTTP service "
            "keeps the leaderboards there, the room service the lobby it shares with the other room processes")
         ->type_name("URL");
+    std::filesystem::path redisPasswordFile;
+    app.add_option(
+           "--redis-password-file", redisPasswordFile,
+           "a file whose first line is the password of --redis (its requirepass), read once at start; "
+           "only the server's user may read it")
+        ->type_name("FILE");
     app.add_option("--host", host, "address to listen on");
     app.add_option("--http-port", httpPort, "HTTP port; 0 picks a free one")->check(CLI::Range(0, 65535));
     app.add_option("--room-port", roomPort, "room service port; 0 picks a free one")
@@ -229,6 +239,10 @@ int main(int argc, char** argv) {
     app.add_option("--room-creates-per-address", roomOptions.core.roomsPerAddressMinute,
                    "rooms the connections of one address may make a minute")
         ->check(CLI::Range(1.0, 1e9));
+    app.add_option("--room-seat-holds-per-address", roomOptions.core.seatHoldsPerAddressMinute,
+                   "seats held in other room processes' rooms a minute for the players of one address (a "
+                   "fleet)")
+        ->check(CLI::Range(1.0, 1e9));
     app.add_option("--room-live-rooms-per-connection", roomOptions.core.roomsPerConnection,
                    "rooms made by one room connection alive at once")
         ->check(CLI::Range(1, 1'000'000));
@@ -318,14 +332,31 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (!redisPasswordFile.empty()) {
+        if (!redisAddress) {
+            std::cerr << "tallyra-server: --redis-password-file goes with --redis\n";
+            return 2;
+        }
+        try {
+            redisAddress->password = server::ReadSecretFile(redisPasswordFile, "Redis password file");
+        } catch (const std::exception& error) {
+            std::cerr << "tallyra-server: --redis-password-file: " << error.what() << "\n";
+            return 2;
+        }
+    }
     if (redisAddress && !httpOnly) {
         server::room::RedisFleetOptions fleet;
         fleet.host = redisAddress->host;
         fleet.port = redisAddress->port;
         fleet.database = redisAddress->database;
+        fleet.password = redisAddress->password;
         fleet.address = advertise;
         fleet.expiry = milliseconds(fleetExpiry);
         fleet.refresh = std::max(std::chrono::milliseconds(50), fleet.expiry / 6);
+        // Time for a player sent to another process to get there, in step with how soon a process is
+        // taken for dead.
+        fleet.seatHold =
+            std::clamp(fleet.expiry * 3, std::chrono::milliseconds(3'000), std::chrono::milliseconds(10'000));
         roomOptions.fleet = fleet;
     } else if (!advertise.empty()) {
         std::cerr << "tallyra-server: --advertise belongs to a room process of a fleet (--redis)\n";
@@ -341,7 +372,8 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     if (redisAddress) {
-        httpOptions.backend.redis = std::make_shared<server::RedisClient>(*redisAddress, milliseconds(2000));
+        httpOptions.backend.redis =
+            std::make_shared<server::RedisClient>(*redisAddress, std::chrono::milliseconds(2000));
     }
 
     std::unique_ptr<server::Storage> storage;

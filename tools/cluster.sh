@@ -7,7 +7,10 @@
 #
 #   tools/cluster.sh [--server PATH]      (default build/server/tallyra-server, built when missing)
 #
-# PostgreSQL and Redis trust every local login here: it is for trials on one machine, not for serving.
+# PostgreSQL trusts every local login here: it is for trials on one machine, not for serving. Redis asks
+# for a password made at random for the run (requirepass in its config file, which only its user reads);
+# the servers read it from a file only this user may read (--redis-password-file), so it is on no command
+# line.
 # As root (PostgreSQL refuses root) they run as Debian's `postgres` and `redis` users. setpriv switches the
 # user and then executes the program itself, so each pid kept here is the program's own and stopping it
 # by that pid stops it.
@@ -99,10 +102,23 @@ wait_for "$pg_bin/pg_isready" -q -h 127.0.0.1 -p "$pg_port" -U "$pg_user" -d pos
 store="postgresql://$pg_user@127.0.0.1:$pg_port/tallyra"
 
 redis_port=$(free_port)
-(as_user "$redis_user" /usr/bin/redis-server --bind 127.0.0.1 --port "$redis_port" --dir "$dir/redis" \
-  --save "" --appendonly no --daemonize no) >"$dir/logs/redis.log" 2>&1 &
+# 24 random bytes in base64: no character that the config file would need quoted.
+redis_password=$(head -c 24 /dev/urandom | base64)
+redis_password_file="$dir/redis-password"
+(umask 077 && printf '%s\n' "$redis_password" >"$redis_password_file")
+chmod 600 "$redis_password_file"
+(umask 077 && printf 'requirepass %s\n' "$redis_password" >"$dir/redis/redis.conf")
+if [[ $(id -u) == 0 ]]; then
+  chown redis: "$dir/redis/redis.conf"
+fi
+(as_user "$redis_user" /usr/bin/redis-server "$dir/redis/redis.conf" --bind 127.0.0.1 --port "$redis_port" \
+  --dir "$dir/redis" --save "" --appendonly no --daemonize no) >"$dir/logs/redis.log" 2>&1 &
 pids+=($!)
-wait_for redis-cli -h 127.0.0.1 -p "$redis_port" ping ||
+# redis-cli takes the password from REDISCLI_AUTH (its environment, not its command line).
+redis_ping() {
+  REDISCLI_AUTH=$redis_password redis-cli -h 127.0.0.1 -p "$redis_port" ping | grep -q PONG
+}
+wait_for redis_ping ||
   { echo "cluster: Redis did not start:" >&2; cat "$dir/logs/redis.log" >&2; exit 1; }
 redis="redis://127.0.0.1:$redis_port"
 
@@ -124,7 +140,8 @@ start_server() {
 
 http_urls=()
 for n in 1 2; do
-  start_server "http$n" --http-only --store "$store" --redis "$redis" --host 127.0.0.1 --http-port 0
+  start_server "http$n" --http-only --store "$store" --redis "$redis" --redis-password-file "$redis_password_file" \
+    --host 127.0.0.1 --http-port 0
   http=$(sed -E 's/.*http=([^ ]+).*/\1/' <<<"$listening")
   http_urls+=("http://$http")
   echo "HTTP process $n:  http://$http"
@@ -134,8 +151,8 @@ room_addresses=()
 if "$server" --help 2>/dev/null | grep -q -- '--room-only' && "$server" --help 2>/dev/null | grep -q -- '--advertise'; then
   for n in 1 2; do
     port=$(free_port)
-    start_server "room$n" --room-only --redis "$redis" --host 127.0.0.1 --room-port "$port" \
-      --advertise "127.0.0.1:$port"
+    start_server "room$n" --room-only --redis "$redis" --redis-password-file "$redis_password_file" \
+      --host 127.0.0.1 --room-port "$port" --advertise "127.0.0.1:$port"
     room_addresses+=("127.0.0.1:$port")
     echo "room process $n:  127.0.0.1:$port"
   done
@@ -144,7 +161,7 @@ else
 fi
 
 echo "PostgreSQL:      $store (pid ${pids[0]})"
-echo "Redis:           $redis (pid ${pids[1]})"
+echo "Redis:           $redis (pid ${pids[1]}; its password in $redis_password_file)"
 echo "logs:            $dir/logs"
 urls=$(IFS=,; echo "${http_urls[*]}")
 if [[ ${#room_addresses[@]} -gt 0 ]]; then

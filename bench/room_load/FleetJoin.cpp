@@ -1,7 +1,8 @@
 // fleet_join: the time from "join" to "in the room" on a fleet of two room processes that share one lobby
 // through Redis, for a join through the process that owns the room and for one through the other process
-// (which answers with a redirect: the client connects to the owner, says hello and joins there). Starts a
-// redis-server and two tallyra-server --room-only on 127.0.0.1 itself, and prints p50 and p99 of each.
+// (which holds a seat there and answers with a redirect: the client connects to the owner, says hello and
+// joins there with the seat's ticket). Starts a redis-server and two tallyra-server --room-only on 127.0.0.1
+// itself, and prints p50 and p99 of each.
 //
 //   fleet_join [--joins N]
 #include <netinet/in.h>
@@ -93,6 +94,7 @@ public:
     void Hello(const std::string& name) {
         Send(msg::Hello{room::kProtocolVersion, "bench", name});
         Send(msg::FollowRedirects{});
+        Send(msg::BringSeats{});
         Await<msg::Welcome>();
     }
 
@@ -112,12 +114,12 @@ double Join(int port, const std::string& name, int& redirects) {
     client.Hello("joiner");
     const auto start = Clock::now();
     client.Send(msg::JoinRoom{name});
-    // The other process answers with a redirect to the owner.
+    // The other process holds a seat in the fleet and answers with a redirect to the owner.
     auto redirect = client.Await<msg::Redirect>();
     ++redirects;
     Client there(PortOf(redirect.address));
     there.Hello("joiner");
-    there.Send(msg::JoinRoom{redirect.room});
+    there.Send(msg::JoinRoom{redirect.room, redirect.seat});
     there.Await<msg::RoomEntered>();
     const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     there.Send(msg::LeaveRoom{});  // so the seat is not kept for a rejoin
@@ -161,7 +163,8 @@ int main(int argc, char** argv) {
     }
     tallyra::test::RedisServer redis;
     tallyra::test::RoomProcess owner(redis.Url());
-    tallyra::test::RoomProcess other(redis.Url());
+    // Every join comes from 127.0.0.1: the bound on seats one address may hold a minute is lifted.
+    tallyra::test::RoomProcess other(redis.Url(), {"--room-seat-holds-per-address", "1000000000"});
     Client host(owner.Port());
     host.Hello("host");
     host.Send(msg::CreateRoom{"Bench", {}});

@@ -56,7 +56,53 @@ struct NameAnswer {
     std::string owner;     // the address of the process that holds the name, when another does
 };
 
-// What the core asks of the fleet. Answers come back on the core's thread, through RoomCore::NameAnswered.
+// A seat asked of the fleet, which counts the seats of every room in the shared state: a player is seated
+// in a room, here or in another process, only once the fleet has a seat for it there, so two processes
+// never hand out one last seat twice.
+struct SeatQuestion {
+    std::string roomKey;
+    // The room's process; empty for a room of this one.
+    std::string owner;
+    // Held for a player sent to another process (for a few seconds, under `ticket`), or else taken now in
+    // a room of this one: with `ticket`, the seat held under it (another process held it for this player)
+    // if it still is, and any free seat if not.
+    bool hold = false;
+    std::string ticket;
+    // For a room of this one: its seats as this process knows them, from which the count is made again
+    // when the shared state has none (it lost its data, or the room is a moment old).
+    std::int32_t capacity = 0;
+    bool open = true;
+    std::int32_t seated = 0;
+};
+
+enum class SeatAnswer {
+    Seated,     // held or taken
+    Full,       // every seat is taken or held
+    Closed,     // the room takes no one
+    Gone,       // the room or its process has gone
+    Unknown,    // the shared state has no count for that room (it is a moment old, or the state lost it)
+    Unreached,  // the shared state could not be asked: a room of this process seats the player as a lone
+                // server would, and one elsewhere is left to its process
+};
+
+// What a process tells the fleet of its rooms' seats; nothing comes back, and each may be told twice.
+// Made: a room of this process, counted anew. Counted: its seats as they are now (a seat freed, the room
+// opened or closed, a seat taken while the fleet could not be asked). Gone: the room ended. Released: a
+// seat this process held in another's room for a player who asks for another room now.
+struct SeatNews {
+    enum class Kind { Made, Counted, Gone, Released };
+    Kind kind = Kind::Made;
+    std::string roomKey;
+    std::int32_t capacity = 0;  // Made, Counted
+    bool open = true;           // Made, Counted
+    // Made, Counted: the players seated, with the seats asked of the fleet before this news (taken first).
+    std::int32_t seated = 0;
+    // Counted: a held seat taken while the fleet could not be asked, no longer held; Released: the hold.
+    std::string ticket;
+};
+
+// What the core asks of the fleet. Answers come back on the core's thread, through RoomCore::NameAnswered
+// and RoomCore::SeatAnswered; seat questions and news are carried out in the order they are given.
 class FleetLink {
 public:
     virtual ~FleetLink() = default;
@@ -64,6 +110,8 @@ public:
     virtual const std::string& Address() const = 0;
     // Claim the room key for a room of this process (claim), or ask who holds it (!claim).
     virtual void AskName(std::uint64_t request, const std::string& roomKey, bool claim) = 0;
+    virtual void AskSeat(std::uint64_t request, const SeatQuestion& question) = 0;
+    virtual void TellSeats(const SeatNews& news) = 0;
 };
 
 }  // namespace net::room

@@ -93,13 +93,19 @@ struct ClientEncoder {
         Put(out, m.options);
     }
     void operator()(const msg::JoinRoom& m) {
-        Head(out, MessageType::JoinRoom, 1);
+        Head(out, MessageType::JoinRoom, m.seat.empty() ? 1 : 2);
         out.String(m.name);
+        if (!m.seat.empty()) {
+            out.String(m.seat);
+        }
     }
     void operator()(const msg::JoinOrCreateRoom& m) {
-        Head(out, MessageType::JoinOrCreateRoom, 2);
+        Head(out, MessageType::JoinOrCreateRoom, m.seat.empty() ? 2 : 3);
         out.String(m.name);
         Put(out, m.options);
+        if (!m.seat.empty()) {
+            out.String(m.seat);
+        }
     }
     void operator()(const msg::LeaveRoom&) { Head(out, MessageType::LeaveRoom, 0); }
     void operator()(const msg::SetRoomOpen& m) {
@@ -144,6 +150,7 @@ struct ClientEncoder {
         out.String(m.token);
     }
     void operator()(const msg::FollowRedirects&) { Head(out, MessageType::FollowRedirects, 0); }
+    void operator()(const msg::BringSeats&) { Head(out, MessageType::BringSeats, 0); }
 };
 
 struct ServerEncoder {
@@ -262,10 +269,13 @@ struct ServerEncoder {
         out.Int(m.actor);
     }
     void operator()(const msg::Redirect& m) {
-        Head(out, MessageType::Redirect, 3);
+        Head(out, MessageType::Redirect, m.seat.empty() ? 3 : 4);
         out.Int(static_cast<std::int32_t>(m.operation));
         out.String(m.address);
         out.String(m.room);
+        if (!m.seat.empty()) {
+            out.String(m.seat);
+        }
     }
 };
 
@@ -459,15 +469,17 @@ Decoded<ClientMessage> DecodeClientMessage(std::span<const std::uint8_t> payload
                 return ClientMessage{m};
             });
         case MessageType::JoinRoom:
-            return read(1, [&] {
+            // A second field: the ticket of a seat held for the client here.
+            return read(fields == 2 ? 2 : 1, [&] {
                 msg::JoinRoom m;
-                Name(in, m.name, "a room name");
+                Name(in, m.name, "a room name") && (fields == 1 || Name(in, m.seat, "a seat ticket"));
                 return ClientMessage{m};
             });
         case MessageType::JoinOrCreateRoom:
-            return read(2, [&] {
+            return read(fields == 3 ? 3 : 2, [&] {
                 msg::JoinOrCreateRoom m;
-                Name(in, m.name, "a room name") && Get(in, m.options);
+                Name(in, m.name, "a room name") && Get(in, m.options) &&
+                    (fields == 2 || Name(in, m.seat, "a seat ticket"));
                 return ClientMessage{m};
             });
         case MessageType::LeaveRoom:
@@ -527,6 +539,8 @@ Decoded<ClientMessage> DecodeClientMessage(std::span<const std::uint8_t> payload
             });
         case MessageType::FollowRedirects:
             return read(0, [&] { return ClientMessage{msg::FollowRedirects{}}; });
+        case MessageType::BringSeats:
+            return read(0, [&] { return ClientMessage{msg::BringSeats{}}; });
         default:
             return Finish<ClientMessage>(in, std::nullopt, type, fields, 0);
     }
@@ -691,11 +705,11 @@ Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> payload
                 return ServerMessage{m};
             });
         case MessageType::Redirect:
-            return read(3, [&] {
+            return read(fields == 4 ? 4 : 3, [&] {
                 msg::Redirect m;
                 std::int32_t operation = 0;
                 in.Int32(operation) && in.Text(m.address, kMaxAddressBytes, "an address") &&
-                    Name(in, m.room, "a room name");
+                    Name(in, m.room, "a room name") && (fields == 3 || Name(in, m.seat, "a seat ticket"));
                 m.operation = static_cast<MessageType>(operation);
                 return ServerMessage{m};
             });

@@ -129,6 +129,7 @@ enum class MessageType : std::int32_t {
     Ping = 14,
     Rejoin = 15,
     FollowRedirects = 16,
+    BringSeats = 17,
 
     Welcome = 100,
     Goodbye = 101,
@@ -170,12 +171,16 @@ struct CreateRoom {
     std::string name;
     RoomOptions options;
 };
+// `seat`: the ticket of a seat another room process of the fleet holds for this client in that room, as its
+// Redirect gave it; empty otherwise, and then not sent (a field more only when there is one).
 struct JoinRoom {
     std::string name;
+    std::string seat;
 };
 struct JoinOrCreateRoom {
     std::string name;
     RoomOptions options;
+    std::string seat;
 };
 struct LeaveRoom {};
 struct SetRoomOpen {
@@ -217,6 +222,11 @@ struct Rejoin {
 // Sent right after Hello; a client that never sends it is never redirected. A server of no fleet has
 // nothing to redirect to (one older than this message refuses it, which changes nothing).
 struct FollowRedirects {};
+// This client brings the seat held for it: a Redirect to it may carry a held seat's ticket, which it sends
+// with the request made there. Sent after FollowRedirects; a client that never sends it is sent on without
+// a held seat, for the room's process to seat on arrival as before. A server older than the message
+// refuses it (invalid), which changes nothing else.
+struct BringSeats {};
 
 // Server to client.
 struct Welcome {
@@ -300,18 +310,22 @@ struct PlayerBack {
 // The room asked for (by name, or the one a matchmaking search is seated in) belongs to another room
 // process of the fleet: the client connects to `address` ("HOST:PORT") and makes the same request there
 // (JoinRoom for a join by name; JoinOrCreateRoom with its own options for the others), naming `room`.
+// `seat`, when there is one, is the ticket of the seat held there for the client a few seconds: the client
+// brings it with the request. Sent as a fourth field only when not empty.
 struct Redirect {
     MessageType operation = MessageType::JoinRoom;
     std::string address;
     std::string room;
+    std::string seat;
 };
 
 }  // namespace msg
 
-using ClientMessage = std::variant<msg::Hello, msg::JoinLobby, msg::LeaveLobby, msg::CreateRoom,
-                                   msg::JoinRoom, msg::JoinOrCreateRoom, msg::LeaveRoom, msg::SetRoomOpen,
-                                   msg::SetRoomProperties, msg::Call, msg::Instantiate, msg::Destroy,
-                                   msg::LoadScene, msg::Ping, msg::Rejoin, msg::FollowRedirects>;
+using ClientMessage =
+    std::variant<msg::Hello, msg::JoinLobby, msg::LeaveLobby, msg::CreateRoom, msg::JoinRoom,
+                 msg::JoinOrCreateRoom, msg::LeaveRoom, msg::SetRoomOpen, msg::SetRoomProperties, msg::Call,
+                 msg::Instantiate, msg::Destroy, msg::LoadScene, msg::Ping, msg::Rejoin, msg::FollowRedirects,
+                 msg::BringSeats>;
 using ServerMessage =
     std::variant<msg::Welcome, msg::Goodbye, msg::Refused, msg::LobbyJoined, msg::LobbyLeft, msg::RoomList,
                  msg::RoomEntered, msg::RoomLeft, msg::PlayerEntered, msg::PlayerLeft, msg::RoomChanged,

@@ -96,7 +96,11 @@ void RoomCore::Impl::Forget(Peer& peer, bool keepSeat) {
     if (peer.lobby) {
         LeaveLobby(peer, false);
     }
-    fleetRequests.erase(peer.fleetRequest);
+    // A seat asked for it is given back when the answer comes; a name's answer is of no use any more.
+    if (auto request = fleetRequests.find(peer.fleetRequest);
+        request != fleetRequests.end() && !request->second.seat) {
+        fleetRequests.erase(request);
+    }
     byLastHeard.erase(peer.heardPosition);
     peers.erase(peer.id);
 }
@@ -156,15 +160,16 @@ void RoomCore::Impl::Dispatch(Peer& peer, ClientMessage& message) {
                    },
                    [&](msg::JoinRoom& m) {
                        if (!Waiting(peer, MessageType::JoinRoom)) {
-                           JoinRoom(peer, m.name, MessageType::JoinRoom);
+                           JoinRoom(peer, m.name, MessageType::JoinRoom, m.seat);
                        }
                    },
                    [&](msg::JoinOrCreateRoom& m) {
                        if (!Waiting(peer, MessageType::JoinOrCreateRoom)) {
-                           JoinOrCreateRoom(peer, std::move(m.name), std::move(m.options));
+                           JoinOrCreateRoom(peer, std::move(m.name), std::move(m.options), m.seat);
                        }
                    },
                    [&](msg::FollowRedirects&) { peer.followsRedirects = true; },
+                   [&](msg::BringSeats&) { peer.bringsSeats = true; },
                    [&](msg::LeaveRoom&) {
                        if (!notInRoom(MessageType::LeaveRoom)) {
                            LeaveRoom(peer, true);

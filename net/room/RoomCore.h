@@ -49,6 +49,9 @@ struct RoomCoreOptions {
     double roomsPerConnectionMinute = 10;
     double roomsPerAddressMinute = 120;
     std::size_t roomsPerConnection = 4;
+    // In a fleet: seats one address may have held a minute in other processes' rooms for its players on
+    // their way there (each connection holds one at a time); past it a join elsewhere is refused.
+    double seatHoldsPerAddressMinute = 120;
     // Rooms the service holds at once, the operator's measure of what one process is given to carry; 0
     // sets no bound beyond the connections'. A creation past it is refused and the connection goes on.
     std::size_t maxRooms = 0;
@@ -89,14 +92,16 @@ public:
 
     // ---- a fleet of room processes that share one lobby ----
     // From now on this core is one process of a fleet: its lobbies list the other processes' rooms too,
-    // names are claimed through the link before a room of that name is made, and a request for a room of
-    // another process is answered with a redirect to it. The link outlives the core; it only queues what
+    // names are claimed through the link before a room of that name is made, a seat is taken through it
+    // before a player enters, and a request for a room of another process is answered with a redirect to
+    // it once the link holds a seat there. The link outlives the core; it only queues what
     // it is asked (it never calls back into the core from inside the call).
     void JoinFleet(FleetLink& link);
     // The other processes and their rooms as the fleet's shared state holds them now: replaces the last.
     void SetFleetRooms(std::vector<FleetProcess> others);
-    // The link's answer to AskName.
+    // The link's answers to AskName and AskSeat.
     void NameAnswered(std::uint64_t request, const NameAnswer& answer);
+    void SeatAnswered(std::uint64_t request, SeatAnswer answer);
     // This process's rooms, for the shared state, and a count that grows whenever they change.
     std::vector<FleetRoom> OwnRooms() const;
     std::uint64_t OwnChanges() const;

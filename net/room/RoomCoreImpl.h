@@ -48,7 +48,11 @@ struct Peer {
     std::uint64_t listFrom = 0;
     // In a fleet: it said FollowRedirects, and the room request it waits on the fleet's answer for (0: none).
     bool followsRedirects = false;
+    bool bringsSeats = false;  // it said BringSeats: it takes the seat held for it with its ticket
     std::uint64_t fleetRequest = 0;
+    // The seat held for it in another process's room, let go when it asks for another.
+    std::string heldKey;
+    std::string heldTicket;
 };
 
 // Rooms an address may still make now, refilled over the minute.
@@ -56,6 +60,9 @@ struct RoomAllowance {
     double rooms = 0;
     Clock::time_point at;
 };
+
+// Refills an allowance of `perMinute` (at most that many at once) to now; whether one is there to take.
+bool Refill(double& allowance, Clock::time_point& at, double perMinute, Clock::time_point now);
 
 // A seat of a room. While its player's connection is broken the seat is kept without a peer until
 // awayUntil; the token lets the player take it back.
@@ -123,15 +130,28 @@ struct Room {
     // Such a room has no members here; it is only listed, found by name and seated in by redirection.
     std::string owner;
     std::int32_t remotePlayers = 0;
+    // In a fleet: seats of this process's room asked of the fleet and not answered yet, and until when a
+    // search passes the room by because the fleet found no seat in it.
+    std::int32_t seatsAsked = 0;
+    Clock::time_point passedByUntil{};
 };
 
-// A room request waiting for the fleet's answer about its name.
+// A room request waiting for the fleet's answer about its name, or about a seat. `name` and `options` are
+// the request's own, made again when a search's seat falls through.
 struct FleetRequest {
     PeerId peer = 0;
     MessageType operation = MessageType::JoinRoom;
     std::string name;
     RoomOptions options;
     bool claim = false;
+    // A seat: in which room (its key and order, for one of this process's; its process and name for
+    // another's), and the ticket it is held under there.
+    bool seat = false;
+    std::string roomKey;
+    std::uint64_t roomOrder = 0;
+    std::string owner;
+    std::string roomName;
+    std::string ticket;
 };
 
 struct Lobby {
@@ -162,6 +182,8 @@ struct RoomCore::Impl {
     std::uint64_t nextOrder = 1;
     // Addresses that made rooms lately; one whose allowance is whole again is forgotten.
     std::unordered_map<std::string, RoomAllowance> roomAllowances;
+    // Addresses that held seats elsewhere lately, alike.
+    std::unordered_map<std::string, RoomAllowance> holdAllowances;
     Clock::time_point lastAllowancePrune{};
     Clock::time_point lastLobbyUpdate{};
     // The time of the step being taken: the last Connected, Received or Tick.
@@ -216,8 +238,10 @@ struct RoomCore::Impl {
     // Whether the peer may make one more room now; refuses it when not. Takes nothing.
     bool MayCreate(Peer& peer, MessageType operation);
     void PruneAllowances();
-    void JoinRoom(Peer& peer, const std::string& name, MessageType operation);
-    void JoinOrCreateRoom(Peer& peer, std::string name, RoomOptions options);
+    // `seat`: the ticket of a seat another process holds here for the peer; `options`: a search's own.
+    void JoinRoom(Peer& peer, const std::string& name, MessageType operation, const std::string& seat = {},
+                  RoomOptions options = {});
+    void JoinOrCreateRoom(Peer& peer, std::string name, RoomOptions options, const std::string& seat = {});
     // Where a matchmaking request is seated instead: the oldest room of its kind that takes one more.
     Room* OpenSeat(Peer& peer, const RoomOptions& options);
     Lobby& LobbyFor(Peer& peer, const RoomOptions& options);
@@ -248,9 +272,22 @@ struct RoomCore::Impl {
     // This process's room of that key, or another process's, or none.
     Room* FindAnyRoom(const std::string& key);
     Room* RemoteRoom(const std::string& key);
-    // Seats the peer in a room found for it: here, or by sending it to the room's process.
-    void EnterOrRedirect(Peer& peer, Room& room, MessageType operation);
-    void Redirect(Peer& peer, MessageType operation, const std::string& address, const std::string& name);
+    // Seats the peer in a room found for it: here, or by sending it to the room's process. `name` and
+    // `options` are the request's, for a search made again when the room has no seat after all.
+    void EnterOrRedirect(Peer& peer, Room& room, MessageType operation, std::string name = {},
+                         RoomOptions options = {});
+    void Redirect(Peer& peer, MessageType operation, const std::string& address, const std::string& name,
+                  const std::string& seat = {});
+    // In a fleet, a seat is the fleet's to give: the peer enters a room of this process once the fleet has
+    // taken a seat for it (the one held under `ticket`, if it brought one), and is sent to another's once
+    // the fleet holds one for it there.
+    void SeatHere(Peer& peer, Room& room, MessageType operation, std::string name, RoomOptions options,
+                  const std::string& ticket);
+    void HoldThere(Peer& peer, MessageType operation, const std::string& owner, const std::string& roomName,
+                   std::string name, RoomOptions options);
+    void OnSeatAnswered(std::uint64_t request, SeatAnswer answer);
+    // What the fleet is told of a room of this process: made, counted again, gone.
+    void TellSeats(SeatNews::Kind kind, const Room& room, const std::string& ticket = {});
     // Asks the fleet about the name and holds the request until it answers.
     void AskFleet(Peer& peer, MessageType operation, std::string name, RoomOptions options, bool claim);
     // A join of a name this process has no room of: sent to the process that has it, or refused.
@@ -265,6 +302,8 @@ struct RoomCore::Impl {
 
 // Players seated in the room: its members here, or what its process tells.
 std::int32_t Seated(const Room& room);
+// Players the room takes at most.
+std::int32_t Capacity(const RoomState& state);
 
 // Encoded size of a room's properties, near enough to bound them.
 std::size_t PropertyBytes(const Properties& properties);

@@ -7,17 +7,11 @@
 #include "net/room/RoomCoreImpl.h"
 
 namespace net::room {
-namespace {
 
 std::int32_t Capacity(const RoomState& state) {
     return state.maxPlayers == 0 ? kMaxPlayersPerRoom : std::min(state.maxPlayers, kMaxPlayersPerRoom);
 }
 
-bool OwnedBy(std::int32_t viewId, std::int32_t actor) {
-    return viewId >= kObjectIdsPerActor && viewId / kObjectIdsPerActor == actor;
-}
-
-// Refills an allowance of `perMinute` (at most that many at once) to now; whether one is there to take.
 bool Refill(double& allowance, Clock::time_point& at, double perMinute, Clock::time_point now) {
     double elapsed = std::chrono::duration<double>(now - at).count();
     if (elapsed > 0) {
@@ -25,6 +19,12 @@ bool Refill(double& allowance, Clock::time_point& at, double perMinute, Clock::t
         at = now;
     }
     return allowance >= 1;
+}
+
+namespace {
+
+bool OwnedBy(std::int32_t viewId, std::int32_t actor) {
+    return viewId >= kObjectIdsPerActor && viewId / kObjectIdsPerActor == actor;
 }
 
 bool TakesOneMore(const Room& room) {
@@ -108,7 +108,7 @@ Room* RoomCore::Impl::OpenSeat(Peer& peer, const RoomOptions& options) {
     Lobby& lobby = LobbyFor(peer, options);
     for (const auto& [order, room] : lobby.matchmaking) {
         if (room->state.maxPlayers == options.maxPlayers && TakesOneMore(*room) &&
-            (room->owner.empty() || peer.followsRedirects)) {
+            (room->owner.empty() || peer.followsRedirects) && room->passedByUntil <= now) {
             return room;
         }
     }
@@ -129,7 +129,7 @@ void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions option
         // A search that raced another one to an empty lobby is seated with it; its own name, if another
         // room has it already, gives way to one the server makes.
         if (Room* open = OpenSeat(peer, options)) {
-            EnterOrRedirect(peer, *open, operation);
+            EnterOrRedirect(peer, *open, operation, std::move(name), std::move(options));
             return;
         }
         if (FindAnyRoom(RoomKey(peer.version, name)) != nullptr) {
@@ -184,6 +184,7 @@ void RoomCore::Impl::CreateRoom(Peer& peer, std::string name, RoomOptions option
         lobby.matchmaking.emplace(created.order, &created);
     }
     Enter(peer, created, true);
+    TellSeats(SeatNews::Kind::Made, created);
 }
 
 bool RoomCore::Impl::MayCreate(Peer& peer, MessageType operation) {
@@ -223,9 +224,14 @@ void RoomCore::Impl::PruneAllowances() {
         Refill(it->second.rooms, it->second.at, options.roomsPerAddressMinute, now);
         it = it->second.rooms >= options.roomsPerAddressMinute ? roomAllowances.erase(it) : std::next(it);
     }
+    for (auto it = holdAllowances.begin(); it != holdAllowances.end();) {
+        Refill(it->second.rooms, it->second.at, options.seatHoldsPerAddressMinute, now);
+        it = it->second.rooms >= options.seatHoldsPerAddressMinute ? holdAllowances.erase(it) : std::next(it);
+    }
 }
 
-void RoomCore::Impl::JoinRoom(Peer& peer, const std::string& name, MessageType operation) {
+void RoomCore::Impl::JoinRoom(Peer& peer, const std::string& name, MessageType operation,
+                              const std::string& seat, RoomOptions options) {
     if (peer.room) {
         Refuse(peer, operation, Refusal::NotAllowed, "already in a room");
         return;
@@ -249,19 +255,24 @@ void RoomCore::Impl::JoinRoom(Peer& peer, const std::string& name, MessageType o
         Refuse(peer, operation, Refusal::Full, "room \"" + name + "\" is full");
         return;
     }
+    if (fleet != nullptr) {
+        SeatHere(peer, room, operation, name, std::move(options), seat);
+        return;
+    }
     Enter(peer, room, false);
 }
 
-void RoomCore::Impl::JoinOrCreateRoom(Peer& peer, std::string name, RoomOptions options) {
+void RoomCore::Impl::JoinOrCreateRoom(Peer& peer, std::string name, RoomOptions options,
+                                      const std::string& seat) {
     auto it = name.empty() ? rooms.end() : rooms.find(RoomKey(peer.version, name));
     Room* remote = it != rooms.end() || name.empty() ? nullptr : RemoteRoom(RoomKey(peer.version, name));
     if (remote != nullptr && !peer.room) {
         // Another process's room: joined there, or, for a search, seated elsewhere when it cannot be entered
         // (as a room of this process that cannot be).
-        if (options.matchmaking && !TakesOneMore(*remote)) {
+        if (options.matchmaking && (!TakesOneMore(*remote) || remote->passedByUntil > now)) {
             CreateRoom(peer, std::move(name), std::move(options), MessageType::JoinOrCreateRoom);
         } else {
-            Redirect(peer, MessageType::JoinOrCreateRoom, remote->owner, name);
+            HoldThere(peer, MessageType::JoinOrCreateRoom, remote->owner, name, name, std::move(options));
         }
     } else if (it == rooms.end()) {
         CreateRoom(peer, std::move(name), std::move(options), MessageType::JoinOrCreateRoom);
@@ -270,7 +281,7 @@ void RoomCore::Impl::JoinOrCreateRoom(Peer& peer, std::string name, RoomOptions 
         // and held full keep no search out): any open room of the kind will do.
         CreateRoom(peer, std::move(name), std::move(options), MessageType::JoinOrCreateRoom);
     } else {
-        JoinRoom(peer, name, MessageType::JoinOrCreateRoom);
+        JoinRoom(peer, name, MessageType::JoinOrCreateRoom, seat, std::move(options));
     }
 }
 
@@ -318,6 +329,7 @@ void RoomCore::Impl::RemoveMember(Room& room, std::int32_t actor) {
         DeleteRoom(room);
         return;
     }
+    TellSeats(SeatNews::Kind::Counted, room);
     // The leaver's objects go, and with them every buffered event they sent or that was meant for them.
     msg::ObjectsRemoved removed;
     for (std::int32_t id : room.objects) {
@@ -505,6 +517,7 @@ void RoomCore::Impl::DeleteRoom(Room& room) {
         --creator->second->liveRooms;
     }
     ++ownChanges;
+    TellSeats(SeatNews::Kind::Gone, room);
     std::string key = room.key;
     rooms.erase(key);
     MaybeDeleteLobby(lobby);
@@ -541,6 +554,7 @@ void RoomCore::Impl::SetOpen(Peer& peer, bool open) {
     }
     Room& room = *peer.room;
     room.state.open = open;
+    TellSeats(SeatNews::Kind::Counted, room);
     SendToRoom(room, Encode(ServerMessage{msg::RoomChanged{room.state.open, room.state.properties}}),
                nullptr);
     MarkDirty(room);

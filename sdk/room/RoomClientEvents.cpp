@@ -94,6 +94,7 @@ void RoomClient::Impl::Handle(TransportEvent& event) {
             SendMessage(msg::Hello{net::room::kProtocolVersion, gameVersion, nickName});
             if (redirects) {
                 SendMessage(msg::FollowRedirects{});
+                SendMessage(msg::BringSeats{});
             }
             break;
         case TransportEvent::Kind::Failed:
@@ -340,10 +341,11 @@ void RoomClient::Impl::FollowRedirect(const msg::Redirect& redirect) {
     }
     ++redirectHops;
     log.Info("Room service: room " + redirect.room + " is at " + redirect.address);
+    // The seat held there for this client, if the fleet holds one, is taken with the request.
     if (redirect.operation == MessageType::JoinRoom) {
-        redirected = msg::JoinRoom{redirect.room};
+        redirected = msg::JoinRoom{redirect.room, redirect.seat};
     } else {
-        redirected = msg::JoinOrCreateRoom{redirect.room, requestOptions};
+        redirected = msg::JoinOrCreateRoom{redirect.room, requestOptions, redirect.seat};
     }
     // The new connection is the client's from now on: its lobby and room list were the old one's.
     CloseTransport();

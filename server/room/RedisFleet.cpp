@@ -16,16 +16,92 @@ const std::string kProcesses = "tallyra:fleet:processes";
 const std::string kProcessPrefix = "tallyra:fleet:process:";
 const std::string kAlivePrefix = "tallyra:fleet:alive:";
 const std::string kNamePrefix = "tallyra:fleet:name:";
+const std::string kSeatsPrefix = "tallyra:fleet:seats:";
 const std::string kChanged = "tallyra:fleet:changed";
 // Processes read at most; a fleet of more is not one this layout serves.
 constexpr int kMaxProcesses = 256;
 // Deletes a name only while it is still this process's.
 const char* const kReleaseScript =
     "if redis.call('get', KEYS[1]) == ARGV[1] then return redis.call('del', KEYS[1]) end return 0";
-// Holds a name for ARGV[1] for ARGV[2] ms while it is free or already ARGV[1]'s: 1 when it is.
+// Holds a name for ARGV[1] for ARGV[2] ms while it is free or already ARGV[1]'s, and the seats of its room
+// (KEYS[2]) alike while they are ARGV[1]'s: 1 when it does.
 const char* const kKeepScript =
     "local v = redis.call('get', KEYS[1]) if v == false or v == ARGV[1] then "
-    "redis.call('set', KEYS[1], ARGV[1], 'PX', ARGV[2]) return 1 end return 0";
+    "redis.call('set', KEYS[1], ARGV[1], 'PX', ARGV[2]) "
+    "if redis.call('hget', KEYS[2], 'owner') == ARGV[1] then redis.call('pexpire', KEYS[2], ARGV[2]) end "
+    "return 1 end return 0";
+// Takes a seat now (ARGV[2] 'take': the one held under ticket ARGV[3] if it still is, else a free one) or
+// holds one for ARGV[4] ms under ARGV[3] ('hold') in the room whose seats are KEYS[1], of the process
+// ARGV[1] (whose alive key is KEYS[2]). Held seats that have run out are dropped on the way. For a room of
+// the asking process ARGV[6..8] are its capacity, open (1 or 0) and seated players, from which the count is
+// made when there is none (for ARGV[5] ms). Answers seated, full, closed, gone (the room's seats belong to
+// another process, or its process is dead) or unknown (no count for a room elsewhere).
+const char* const kSeatScript = R"lua(
+local owner = redis.call('hget', KEYS[1], 'owner')
+local here = ARGV[6] ~= ''
+if owner == false then
+  if not here then return 'unknown' end
+  redis.call('hset', KEYS[1], 'owner', ARGV[1], 'capacity', ARGV[6], 'open', ARGV[7], 'seated', ARGV[8])
+  redis.call('pexpire', KEYS[1], ARGV[5])
+elseif owner ~= ARGV[1] then
+  return 'gone'
+elseif not here and redis.call('exists', KEYS[2]) == 0 then
+  return 'gone'
+end
+if here then redis.call('hset', KEYS[1], 'open', ARGV[7]) end
+local clock = redis.call('time')
+local now = tonumber(clock[1]) * 1000 + math.floor(tonumber(clock[2]) / 1000)
+local held = 0
+local brought = false
+local fields = redis.call('hgetall', KEYS[1])
+for i = 1, #fields, 2 do
+  local field = fields[i]
+  if string.sub(field, 1, 5) == 'hold:' then
+    if tonumber(fields[i + 1]) <= now then
+      redis.call('hdel', KEYS[1], field)
+    elseif ARGV[2] == 'take' and ARGV[3] ~= '' and field == 'hold:' .. ARGV[3] then
+      brought = true
+    else
+      held = held + 1
+    end
+  end
+end
+if brought then
+  redis.call('hdel', KEYS[1], 'hold:' .. ARGV[3])
+  redis.call('hincrby', KEYS[1], 'seated', 1)
+  return 'seated'
+end
+local seats = redis.call('hmget', KEYS[1], 'capacity', 'open', 'seated')
+if seats[2] ~= '1' then return 'closed' end
+if tonumber(seats[3]) + held >= tonumber(seats[1]) then return 'full' end
+if ARGV[2] == 'hold' then
+  redis.call('hset', KEYS[1], 'hold:' .. ARGV[3], now + tonumber(ARGV[4]))
+else
+  redis.call('hincrby', KEYS[1], 'seated', 1)
+end
+return 'seated'
+)lua";
+// What the process ARGV[1] tells of a room's seats KEYS[1] (ARGV[2]): made (counted anew from capacity
+// ARGV[3], open ARGV[4] and seated ARGV[5], kept ARGV[6] ms), counted (alike, but the held seats are kept,
+// the one under ticket ARGV[7] excepted, and another process's count is left alone), gone, or released
+// (the seat held under ticket ARGV[7], in a room of any process). Each may run twice to the same effect.
+const char* const kSeatNewsScript = R"lua(
+if ARGV[2] == 'released' then return redis.call('hdel', KEYS[1], 'hold:' .. ARGV[7]) end
+local owner = redis.call('hget', KEYS[1], 'owner')
+if ARGV[2] == 'made' or (ARGV[2] == 'counted' and owner == false) then
+  redis.call('del', KEYS[1])
+  redis.call('hset', KEYS[1], 'owner', ARGV[1], 'capacity', ARGV[3], 'open', ARGV[4], 'seated', ARGV[5])
+  redis.call('pexpire', KEYS[1], ARGV[6])
+  return 1
+end
+if owner ~= ARGV[1] then return 0 end
+if ARGV[2] == 'gone' then return redis.call('del', KEYS[1]) end
+if ARGV[7] ~= '' then redis.call('hdel', KEYS[1], 'hold:' .. ARGV[7]) end
+return redis.call('hset', KEYS[1], 'open', ARGV[4], 'seated', ARGV[5])
+)lua";
+// News of seats kept while Redis cannot be reached, at most; past it the oldest go (a seat freed and not
+// told only makes its room look fuller than it is until it ends).
+constexpr std::size_t kMaxKeptSeatNews = 10'000;
 // Hands a name still held by ARGV[1] (a process found dead) to ARGV[2] for ARGV[3] ms; returns the holder
 // afterwards.
 const char* const kTakeScript =
@@ -65,6 +141,18 @@ struct RedisFleet::Connection {
             return false;
         }
         redisSetTimeout(context, timeout);
+        // Before anything else: a Redis with requirepass answers nothing else (not even SELECT) until then.
+        if (!options.password.empty()) {
+            Reply authenticated = Command({"AUTH", options.password});
+            if (!authenticated) {
+                return false;
+            }
+            if (authenticated->type == REDIS_REPLY_ERROR) {
+                // Redis's reason (WRONGPASS, ...) does not repeat the password.
+                Fail("Redis refused the password: " + std::string(authenticated->str, authenticated->len));
+                return false;
+            }
+        }
         if (options.database != 0) {
             Reply selected = Command({"SELECT", std::to_string(options.database)});
             if (!selected || selected->type == REDIS_REPLY_ERROR) {
@@ -110,11 +198,13 @@ struct RedisFleet::Connection {
     }
 };
 
-RedisFleet::RedisFleet(RedisFleetOptions options, Post post, RoomsSink rooms, AnswerSink answers)
+RedisFleet::RedisFleet(RedisFleetOptions options, Post post, RoomsSink rooms, AnswerSink answers,
+                       SeatSink seats)
     : options_(std::move(options)),
       post_(std::move(post)),
       rooms_(std::move(rooms)),
-      answers_(std::move(answers)) {}
+      answers_(std::move(answers)),
+      seatAnswers_(std::move(seats)) {}
 
 RedisFleet::~RedisFleet() {
     Stop();
@@ -156,6 +246,22 @@ void RedisFleet::AskName(std::uint64_t request, const std::string& roomKey, bool
     wake_.notify_one();
 }
 
+void RedisFleet::AskSeat(std::uint64_t request, const net::room::SeatQuestion& question) {
+    {
+        std::lock_guard lock(mutex_);
+        seats_.emplace_back(SeatAsked{request, question});
+    }
+    wake_.notify_one();
+}
+
+void RedisFleet::TellSeats(const net::room::SeatNews& news) {
+    {
+        std::lock_guard lock(mutex_);
+        seats_.emplace_back(news);
+    }
+    wake_.notify_one();
+}
+
 void RedisFleet::Publish(std::vector<net::room::FleetRoom> rooms) {
     {
         std::lock_guard lock(mutex_);
@@ -183,17 +289,19 @@ void RedisFleet::Work() {
     };
     for (;;) {
         std::deque<Question> questions;
+        std::deque<SeatWork> seats;
         std::optional<std::vector<net::room::FleetRoom>> published;
         bool othersChanged = false;
         {
             std::unique_lock lock(mutex_);
             wake_.wait_until(lock, nextRefresh, [&] {
-                return stopping_ || !questions_.empty() || published_ || othersChanged_;
+                return stopping_ || !questions_.empty() || !seats_.empty() || published_ || othersChanged_;
             });
             if (stopping_) {
                 break;
             }
             questions.swap(questions_);
+            seats.swap(seats_);
             published.swap(published_);
             othersChanged = std::exchange(othersChanged_, false);
         }
@@ -201,6 +309,7 @@ void RedisFleet::Work() {
         if (!redis.Ready()) {
             alive_ = false;
             unreached(questions);
+            SeatsUnreached(seats);
             if (due) {
                 nextRefresh = std::chrono::steady_clock::now() + options_.refresh;
                 // Unreachable for longer than a process's keys live: what was read of the others is stale.
@@ -216,8 +325,12 @@ void RedisFleet::Work() {
                 published_ = std::move(published);  // kept for when Redis is back
             }
             // Until the next attempt, only a stop or a question (answered at once) ends the wait.
-            wake_.wait_for(lock, std::chrono::milliseconds(200),
-                           [&] { return stopping_ || !questions_.empty(); });
+            wake_.wait_for(lock, std::chrono::milliseconds(200), [&] {
+                return stopping_ || !questions_.empty() ||
+                       std::any_of(seats_.begin(), seats_.end(), [](const SeatWork& work) {
+                           return std::holds_alternative<SeatAsked>(work);
+                       });
+            });
             continue;
         }
         const bool changed = published && *published != written_;
@@ -225,6 +338,12 @@ void RedisFleet::Work() {
             written_ = std::move(*published);
         }
         entryDirty = entryDirty || changed;
+        // Before the rooms are written: a room the others can see has its seats counted already.
+        if (!seats.empty() && !Seats(redis, seats)) {
+            alive_ = false;
+            unreached(questions);
+            continue;
+        }
         // Written before any name is claimed: the others take a name whose holder has no alive key as free.
         if (due || entryDirty || !alive_) {
             if (!Write(redis, written_, entryDirty || !alive_, due)) {
@@ -346,6 +465,99 @@ bool RedisFleet::Answer(Connection& redis, std::deque<Question>& questions) {
     return answerRest();
 }
 
+void RedisFleet::SeatsUnreached(std::deque<SeatWork>& seats) {
+    std::deque<SeatWork> kept;
+    for (auto& work : seats) {
+        if (auto* asked = std::get_if<SeatAsked>(&work)) {
+            post_([this, request = asked->request] {
+                seatAnswers_(request, net::room::SeatAnswer::Unreached);
+            });
+        } else {
+            kept.push_back(std::move(work));
+        }
+    }
+    // The news is told once Redis is back, before anything given since.
+    std::lock_guard lock(mutex_);
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        seats_.push_front(std::move(*it));
+    }
+    while (seats_.size() > kMaxKeptSeatNews) {
+        auto oldest = std::find_if(seats_.begin(), seats_.end(), [](const SeatWork& work) {
+            return std::holds_alternative<net::room::SeatNews>(work);
+        });
+        if (oldest == seats_.end()) {
+            break;
+        }
+        seats_.erase(oldest);
+    }
+}
+
+// Every seat asked and every piece of news in one round trip, in order. A seat asked that did not get an
+// answer is answered as not reached and not asked again (a seat taken twice would hand out one that is not
+// there); news that did not get an answer is told again first next time, which is safe, since news says
+// how things are rather than what changed.
+bool RedisFleet::Seats(Connection& redis, std::deque<SeatWork>& seats) {
+    const std::string hold = std::to_string(options_.seatHold.count());
+    const std::string nameExpiry = std::to_string(options_.NameExpiry().count());
+    for (const auto& work : seats) {
+        if (const auto* asked = std::get_if<SeatAsked>(&work)) {
+            const net::room::SeatQuestion& question = asked->question;
+            const bool here = question.owner.empty();
+            const std::string& owner = here ? options_.address : question.owner;
+            redis.Append({"EVAL", kSeatScript, "2", kSeatsPrefix + question.roomKey, kAlivePrefix + owner,
+                          owner, question.hold ? "hold" : "take", question.ticket, hold, nameExpiry,
+                          here ? std::to_string(question.capacity) : "", question.open ? "1" : "0",
+                          std::to_string(question.seated)});
+            continue;
+        }
+        const auto& news = std::get<net::room::SeatNews>(work);
+        using Kind = net::room::SeatNews::Kind;
+        const char* kind = news.kind == Kind::Made      ? "made"
+                           : news.kind == Kind::Counted ? "counted"
+                           : news.kind == Kind::Gone    ? "gone"
+                                                        : "released";
+        redis.Append({"EVAL", kSeatNewsScript, "1", kSeatsPrefix + news.roomKey, options_.address, kind,
+                      std::to_string(news.capacity), news.open ? "1" : "0", std::to_string(news.seated),
+                      nameExpiry, news.ticket});
+    }
+    bool reached = true;
+    std::deque<SeatWork> untold;
+    for (auto& work : seats) {
+        Reply reply = reached ? redis.GetReply() : Reply(nullptr, freeReplyObject);
+        reached = reached && static_cast<bool>(reply);
+        const auto* asked = std::get_if<SeatAsked>(&work);
+        if (asked == nullptr) {
+            if (!reply) {
+                untold.push_back(std::move(work));
+            } else if (reply->type == REDIS_REPLY_ERROR) {
+                spdlog::warn("room fleet: Redis refused news of a room's seats: {}",
+                             std::string_view(reply->str, reply->len));
+            }
+            continue;
+        }
+        net::room::SeatAnswer answer = net::room::SeatAnswer::Unreached;
+        if (reply && (reply->type == REDIS_REPLY_STRING || reply->type == REDIS_REPLY_STATUS)) {
+            const std::string_view said(reply->str, reply->len);
+            answer = said == "seated"    ? net::room::SeatAnswer::Seated
+                     : said == "full"    ? net::room::SeatAnswer::Full
+                     : said == "closed"  ? net::room::SeatAnswer::Closed
+                     : said == "gone"    ? net::room::SeatAnswer::Gone
+                     : said == "unknown" ? net::room::SeatAnswer::Unknown
+                                         : net::room::SeatAnswer::Unreached;
+        } else if (reply && reply->type == REDIS_REPLY_ERROR) {
+            spdlog::warn("room fleet: Redis refused a seat: {}", std::string_view(reply->str, reply->len));
+        }
+        post_([this, request = asked->request, answer] { seatAnswers_(request, answer); });
+    }
+    if (!untold.empty()) {
+        std::lock_guard lock(mutex_);
+        for (auto it = untold.rbegin(); it != untold.rend(); ++it) {
+            seats_.push_front(std::move(*it));
+        }
+    }
+    return reached;
+}
+
 // Each period: the alive key and the entry's expiry extended, this process's place in the list, and a
 // slice of its names renewed. The entry itself, and the names of rooms that came or went, only when
 // `rewrite`.
@@ -369,7 +581,8 @@ bool RedisFleet::Write(Connection& redis, const std::vector<net::room::FleetRoom
         }
         for (const auto& name : names) {
             if (!names_.contains(name)) {
-                redis.Append({"EVAL", kKeepScript, "1", kNamePrefix + name, options_.address, nameExpiry});
+                redis.Append({"EVAL", kKeepScript, "2", kNamePrefix + name, kSeatsPrefix + name,
+                              options_.address, nameExpiry});
                 ++replies;
             }
         }
@@ -398,7 +611,8 @@ bool RedisFleet::Write(Connection& redis, const std::vector<net::room::FleetRoom
                 it = names_.begin();
             }
             if (!rewrite || names.contains(*it)) {
-                redis.Append({"EVAL", kKeepScript, "1", kNamePrefix + *it, options_.address, nameExpiry});
+                redis.Append({"EVAL", kKeepScript, "2", kNamePrefix + *it, kSeatsPrefix + *it,
+                              options_.address, nameExpiry});
                 ++replies;
             }
             renewedTo_ = *it++;
@@ -428,6 +642,9 @@ bool RedisFleet::Write(Connection& redis, const std::vector<net::room::FleetRoom
     }
     alive_ = true;
     if (entryLost) {
+        // Redis lost this process's keys (it restarted empty, or was flushed): its names are claimed again
+        // with the entry, so that they stay its own.
+        names_.clear();
         return Write(redis, rooms, true, false);
     }
     Reply added = redis.Command({"ZADD", kProcesses, std::to_string(nowMs), options_.address});

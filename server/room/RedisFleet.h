@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "net/room/Fleet.h"
@@ -21,6 +22,8 @@ struct RedisFleetOptions {
     std::string host = "127.0.0.1";
     int port = 6379;
     int database = 0;
+    // Given with AUTH first on every connection when not empty (Redis's requirepass); never logged.
+    std::string password;
     // The address this process's clients are sent to ("HOST:PORT"); it also names the process in Redis.
     std::string address;
     // A process that stops refreshing its keys (it died) has its rooms and names gone after this.
@@ -29,6 +32,9 @@ struct RedisFleetOptions {
     std::chrono::milliseconds refresh{500};
     // One Redis call's bound; past it the connection is dropped and made again.
     std::chrono::milliseconds timeout{1'000};
+
+    // A seat held for a player sent to another process is its for this long; then it is free again.
+    std::chrono::milliseconds seatHold{9'000};
 
     // A room name's key lives this long unless renewed. Past the expiry it no longer binds: its holder's
     // alive key is gone, and another process may take the name.
@@ -43,6 +49,9 @@ struct RedisFleetOptions {
 //   tallyra:fleet:process:ADDRESS     its rooms (EncodeFleetProcess), expiring alike
 //   tallyra:fleet:name:ROOMKEY        the address of the process whose room has that name, expiring after
 //                                     `NameExpiry()`; a name whose holder's alive key is gone is free
+//   tallyra:fleet:seats:ROOMKEY       hash: the room's seats (owner, capacity, open, seated, and each held
+//                                     seat as hold:TICKET -> Redis time (ms) it runs out), renewed with the
+//                                     name; a seat is taken or held in one script, which counts both
 //   tallyra:fleet:changed             channel: a process's rooms changed (message: its address)
 //
 // What a refresh costs does not grow with the rooms: the entry is written only when the rooms changed (a
@@ -57,8 +66,9 @@ public:
     using Post = std::function<void(std::function<void()>)>;  // runs the task on the room thread
     using RoomsSink = std::function<void(std::vector<net::room::FleetProcess> others)>;
     using AnswerSink = std::function<void(std::uint64_t request, net::room::NameAnswer answer)>;
+    using SeatSink = std::function<void(std::uint64_t request, net::room::SeatAnswer answer)>;
 
-    RedisFleet(RedisFleetOptions options, Post post, RoomsSink rooms, AnswerSink answers);
+    RedisFleet(RedisFleetOptions options, Post post, RoomsSink rooms, AnswerSink answers, SeatSink seats);
     ~RedisFleet() override;
     RedisFleet(const RedisFleet&) = delete;
     RedisFleet& operator=(const RedisFleet&) = delete;
@@ -69,6 +79,8 @@ public:
 
     const std::string& Address() const override { return options_.address; }
     void AskName(std::uint64_t request, const std::string& roomKey, bool claim) override;
+    void AskSeat(std::uint64_t request, const net::room::SeatQuestion& question) override;
+    void TellSeats(const net::room::SeatNews& news) override;
     // This process's rooms now; the newest replaces any not yet written.
     void Publish(std::vector<net::room::FleetRoom> rooms);
 
@@ -78,11 +90,18 @@ private:
         std::string key;
         bool claim = false;
     };
+    struct SeatAsked {
+        std::uint64_t request = 0;
+        net::room::SeatQuestion question;
+    };
+    using SeatWork = std::variant<SeatAsked, net::room::SeatNews>;
     struct Connection;
 
     void Work();
     void Listen();
     bool Answer(Connection& redis, std::deque<Question>& questions);
+    bool Seats(Connection& redis, std::deque<SeatWork>& seats);
+    void SeatsUnreached(std::deque<SeatWork>& seats);
     bool Write(Connection& redis, const std::vector<net::room::FleetRoom>& rooms, bool rewrite, bool due);
     bool Read(Connection& redis);
     void Remove(Connection& redis);
@@ -97,11 +116,13 @@ private:
     Post post_;
     RoomsSink rooms_;
     AnswerSink answers_;
+    SeatSink seatAnswers_;
 
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
     std::deque<Question> questions_;
+    std::deque<SeatWork> seats_;  // in the order given
     std::optional<std::vector<net::room::FleetRoom>> published_;
     bool othersChanged_ = false;
 

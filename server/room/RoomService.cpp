@@ -813,6 +813,9 @@ int RoomService::Start(const std::string& host, int port) {
             },
             [impl](std::uint64_t request, net::room::NameAnswer answer) {
                 impl->core.NameAnswered(request, answer);
+            },
+            [impl](std::uint64_t request, net::room::SeatAnswer answer) {
+                impl->core.SeatAnswered(request, answer);
             });
         impl->core.JoinFleet(*impl->fleet);
         impl->fleet->Start();

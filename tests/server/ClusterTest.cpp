@@ -2,6 +2,7 @@
 // machine runs them: what one serves, the other answers; a limit holds across both.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -97,8 +98,8 @@ TEST_F(ClusterTest, AScorePostedThroughOneProcessIsOnTheBoardReadThroughTheOther
 }
 
 // A score whose store write commits while Redis cannot take it is on the boards once Redis is back, through
-// either process and with neither restarted: whether Redis refused the write (out of memory) or was itself
-// restarted and came back empty.
+// either process and with neither restarted: whether Redis refused the write (out of memory), was itself
+// restarted and came back empty, or stopped answering for a while.
 TEST_F(ClusterTest, AScoreCommittedWhileRedisWasAwayIsOnTheBoardOnceRedisIsBack) {
     struct Outage {
         const char* what;
@@ -109,6 +110,9 @@ TEST_F(ClusterTest, AScoreCommittedWhileRedisWasAwayIsOnTheBoardOnceRedisIsBack)
         {"refusing writes", [](RedisServer& r) { EXPECT_EQ(r.Ask("CONFIG SET maxmemory 1"), "+OK"); },
          [](RedisServer& r) { EXPECT_EQ(r.Ask("CONFIG SET maxmemory 0"), "+OK"); }},
         {"restarted empty", [](RedisServer& r) { r.Stop(); }, [](RedisServer& r) { r.Restart(); }},
+        // Stopped, not dead: nothing answers, and the request gives up on Redis within its 2 s bound.
+        {"not answering", [](RedisServer& r) { ASSERT_EQ(kill(r.Pid(), SIGSTOP), 0); },
+         [](RedisServer& r) { ASSERT_EQ(kill(r.Pid(), SIGCONT), 0); }},
     };
     Api one(*first);
     Api two(*second);

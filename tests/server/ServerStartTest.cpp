@@ -1,9 +1,11 @@
 // How tallyra-server starts or refuses to: its TLS files, and the addresses it serves plain text on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "support/ServerProcess.h"
+#include "support/TempDir.h"
 #include "support/TestCertificate.h"
 
 namespace tallyra::test {
@@ -155,6 +157,67 @@ TEST(ServerStart, ABadRedisAddressStopsTheStartWithTheReason) {
             EXPECT_EQ(outcome.errors.find("hunter2"), std::string::npos) << outcome.errors;
         }
     }
+}
+
+// The Redis password is read at start from --redis-password-file, which goes with --redis: a file that
+// gives no password stops any kind of process with the reason, before anything is opened; one that others
+// may read is made private first, as the store's files are. Nothing that is in the file is repeated.
+TEST(ServerStart, ARedisPasswordFileThatGivesNoPasswordStopsTheStartAndALooseOneIsMadePrivate) {
+    TempDir dir;
+    auto file = [&](const std::string& name, const std::string& text) {
+        const auto path = dir.Path() / name;
+        std::ofstream(path) << text;
+        std::filesystem::permissions(
+            path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        return path.string();
+    };
+    const std::string missing = (dir.Path() / "missing").string();
+    const std::string empty = file("empty", "");
+    const std::string blankFirstLine = file("blank", "\nhunter2\n");
+    const std::string folder = dir.Path().string();
+    const std::string redis = "redis://127.0.0.1:1";
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"--redis", redis, "--redis-password-file", missing},
+         "--redis-password-file: cannot open " + missing + ": No such file or directory"},
+        {{"--redis", redis, "--redis-password-file", empty},
+         "--redis-password-file: the first line of " + empty + " is empty"},
+        {{"--redis", redis, "--redis-password-file", blankFirstLine},
+         "--redis-password-file: the first line of " + blankFirstLine + " is empty"},
+        {{"--redis", redis, "--redis-password-file", folder},
+         "--redis-password-file: " + folder + " is not a file"},
+        {{"--redis-password-file", blankFirstLine}, "--redis-password-file goes with --redis"},
+    };
+    for (const auto& c : cases) {
+        for (const char* kind : {"", "--http-only", "--room-only"}) {
+            std::vector<std::string> args = c.args;
+            if (*kind != '\0') {
+                args.push_back(kind);
+            }
+            auto outcome = ServerProcess::RunOnce(Serving(args));
+            EXPECT_EQ(outcome.status, 2) << c.said << " " << kind;
+            EXPECT_NE(outcome.errors.find("tallyra-server: " + c.said), std::string::npos)
+                << kind << ": " << outcome.errors;
+            EXPECT_EQ(outcome.errors.find("hunter2"), std::string::npos) << outcome.errors;
+        }
+    }
+    // One that others may read is read, made the server's user's alone first and said so: the start goes
+    // on to Redis, which is not there.
+    const std::string loose = file("loose", "hunter2\n");
+    std::filesystem::permissions(loose,
+                                 std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    auto outcome = ServerProcess::RunOnce(Serving({"--redis", redis, "--redis-password-file", loose}));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.errors.find("Redis password file " + loose + " was 0644; made 0600"), std::string::npos)
+        << outcome.errors;
+    EXPECT_NE(outcome.errors.find("cannot reach redis://127.0.0.1:1/0"), std::string::npos) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("hunter2"), std::string::npos) << outcome.errors;
+    EXPECT_EQ(std::filesystem::status(loose).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // A throwaway redis-server for tests: on 127.0.0.1 and a free port, its files in a fresh temporary folder,
 // nothing saved to disk; stopped (SIGTERM, then SIGKILL) and its folder removed when the object goes. As
 // root it runs as Debian's `redis` user, switched to in the child between fork and exec, so the pid kept
-// here is the server's own.
+// here is the server's own. Given a password, it asks every connection for it (requirepass), and Ask gives
+// it first.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -40,7 +41,7 @@ public:
     }
 
     // Throws std::runtime_error when it cannot start.
-    RedisServer() {
+    explicit RedisServer(std::string password = {}) : password_(std::move(password)) {
         if (!Available()) {
             throw std::runtime_error(MissingMessage());
         }
@@ -73,8 +74,11 @@ public:
     // Stops the server, as a crash or a restart would; nothing it held is kept.
     void Stop() { Kill(); }
     // Starts it again on the same port, empty. Throws std::runtime_error when it cannot.
-    void Restart() {
+    void Restart() { Restart(password_); }
+    // The same, asking for `password` from now on (none when empty), as a password changed by a restart.
+    void Restart(std::string password) {
         Kill();
+        password_ = std::move(password);
         pid_ = Spawn(uid_, gid_);
         if (!Ready()) {
             Kill();
@@ -97,11 +101,28 @@ public:
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         std::string line;
         if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            const std::string sent = command + "\r\n";
-            if (send(fd, sent.data(), sent.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(sent.size())) {
+            // The password goes as one binary-safe argument (it may hold spaces and quotes), the command
+            // inline after it; the answer to AUTH is read past.
+            std::string sent = command + "\r\n";
+            if (!password_.empty()) {
+                sent = "*2\r\n$4\r\nAUTH\r\n$" + std::to_string(password_.size()) + "\r\n" + password_ +
+                       "\r\n" + sent;
+            }
+            auto readLine = [&] {
+                std::string read;
                 char c;
-                while (recv(fd, &c, 1, 0) == 1 && c != '\r') {
-                    line += c;
+                while (recv(fd, &c, 1, 0) == 1 && c != '\n') {
+                    read += c;
+                }
+                if (!read.empty() && read.back() == '\r') {
+                    read.pop_back();
+                }
+                return read;
+            };
+            if (send(fd, sent.data(), sent.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(sent.size())) {
+                line = readLine();
+                if (!password_.empty() && line == "+OK") {
+                    line = readLine();
                 }
             }
         }
@@ -118,10 +139,14 @@ public:
 
 private:
     pid_t Spawn(uid_t uid, gid_t gid) {
-        const std::vector<std::string> args = {
+        std::vector<std::string> args = {
             kBinary, "--bind",      "127.0.0.1", "--port",    std::to_string(port_),
             "--dir", dir_.string(), "--save",    "",          "--appendonly",
             "no",    "--daemonize", "no",        "--logfile", (dir_ / "redis.log").string()};
+        // On the command line, seen in the process list: a throwaway password for a test's own Redis.
+        if (!password_.empty()) {
+            args.insert(args.end(), {"--requirepass", password_});
+        }
         return SpawnService(args, "/dev/null", uid, gid);
     }
 
@@ -160,6 +185,7 @@ private:
         pid_ = 0;
     }
 
+    std::string password_;
     std::filesystem::path dir_;
     uid_t uid_ = 0;
     gid_t gid_ = 0;

@@ -87,6 +87,20 @@ TEST(Protocol, MessagesKeepTheirFieldsOverTheWire) {
     EXPECT_EQ(redirect.operation, room::MessageType::JoinOrCreateRoom);
     EXPECT_EQ(redirect.address, "10.0.0.7:8751");
     EXPECT_EQ(redirect.room, "Room3");
+    EXPECT_TRUE(redirect.seat.empty());
+
+    // A held seat's ticket goes with the redirect and with the request made there, as a field more.
+    auto held =
+        RoundTripServer(msg::Redirect{room::MessageType::JoinRoom, "10.0.0.7:8751", "Room3", "t0k3n"});
+    EXPECT_EQ(held.seat, "t0k3n");
+    EXPECT_EQ(held.room, "Room3");
+    EXPECT_EQ(RoundTripClient(msg::JoinRoom{"Room3", "t0k3n"}).seat, "t0k3n");
+    auto joinOrCreate = RoundTripClient(msg::JoinOrCreateRoom{"Room3", options, "t0k3n"});
+    EXPECT_EQ(joinOrCreate.seat, "t0k3n");
+    EXPECT_TRUE(joinOrCreate.options.matchmaking);
+    EXPECT_EQ(room::Encode(room::ClientMessage{msg::JoinRoom{"Room3"}})->size() + 6,
+              room::Encode(room::ClientMessage{msg::JoinRoom{"Room3", "t0k3n"}})->size())
+        << "no seat, no field";
 }
 
 // A process's entry in the fleet's shared state reads back as written; bytes that are not one, or that
