@@ -95,9 +95,10 @@ protected:
         second = std::make_unique<RoomProcess>(redis->Url(), std::vector<std::string>{"--fleet-expiry", "1"});
     }
 
-    std::unique_ptr<RawRoomConnection> MakeRoom(const RoomProcess& process, const std::string& name) {
+    std::unique_ptr<RawRoomConnection> MakeRoom(const RoomProcess& process, const std::string& name,
+                                                room::RoomOptions options = {}) {
         auto owner = Welcomed(process, name + "-owner");
-        owner->Send(msg::CreateRoom{name, {}});
+        owner->Send(msg::CreateRoom{name, options});
         EXPECT_TRUE(owner->Await<msg::RoomEntered>()) << name << "\n" << process.Log();
         return owner;
     }
@@ -187,12 +188,8 @@ std::unique_ptr<RawRoomConnection> Follow(const RoomProcess& owner, const msg::R
 TEST_F(RoomFleet, TheLastSeatIsHeldInTheFleetForOnePlayerSentToItsProcess) {
     room::RoomOptions pair;
     pair.maxPlayers = 2;
-    auto duo = Welcomed(*first, "duo-owner");
-    duo->Send(msg::CreateRoom{"Duo", pair});
-    ASSERT_TRUE(duo->Await<msg::RoomEntered>()) << first->Log();
-    auto trio = Welcomed(*first, "trio-owner");
-    trio->Send(msg::CreateRoom{"Trio", pair});
-    ASSERT_TRUE(trio->Await<msg::RoomEntered>()) << first->Log();
+    auto duo = MakeRoom(*first, "Duo", pair);
+    auto trio = MakeRoom(*first, "Trio", pair);
 
     std::vector<std::unique_ptr<RawRoomConnection>> racers;
     for (const char* name : {"x", "y"}) {
@@ -271,9 +268,7 @@ TEST_F(RoomFleet, TheLastSeatIsHeldInTheFleetForOnePlayerSentToItsProcess) {
 TEST_F(RoomFleet, AfterRedisLostItsDataTheOwnerCountsItsRoomsSeatsAgain) {
     room::RoomOptions pair;
     pair.maxPlayers = 2;
-    auto owner = Welcomed(*first, "kept-owner");
-    owner->Send(msg::CreateRoom{"Kept", pair});
-    ASSERT_TRUE(owner->Await<msg::RoomEntered>()) << first->Log();
+    auto owner = MakeRoom(*first, "Kept", pair);
     redis->Restart();
 
     auto guest = Welcomed(*second, "guest", true);
